@@ -1,0 +1,17 @@
+# korv_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [SERVER] [TIMEOUT <s>])
+# Builds one QtTest executable and registers it with CTest. GUI tests run offscreen;
+# SERVER tests reach the Firebird server named by KORV_TEST_SERVER and carry the label "server".
+function(korv_add_test name)
+  cmake_parse_arguments(T "GUI;SERVER" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "QT_QPA_PLATFORM=offscreen;KORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+  if(T_SERVER)
+    set_tests_properties(${name} PROPERTIES LABELS server)
+  endif()
+endfunction()

@@ -1,0 +1,101 @@
+#include "core/Messages.h"
+
+#include "db/Error.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace core {
+
+namespace {
+MessageScript *g_script = nullptr;
+
+QString caption(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Error: return QStringLiteral("Ошибка");
+    case MessageKind::Warning: return QStringLiteral("Предупреждение");
+    case MessageKind::Information: return QStringLiteral("Информация");
+    case MessageKind::Question: return QStringLiteral("Подтверждение");
+    }
+    return {};
+}
+
+QWidget *ownerOf(QWidget *parent)
+{
+    return parent ? parent : QApplication::activeWindow();
+}
+
+void show(MessageKind kind, const QString &text, QWidget *parent)
+{
+    if (g_script) {
+        g_script->record(kind, text);
+        return;
+    }
+    QMessageBox::Icon icon = kind == MessageKind::Error ? QMessageBox::Critical
+        : kind == MessageKind::Warning                  ? QMessageBox::Warning
+                                                        : QMessageBox::Information;
+    QMessageBox box(icon, caption(kind), text, QMessageBox::Ok, ownerOf(parent));
+    box.exec();
+}
+} // namespace
+
+void showError(const QString &text, QWidget *parent) { show(MessageKind::Error, text, parent); }
+void showWarning(const QString &text, QWidget *parent) { show(MessageKind::Warning, text, parent); }
+void showInformation(const QString &text, QWidget *parent) { show(MessageKind::Information, text, parent); }
+
+bool askYesNo(const QString &text, QWidget *parent, bool defaultYes)
+{
+    if (g_script)
+        return g_script->record(MessageKind::Question, text);
+    QMessageBox box(QMessageBox::Question, caption(MessageKind::Question), text, QMessageBox::NoButton,
+                    ownerOf(parent));
+    QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(defaultYes ? yes : no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+QString withReason(const QString &text, const std::exception &e)
+{
+    if (auto *dbe = dynamic_cast<const db::Error *>(&e))
+        return text + QLatin1Char('\n') + dbe->message();
+    return text + QLatin1Char('\n') + QString::fromLocal8Bit(e.what());
+}
+
+MessageScript::MessageScript() { g_script = this; }
+
+MessageScript::~MessageScript()
+{
+    if (g_script == this)
+        g_script = nullptr;
+}
+
+QStringList MessageScript::texts() const
+{
+    QStringList out;
+    for (const auto &m : m_shown)
+        out << m.text;
+    return out;
+}
+
+bool MessageScript::contains(const QString &part) const
+{
+    for (const auto &m : m_shown)
+        if (m.text.contains(part))
+            return true;
+    return false;
+}
+
+bool MessageScript::record(MessageKind kind, const QString &text)
+{
+    m_shown.append({kind, text});
+    if (kind != MessageKind::Question)
+        return true;
+    return m_answers.isEmpty() ? m_default : m_answers.takeFirst();
+}
+
+} // namespace core

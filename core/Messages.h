@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace core {
+
+// Every message box and question of the office program goes through here. Tests install a
+// script that records what was shown and answers questions, so no test waits on a modal box.
+enum class MessageKind { Error, Warning, Information, Question };
+
+void showError(const QString &text, QWidget *parent = nullptr);
+void showWarning(const QString &text, QWidget *parent = nullptr);
+void showInformation(const QString &text, QWidget *parent = nullptr);
+// Yes/No question with the buttons "Да" and "Нет"; true for Yes.
+bool askYesNo(const QString &text, QWidget *parent = nullptr, bool defaultYes = true);
+// The message of a failed operation: its own text, a line break, the error's text.
+QString withReason(const QString &text, const std::exception &e);
+
+// Test hook: while installed, messages are recorded and questions answered by the script.
+struct ShownMessage
+{
+    MessageKind kind;
+    QString text;
+};
+class MessageScript
+{
+public:
+    MessageScript();    // installs itself; answers Yes unless told otherwise
+    ~MessageScript();   // uninstalls
+    MessageScript(const MessageScript &) = delete;
+    MessageScript &operator=(const MessageScript &) = delete;
+
+    void answer(bool yes) { m_answers.append(yes); }   // queued answers, in order
+    void setDefaultAnswer(bool yes) { m_default = yes; }
+    const QList<ShownMessage> &shown() const { return m_shown; }
+    QStringList texts() const;
+    bool contains(const QString &part) const;
+    void clear() { m_shown.clear(); }
+
+    // used by the helpers
+    bool record(MessageKind kind, const QString &text);
+
+private:
+    QList<ShownMessage> m_shown;
+    QList<bool> m_answers;
+    bool m_default = true;
+};
+
+} // namespace core

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "db/Error.h"
+
+#include <QString>
+#include <memory>
+
+namespace Firebird {
+class IAttachment;
+}
+
+namespace db {
+
+class Transaction;
+
+// Where and as whom to attach. A plain path opens the file with the embedded engine;
+// "host:path" or "host/port:path" goes to a server.
+struct ConnectParams
+{
+    QString database;
+    QString user = QStringLiteral("SYSDBA");
+    QString password;
+    QString role;
+};
+
+// One attachment to a database. Every statement runs in SQL dialect 1 and the client
+// character set is UTF8, so Qt strings go in and out unchanged whatever the column's set.
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void open(const ConnectParams &params);   // throws db::Error
+    void close() noexcept;
+    bool isOpen() const noexcept;
+    const ConnectParams &params() const noexcept { return m_params; }
+
+    // Creates a new database (dialect 1, default character set WIN1251) and leaves this
+    // connection attached to it. Fails when the file already exists.
+    void create(const ConnectParams &params, int pageSize = 8192);
+    // Drops the attached database (tests only use it to clean up after themselves).
+    void drop();
+
+    // Runs one statement without parameters, outside the named-parameter parser: DDL,
+    // triggers and procedures (their bodies use ":NEW.X" and ":var" freely).
+    void executeImmediate(const QString &sql, Transaction &tr);
+
+    // Draws the next value of a generator in its own auto-committed step.
+    qint64 genId(const QString &generator, int step = 1);
+    // The same inside the caller's transaction.
+    qint64 genId(const QString &generator, int step, Transaction &tr);
+
+    // True when the relation (and, if given, its field) exists.
+    bool hasRelation(const QString &relation, const QString &field = {});
+
+    // Cheap round trip that tells whether the attachment still answers.
+    bool ping() noexcept;
+
+    Firebird::IAttachment *handle() const noexcept { return m_att; }
+
+private:
+    Firebird::IAttachment *m_att = nullptr;
+    ConnectParams m_params;
+};
+
+} // namespace db

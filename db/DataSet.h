@@ -1,0 +1,162 @@
+#pragma once
+
+#include "db/Error.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+namespace db {
+
+class Connection;
+class Transaction;
+class Query;
+
+// A dataset over one select, kept as rows in memory and shown by Qt views as a table model.
+// Declared from the SQL texts of its window:
+//
+//     auto *q = new db::DataSet(conn, readTr, this);
+//     q->setSelectSql("select CODE, NAIM from CLIGROUP order by NAIM");
+//     q->setInsertSql("insert into CLIGROUP (CODE, NAIM) values (:CODE, :NAIM)");
+//     q->setUpdateSql("update CLIGROUP set NAIM = :NAIM where CODE = :OLD_CODE");
+//     q->setDeleteSql("delete from CLIGROUP where CODE = :OLD_CODE");
+//     q->setRefreshSql("select CODE, NAIM from CLIGROUP where CODE = :CODE");
+//     q->setKeyField("CODE");
+//     q->setGenerator("CLIGR_GEN", "CODE");
+//     q->setUpdateTransaction(&ownTr, /*autoCommit*/ true);
+//     q->open();
+//
+// In the modifying SQL ":NAME" is the current value of field NAME, ":OLD_NAME" its value
+// before the edit; any other name is taken from the dataset's parameters (setParam).
+// Field names are compared without regard to case.
+class DataSet : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum LocateOption { NoLocateOptions = 0, CaseInsensitive = 1, PartialKey = 2 };
+    Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+
+    using Check = std::function<bool(DataSet &)>;   // false vetoes (the check shows its message)
+    using Hook = std::function<void(DataSet &)>;
+    using Calc = std::function<QVariant(const DataSet &, int row)>;
+    using RowFilter = std::function<bool(const DataSet &, int row)>;
+
+    DataSet(Connection &conn, Transaction &readTr, QObject *parent = nullptr);
+    ~DataSet() override;
+
+    // --- declaration
+    void setSelectSql(const QString &sql);
+    QString selectSql() const;
+    // The select text as lines, so windows can replace one line (an order clause, a filter).
+    QStringList selectSqlLines() const;
+    void setSelectSqlLine(int index, const QString &line);   // appends empty lines as needed
+    void setInsertSql(const QString &sql);
+    void setUpdateSql(const QString &sql);
+    void setDeleteSql(const QString &sql);
+    void setRefreshSql(const QString &sql);
+    void setKeyField(const QString &field);
+    QString keyField() const;
+    void setGenerator(const QString &generator, const QString &field);
+    // Modifying SQL runs on this transaction (default: the reading one). With autoCommit
+    // every successful post or delete commits it at once.
+    void setUpdateTransaction(Transaction *tr, bool autoCommit = true);
+    void setReadTransaction(Transaction &tr);
+    Transaction &readTransaction() const;
+    void setReadOnly(bool on);         // refuses edits from code and views
+    bool isReadOnly() const;
+    // Calculated columns: computed for every row, read-only.
+    void addCalculated(const QString &name, Calc calc);
+    // Lookup columns: the value of resultField in the row of `source` whose lookupKey
+    // equals this row's keyField.
+    void addLookup(const QString &name, const QString &keyField, DataSet *source,
+                   const QString &lookupKey, const QString &resultField);
+    void setDisplayLabel(const QString &field, const QString &label);
+
+    // --- hooks
+    Check beforePost;     // runs in Edit/Insert; false keeps the row in edit
+    Check beforeDelete;   // false keeps the row
+    Hook onNewRecord;     // after the generator key is drawn: set defaults
+    Hook afterPost;
+    Hook afterDelete;
+    Hook afterScroll;     // the current row changed (also emitted as currentRowChanged)
+    Hook afterOpen;
+
+    // --- parameters of the select (and of the modifying SQL where no field has the name)
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+
+    // --- opening
+    void open();
+    void close();
+    bool isOpen() const;
+    // Close and open again, keeping the current row by its key where it still exists.
+    void reopen();
+    // Re-read the current row through the refresh SQL (or leave it when there is none).
+    void refreshRow();
+    State state() const;
+
+    // --- fields
+    QStringList fieldNames() const;    // select columns, then calculated and lookup ones
+    int fieldIndex(const QString &name) const;   // -1 when there is none
+    bool hasField(const QString &name) const;
+
+    // --- navigation over the visible rows (after filter and sort)
+    int recordCount() const;
+    bool isEmpty() const;
+    int currentRow() const;            // -1 when empty
+    void setCurrentRow(int row);       // posts a pending edit first
+    void first();
+    void last();
+    bool next();                       // false at the end
+    bool prior();
+    bool locate(const QString &field, const QVariant &value, LocateOptions options = NoLocateOptions);
+    bool locateKey(const QVariant &key);
+
+    // --- values
+    QVariant field(const QString &name) const;   // current row (the edit buffer while editing)
+    QVariant fieldAt(int row, const QString &name) const;
+    QVariant oldField(const QString &name) const;
+    double dayCount(const QString &name) const;  // date-time field as a day count
+    void setField(const QString &name, const QVariant &value);  // starts Edit in Browse
+
+    // --- editing
+    void edit();
+    void append();     // new row at the end: draws the generator key, runs onNewRecord
+    void insert();     // new row before the current one
+    bool post();       // false when vetoed; throws db::Error when the database refuses
+    void cancel();
+    bool remove();     // deletes the current row; false when vetoed
+
+    // --- client-side filter and sort
+    void setFilter(RowFilter filter);  // null: no filter
+    void sortBy(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
+
+    // --- QAbstractTableModel
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    bool submit() override;   // posts a pending edit (views call it when the row changes)
+    void revert() override;   // cancels a pending edit
+
+Q_SIGNALS:
+    void currentRowChanged(int row);
+    void stateChanged(db::DataSet::State state);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DataSet::LocateOptions)
+
+} // namespace db

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "db/Error.h"
+
+namespace Firebird {
+class ITransaction;
+}
+
+namespace db {
+
+class Connection;
+
+struct TransactionParams
+{
+    enum Isolation { ReadCommitted, Snapshot };
+    Isolation isolation = ReadCommitted;
+    bool recordVersion = true;   // read committed: read the last committed version
+    bool readOnly = false;
+    bool wait = true;
+    int lockTimeoutSec = 10;     // with wait: never wait forever
+
+    // The long-lived reading transaction.
+    static TransactionParams reading() { return {ReadCommitted, true, true, false, 0}; }
+    // Updates: read committed, wait with a lock time-out.
+    static TransactionParams update(int lockTimeoutSec = 10) { return {ReadCommitted, true, false, true, lockTimeoutSec}; }
+};
+
+// A transaction of a connection; several can be alive on one connection at once.
+// A Transaction not committed when destroyed is rolled back.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &conn, TransactionParams params = TransactionParams::update());
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void start();              // no-op when already active
+    void commit();             // no-op when not active
+    void commitRetaining();
+    void rollback() noexcept;  // no-op when not active
+    bool isActive() const noexcept { return m_tra != nullptr; }
+
+    // Auto-commit: statements run through Query commit this transaction after each
+    // execution (and start it when needed).
+    void setAutoCommit(bool on) noexcept { m_autoCommit = on; }
+    bool autoCommit() const noexcept { return m_autoCommit; }
+
+    Connection &connection() const noexcept { return m_conn; }
+    const TransactionParams &params() const noexcept { return m_params; }
+    void setParams(const TransactionParams &p) noexcept { m_params = p; }
+
+    // Started on demand by statements; the caller of start() is expected to end it.
+    Firebird::ITransaction *handle();
+
+private:
+    Connection &m_conn;
+    TransactionParams m_params;
+    Firebird::ITransaction *m_tra = nullptr;
+    bool m_autoCommit = false;
+};
+
+// Starts the transaction if it is idle and rolls it back on scope exit unless commit()
+// was called: the form of every bulk change.
+class TransactionGuard
+{
+public:
+    explicit TransactionGuard(Transaction &tr);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard &) = delete;
+    TransactionGuard &operator=(const TransactionGuard &) = delete;
+    void commit();
+
+private:
+    Transaction &m_tr;
+    bool m_done = false;
+};
+
+} // namespace db
