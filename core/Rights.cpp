@@ -257,40 +257,8 @@ DepFilter departmentFilter(const QString &operDeps, const FindDepChild &findDepC
     }
     if (!operDeps.isEmpty())
         f.workDeps = workDeps(operDeps, findDepChild);
-    if (f.workDeps.isEmpty()) {
-        // Nothing visible, also when no element of the list is a number.
-        f.depLine = QStringLiteral("where CODE=0");
-        f.stLine = QStringLiteral("and (DEPARTMENT_ID=0)");
-        f.brigLine = QStringLiteral("where b.COD_DEP=0");
-        f.tree = DepFilter::Tree::Empty;
-        return f;
-    }
-    f.depLine = QStringLiteral("where CODE in (") + f.workDeps + u')';
-    f.stLine = QStringLiteral("and (DEPARTMENT_ID in (") + f.workDeps + QStringLiteral("))");
-    f.brigLine = QStringLiteral("where b.COD_DEP in (") + f.workDeps + u')';
-    f.tree = DepFilter::Tree::List;
+    f.tree = f.workDeps.isEmpty() ? DepFilter::Tree::Empty : DepFilter::Tree::List;
     return f;
-}
-
-QString depSelectSql(const DepFilter &f)
-{
-    QStringList lines = {QStringLiteral("select * from DEPARTMENT")};
-    if (!f.depLine.isEmpty())
-        lines.append(f.depLine);
-    lines.append(QStringLiteral("order by NAME"));
-    return lines.join(u'\n');
-}
-
-QString stSelectSql(const DepFilter &f)
-{
-    QStringList lines = {
-        QStringLiteral("select USER_ID, F_NAME||\" \"||S_NAME||\" \"||M_NAME as FIO, CLI_KIND, VIP, TABN, "
-                       "F_NAME, S_NAME, M_NAME"),
-        QStringLiteral("from PERSONNEL where (F_NAME <> '')")};
-    if (!f.stLine.isEmpty())
-        lines.append(f.stLine);
-    lines.append(QStringLiteral("order by F_NAME, S_NAME"));
-    return lines.join(u'\n');
 }
 
 QString composeDeps(bool all, const QList<int> &listed, const QString &stored, const QSet<int> &visible)

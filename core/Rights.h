@@ -79,21 +79,16 @@ QList<int> numericElements(const QString &list);
 using FindDepChild = std::function<QString(int)>;
 QString workDeps(const QString &operDeps, const FindDepChild &findDepChild);
 
-// Department visibility of the shared datasets for one operator.
+// Department visibility for one operator: GWorkDeps ("ALL", the codes, or empty when he sees
+// nothing, also when no element of his list is a number) and how the main window's department
+// tree is built (the whole structure, his listed departments, or nothing).
 struct DepFilter
 {
     enum class Tree { All, List, Empty };
-    QString workDeps;        // "ALL", the codes, or empty
-    QString depLine;         // filter line of the departments dataset (empty: none)
-    QString stLine;          // filter line of the employees dataset, before its order line
-    QString brigLine;        // the brigades dataset's filter line
-    Tree tree = Tree::Empty; // how the main window's department tree is built
+    QString workDeps;
+    Tree tree = Tree::Empty;
 };
 DepFilter departmentFilter(const QString &operDeps, const FindDepChild &findDepChild);
-
-// The full select texts of the departments and employees datasets under a filter.
-QString depSelectSql(const DepFilter &f);
-QString stSelectSql(const DepFilter &f);
 
 // The department list the operator editor stores. `all`: "ALL". Otherwise the listed codes in
 // list order, then every numeric element of the stored list that the editing operator could

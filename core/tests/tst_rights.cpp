@@ -243,42 +243,21 @@ void TstRights::filterLines_data()
 {
     QTest::addColumn<QString>("operDeps");
     QTest::addColumn<QString>("workDeps");
-    QTest::addColumn<QString>("depLine");
-    QTest::addColumn<QString>("stLine");
-    QTest::addColumn<QString>("brigLine");
     QTest::addColumn<int>("tree");
-    QTest::newRow("ALL") << "ALL" << "ALL" << "" << "" << "" << int(deps::DepFilter::Tree::All);
-    QTest::newRow("two branches") << "2,3" << "2,4,3"
-                                  << "where CODE in (2,4,3)" << "and (DEPARTMENT_ID in (2,4,3))"
-                                  << "where b.COD_DEP in (2,4,3)" << int(deps::DepFilter::Tree::List);
-    QTest::newRow("empty sees nothing") << "" << "" << "where CODE=0" << "and (DEPARTMENT_ID=0)"
-                                        << "where b.COD_DEP=0" << int(deps::DepFilter::Tree::Empty);
-    QTest::newRow("no number at all sees nothing") << "abc" << "" << "where CODE=0"
-                                                   << "and (DEPARTMENT_ID=0)" << "where b.COD_DEP=0"
-                                                   << int(deps::DepFilter::Tree::Empty);
+    QTest::newRow("ALL") << "ALL" << "ALL" << int(deps::DepFilter::Tree::All);
+    QTest::newRow("two branches") << "2,3" << "2,4,3" << int(deps::DepFilter::Tree::List);
+    QTest::newRow("empty sees nothing") << "" << "" << int(deps::DepFilter::Tree::Empty);
+    QTest::newRow("no number at all sees nothing") << "abc" << "" << int(deps::DepFilter::Tree::Empty);
 }
 
 void TstRights::filterLines()
 {
     QFETCH(QString, operDeps);
     QFETCH(QString, workDeps);
-    QFETCH(QString, depLine);
-    QFETCH(QString, stLine);
-    QFETCH(QString, brigLine);
     QFETCH(int, tree);
     const deps::DepFilter f = deps::departmentFilter(operDeps, treeChildren);
     QCOMPARE(f.workDeps, workDeps);
-    QCOMPARE(f.depLine, depLine);
-    QCOMPARE(f.stLine, stLine);
-    QCOMPARE(f.brigLine, brigLine);
     QCOMPARE(int(f.tree), tree);
-    const QString depSql = deps::depSelectSql(f);
-    QVERIFY(depSql.startsWith(u"select * from DEPARTMENT"_qs));
-    QVERIFY(depSql.endsWith(u"order by NAME"_qs));
-    QVERIFY(depSql.contains(depLine));
-    const QString stSql = deps::stSelectSql(f);
-    QVERIFY(stSql.contains(u"from PERSONNEL where (F_NAME <> '')\n"_qs + (stLine.isEmpty() ? QString() : stLine + u'\n')
-                           + u"order by F_NAME, S_NAME"_qs));
 }
 
 void TstRights::composeDepsKeepsHidden_data()
