@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace db {
+class Connection;
+}
+
+// Operators (Timekeepers): the login check and the reads and writes of the operator windows.
+// PASSW holds a salted slow hash of the password; PRIV the rights text scrambled with the
+// program's scrambler key, passed in by the caller.
+namespace core::operators {
+
+// One row of Timekeepers with its rights decoded.
+struct Operator
+{
+    int code = 0;
+    QString fName, sName, mName;   // surname, first name, middle name
+    QString nick;                  // login name
+    QString passwHash;
+    QString rights;                // "ALL" or letters
+    QString deps;                  // "ALL", department codes joined by commas, or empty
+};
+
+// Counts the wrong passwords typed in one login dialog: the third closes it.
+class LoginAttempts
+{
+public:
+    enum class Outcome { Accepted, Wrong, WrongLast };
+    Outcome check(const QString &storedHash, const QString &typed);
+    int count() const noexcept { return m_count; }
+
+private:
+    int m_count = 0;
+};
+
+// What the operator editor saves.
+struct OperatorEdit
+{
+    int code = 0;                  // 0 for a new operator
+    QString fName, sName, mName, nick;
+    QString password;              // as typed; empty keeps the stored one of an existing operator
+    QString rights;
+    QString deps;
+};
+
+// Longest texts of the editor's boxes (the columns hold them).
+constexpr int NameMaxLength = 64;
+constexpr int NickMaxLength = 25;
+constexpr int PasswordMaxLength = 20;
+
+// Why a save is refused before anything is written; the text is the message to show.
+QString checkEdit(const OperatorEdit &e, const QString &passwordConfirmation);
+
+// All statements run in a transaction of their own that commits on success and leaves nothing
+// behind on failure (db::Error propagates).
+Operator load(db::Connection &conn, int code, const QByteArray &key);   // code 0 when missing
+// Another operator (other CODE) whose login name equals nick, trimmed, without regard to case.
+bool nickTaken(db::Connection &conn, const QString &nick, int exceptCode);
+// Inserts a new operator (CODE from TKeepers_GEN; names and login name trimmed) or updates an
+// existing one by CODE (as typed). Operator 1 always gets "ALL" rights and departments.
+// Returns the operator's CODE.
+int save(db::Connection &conn, const OperatorEdit &e, const QByteArray &key);
+void setPassword(db::Connection &conn, int code, const QString &password);
+// Operator 1 is never deleted: false.
+bool remove(db::Connection &conn, int code);
+
+} // namespace core::operators
