@@ -2,6 +2,7 @@
 
 #include "db/Error.h"
 
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -62,8 +63,10 @@ public:
     Firebird::IAttachment *handle() const noexcept { return m_att; }
 
 private:
+    friend class Transaction;
     Firebird::IAttachment *m_att = nullptr;
     ConnectParams m_params;
+    QSet<Transaction *> m_transactions;   // rolled back when the connection closes
 };
 
 } // namespace db

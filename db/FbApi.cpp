@@ -1,0 +1,158 @@
+#include "db/FbApi_p.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+#include <cstdio>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+namespace db::fb {
+
+namespace {
+
+void setUpConfigRoot()
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD"))
+        return;
+#ifndef Q_OS_WIN
+    // Debian keeps the engine's files here; our root links to them and carries its own
+    // firebird.conf.
+    const QStringList candidates = {QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0"),
+                                    QStringLiteral("/usr/lib/aarch64-linux-gnu/firebird/3.0"),
+                                    QStringLiteral("/usr/lib/firebird/3.0"),
+                                    QStringLiteral("/opt/firebird")};
+    QString system;
+    for (const QString &c : candidates) {
+        if (QFileInfo::exists(c + QStringLiteral("/plugins"))) {
+            system = c;
+            break;
+        }
+    }
+    if (system.isEmpty())
+        return;
+    const QString root = QDir::tempPath() + QStringLiteral("/korvantis-firebird-") + QString::number(getuid());
+    QDir().mkpath(root);
+    for (const char *name : {"plugins", "UDF", "firebird.msg", "plugins.conf", "security3.fdb"}) {
+        const QString target = system + QLatin1Char('/') + QLatin1String(name);
+        const QString link = root + QLatin1Char('/') + QLatin1String(name);
+        if (QFileInfo::exists(target) && !QFileInfo(link).isSymLink())
+            QFile::link(target, link);
+    }
+    // The character sets module is refused when it lies outside the root through a link,
+    // so the intl folder gets real copies.
+    if (QFileInfo(root + QStringLiteral("/intl")).isSymLink())
+        QFile::remove(root + QStringLiteral("/intl"));
+    QDir().mkpath(root + QStringLiteral("/intl"));
+    for (const char *name : {"intl/libfbintl.so", "intl/fbintl.conf"}) {
+        const QFileInfo from(system + QLatin1Char('/') + QLatin1String(name));
+        const QString to = root + QLatin1Char('/') + QLatin1String(name);
+        const QFileInfo have(to);
+        if (!from.exists() || (have.exists() && have.size() == from.size()))
+            continue;
+        const QString tmp = to + QStringLiteral(".") + QString::number(getpid());
+        QFile::remove(tmp);
+        if (QFile::copy(from.canonicalFilePath(), tmp))
+            ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(to).constData());
+    }
+    const QByteArray conf = "# Written by the Korvantis database layer.\n"
+                            "# SuperClassic lets several programs of this computer share an embedded database.\n"
+                            "ServerMode = SuperClassic\n";
+    QFile f(root + QStringLiteral("/firebird.conf"));
+    bool same = false;
+    if (f.open(QIODevice::ReadOnly)) {
+        same = f.readAll() == conf;
+        f.close();
+    }
+    if (!same) {
+        // Write beside and rename, so that a program starting at the same moment never reads half a file.
+        const QString tmp = root + QStringLiteral("/firebird.conf.") + QString::number(getpid());
+        QFile t(tmp);
+        if (t.open(QIODevice::WriteOnly)) {
+            t.write(conf);
+            t.close();
+            ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(f.fileName()).constData());
+        }
+    }
+    qputenv("FIREBIRD", QFile::encodeName(root));
+#endif
+}
+
+} // namespace
+
+void prepareClientEnvironment()
+{
+    static QMutex m;
+    static bool done = false;
+    QMutexLocker lock(&m);
+    if (done)
+        return;
+    setUpConfigRoot();
+    done = true;
+}
+
+Firebird::IMaster *master()
+{
+    static Firebird::IMaster *m = [] {
+        prepareClientEnvironment();
+        return Firebird::fb_get_master_interface();
+    }();
+    return m;
+}
+
+Firebird::IUtil *util()
+{
+    static Firebird::IUtil *u = master()->getUtilInterface();
+    return u;
+}
+
+Firebird::IProvider *provider()
+{
+    static Firebird::IProvider *p = master()->getDispatcher();
+    return p;
+}
+
+Status::Status()
+    : Firebird::ThrowStatusWrapper(master()->getStatus())
+{
+}
+
+Status::~Status()
+{
+    dispose();
+}
+
+db::Error toError(const Firebird::IStatus *status, const QString &context)
+{
+    QVector<int> codes;
+    const ISC_STATUS *v = status->getErrors();
+    for (int i = 0; v && v[i] != isc_arg_end && i < 200;) {
+        const ISC_STATUS arg = v[i];
+        if (arg == isc_arg_gds) {
+            codes.append(int(v[i + 1]));
+            i += 2;
+        } else if (arg == isc_arg_cstring) {
+            i += 3;
+        } else {
+            i += 2;
+        }
+    }
+    char buf[4096];
+    util()->formatStatus(buf, sizeof(buf), const_cast<Firebird::IStatus *>(status));
+    QString text = QString::fromUtf8(buf).trimmed();
+    if (!context.isEmpty())
+        text = context + QLatin1Char('\n') + text;
+    return db::Error(text, codes.isEmpty() ? 0 : codes.first(), codes);
+}
+
+db::Error toError(const Firebird::FbException &e, const QString &context)
+{
+    return toError(e.getStatus(), context);
+}
+
+} // namespace db::fb
