@@ -4,13 +4,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace common {
 
 // The settings file of either program: an INI file read and written as UTF-8 text with
 // Russian section and key names kept as they are. Sections and keys are matched without
 // regard to case, as the Windows profile routines do. Every write goes to disk at once and
 // keeps every other section, key and comment line. A missing or unreadable file reads as
-// empty, so every read returns its default; nothing here throws.
+// empty, so every read returns its default; nothing here throws. A file that is not valid
+// UTF-8 is read as Windows-1251 (the old program's files) and written back as UTF-8.
+// Names and values are trimmed of surrounding blanks; a write whose section, key or value
+// would break the file's structure (a line break, "=" in a key, "]" in a section) is refused.
+// Writes first re-read the file, so what another program wrote meanwhile stays.
+// For one thread at a time.
 class IniFile
 {
 public:
@@ -45,11 +52,19 @@ public:
 private:
     struct Line;
     QString m_path;
-    QStringList m_lines;   // the file as read, kept to write back what we do not touch
+    QStringList m_lines;       // the file as read, kept to write back what we do not touch
+    bool m_readFailed = false; // the file exists but could not be read: writes are refused
+    bool m_crlf = false;       // line ends as the file had them
+    bool m_bom = false;        // the file began with a UTF-8 byte-order mark
     void load();
-    bool save() const;
-    int findSection(const QString &section) const;   // index of the header line, or -1
-    int findKey(int sectionLine, const QString &key) const;
+    bool lookup(const QString &section, const QString &key, QString &value) const;
+    // Re-reads the file, applies edit to its lines and saves them when they changed.
+    bool change(const std::function<void(QStringList &)> &edit);
+    // Writes the lines atomically and takes them as the new contents on success.
+    bool save(const QStringList &lines);
+    static int findSection(const QStringList &lines, const QString &section);   // header line or -1
+    static int sectionEnd(const QStringList &lines, int sectionLine);   // next header or the end
+    static int findKey(const QStringList &lines, int sectionLine, const QString &key);
 };
 
 } // namespace common
