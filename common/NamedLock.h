@@ -16,18 +16,28 @@ public:
     NamedLock(const NamedLock &) = delete;
     NamedLock &operator=(const NamedLock &) = delete;
 
-    bool tryAcquire();            // false when another process holds the name
+    // False when another process holds the name. When the lock cannot be set up at all (no
+    // temporary folder, say) it warns and returns true: the program runs unguarded rather than
+    // refusing to start without a word. A second NamedLock of the same name in this process
+    // gets false as well.
+    bool tryAcquire();
     void release() noexcept;
     bool isHeld() const noexcept;
 
-    // Whether some other process holds the name now (does not take it).
+    // Whether some other process holds the name now (does not take it). False when this
+    // process holds it itself.
     static bool isHeldElsewhere(const QString &name);
     // The file that carries the lock (for tests and messages).
     static QString lockPath(const QString &name);
 
 private:
     QString m_name;
-    int m_fd = -1;
+#ifdef Q_OS_WIN
+    void *m_handle = nullptr;   // the named mutex
+#else
+    int m_fd = -1;              // open lock file carrying flock(LOCK_EX)
+#endif
+    bool m_degraded = false;    // the lock could not be set up at all; running without it
 };
 
 } // namespace common
