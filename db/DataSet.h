@@ -9,6 +9,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace db {
 
@@ -20,25 +21,41 @@ class Query;
 // Declared from the SQL texts of its window:
 //
 //     auto *q = new db::DataSet(conn, readTr, this);
-//     q->setSelectSql("select CODE, NAIM from CLIGROUP order by NAIM");
+//     q->setSelectSql("select CODE, NAIM from CLIGROUP\n"
+//                     "order by NAIM");              // one clause a line: see setSelectSqlLine
 //     q->setInsertSql("insert into CLIGROUP (CODE, NAIM) values (:CODE, :NAIM)");
 //     q->setUpdateSql("update CLIGROUP set NAIM = :NAIM where CODE = :OLD_CODE");
 //     q->setDeleteSql("delete from CLIGROUP where CODE = :OLD_CODE");
 //     q->setRefreshSql("select CODE, NAIM from CLIGROUP where CODE = :CODE");
 //     q->setKeyField("CODE");
-//     q->setGenerator("CLIGR_GEN", "CODE");
+//     q->setGenerator("CLIGR_GEN", "CODE");         // drawn by append()/insert()
 //     q->setUpdateTransaction(&ownTr, /*autoCommit*/ true);
+//     q->beforeDelete = [](db::DataSet &) { return core::askYesNo("Удалить группу?"); };
 //     q->open();
 //
 // In the modifying SQL ":NAME" is the current value of field NAME, ":OLD_NAME" its value
 // before the edit; any other name is taken from the dataset's parameters (setParam).
 // Field names are compared without regard to case.
+//
+// Posting runs the insert or update SQL and then the refresh SQL (whose columns overwrite the
+// row's) on the update transaction. With autoCommit the dataset commits after a successful
+// post or delete and rolls back when a step fails; without it the caller ends the
+// transaction (a failed refresh is undone to a savepoint, so nothing is left half-written).
+// A failed post throws db::Error and leaves the row in edit with the typed values; a vetoed
+// one (beforePost false) returns false the same way.
+//
+// afterScroll runs, and currentRowChanged is emitted, whenever the current record changes:
+// after open and reopen, on every move, after append/insert, after a delete, after a
+// cancelled insert, and with row -1 on close. Calculated and lookup columns are computed
+// when rows are read or posted (lookups again when their source dataset changes) and live
+// for the row being edited.
 class DataSet : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
     enum class State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
     enum LocateOption { NoLocateOptions = 0, CaseInsensitive = 1, PartialKey = 2 };
     Q_DECLARE_FLAGS(LocateOptions, LocateOption)
 
@@ -54,8 +71,10 @@ public:
     void setSelectSql(const QString &sql);
     QString selectSql() const;
     // The select text as lines, so windows can replace one line (an order clause, a filter).
+    // A changed text takes effect at the next open() or reopen().
     QStringList selectSqlLines() const;
     void setSelectSqlLine(int index, const QString &line);   // appends empty lines as needed
+    void setLastSelectSqlLine(const QString &line);          // the order clause
     void setInsertSql(const QString &sql);
     void setUpdateSql(const QString &sql);
     void setDeleteSql(const QString &sql);
@@ -63,8 +82,8 @@ public:
     void setKeyField(const QString &field);
     QString keyField() const;
     void setGenerator(const QString &generator, const QString &field);
-    // Modifying SQL runs on this transaction (default: the reading one). With autoCommit
-    // every successful post or delete commits it at once.
+    // Modifying SQL runs on this transaction (default: the reading one, not committed by the
+    // dataset). With autoCommit every successful post or delete commits it at once.
     void setUpdateTransaction(Transaction *tr, bool autoCommit = true);
     void setReadTransaction(Transaction &tr);
     Transaction &readTransaction() const;
@@ -92,10 +111,11 @@ public:
     QVariant param(const QString &name) const;
 
     // --- opening
-    void open();
-    void close();
+    void open();                       // no-op when open; reads every row
+    void close();                      // drops a pending edit
     bool isOpen() const;
-    // Close and open again, keeping the current row by its key where it still exists.
+    // Close and open again, keeping the current row by its key where it still exists
+    // (without a key field: the same row number). Drops a pending edit.
     void reopen();
     // Re-read the current row through the refresh SQL (or leave it when there is none).
     void refreshRow();
@@ -115,7 +135,10 @@ public:
     void last();
     bool next();                       // false at the end
     bool prior();
+    // Makes the first visible row that matches current; false (and no move) when none does.
+    // PartialKey: the field's text begins with the value's text.
     bool locate(const QString &field, const QVariant &value, LocateOptions options = NoLocateOptions);
+    bool locate(const QStringList &fields, const QVariantList &values, LocateOptions options = NoLocateOptions);
     bool locateKey(const QVariant &key);
 
     // --- values
@@ -133,8 +156,9 @@ public:
     void cancel();
     bool remove();     // deletes the current row; false when vetoed
 
-    // --- client-side filter and sort
+    // --- client-side filter and sort; both stay in force across reopening
     void setFilter(RowFilter filter);  // null: no filter
+    // Stable sort of the rows by one field (empty: back to the order of the select).
     void sortBy(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
 
     // --- QAbstractTableModel
@@ -154,6 +178,35 @@ Q_SIGNALS:
 
 private:
     struct Impl;
+    struct Column;
+    using Row = QVector<QVariant>;
+
+    void addExtraColumn(Column &&c);
+    void fetch(QVector<Column> &columns, std::vector<Row> &rows);
+    void install(QVector<Column> &&columns, std::vector<Row> &&rows);
+    void clearRows();
+    int columnOrThrow(const QString &name) const;
+    int findRow(const QVector<int> &columns, const QVariantList &values, LocateOptions options) const;
+    QVariant valueAt(int row, int col) const;
+    QVariant computeExtra(const Column &c, int row) const;
+    QVariant lookupValue(const QString &keyField, const QVariant &key, const QString &resultField) const;
+    void checkOpen() const;
+    void checkWritable() const;
+    void setState(State s);
+    void insertAt(int pos);
+    void bindModify(Query &q, const Row &values, const Row &oldValues) const;
+    void readRefresh(Transaction &tr, Row &values, const Row &oldValues);
+    void runStep(bool severalStatements, const std::function<void(Transaction &)> &work);
+    bool postPending();
+    void computeExtras(int row);
+    void computeExtrasAll();
+    void refreshLookups(DataSet *source);
+    void applyFilterAndSort();
+    void rearrange(const std::function<void()> &change);
+    void notifyScroll();
+    void refuseMove();
+    void emitRowChanged(int row);
+
     std::unique_ptr<Impl> d;
 };
 

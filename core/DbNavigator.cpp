@@ -1,0 +1,169 @@
+#include "core/DbNavigator.h"
+
+#include "core/ErrorReport.h"
+#include "db/DataSet.h"
+
+#include <QAbstractItemView>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+namespace core {
+
+DbNavigator::DbNavigator(db::DataSet *ds, Buttons buttons, QWidget *parent)
+    : QWidget(parent)
+    , m_ds(ds)
+{
+    setObjectName(QStringLiteral("DBNavigator"));
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(1);
+    struct Def
+    {
+        Button b;
+        const char16_t *name;
+        const char16_t *hint;
+        QStyle::StandardPixmap icon;
+    };
+    static const Def defs[] = {
+        {First, u"First", u"Первая запись", QStyle::SP_MediaSkipBackward},
+        {Prior, u"Prior", u"Предыдущая запись", QStyle::SP_MediaSeekBackward},
+        {Next, u"Next", u"Следующая запись", QStyle::SP_MediaSeekForward},
+        {Last, u"Last", u"Последняя запись", QStyle::SP_MediaSkipForward},
+        {Insert, u"Insert", u"Добавить запись", QStyle::SP_FileDialogNewFolder},
+        {Delete, u"Delete", u"Удалить запись", QStyle::SP_TrashIcon},
+        {Edit, u"Edit", u"Изменить запись", QStyle::SP_FileDialogDetailedView},
+        {Post, u"Post", u"Сохранить изменения", QStyle::SP_DialogApplyButton},
+        {Cancel, u"Cancel", u"Отменить изменения", QStyle::SP_DialogCancelButton},
+    };
+    for (const Def &def : defs) {
+        if (!buttons.testFlag(def.b))
+            continue;
+        auto *tb = new QToolButton(this);
+        tb->setObjectName(QString::fromUtf16(def.name));
+        tb->setToolTip(QString::fromUtf16(def.hint));
+        tb->setIcon(style()->standardIcon(def.icon));
+        tb->setAutoRaise(true);
+        lay->addWidget(tb);
+        m_buttons.insert(def.b, tb);
+        connect(tb, &QToolButton::clicked, this, [this, b = def.b] {
+            try {
+                switch (b) {
+                case First: m_ds->first(); break;
+                case Prior: m_ds->prior(); break;
+                case Next: m_ds->next(); break;
+                case Last: m_ds->last(); break;
+                case Insert: doInsert(); break;
+                case Delete: doDelete(); break;
+                case Edit: m_ds->edit(); break;
+                case Post: doPost(); break;
+                case Cancel: m_ds->cancel(); break;
+                }
+            } catch (const std::exception &e) {
+                reportException(e);
+            }
+            updateState();
+        });
+    }
+    lay->addStretch(1);
+    connect(ds, &db::DataSet::stateChanged, this, &DbNavigator::updateState);
+    connect(ds, &db::DataSet::currentRowChanged, this, &DbNavigator::updateState);
+    connect(ds, &QAbstractItemModel::modelReset, this, &DbNavigator::updateState);
+    connect(ds, &QAbstractItemModel::rowsInserted, this, &DbNavigator::updateState);
+    connect(ds, &QAbstractItemModel::rowsRemoved, this, &DbNavigator::updateState);
+    updateState();
+}
+
+void DbNavigator::setReadOnly(bool on)
+{
+    m_readOnly = on;
+    updateState();
+}
+
+void DbNavigator::updateState()
+{
+    const bool open = m_ds->isOpen();
+    const auto state = m_ds->state();
+    const bool editing = state == db::DataSet::State::Edit || state == db::DataSet::State::Insert;
+    const bool writable = open && !m_readOnly && !m_ds->isReadOnly();
+    const int row = m_ds->currentRow();
+    const int count = m_ds->recordCount();
+    auto set = [this](Button b, bool on) {
+        if (QToolButton *tb = m_buttons.value(b))
+            tb->setEnabled(on);
+    };
+    set(First, open && row > 0);
+    set(Prior, open && row > 0);
+    set(Next, open && row >= 0 && row + 1 < count);
+    set(Last, open && row >= 0 && row + 1 < count);
+    set(Insert, writable);
+    set(Delete, writable && count > 0);
+    set(Edit, writable && !editing && count > 0);
+    set(Post, writable && editing);
+    set(Cancel, writable && editing);
+}
+
+bool DbNavigator::doPost()
+{
+    try {
+        return m_ds->post();
+    } catch (const std::exception &e) {
+        reportException(e);
+        return false;
+    }
+}
+
+bool DbNavigator::doDelete()
+{
+    if (m_ds->isEmpty())
+        return false;
+    try {
+        return m_ds->remove();
+    } catch (const std::exception &e) {
+        reportException(e);
+        return false;
+    }
+}
+
+void DbNavigator::doInsert()
+{
+    try {
+        m_ds->append();
+    } catch (const std::exception &e) {
+        reportException(e);
+    }
+}
+
+void bindCurrentRow(QAbstractItemView *view, db::DataSet *ds)
+{
+    auto follow = [view, ds](int row) {
+        if (!view->selectionModel())
+            return;
+        const QModelIndex cur = view->selectionModel()->currentIndex();
+        if (row < 0 || (cur.isValid() && cur.row() == row))
+            return;
+        const int col = cur.isValid() ? cur.column() : 0;
+        view->selectionModel()->setCurrentIndex(ds->index(row, col),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    QObject::connect(ds, &db::DataSet::currentRowChanged, view, follow);
+    QObject::connect(ds, &QAbstractItemModel::modelReset, view, [follow, ds] { follow(ds->currentRow()); });
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
+                     [ds, view, follow](const QModelIndex &cur) {
+                         if (!cur.isValid() || cur.row() == ds->currentRow())
+                             return;
+                         try {
+                             ds->setCurrentRow(cur.row());
+                         } catch (const std::exception &e) {
+                             reportException(e);
+                         }
+                         // A pending row that could not be posted keeps the dataset where it was.
+                         if (ds->currentRow() != cur.row())
+                             QTimer::singleShot(0, view, [follow, ds] { follow(ds->currentRow()); });
+                     });
+    follow(ds->currentRow());
+}
+
+} // namespace core

@@ -1,0 +1,76 @@
+#include "core/TFPassw.h"
+
+#include "core/ErrorReport.h"
+#include "core/Globals.h"
+#include "core/Help.h"
+#include "core/Messages.h"
+#include "core/Operators.h"
+#include "core/TMainDM.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFPassw::TFPassw(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FPassw"));
+    setWindowTitle(QStringLiteral("Смена пароля"));
+    core::setHelpContext(this, 102);
+
+    auto makePass = [this](const QString &name) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setEchoMode(QLineEdit::Password);
+        e->setMaxLength(core::operators::PasswordMaxLength);
+        return e;
+    };
+    EPass = makePass(QStringLiteral("EPass"));
+    EPass2 = makePass(QStringLiteral("EPass2"));
+    BBSave = new QPushButton(QStringLiteral("Сохранить"), this);
+    BBSave->setObjectName(QStringLiteral("BBSave"));
+    BBSave->setDefault(true);
+    BBExit = new QPushButton(QStringLiteral("Выход"), this);
+    BBExit->setObjectName(QStringLiteral("BBExit"));
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Введите пароль:"), EPass);
+    form->addRow(QStringLiteral("Подтвердите пароль:"), EPass2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BBSave);
+    buttons->addWidget(BBExit);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(form);
+    lay->addLayout(buttons);
+
+    connect(BBSave, &QPushButton::clicked, this, &TFPassw::BBSaveClick);
+    connect(BBExit, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFPassw::~TFPassw() = default;
+
+void TFPassw::BBSaveClick()
+{
+    if (EPass->text().trimmed().isEmpty()) {
+        core::showInformation(QStringLiteral("Пароль не может быть пустым! Сохранение невозможно."), this);
+        return;
+    }
+    if (EPass->text() != EPass2->text()) {
+        core::showInformation(QStringLiteral("Пароль не подтверждён! Сохранение невозможно."), this);
+        return;
+    }
+    if (!MainDM)
+        return;
+    try {
+        core::operators::setPassword(MainDM->pFIBdbUrv, GOperCode, EPass->text());
+    } catch (const std::exception &e) {
+        core::reportException(e);
+        return;
+    }
+    EPass->clear();
+    EPass2->clear();
+    accept();
+}

@@ -1,0 +1,1267 @@
+#include "db/DataSet.h"
+
+#include "common/DayCount.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+#include <QCollator>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <algorithm>
+#include <cmath>
+
+namespace db {
+
+namespace {
+
+enum class ColumnKind { Data, Calculated, Lookup };
+
+bool isNull(const QVariant &v)
+{
+    return !v.isValid();
+}
+
+bool isIntegral(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNumber(const QVariant &v)
+{
+    return isIntegral(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+bool isDateLike(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
+}
+
+QDateTime asDateTime(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    return v.toDateTime();
+}
+
+template <typename T>
+int threeWay(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Comparison of two field values: NULL first, numbers by value, date-times by time, texts
+// by `cs`, or in Russian alphabetical order when a collator is given (Ё beside Е, case
+// only breaking ties).
+int compareValues(const QVariant &a, const QVariant &b, Qt::CaseSensitivity cs, const QCollator *collator = nullptr)
+{
+    if (isNull(a) || isNull(b))
+        return isNull(a) == isNull(b) ? 0 : (isNull(a) ? -1 : 1);
+    if (isIntegral(a) && isIntegral(b))
+        return threeWay(a.toLongLong(), b.toLongLong());
+    if (isNumber(a) && isNumber(b))
+        return threeWay(a.toDouble(), b.toDouble());
+    if (isDateLike(a) && isDateLike(b))
+        return threeWay(asDateTime(a), asDateTime(b));
+    if (a.typeId() == QMetaType::QTime && b.typeId() == QMetaType::QTime)
+        return threeWay(a.toTime(), b.toTime());
+    if (isNumber(a) != isNumber(b)) {
+        // a typed text against a number column: compare as numbers when the text is one
+        bool ok = false;
+        const double x = isNumber(a) ? a.toDouble() : a.toString().trimmed().toDouble(&ok);
+        const double y = isNumber(b) ? b.toDouble() : b.toString().trimmed().toDouble(&ok);
+        if (ok)
+            return threeWay(x, y);
+    }
+    const QString sa = a.toString(), sb = b.toString();
+    if (collator) {
+        const int c = collator->compare(sa, sb);
+        return c != 0 ? c : QString::compare(sa, sb, Qt::CaseSensitive);
+    }
+    return QString::compare(sa, sb, cs);
+}
+
+const QCollator &russianCollator()
+{
+    static const QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+    return collator;
+}
+
+// A value as a hash key for lookups: equal numbers of different types give the same key.
+QString keyText(const QVariant &v)
+{
+    if (isIntegral(v))
+        return QString::number(v.toLongLong());
+    if (isNumber(v)) {
+        const double x = v.toDouble();
+        if (std::isfinite(x) && x == std::floor(x) && std::fabs(x) < 9e15)
+            return QString::number(qint64(x));
+        return QString::number(x, 'g', 17);
+    }
+    if (isDateLike(v))
+        return asDateTime(v).toString(Qt::ISODateWithMs);
+    return v.toString();
+}
+
+QVariant displayValue(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid())
+            return {};
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd.MM.yyyy"))
+                                        : dt.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    }
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("hh:mm"));
+    case QMetaType::QByteArray:
+        return {};   // pictures and other binary blobs are not text
+    default:
+        return v;
+    }
+}
+
+QStringList splitLines(const QString &sql)
+{
+    QStringList lines = sql.split(QLatin1Char('\n'));
+    for (QString &l : lines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    return lines;
+}
+
+} // namespace
+
+struct DataSet::Column
+{
+    QString name;
+    ColumnKind kind = ColumnKind::Data;
+    Calc calc;
+    // lookup
+    QString keyField;
+    QPointer<DataSet> source;
+    QString lookupKey;
+    QString resultField;
+};
+
+struct DataSet::Impl
+{
+    Impl(Connection &c, Transaction &r) : conn(c), readTr(&r) {}
+
+    Connection &conn;
+    Transaction *readTr;
+    Transaction *updTr = nullptr;
+    bool autoCommit = false;
+    bool readOnly = false;
+
+    QStringList selectLines;
+    QString insertSql, updateSql, deleteSql, refreshSql;
+    QString keyField, generator, generatorField;
+
+    QVector<Column> dataCols;     // of the last open
+    QVector<Column> extraCols;    // calculated and lookup, in declaration order
+    QVector<Column> cols;         // dataCols + extraCols
+    QHash<QString, int> colIndex; // upper-case name -> first column of that name
+    QHash<QString, QVariant> params;   // upper-case name
+    QHash<QString, QString> labels;    // upper-case name
+
+    std::vector<Row> rows;        // storage order: as read, new rows at the end
+    std::vector<int> visible;     // storage indexes in shown order
+    int current = -1;
+    State state = State::Inactive;
+    Row buf;                      // edit buffer (data columns and extras)
+    Row old;                      // values before the edit
+    int returnTo = -1;            // storage row current before an insert
+
+    RowFilter filter;
+    QString sortField;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+
+    bool notifying = false;       // inside currentRowChanged / afterScroll
+    bool refusing = false;        // a move away was refused in this event (see refuseMove)
+    bool destroying = false;
+
+    bool editing() const { return state == State::Edit || state == State::Insert; }
+    int dataCount() const { return int(dataCols.size()); }
+    Transaction &updateTr() const { return updTr ? *updTr : *readTr; }
+
+    void rebuildColumns()
+    {
+        cols = dataCols + extraCols;
+        colIndex.clear();
+        for (int i = 0; i < cols.size(); ++i) {
+            const QString key = cols[i].name.toUpper();
+            if (!colIndex.contains(key))
+                colIndex.insert(key, i);
+        }
+    }
+
+    int indexOf(const QString &name) const { return colIndex.value(name.toUpper(), -1); }
+
+    void eraseStorageRow(int s)
+    {
+        rows.erase(rows.begin() + s);
+        for (int &v : visible)
+            if (v > s)
+                --v;
+        if (returnTo > s)
+            --returnTo;
+        else if (returnTo == s)
+            returnTo = -1;
+    }
+
+    int visibleIndexOf(int storage) const
+    {
+        const auto it = std::find(visible.begin(), visible.end(), storage);
+        return it == visible.end() ? -1 : int(it - visible.begin());
+    }
+};
+
+DataSet::DataSet(Connection &conn, Transaction &readTr, QObject *parent)
+    : QAbstractTableModel(parent), d(std::make_unique<Impl>(conn, readTr))
+{
+}
+
+DataSet::~DataSet()
+{
+    // No hooks from here on: their owners are being torn down.
+    d->destroying = true;
+}
+
+// ---------------------------------------------------------------- declaration
+
+void DataSet::setSelectSql(const QString &sql)
+{
+    d->selectLines = splitLines(sql);
+}
+
+QString DataSet::selectSql() const
+{
+    return d->selectLines.join(QLatin1Char('\n'));
+}
+
+QStringList DataSet::selectSqlLines() const
+{
+    return d->selectLines;
+}
+
+void DataSet::setSelectSqlLine(int index, const QString &line)
+{
+    if (index < 0)
+        throw Error(QStringLiteral("Select line %1 does not exist").arg(index));
+    while (d->selectLines.size() <= index)
+        d->selectLines.append(QString());
+    d->selectLines[index] = line;
+}
+
+void DataSet::setLastSelectSqlLine(const QString &line)
+{
+    setSelectSqlLine(std::max<int>(0, int(d->selectLines.size()) - 1), line);
+}
+
+void DataSet::setInsertSql(const QString &sql) { d->insertSql = sql; }
+void DataSet::setUpdateSql(const QString &sql) { d->updateSql = sql; }
+void DataSet::setDeleteSql(const QString &sql) { d->deleteSql = sql; }
+void DataSet::setRefreshSql(const QString &sql) { d->refreshSql = sql; }
+void DataSet::setKeyField(const QString &field) { d->keyField = field; }
+QString DataSet::keyField() const { return d->keyField; }
+
+void DataSet::setGenerator(const QString &generator, const QString &field)
+{
+    d->generator = generator;
+    d->generatorField = field;
+}
+
+void DataSet::setUpdateTransaction(Transaction *tr, bool autoCommit)
+{
+    d->updTr = tr;
+    d->autoCommit = autoCommit;
+}
+
+void DataSet::setReadTransaction(Transaction &tr) { d->readTr = &tr; }
+Transaction &DataSet::readTransaction() const { return *d->readTr; }
+void DataSet::setReadOnly(bool on) { d->readOnly = on; }
+bool DataSet::isReadOnly() const { return d->readOnly; }
+
+void DataSet::addCalculated(const QString &name, Calc calc)
+{
+    Column c;
+    c.name = name;
+    c.kind = ColumnKind::Calculated;
+    c.calc = std::move(calc);
+    addExtraColumn(std::move(c));
+}
+
+void DataSet::addLookup(const QString &name, const QString &keyField, DataSet *source,
+                        const QString &lookupKey, const QString &resultField)
+{
+    Column c;
+    c.name = name;
+    c.kind = ColumnKind::Lookup;
+    c.keyField = keyField;
+    c.source = source;
+    c.lookupKey = lookupKey;
+    c.resultField = resultField;
+    if (source && source != this) {
+        // Rows of the source changed: the shown names follow. Edits of the source count
+        // once they are posted (post emits dataChanged in Browse).
+        auto refresh = [this, source] {
+            if (!source->d->editing())
+                refreshLookups(source);
+        };
+        connect(source, &QAbstractItemModel::modelReset, this, refresh);
+        connect(source, &QAbstractItemModel::rowsRemoved, this, refresh);
+        connect(source, &QAbstractItemModel::dataChanged, this, refresh);
+    }
+    addExtraColumn(std::move(c));
+}
+
+void DataSet::addExtraColumn(Column &&c)
+{
+    const bool open = isOpen();
+    if (open) {
+        postPending();
+        beginResetModel();
+    }
+    d->extraCols.append(std::move(c));
+    d->rebuildColumns();
+    if (open) {
+        for (Row &r : d->rows)
+            r.resize(d->cols.size());
+        try {
+            computeExtrasAll();
+        } catch (...) {
+            endResetModel();
+            throw;
+        }
+        endResetModel();
+    }
+}
+
+void DataSet::setDisplayLabel(const QString &field, const QString &label)
+{
+    d->labels.insert(field.toUpper(), label);
+    const int col = fieldIndex(field);
+    if (col >= 0)
+        Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
+}
+
+// ---------------------------------------------------------------- parameters
+
+void DataSet::setParam(const QString &name, const QVariant &value)
+{
+    d->params.insert(name.toUpper(), value);
+}
+
+QVariant DataSet::param(const QString &name) const
+{
+    return d->params.value(name.toUpper());
+}
+
+// ---------------------------------------------------------------- opening
+
+void DataSet::fetch(QVector<Column> &columns, std::vector<Row> &rows)
+{
+    Query q(d->conn, *d->readTr, selectSql());
+    for (const QString &name : q.paramNames())
+        q.setParam(name, d->params.value(name.toUpper()));
+    q.exec();
+    const int n = q.columnCount();
+    columns.clear();
+    for (int i = 0; i < n; ++i) {
+        Column c;
+        c.name = q.columnName(i);
+        columns.append(c);
+    }
+    const int width = n + int(d->extraCols.size());
+    while (q.next()) {
+        Row r(width);
+        for (int i = 0; i < n; ++i)
+            r[i] = q.value(i);
+        rows.push_back(std::move(r));
+    }
+    q.close();
+}
+
+void DataSet::install(QVector<Column> &&columns, std::vector<Row> &&rows)
+{
+    d->dataCols = std::move(columns);
+    d->rebuildColumns();
+    d->rows = std::move(rows);
+    d->buf.clear();
+    d->old.clear();
+    d->returnTo = -1;
+    d->state = State::Browse;
+    computeExtrasAll();
+    applyFilterAndSort();
+}
+
+void DataSet::open()
+{
+    if (isOpen())
+        return;
+    QVector<Column> columns;
+    std::vector<Row> rows;
+    fetch(columns, rows);
+
+    beginResetModel();
+    try {
+        install(std::move(columns), std::move(rows));
+    } catch (...) {
+        clearRows();
+        endResetModel();
+        throw;
+    }
+    d->current = d->visible.empty() ? -1 : 0;
+    endResetModel();
+    Q_EMIT stateChanged(d->state);
+    if (afterOpen && !d->destroying)
+        afterOpen(*this);
+    notifyScroll();
+}
+
+void DataSet::clearRows()
+{
+    d->state = State::Inactive;
+    d->rows.clear();
+    d->visible.clear();
+    d->buf.clear();
+    d->old.clear();
+    d->current = -1;
+    d->returnTo = -1;
+}
+
+void DataSet::close()
+{
+    if (!isOpen())
+        return;
+    beginResetModel();
+    clearRows();
+    endResetModel();
+    if (d->destroying)
+        return;
+    Q_EMIT stateChanged(d->state);
+    notifyScroll();
+}
+
+bool DataSet::isOpen() const
+{
+    return d->state != State::Inactive;
+}
+
+void DataSet::reopen()
+{
+    if (!isOpen()) {
+        open();
+        return;
+    }
+    QVariant key;
+    const bool byKey = !d->keyField.isEmpty() && hasField(d->keyField);
+    if (byKey && d->current >= 0)
+        key = d->rows[d->visible[d->current]][fieldIndex(d->keyField)];
+    const int oldRow = d->current;
+
+    QVector<Column> columns;
+    std::vector<Row> rows;
+    try {
+        fetch(columns, rows);
+    } catch (...) {
+        close();
+        throw;
+    }
+
+    beginResetModel();
+    try {
+        install(std::move(columns), std::move(rows));
+    } catch (...) {
+        clearRows();
+        endResetModel();
+        Q_EMIT stateChanged(d->state);
+        throw;
+    }
+    int row = -1;
+    if (!d->visible.empty()) {
+        row = 0;
+        if (byKey) {
+            const int found = findRow({fieldIndex(d->keyField)}, {key}, NoLocateOptions);
+            if (found >= 0)
+                row = found;
+        } else if (oldRow >= 0) {
+            row = std::min(oldRow, int(d->visible.size()) - 1);
+        }
+    }
+    d->current = row;
+    endResetModel();
+    Q_EMIT stateChanged(d->state);
+    if (afterOpen && !d->destroying)
+        afterOpen(*this);
+    notifyScroll();
+}
+
+void DataSet::refreshRow()
+{
+    checkOpen();
+    if (d->editing())
+        throw Error(QStringLiteral("Post or cancel the edit before refreshing the row"));
+    if (d->refreshSql.trimmed().isEmpty() || d->current < 0)
+        return;
+    const int s = d->visible[d->current];
+    Row values = d->rows[s];
+    Transaction &tr = d->updTr && d->updTr->isActive() ? *d->updTr : *d->readTr;
+    readRefresh(tr, values, values);
+    d->rows[s] = values;
+    computeExtras(d->current);
+    emitRowChanged(d->current);
+}
+
+DataSet::State DataSet::state() const
+{
+    return d->state;
+}
+
+// ---------------------------------------------------------------- fields
+
+QStringList DataSet::fieldNames() const
+{
+    QStringList names;
+    for (const Column &c : d->cols)
+        names.append(c.name);
+    return names;
+}
+
+int DataSet::fieldIndex(const QString &name) const
+{
+    return d->indexOf(name);
+}
+
+bool DataSet::hasField(const QString &name) const
+{
+    return d->indexOf(name) >= 0;
+}
+
+int DataSet::columnOrThrow(const QString &name) const
+{
+    const int col = d->indexOf(name);
+    if (col < 0)
+        throw Error(QStringLiteral("Dataset has no field %1").arg(name));
+    return col;
+}
+
+// ---------------------------------------------------------------- navigation
+
+int DataSet::recordCount() const { return int(d->visible.size()); }
+bool DataSet::isEmpty() const { return d->visible.empty(); }
+int DataSet::currentRow() const { return d->current; }
+
+void DataSet::setCurrentRow(int row)
+{
+    if (!isOpen() || d->visible.empty())
+        return;
+    row = std::clamp(row, 0, int(d->visible.size()) - 1);
+    if (row == d->current)
+        return;
+    if (d->editing() && (d->refusing || !post())) {
+        refuseMove();
+        return;
+    }
+    d->current = row;
+    notifyScroll();
+}
+
+// The row in edit could not be posted, so the current row stays. Views that follow
+// currentRowChanged are sent back to it, and a second move asked for within the same event
+// (a view submits, then the window moves the dataset after the view) is refused without
+// running the check and showing its message twice.
+void DataSet::refuseMove()
+{
+    if (!d->refusing) {
+        d->refusing = true;
+        QMetaObject::invokeMethod(this, [this] { d->refusing = false; }, Qt::QueuedConnection);
+    }
+    if (d->notifying || d->destroying)
+        return;
+    QScopedValueRollback<bool> guard(d->notifying, true);
+    Q_EMIT currentRowChanged(d->current);
+}
+
+void DataSet::first() { setCurrentRow(0); }
+void DataSet::last() { setCurrentRow(int(d->visible.size()) - 1); }
+
+bool DataSet::next()
+{
+    if (d->current < 0 || d->current + 1 >= int(d->visible.size()))
+        return false;
+    const int target = d->current + 1;
+    setCurrentRow(target);
+    return d->current == target;
+}
+
+bool DataSet::prior()
+{
+    if (d->current <= 0)
+        return false;
+    const int target = d->current - 1;
+    setCurrentRow(target);
+    return d->current == target;
+}
+
+int DataSet::findRow(const QVector<int> &columns, const QVariantList &values, LocateOptions options) const
+{
+    const Qt::CaseSensitivity cs = options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int row = 0; row < int(d->visible.size()); ++row) {
+        bool match = true;
+        for (int i = 0; i < columns.size() && match; ++i) {
+            const QVariant v = valueAt(row, columns[i]);
+            const QVariant &want = values.value(i);
+            if (options.testFlag(PartialKey) && !isNull(want) && !isNumber(want) && !isDateLike(want))
+                match = !isNull(v) && v.toString().startsWith(want.toString(), cs);
+            else
+                match = compareValues(v, want, cs) == 0;
+        }
+        if (match)
+            return row;
+    }
+    return -1;
+}
+
+bool DataSet::locate(const QString &field, const QVariant &value, LocateOptions options)
+{
+    return locate(QStringList{field}, QVariantList{value}, options);
+}
+
+bool DataSet::locate(const QStringList &fields, const QVariantList &values, LocateOptions options)
+{
+    if (!isOpen())
+        return false;
+    if (d->editing() && !post())
+        return false;
+    QVector<int> columns;
+    for (const QString &f : fields)
+        columns.append(columnOrThrow(f));
+    const int row = findRow(columns, values, options);
+    if (row < 0)
+        return false;
+    setCurrentRow(row);
+    return d->current == row;
+}
+
+bool DataSet::locateKey(const QVariant &key)
+{
+    if (d->keyField.isEmpty())
+        throw Error(QStringLiteral("Dataset has no key field"));
+    return locate(d->keyField, key);
+}
+
+// ---------------------------------------------------------------- values
+
+QVariant DataSet::valueAt(int row, int col) const
+{
+    if (row < 0 || row >= int(d->visible.size()) || col < 0 || col >= d->cols.size())
+        return {};
+    const bool live = d->editing() && row == d->current;
+    if (col < d->dataCount())
+        return live ? d->buf.value(col) : d->rows[d->visible[row]].value(col);
+    if (!live)
+        return d->rows[d->visible[row]].value(col);
+    // The row being edited: calculated and lookup values follow the typed ones.
+    return computeExtra(d->cols[col], row);
+}
+
+QVariant DataSet::computeExtra(const Column &c, int row) const
+{
+    if (c.kind == ColumnKind::Calculated)
+        return c.calc ? c.calc(*this, row) : QVariant();
+    if (!c.source || !hasField(c.keyField))
+        return {};
+    return c.source->lookupValue(c.lookupKey, valueAt(row, fieldIndex(c.keyField)), c.resultField);
+}
+
+QVariant DataSet::lookupValue(const QString &keyField, const QVariant &key, const QString &resultField) const
+{
+    if (isNull(key))
+        return {};
+    const int kc = fieldIndex(keyField), rc = fieldIndex(resultField);
+    if (kc < 0 || rc < 0)
+        return {};
+    const QString want = keyText(key);
+    for (const Row &r : d->rows)
+        if (!isNull(r.value(kc)) && keyText(r.value(kc)) == want)
+            return r.value(rc);
+    return {};
+}
+
+QVariant DataSet::field(const QString &name) const
+{
+    const int col = columnOrThrow(name);
+    return valueAt(d->current, col);
+}
+
+QVariant DataSet::fieldAt(int row, const QString &name) const
+{
+    return valueAt(row, columnOrThrow(name));
+}
+
+QVariant DataSet::oldField(const QString &name) const
+{
+    const int col = columnOrThrow(name);
+    if (d->editing())
+        return d->old.value(col);
+    if (d->current < 0)
+        return {};
+    return d->rows[d->visible[d->current]].value(col);
+}
+
+double DataSet::dayCount(const QString &name) const
+{
+    const QVariant v = field(name);
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return common::toDayCount(v.toDateTime());
+    case QMetaType::QDate:
+        return common::toDayCount(v.toDate());
+    default:
+        return isNumber(v) ? v.toDouble() : 0.0;
+    }
+}
+
+void DataSet::setField(const QString &name, const QVariant &value)
+{
+    checkOpen();
+    const int col = columnOrThrow(name);
+    if (col >= d->dataCount())
+        throw Error(QStringLiteral("Field %1 is calculated and cannot be changed").arg(name));
+    checkWritable();
+    if (!d->editing())
+        edit();
+    if (!d->editing())
+        return;
+    d->refusing = false;
+    d->buf[col] = value;
+    emitRowChanged(d->current);
+}
+
+// ---------------------------------------------------------------- editing
+
+void DataSet::checkOpen() const
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("Dataset is closed"));
+}
+
+void DataSet::checkWritable() const
+{
+    if (d->readOnly)
+        throw Error(QStringLiteral("Dataset is read-only"));
+}
+
+void DataSet::setState(State s)
+{
+    if (d->state == s)
+        return;
+    d->state = s;
+    Q_EMIT stateChanged(s);
+}
+
+void DataSet::edit()
+{
+    checkOpen();
+    checkWritable();
+    if (d->editing())
+        return;
+    if (d->visible.empty()) {
+        append();
+        return;
+    }
+    d->buf = d->rows[d->visible[d->current]];
+    d->old = d->buf;
+    setState(State::Edit);
+}
+
+void DataSet::append()
+{
+    insertAt(int(d->visible.size()));
+}
+
+void DataSet::insert()
+{
+    insertAt(std::max(0, d->current));
+}
+
+void DataSet::insertAt(int pos)
+{
+    checkOpen();
+    checkWritable();
+    if (d->editing() && !post())
+        return;
+    pos = std::clamp(pos, 0, int(d->visible.size()));
+
+    QVariant key;
+    int keyCol = -1;
+    if (!d->generator.isEmpty()) {
+        keyCol = columnOrThrow(d->generatorField);
+        key = d->conn.genId(d->generator);
+    }
+
+    d->returnTo = d->current >= 0 ? d->visible[d->current] : -1;
+    beginInsertRows(QModelIndex(), pos, pos);
+    d->rows.push_back(Row(d->cols.size()));
+    d->visible.insert(d->visible.begin() + pos, int(d->rows.size()) - 1);
+    d->buf = Row(d->cols.size());
+    if (keyCol >= 0)
+        d->buf[keyCol] = key;
+    d->current = pos;
+    d->state = State::Insert;
+    endInsertRows();
+    Q_EMIT stateChanged(d->state);
+
+    if (onNewRecord)
+        onNewRecord(*this);
+    d->old = d->buf;
+    emitRowChanged(pos);
+    notifyScroll();
+}
+
+void DataSet::bindModify(Query &q, const Row &values, const Row &oldValues) const
+{
+    for (const QString &name : q.paramNames()) {
+        int col = fieldIndex(name);
+        if (col >= 0) {
+            q.setParam(name, values.value(col));
+            continue;
+        }
+        if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) {
+            col = fieldIndex(name.mid(4));
+            if (col >= 0) {
+                q.setParam(name, oldValues.value(col));
+                continue;
+            }
+        }
+        q.setParam(name, d->params.value(name.toUpper()));
+    }
+}
+
+void DataSet::readRefresh(Transaction &tr, Row &values, const Row &oldValues)
+{
+    Query q(d->conn, tr, d->refreshSql);
+    bindModify(q, values, oldValues);
+    q.exec();
+    if (q.next()) {
+        for (int i = 0; i < q.columnCount(); ++i) {
+            const int col = fieldIndex(q.columnName(i));
+            if (col >= 0 && col < d->dataCount())
+                values[col] = q.value(i);
+        }
+    }
+    q.close();
+}
+
+// Runs `work` on the update transaction as one step: with autoCommit it is committed after
+// and rolled back on failure; in the caller's transaction a failure is undone to a savepoint
+// when the step has more than one statement.
+void DataSet::runStep(bool severalStatements, const std::function<void(Transaction &)> &work)
+{
+    Transaction &tr = d->updateTr();
+    const bool commitAfter = d->autoCommit && !tr.autoCommit();
+    const bool savepoint = !d->autoCommit && !tr.autoCommit() && severalStatements;
+    static const QString kSavepoint = QStringLiteral("KORV_DATASET_STEP");
+    try {
+        if (savepoint)
+            d->conn.executeImmediate(QStringLiteral("SAVEPOINT ") + kSavepoint, tr);
+        work(tr);
+        if (savepoint)
+            d->conn.executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint + QStringLiteral(" ONLY"), tr);
+        if (commitAfter)
+            tr.commit();
+    } catch (...) {
+        if (commitAfter) {
+            tr.rollback();
+        } else if (savepoint && tr.isActive()) {
+            try {
+                d->conn.executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint, tr);
+                d->conn.executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint + QStringLiteral(" ONLY"), tr);
+            } catch (const Error &) {
+                // the transaction is unusable; the caller's rollback cleans up
+            }
+        }
+        throw;
+    }
+}
+
+bool DataSet::post()
+{
+    if (!d->editing())
+        return true;
+    if (beforePost && !beforePost(*this))
+        return false;
+    if (!d->editing())   // the check cancelled the edit itself
+        return false;
+    const bool inserting = d->state == State::Insert;
+    const QString &sql = inserting ? d->insertSql : d->updateSql;
+    if (sql.trimmed().isEmpty())
+        throw Error(inserting ? QStringLiteral("Dataset has no insert statement")
+                              : QStringLiteral("Dataset has no update statement"));
+
+    Row values = d->buf;
+    const bool refresh = !d->refreshSql.trimmed().isEmpty();
+    runStep(refresh, [&](Transaction &tr) {
+        Query q(d->conn, tr, sql);
+        bindModify(q, values, d->old);
+        q.exec();
+        if (refresh)
+            readRefresh(tr, values, d->old);
+    });
+
+    const int row = d->current;
+    Row &stored = d->rows[d->visible[row]];
+    for (int i = 0; i < d->dataCount(); ++i)
+        stored[i] = values.value(i);
+    d->buf.clear();
+    d->old.clear();
+    d->returnTo = -1;
+    setState(State::Browse);
+    computeExtras(row);
+    emitRowChanged(row);
+    if (afterPost)
+        afterPost(*this);
+    return true;
+}
+
+void DataSet::cancel()
+{
+    if (d->state == State::Edit) {
+        d->buf.clear();
+        d->old.clear();
+        setState(State::Browse);
+        emitRowChanged(d->current);
+        return;
+    }
+    if (d->state != State::Insert)
+        return;
+    const int pos = d->current;
+    const int s = d->visible[pos];
+    beginRemoveRows(QModelIndex(), pos, pos);
+    d->visible.erase(d->visible.begin() + pos);
+    d->eraseStorageRow(s);
+    d->buf.clear();
+    d->old.clear();
+    d->state = State::Browse;
+    int row = d->returnTo >= 0 ? d->visibleIndexOf(d->returnTo) : -1;
+    if (row < 0 && !d->visible.empty())
+        row = std::min(pos, int(d->visible.size()) - 1);
+    d->current = row;
+    d->returnTo = -1;
+    endRemoveRows();
+    Q_EMIT stateChanged(d->state);
+    notifyScroll();
+}
+
+bool DataSet::remove()
+{
+    checkOpen();
+    if (d->state == State::Insert) {
+        cancel();
+        return true;
+    }
+    checkWritable();
+    if (d->state == State::Edit)
+        cancel();
+    if (d->current < 0)
+        throw Error(QStringLiteral("Dataset is empty: there is no row to delete"));
+    if (beforeDelete && !beforeDelete(*this))
+        return false;
+    if (d->deleteSql.trimmed().isEmpty())
+        throw Error(QStringLiteral("Dataset has no delete statement"));
+    const int pos = d->current;
+    const Row values = d->rows[d->visible[pos]];
+    runStep(false, [&](Transaction &tr) {
+        Query q(d->conn, tr, d->deleteSql);
+        bindModify(q, values, values);
+        q.exec();
+    });
+
+    beginRemoveRows(QModelIndex(), pos, pos);
+    const int s = d->visible[pos];
+    d->visible.erase(d->visible.begin() + pos);
+    d->eraseStorageRow(s);
+    d->current = d->visible.empty() ? -1 : std::min(pos, int(d->visible.size()) - 1);
+    endRemoveRows();
+    if (afterDelete)
+        afterDelete(*this);
+    notifyScroll();
+    return true;
+}
+
+bool DataSet::postPending()
+{
+    return !d->editing() || post();
+}
+
+// ---------------------------------------------------------------- calculated and lookup
+
+void DataSet::computeExtras(int row)
+{
+    if (row < 0 || row >= int(d->visible.size()) || d->extraCols.isEmpty())
+        return;
+    Row &r = d->rows[d->visible[row]];
+    r.resize(d->cols.size());
+    // lookups first: calculations may use them
+    for (int pass = 0; pass < 2; ++pass)
+        for (int c = d->dataCount(); c < d->cols.size(); ++c)
+            if ((d->cols[c].kind == ColumnKind::Lookup) == (pass == 0))
+                r[c] = computeExtra(d->cols[c], row);
+}
+
+// Computes the extras of every stored row, filtered out or not: rows are addressed through
+// a visible index that shows all of them while it runs.
+void DataSet::computeExtrasAll()
+{
+    if (d->extraCols.isEmpty())
+        return;
+    std::vector<int> all(d->rows.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    std::swap(d->visible, all);
+    const State saved = d->state;
+    if (d->editing())
+        d->state = State::Browse;   // stored values, not the buffer
+    try {
+        for (int row = 0; row < int(d->visible.size()); ++row)
+            computeExtras(row);
+    } catch (...) {
+        std::swap(d->visible, all);
+        d->state = saved;
+        throw;
+    }
+    std::swap(d->visible, all);
+    d->state = saved;
+}
+
+void DataSet::refreshLookups(DataSet *source)
+{
+    if (!isOpen() || d->rows.empty())
+        return;
+    QHash<int, QHash<QString, QVariant>> maps;   // column -> key text -> result
+    for (int c = d->dataCount(); c < d->cols.size(); ++c) {
+        const Column &col = d->cols[c];
+        if (col.kind != ColumnKind::Lookup || col.source != source)
+            continue;
+        QHash<QString, QVariant> map;
+        const int kc = source->fieldIndex(col.lookupKey), rc = source->fieldIndex(col.resultField);
+        if (kc >= 0 && rc >= 0)
+            for (const Row &r : source->d->rows)
+                if (!isNull(r.value(kc)) && !map.contains(keyText(r.value(kc))))
+                    map.insert(keyText(r.value(kc)), r.value(rc));
+        maps.insert(c, map);
+    }
+    if (maps.isEmpty())
+        return;
+    for (auto it = maps.cbegin(); it != maps.cend(); ++it) {
+        const int own = fieldIndex(d->cols[it.key()].keyField);
+        if (own < 0)
+            continue;
+        for (Row &r : d->rows) {
+            const QVariant k = r.value(own);
+            r[it.key()] = isNull(k) ? QVariant() : it.value().value(keyText(k));
+        }
+    }
+    if (!d->visible.empty())
+        Q_EMIT dataChanged(index(0, d->dataCount()), index(int(d->visible.size()) - 1, int(d->cols.size()) - 1));
+}
+
+// ---------------------------------------------------------------- filter and sort
+
+void DataSet::applyFilterAndSort()
+{
+    std::vector<int> all(d->rows.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    d->visible = all;
+    if (d->filter) {
+        std::vector<int> kept;
+        for (int row = 0; row < int(all.size()); ++row)
+            if (d->filter(*this, row))
+                kept.push_back(all[row]);
+        d->visible = std::move(kept);
+    }
+    const int col = d->sortField.isEmpty() ? -1 : fieldIndex(d->sortField);
+    if (col >= 0) {
+        const bool desc = d->sortOrder == Qt::DescendingOrder;
+        const QCollator &collator = russianCollator();
+        std::stable_sort(d->visible.begin(), d->visible.end(), [&](int a, int b) {
+            const int c = compareValues(d->rows[a].value(col), d->rows[b].value(col), Qt::CaseSensitive, &collator);
+            return desc ? c > 0 : c < 0;
+        });
+    }
+}
+
+void DataSet::rearrange(const std::function<void()> &change)
+{
+    if (!postPending())
+        return;
+    const int keep = d->current >= 0 ? d->visible[d->current] : -1;
+    const int oldRow = d->current;
+    if (!isOpen()) {
+        change();
+        return;
+    }
+    beginResetModel();
+    try {
+        change();
+        applyFilterAndSort();
+    } catch (...) {
+        d->visible.clear();
+        d->current = -1;
+        endResetModel();
+        notifyScroll();
+        throw;
+    }
+    int row = keep >= 0 ? d->visibleIndexOf(keep) : -1;
+    if (row < 0 && !d->visible.empty())
+        row = 0;
+    d->current = row;
+    endResetModel();
+    if (row != oldRow || (row >= 0 ? d->visible[row] : -1) != keep)
+        notifyScroll();
+}
+
+void DataSet::setFilter(RowFilter filter)
+{
+    rearrange([&] { d->filter = std::move(filter); });
+}
+
+void DataSet::sortBy(const QString &field, Qt::SortOrder order)
+{
+    if (!field.isEmpty() && isOpen())
+        columnOrThrow(field);
+    rearrange([&] {
+        d->sortField = field;
+        d->sortOrder = order;
+    });
+}
+
+// ---------------------------------------------------------------- notifications
+
+void DataSet::notifyScroll()
+{
+    if (d->destroying)
+        return;
+    QScopedValueRollback<bool> guard(d->notifying, true);
+    Q_EMIT currentRowChanged(d->current);
+    if (afterScroll)
+        afterScroll(*this);
+}
+
+void DataSet::emitRowChanged(int row)
+{
+    if (row < 0 || row >= int(d->visible.size()) || d->cols.isEmpty())
+        return;
+    Q_EMIT dataChanged(index(row, 0), index(row, int(d->cols.size()) - 1));
+}
+
+// ---------------------------------------------------------------- QAbstractTableModel
+
+int DataSet::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(d->visible.size());
+}
+
+int DataSet::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(d->cols.size());
+}
+
+QVariant DataSet::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(d->visible.size()) || index.column() >= d->cols.size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayValue(valueAt(index.row(), index.column()));
+    case Qt::EditRole:
+        return valueAt(index.row(), index.column());
+    default:
+        return {};
+    }
+}
+
+bool DataSet::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !isOpen() || d->readOnly)
+        return false;
+    if (index.row() >= int(d->visible.size()) || index.column() >= d->dataCount())
+        return false;
+    if (index.row() != d->current) {
+        setCurrentRow(index.row());
+        if (d->current != index.row())
+            return false;   // the pending row could not be posted
+    }
+    setField(d->cols[index.column()].name, value);
+    return true;
+}
+
+QVariant DataSet::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < d->cols.size()) {
+        const QString &name = d->cols[section].name;
+        return d->labels.value(name.toUpper(), name);
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags DataSet::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (!d->readOnly && index.column() < d->dataCount()
+        && (!d->updateSql.trimmed().isEmpty() || !d->insertSql.trimmed().isEmpty()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void DataSet::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= d->cols.size())
+        sortBy(QString(), order);
+    else
+        sortBy(d->cols[column].name, order);
+}
+
+bool DataSet::submit()
+{
+    // Views call this when their current row changes; while the dataset itself announces a
+    // move (a view following it) there is nothing to post.
+    if (d->notifying || !d->editing())
+        return true;
+    if (d->refusing || !post()) {
+        refuseMove();
+        return false;
+    }
+    return true;
+}
+
+void DataSet::revert()
+{
+    if (!d->notifying)
+        cancel();
+}
+
+} // namespace db
