@@ -416,11 +416,33 @@ void DataSet::install(QVector<Column> &&columns, std::vector<Row> &&rows)
 
 void DataSet::open()
 {
-    if (isOpen())
-        return;
+    if (!isOpen())
+        load(false);
+}
+
+void DataSet::reopen()
+{
+    load(isOpen());
+}
+
+// Reads the rows anew. When the dataset was open its current row is kept: by the key
+// field's value where there is one, else by number.
+void DataSet::load(bool wasOpen)
+{
+    QVariant key;
+    const bool byKey = wasOpen && !d->keyField.isEmpty() && hasField(d->keyField);
+    if (byKey && d->current >= 0)
+        key = d->rows[d->visible[d->current]][fieldIndex(d->keyField)];
+    const int oldRow = wasOpen ? d->current : -1;
+
     QVector<Column> columns;
     std::vector<Row> rows;
-    fetch(columns, rows);
+    try {
+        fetch(columns, rows);
+    } catch (...) {
+        close();
+        throw;
+    }
 
     beginResetModel();
     try {
@@ -428,9 +450,22 @@ void DataSet::open()
     } catch (...) {
         clearRows();
         endResetModel();
+        if (wasOpen)
+            Q_EMIT stateChanged(d->state);
         throw;
     }
-    d->current = d->visible.empty() ? -1 : 0;
+    int row = -1;
+    if (!d->visible.empty()) {
+        row = 0;
+        if (byKey) {
+            const int found = findRow({fieldIndex(d->keyField)}, {key}, NoLocateOptions);
+            if (found >= 0)
+                row = found;
+        } else if (oldRow >= 0) {
+            row = std::min(oldRow, int(d->visible.size()) - 1);
+        }
+    }
+    d->current = row;
     endResetModel();
     Q_EMIT stateChanged(d->state);
     if (afterOpen && !d->destroying)
@@ -465,55 +500,6 @@ void DataSet::close()
 bool DataSet::isOpen() const
 {
     return d->state != State::Inactive;
-}
-
-void DataSet::reopen()
-{
-    if (!isOpen()) {
-        open();
-        return;
-    }
-    QVariant key;
-    const bool byKey = !d->keyField.isEmpty() && hasField(d->keyField);
-    if (byKey && d->current >= 0)
-        key = d->rows[d->visible[d->current]][fieldIndex(d->keyField)];
-    const int oldRow = d->current;
-
-    QVector<Column> columns;
-    std::vector<Row> rows;
-    try {
-        fetch(columns, rows);
-    } catch (...) {
-        close();
-        throw;
-    }
-
-    beginResetModel();
-    try {
-        install(std::move(columns), std::move(rows));
-    } catch (...) {
-        clearRows();
-        endResetModel();
-        Q_EMIT stateChanged(d->state);
-        throw;
-    }
-    int row = -1;
-    if (!d->visible.empty()) {
-        row = 0;
-        if (byKey) {
-            const int found = findRow({fieldIndex(d->keyField)}, {key}, NoLocateOptions);
-            if (found >= 0)
-                row = found;
-        } else if (oldRow >= 0) {
-            row = std::min(oldRow, int(d->visible.size()) - 1);
-        }
-    }
-    d->current = row;
-    endResetModel();
-    Q_EMIT stateChanged(d->state);
-    if (afterOpen && !d->destroying)
-        afterOpen(*this);
-    notifyScroll();
 }
 
 void DataSet::refreshRow()

@@ -184,6 +184,7 @@ private:
     void addExtraColumn(Column &&c);
     void fetch(QVector<Column> &columns, std::vector<Row> &rows);
     void install(QVector<Column> &&columns, std::vector<Row> &&rows);
+    void load(bool wasOpen);
     void clearRows();
     int columnOrThrow(const QString &name) const;
     int findRow(const QVector<int> &columns, const QVariantList &values, LocateOptions options) const;
