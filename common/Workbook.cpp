@@ -1,0 +1,985 @@
+#include "common/Workbook.h"
+
+#include "common/DayCount.h"
+#include "common/WorkbookFiles.h"
+#include "common/XlsxInternal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <zip.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace common {
+
+using namespace xlsx;
+
+// ---------------------------------------------------------------- small types
+
+WorkbookError::WorkbookError(Kind kind, const QString &message)
+    : std::runtime_error(message.toStdString()), m_kind(kind)
+{
+}
+
+QString columnName(int column)
+{
+    if (column < 1 || column > MaxColumns)
+        return {};
+    QString s;
+    while (column > 0) {
+        int m = (column - 1) % 26;
+        s.prepend(QChar(u'A' + m));
+        column = (column - 1) / 26;
+    }
+    return s;
+}
+
+int columnNumber(QStringView letters)
+{
+    if (letters.isEmpty() || letters.size() > 3)
+        return 0;
+    int v = 0;
+    for (QChar c : letters) {
+        char16_t u = c.toUpper().unicode();
+        if (u < u'A' || u > u'Z')
+            return 0;
+        v = v * 26 + (u - u'A' + 1);
+    }
+    return v <= MaxColumns ? v : 0;
+}
+
+Range::Range(int r1, int c1, int r2, int c2)
+    : row1(qMin(r1, r2)), col1(qMin(c1, c2)), row2(qMax(r1, r2)), col2(qMax(c1, c2))
+{
+    if (row1 < 1 || row2 > MaxRows || col1 < 1 || col2 > MaxColumns)
+        throw WorkbookError(WorkbookError::Kind::BadArgument,
+                            QStringLiteral("Диапазон вне листа: строки %1..%2, столбцы %3..%4")
+                                .arg(r1).arg(r2).arg(c1).arg(c2));
+}
+
+namespace {
+
+// One end of an address: column letters and/or row digits, each with an optional "$".
+bool parseEnd(QStringView s, int &row, int &col)
+{
+    row = col = 0;
+    int i = 0;
+    if (i < s.size() && s[i] == u'$')
+        ++i;
+    int start = i;
+    while (i < s.size() && s[i].isLetter())
+        ++i;
+    if (i > start) {
+        col = columnNumber(s.mid(start, i - start));
+        if (col == 0)
+            return false;
+    }
+    if (i < s.size() && s[i] == u'$') {
+        if (col == 0)
+            return false;
+        ++i;
+    }
+    start = i;
+    while (i < s.size() && s[i].isDigit())
+        ++i;
+    if (i > start) {
+        bool ok = false;
+        row = s.mid(start, i - start).toInt(&ok);
+        if (!ok || row < 1 || row > MaxRows)
+            return false;
+    }
+    return i == s.size() && (row > 0 || col > 0);
+}
+
+Range parseAddress(const QString &address)
+{
+    auto bad = [&] {
+        return WorkbookError(WorkbookError::Kind::BadArgument,
+                             QStringLiteral("Неверный адрес диапазона \"%1\"").arg(address));
+    };
+    QString a = address.trimmed();
+    qsizetype bang = a.lastIndexOf(u'!');
+    if (bang >= 0)
+        a = a.mid(bang + 1);
+    qsizetype colon = a.indexOf(u':');
+    int r1, c1, r2, c2;
+    if (colon < 0) {
+        if (!parseEnd(a, r1, c1) || r1 == 0 || c1 == 0)
+            throw bad();
+        return Range(r1, c1, r1, c1);
+    }
+    if (!parseEnd(QStringView(a).left(colon), r1, c1) || !parseEnd(QStringView(a).mid(colon + 1), r2, c2))
+        throw bad();
+    if (r1 && c1 && r2 && c2)
+        return Range(r1, c1, r2, c2);
+    if (!r1 && !r2 && c1 && c2)
+        return Range::columns(c1, c2);
+    if (!c1 && !c2 && r1 && r2)
+        return Range::rows(r1, r2);
+    throw bad();
+}
+
+} // namespace
+
+Range::Range(const char *address) : Range(parseAddress(QString::fromUtf8(address))) {}
+Range::Range(const QString &address) : Range(parseAddress(address)) {}
+
+QString Range::address() const
+{
+    if (isWholeColumns())
+        return columnName(col1) + u':' + columnName(col2);
+    if (isWholeRows())
+        return QString::number(row1) + u':' + QString::number(row2);
+    QString a = columnName(col1) + QString::number(row1);
+    if (row1 != row2 || col1 != col2)
+        a += u':' + columnName(col2) + QString::number(row2);
+    return a;
+}
+
+CellValue::CellValue(const QDate &d) : m_type(Type::Number), m_date(1), m_num(toDayCount(d))
+{
+    if (!d.isValid()) {
+        m_type = Type::Empty;
+        m_date = 0;
+        m_num = 0;
+    }
+}
+
+CellValue::CellValue(const QDateTime &dt) : m_type(Type::Number), m_date(2), m_num(toDayCount(dt))
+{
+    if (!dt.isValid()) {
+        m_type = Type::Empty;
+        m_date = 0;
+        m_num = 0;
+    }
+}
+
+CellValue CellValue::formula(const QString &text)
+{
+    CellValue v;
+    v.m_type = Type::Formula;
+    v.m_text = text.startsWith(u'=') ? text.mid(1) : text;
+    return v;
+}
+
+CellValue CellValue::error(const QString &code)
+{
+    CellValue v;
+    v.m_type = Type::Error;
+    v.m_text = code;
+    return v;
+}
+
+QString CellValue::toString() const
+{
+    switch (m_type) {
+    case Type::Empty: return {};
+    case Type::Number:
+        if (m_date == 1)
+            return dateOfDayCount(m_num).toString(QStringLiteral("dd.MM.yyyy"));
+        if (m_date == 2)
+            return fromDayCount(m_num).toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+        return QString::number(m_num, 'g', 15);
+    case Type::Text: return m_text;
+    case Type::Bool: return m_num != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case Type::Formula: return u'=' + m_text;
+    case Type::Error: return m_text;
+    }
+    return {};
+}
+
+Block::Block(int rows, int columns) : m_rows(rows), m_cols(columns)
+{
+    if (rows < 1 || columns < 1 || rows > MaxRows || columns > MaxColumns)
+        throw WorkbookError(WorkbookError::Kind::BadArgument,
+                            QStringLiteral("Неверный размер блока %1 x %2").arg(rows).arg(columns));
+    m_cells.resize(std::size_t(rows) * std::size_t(columns));
+}
+
+std::size_t Block::index(int row, int col) const
+{
+    if (row < 1 || row > m_rows || col < 1 || col > m_cols)
+        throw WorkbookError(WorkbookError::Kind::BadArgument,
+                            QStringLiteral("Элемент (%1, %2) вне блока %3 x %4").arg(row).arg(col).arg(m_rows).arg(m_cols));
+    return std::size_t(row - 1) * std::size_t(m_cols) + std::size_t(col - 1);
+}
+
+QString alignmentName(int code, bool vertical)
+{
+    if (vertical) {
+        switch (code) {
+        case 1: case -4160: return QStringLiteral("top");
+        case 2: case -4108: return QStringLiteral("center");
+        case 3: case -4107: return QStringLiteral("bottom");
+        case 4: case -4130: return QStringLiteral("justify");
+        case 5: case -4117: return QStringLiteral("distributed");
+        default: return {};
+        }
+    }
+    switch (code) {
+    case 1: return QStringLiteral("general");
+    case 2: case -4131: return QStringLiteral("left");
+    case 3: case -4108: return QStringLiteral("center");
+    case 4: case -4152: return QStringLiteral("right");
+    case 5: return QStringLiteral("fill");
+    case 6: case -4130: return QStringLiteral("justify");
+    case 7: return QStringLiteral("centerContinuous");
+    case 8: case -4117: return QStringLiteral("distributed");
+    default: return {};
+    }
+}
+
+QString borderStyleName(int lineStyle, int weight)
+{
+    bool heavy = weight == 3 || weight == -4138 || weight == 4;
+    switch (lineStyle) {
+    case 1:
+        switch (weight) {
+        case 1: return QStringLiteral("hair");
+        case 2: return QStringLiteral("thin");
+        case 3: case -4138: return QStringLiteral("medium");
+        case 4: return QStringLiteral("thick");
+        default: return {};
+        }
+    case -4115: return heavy ? QStringLiteral("mediumDashed") : QStringLiteral("dashed");
+    case -4118: return QStringLiteral("dotted");
+    case 4: return heavy ? QStringLiteral("mediumDashDot") : QStringLiteral("dashDot");
+    case 5: return heavy ? QStringLiteral("mediumDashDotDot") : QStringLiteral("dashDotDot");
+    case -4119: return QStringLiteral("double");
+    case 13: return QStringLiteral("slantDashDot");
+    default: return {};
+    }
+}
+
+qint64 paletteColor(int index)
+{
+    static const quint32 palette[56] = {
+        0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+        0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+        0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+        0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+        0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+        0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+        0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
+    };
+    if (index < 1 || index > 56)
+        return -1;
+    return palette[index - 1];
+}
+
+namespace xlsx {
+
+// ---------------------------------------------------------------- package helpers
+
+const std::vector<const char *> kWorksheetOrder = {
+    "sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols", "sheetData", "sheetCalcPr",
+    "sheetProtection", "protectedRanges", "scenarios", "autoFilter", "sortState", "dataConsolidate",
+    "customSheetViews", "mergeCells", "phoneticPr", "conditionalFormatting", "dataValidations",
+    "hyperlinks", "printOptions", "pageMargins", "pageSetup", "headerFooter", "rowBreaks", "colBreaks",
+    "customProperties", "cellWatches", "ignoredErrors", "smartTags", "drawing", "legacyDrawing",
+    "legacyDrawingHF", "drawingHF", "picture", "oleObjects", "controls", "webPublishItems", "tableParts",
+    "extLst"};
+
+const std::vector<const char *> kWorkbookOrder = {
+    "fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets",
+    "functionGroups", "externalReferences", "definedNames", "calcPr", "oleSize", "customWorkbookViews",
+    "pivotCaches", "smartTagPr", "smartTagTypes", "webPublishing", "fileRecoveryPr", "webPublishObjects",
+    "extLst"};
+
+namespace {
+int rankOf(const char *name, const std::vector<const char *> &order)
+{
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (std::strcmp(order[i], name) == 0)
+            return int(i);
+    return -1;
+}
+} // namespace
+
+pugi::xml_node childInOrder(pugi::xml_node parent, const char *name, const std::vector<const char *> &order)
+{
+    if (pugi::xml_node c = parent.child(name))
+        return c;
+    int rank = rankOf(name, order);
+    for (pugi::xml_node c : parent.children()) {
+        int r = rankOf(c.name(), order);
+        if (r > rank)
+            return parent.insert_child_before(name, c);
+    }
+    return parent.append_child(name);
+}
+
+pugi::xml_node SheetData::child(const char *name)
+{
+    return childInOrder(root(), name, kWorksheetOrder);
+}
+
+std::string relsPartOf(const std::string &part)
+{
+    auto slash = part.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+    std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
+    return dir + "_rels/" + file + ".rels";
+}
+
+std::string addRelationship(pugi::xml_document &rels, const std::string &type, const std::string &target)
+{
+    pugi::xml_node root = rels.document_element();
+    if (!root) {
+        root = rels.append_child("Relationships");
+        root.append_attribute("xmlns").set_value(ns::pkgRel);
+    }
+    int n = 1;
+    std::string id;
+    for (;; ++n) {
+        id = "rId" + std::to_string(n);
+        if (!root.find_child_by_attribute("Relationship", "Id", id.c_str()))
+            break;
+    }
+    pugi::xml_node r = root.append_child("Relationship");
+    r.append_attribute("Id").set_value(id.c_str());
+    r.append_attribute("Type").set_value(type.c_str());
+    r.append_attribute("Target").set_value(target.c_str());
+    return id;
+}
+
+void addContentDefault(pugi::xml_document &types, const char *ext, const char *type)
+{
+    pugi::xml_node root = types.document_element();
+    for (pugi::xml_node d : root.children("Default"))
+        if (QString::fromUtf8(d.attribute("Extension").value()).compare(QLatin1String(ext), Qt::CaseInsensitive) == 0)
+            return;
+    pugi::xml_node d = root.prepend_child("Default");
+    d.append_attribute("Extension").set_value(ext);
+    d.append_attribute("ContentType").set_value(type);
+}
+
+void addContentOverride(pugi::xml_document &types, const std::string &part, const char *type)
+{
+    pugi::xml_node root = types.document_element();
+    std::string name = "/" + part;
+    if (root.find_child_by_attribute("Override", "PartName", name.c_str()))
+        return;
+    pugi::xml_node o = root.append_child("Override");
+    o.append_attribute("PartName").set_value(name.c_str());
+    o.append_attribute("ContentType").set_value(type);
+}
+
+void removeContentOverride(pugi::xml_document &types, const std::string &part)
+{
+    std::string name = "/" + part;
+    pugi::xml_node root = types.document_element();
+    while (pugi::xml_node o = root.find_child_by_attribute("Override", "PartName", name.c_str()))
+        root.remove_child(o);
+}
+
+double fileWidth(double characters)
+{
+    if (characters <= 0)
+        return 0;
+    return std::trunc((characters * 7 + 5) / 7 * 256) / 256;
+}
+
+int pixelsOfFileWidth(double w)
+{
+    return int(std::trunc(w * 7 + 0.5));
+}
+
+double charactersOfFileWidth(double w)
+{
+    int px = pixelsOfFileWidth(w);
+    if (px <= 5)
+        return 0;
+    return std::round((px - 5) / 7.0 * 100) / 100;
+}
+
+// ---------------------------------------------------------------- book data
+
+Worksheet *BookData::findSheet(const QString &name) const
+{
+    for (const auto &s : sheets)
+        if (s->d->name.compare(name, Qt::CaseInsensitive) == 0)
+            return s.get();
+    return nullptr;
+}
+
+int BookData::indexOf(const SheetData *s) const
+{
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        if (sheets[i]->d.get() == s)
+            return int(i);
+    return -1;
+}
+
+pugi::xml_node BookData::definedNames(bool create)
+{
+    pugi::xml_node root = workbook.document_element();
+    pugi::xml_node dn = root.child("definedNames");
+    if (!dn && create)
+        dn = childInOrder(root, "definedNames", kWorkbookOrder);
+    return dn;
+}
+
+void BookData::forEachFormula(const std::function<void(SheetData &, QString &)> &fn)
+{
+    for (auto &s : sheets)
+        for (QString &f : s->d->formulas)
+            fn(*s->d, f);
+}
+
+void BookData::shiftAll(const SheetData &changed, const RefEdit &edit)
+{
+    forEachFormula([&](SheetData &owner, QString &f) {
+        if (&owner != &changed && !f.contains(u'!'))
+            return;
+        f = shiftReferences(f, owner.name, changed.name, edit);
+    });
+    if (pugi::xml_node dn = definedNames(false)) {
+        for (pugi::xml_node n : dn.children("definedName")) {
+            QString f = QString::fromUtf8(n.child_value());
+            QString g = shiftReferences(f, QString(), changed.name, edit);
+            if (g != f)
+                n.text().set(g.toUtf8().constData());
+        }
+    }
+}
+
+} // namespace xlsx
+
+// ---------------------------------------------------------------- workbook
+
+namespace {
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+WorkbookError damaged(const QString &path, const QString &detail = {})
+{
+    QString m = QStringLiteral("Файл \"%1\" повреждён или не является книгой Excel (.xlsx)").arg(nativePath(path));
+    if (!detail.isEmpty())
+        m += QStringLiteral(": ") + detail;
+    return WorkbookError(WorkbookError::Kind::Damaged, m);
+}
+
+void loadXml(pugi::xml_document &doc, const std::string &data, const QString &path, const char *part)
+{
+    if (!doc.load_buffer(data.data(), data.size()) || !doc.document_element())
+        throw damaged(path, QStringLiteral("часть %1").arg(QString::fromUtf8(part)));
+}
+
+bool endsWith(const char *s, const char *tail)
+{
+    std::size_t a = std::strlen(s), b = std::strlen(tail);
+    return a >= b && std::strcmp(s + a - b, tail) == 0;
+}
+
+const char kNewWorkbook[] =
+    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<bookViews><workbookView/></bookViews><sheets/><calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/></workbook>";
+const char kNewTypes[] =
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/xl/workbook.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+    "<Override PartName=\"/xl/styles.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+    "</Types>";
+const char kNewRootRels[] =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"xl/workbook.xml\"/></Relationships>";
+const char kNewWorkbookRels[] =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+    "Target=\"styles.xml\"/></Relationships>";
+const char kNewSheet[] =
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
+    "<sheetFormatPr defaultRowHeight=\"15\"/>"
+    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+    "</worksheet>";
+
+QString checkSheetName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 31)
+        return QStringLiteral("Имя листа \"%1\" должно содержать от 1 до 31 символа").arg(name);
+    static const QString forbidden = QStringLiteral("[]:*?/\\");
+    for (QChar c : name)
+        if (forbidden.contains(c))
+            return QStringLiteral("Имя листа \"%1\" содержит недопустимый символ \"%2\"").arg(name, c);
+    if (name.startsWith(u'\'') || name.endsWith(u'\''))
+        return QStringLiteral("Имя листа \"%1\" не может начинаться или заканчиваться апострофом").arg(name);
+    return {};
+}
+
+} // namespace
+
+Worksheet::Worksheet(xlsx::BookData *book, std::unique_ptr<xlsx::SheetData> data) : b(book), d(std::move(data)) {}
+Worksheet::~Worksheet() = default;
+
+QString Worksheet::name() const { return d->name; }
+int Worksheet::index() const { return b->indexOf(d.get()) + 1; }
+bool Worksheet::isHidden() const { return !d->state.isEmpty(); }
+
+void Worksheet::setName(const QString &name)
+{
+    QString problem = checkSheetName(name);
+    if (problem.isEmpty()) {
+        Worksheet *other = b->findSheet(name);
+        if (other && other != this)
+            problem = QStringLiteral("Лист с именем \"%1\" уже есть в книге").arg(name);
+    }
+    if (!problem.isEmpty())
+        throw WorkbookError(WorkbookError::Kind::BadArgument, problem);
+    if (name == d->name)
+        return;
+    const QString old = d->name;
+    b->forEachFormula([&](SheetData &, QString &f) {
+        if (f.contains(u'!'))
+            f = renameSheetReferences(f, old, name);
+    });
+    if (pugi::xml_node dn = b->definedNames(false))
+        for (pugi::xml_node n : dn.children("definedName")) {
+            QString f = QString::fromUtf8(n.child_value());
+            QString g = renameSheetReferences(f, old, name);
+            if (g != f)
+                n.text().set(g.toUtf8().constData());
+        }
+    d->name = name;
+}
+
+void Worksheet::setHidden(bool hidden)
+{
+    if (hidden == isHidden())
+        return;
+    if (hidden) {
+        int visible = 0;
+        for (const auto &s : b->sheets)
+            visible += s->d->state.isEmpty() ? 1 : 0;
+        if (visible <= 1)
+            throw WorkbookError(WorkbookError::Kind::BadArgument,
+                                QStringLiteral("Нельзя скрыть единственный видимый лист \"%1\"").arg(d->name));
+        d->state = QStringLiteral("hidden");
+    } else {
+        d->state.clear();
+    }
+}
+
+Workbook::Workbook() : d(std::make_unique<BookData>())
+{
+    d->contentTypes.load_string(kNewTypes);
+    d->rootRels.load_string(kNewRootRels);
+    d->workbook.load_string(kNewWorkbook);
+    d->workbookRels.load_string(kNewWorkbookRels);
+    d->workbookPart = "xl/workbook.xml";
+    d->stylesPart = "xl/styles.xml";
+    d->styles.initDefault();
+    addSheet(QStringLiteral("Лист1"));
+}
+
+Workbook::Workbook(std::unique_ptr<xlsx::BookData> data) : d(std::move(data)) {}
+Workbook::Workbook(Workbook &&) noexcept = default;
+Workbook &Workbook::operator=(Workbook &&) noexcept = default;
+Workbook::~Workbook() = default;
+
+QString Workbook::path() const { return d->path; }
+int Workbook::sheetCount() const { return int(d->sheets.size()); }
+
+Workbook Workbook::open(const QString &path)
+{
+    QFileInfo fi(path);
+    if (!fi.exists() || !fi.isFile())
+        throw WorkbookError(WorkbookError::Kind::FileNotFound,
+                            QStringLiteral("Файл \"%1\" не найден").arg(nativePath(path)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw WorkbookError(WorkbookError::Kind::CannotWrite,
+                            QStringLiteral("Не удается прочитать файл \"%1\": %2").arg(nativePath(path), file.errorString()));
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    auto book = std::make_unique<BookData>();
+    book->path = fi.absoluteFilePath();
+    {
+        zip_error_t err;
+        zip_error_init(&err);
+        zip_source_t *src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &err);
+        zip_t *za = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
+        if (!za) {
+            if (src)
+                zip_source_free(src);
+            zip_error_fini(&err);
+            throw damaged(path);
+        }
+        zip_int64_t n = zip_get_num_entries(za, 0);
+        for (zip_int64_t i = 0; i < n; ++i) {
+            zip_stat_t st;
+            if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+                continue;
+            std::string name = st.name;
+            if (!name.empty() && name.back() == '/')
+                continue;
+            zip_file_t *zf = zip_fopen_index(za, zip_uint64_t(i), 0);
+            if (!zf) {
+                zip_discard(za);
+                throw damaged(path, QString::fromUtf8(name.c_str()));
+            }
+            std::string data;
+            char buf[65536];
+            zip_int64_t got;
+            while ((got = zip_fread(zf, buf, sizeof buf)) > 0)
+                data.append(buf, std::size_t(got));
+            bool failed = got < 0;
+            zip_fclose(zf);
+            if (failed) {
+                zip_discard(za);
+                throw damaged(path, QString::fromUtf8(name.c_str()));
+            }
+            book->parts[name] = std::move(data);
+        }
+        zip_discard(za);
+    }
+
+    auto take = [&](const std::string &name) -> std::string {
+        auto it = book->parts.find(name);
+        if (it == book->parts.end())
+            throw damaged(path, QStringLiteral("нет части %1").arg(QString::fromStdString(name)));
+        std::string s = std::move(it->second);
+        book->parts.erase(it);
+        return s;
+    };
+    loadXml(book->contentTypes, take("[Content_Types].xml"), path, "[Content_Types].xml");
+    loadXml(book->rootRels, take("_rels/.rels"), path, "_rels/.rels");
+    for (pugi::xml_node r : book->rootRels.document_element().children("Relationship"))
+        if (endsWith(r.attribute("Type").value(), "/officeDocument"))
+            book->workbookPart = resolveTarget("", r.attribute("Target").value());
+    if (book->workbookPart.empty())
+        throw damaged(path, QStringLiteral("нет книги"));
+    loadXml(book->workbook, take(book->workbookPart), path, "workbook");
+    const std::string wbRelsPart = relsPartOf(book->workbookPart);
+    loadXml(book->workbookRels, take(wbRelsPart), path, "workbook.xml.rels");
+
+    std::map<std::string, std::string> sheetTargets;   // rel id -> part
+    pugi::xml_node relsRoot = book->workbookRels.document_element();
+    for (pugi::xml_node r = relsRoot.first_child(); r;) {
+        pugi::xml_node next = r.next_sibling();
+        const char *type = r.attribute("Type").value();
+        std::string target = resolveTarget(book->workbookPart, r.attribute("Target").value());
+        if (endsWith(type, "/styles")) {
+            book->stylesPart = target;
+        } else if (endsWith(type, "/sharedStrings")) {
+            book->stringsPart = target;
+        } else if (endsWith(type, "/calcChain")) {
+            // the spreadsheet rebuilds it; it would only go stale
+            book->parts.erase(target);
+            removeContentOverride(book->contentTypes, target);
+            relsRoot.remove_child(r);
+        } else if (endsWith(type, "/worksheet")) {
+            sheetTargets[r.attribute("Id").value()] = target;
+        }
+        r = next;
+    }
+    try {
+        if (book->stylesPart.empty()) {
+            book->stylesPart = "xl/styles.xml";
+            addRelationship(book->workbookRels, ns::relStyles, "styles.xml");
+            addContentOverride(book->contentTypes, book->stylesPart,
+                               "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
+            book->styles.initDefault();
+        } else {
+            book->styles.load(take(book->stylesPart));
+        }
+        if (!book->stringsPart.empty() && book->parts.count(book->stringsPart))
+            book->strings.load(take(book->stringsPart));
+    } catch (const WorkbookError &) {
+        throw;
+    } catch (const std::exception &) {
+        throw damaged(path, QStringLiteral("оформление или строки"));
+    }
+
+    pugi::xml_node sheetsNode = book->workbook.document_element().child("sheets");
+    for (pugi::xml_node s : sheetsNode.children("sheet")) {
+        std::string rid;
+        for (pugi::xml_attribute a : s.attributes())
+            if (endsWith(a.name(), ":id"))
+                rid = a.value();
+        auto t = sheetTargets.find(rid);
+        if (t == sheetTargets.end())
+            throw damaged(path, QStringLiteral("лист \"%1\" не является таблицей").arg(QString::fromUtf8(s.attribute("name").value())));
+        auto data = std::make_unique<SheetData>();
+        data->name = QString::fromUtf8(s.attribute("name").value());
+        data->state = QString::fromUtf8(s.attribute("state").value());
+        if (data->state == QLatin1String("visible"))
+            data->state.clear();
+        data->sheetId = s.attribute("sheetId").as_int();
+        data->relId = rid;
+        data->part = t->second;
+        std::string xml = take(data->part);
+        auto relsIt = book->parts.find(relsPartOf(data->part));
+        if (relsIt != book->parts.end()) {
+            loadXml(data->rels, relsIt->second, path, "sheet rels");
+            data->hasRels = true;
+            book->parts.erase(relsIt);
+        }
+        auto sheet = std::unique_ptr<Worksheet>(new Worksheet(book.get(), std::move(data)));
+        try {
+            loadSheet(*book, *sheet->d, xml);
+        } catch (const WorkbookError &) {
+            throw;
+        } catch (const std::exception &) {
+            throw damaged(path, QStringLiteral("лист \"%1\"").arg(sheet->d->name));
+        }
+        book->sheets.push_back(std::move(sheet));
+    }
+    if (book->sheets.empty())
+        throw damaged(path, QStringLiteral("в книге нет листов"));
+    // the sheets now stand in our own list
+    sheetsNode.remove_children();
+    return Workbook(std::move(book));
+}
+
+Worksheet &Workbook::sheet(int index)
+{
+    return const_cast<Worksheet &>(std::as_const(*this).sheet(index));
+}
+
+const Worksheet &Workbook::sheet(int index) const
+{
+    if (index < 1 || index > int(d->sheets.size()))
+        throw WorkbookError(WorkbookError::Kind::NoSheet,
+                            QStringLiteral("В книге нет листа с номером %1").arg(index));
+    return *d->sheets[std::size_t(index - 1)];
+}
+
+Worksheet &Workbook::sheet(const QString &name)
+{
+    return const_cast<Worksheet &>(std::as_const(*this).sheet(name));
+}
+
+const Worksheet &Workbook::sheet(const QString &name) const
+{
+    Worksheet *s = d->findSheet(name);
+    if (!s) {
+        QString file = d->path.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(nativePath(d->path));
+        throw WorkbookError(WorkbookError::Kind::NoSheet,
+                            QStringLiteral("В книге%1 нет листа \"%2\"").arg(file, name));
+    }
+    return *s;
+}
+
+bool Workbook::hasSheet(const QString &name) const
+{
+    return d->findSheet(name) != nullptr;
+}
+
+Worksheet &Workbook::addSheet(const QString &requested, int position)
+{
+    QString name = requested;
+    if (name.isEmpty()) {
+        for (int n = 1;; ++n) {
+            name = QStringLiteral("Лист%1").arg(n);
+            if (!d->findSheet(name))
+                break;
+        }
+    }
+    QString problem = checkSheetName(name);
+    if (problem.isEmpty() && d->findSheet(name))
+        problem = QStringLiteral("Лист с именем \"%1\" уже есть в книге").arg(name);
+    if (!problem.isEmpty())
+        throw WorkbookError(WorkbookError::Kind::BadArgument, problem);
+    int count = int(d->sheets.size());
+    int at = (position < 1 || position > count) ? count : position - 1;   // 0-based
+
+    auto data = std::make_unique<SheetData>();
+    data->name = name;
+    int maxId = 0;
+    for (const auto &s : d->sheets)
+        maxId = qMax(maxId, s->d->sheetId);
+    data->sheetId = maxId + 1;
+    std::string dir = "xl/worksheets/";
+    for (int n = 1;; ++n) {
+        std::string part = dir + "sheet" + std::to_string(n) + ".xml";
+        bool used = d->parts.count(part) > 0;
+        for (const auto &s : d->sheets)
+            used = used || s->d->part == part;
+        if (!used) {
+            data->part = part;
+            break;
+        }
+    }
+    std::string target = data->part;
+    auto slash = d->workbookPart.rfind('/');
+    std::string wbDir = slash == std::string::npos ? std::string() : d->workbookPart.substr(0, slash + 1);
+    if (target.rfind(wbDir, 0) == 0)
+        target = target.substr(wbDir.size());
+    else
+        target = "/" + target;
+    data->relId = addRelationship(d->workbookRels, ns::relWorksheet, target);
+    addContentOverride(d->contentTypes, data->part, ns::ctWorksheet);
+    data->doc.load_string(kNewSheet);
+    data->defaultRowHeight = 15;
+
+    // sheet-local names and the active tab keep pointing at the same sheets
+    if (at < count) {
+        if (pugi::xml_node dn = d->definedNames(false))
+            for (pugi::xml_node n : dn.children("definedName"))
+                if (pugi::xml_attribute a = n.attribute("localSheetId"); a && a.as_int() >= at)
+                    a.set_value(a.as_int() + 1);
+        pugi::xml_node view = d->workbook.document_element().child("bookViews").child("workbookView");
+        if (pugi::xml_attribute a = view.attribute("activeTab"); a && a.as_int() >= at)
+            a.set_value(a.as_int() + 1);
+    }
+    auto sheet = std::unique_ptr<Worksheet>(new Worksheet(d.get(), std::move(data)));
+    Worksheet &ref = *sheet;
+    d->sheets.insert(d->sheets.begin() + at, std::move(sheet));
+    return ref;
+}
+
+void Workbook::save()
+{
+    if (d->path.isEmpty())
+        throw WorkbookError(WorkbookError::Kind::CannotWrite, QStringLiteral("Не задано имя файла книги"));
+    save(d->path);
+}
+
+void Workbook::save(const QString &path)
+{
+    prepareTargetFile(path);
+    std::map<std::string, std::string> out = d->parts;
+
+    d->strings.beginSave();
+    for (auto &s : d->sheets)
+        saveSheet(*d, *s->d, out);
+
+    if (d->strings.savedCount() > 0 || !d->stringsPart.empty()) {
+        if (d->stringsPart.empty()) {
+            d->stringsPart = "xl/sharedStrings.xml";
+            addRelationship(d->workbookRels, ns::relStrings, "sharedStrings.xml");
+            addContentOverride(d->contentTypes, d->stringsPart, ns::ctStrings);
+        }
+        out[d->stringsPart] = d->strings.save();
+    }
+    out[d->stylesPart] = d->styles.save();
+
+    // the workbook: sheet list, active tab on a visible sheet, recalculation on opening
+    pugi::xml_node wb = d->workbook.document_element();
+    if (!wb.attribute("xmlns:r"))
+        wb.append_attribute("xmlns:r").set_value(ns::rel);
+    std::string relAttr = "r:id";
+    pugi::xml_node sheetsNode = childInOrder(wb, "sheets", kWorkbookOrder);
+    sheetsNode.remove_children();
+    int active = 0;
+    pugi::xml_node view = childInOrder(wb, "bookViews", kWorkbookOrder).child("workbookView");
+    if (!view)
+        view = wb.child("bookViews").append_child("workbookView");
+    active = view.attribute("activeTab").as_int();
+    if (active < 0 || active >= int(d->sheets.size()) || !d->sheets[std::size_t(active)]->d->state.isEmpty()) {
+        active = 0;
+        while (active < int(d->sheets.size()) - 1 && !d->sheets[std::size_t(active)]->d->state.isEmpty())
+            ++active;
+    }
+    view.remove_attribute("activeTab");
+    if (active > 0)
+        view.append_attribute("activeTab").set_value(active);
+    if (pugi::xml_attribute fs = view.attribute("firstSheet"); fs && fs.as_int() > active)
+        fs.set_value(active);
+    for (std::size_t i = 0; i < d->sheets.size(); ++i) {
+        SheetData &s = *d->sheets[i]->d;
+        pugi::xml_node n = sheetsNode.append_child("sheet");
+        n.append_attribute("name").set_value(s.name.toUtf8().constData());
+        n.append_attribute("sheetId").set_value(s.sheetId);
+        if (!s.state.isEmpty())
+            n.append_attribute("state").set_value(s.state.toUtf8().constData());
+        n.append_attribute(relAttr.c_str()).set_value(s.relId.c_str());
+        // only the active sheet shows as selected
+        for (pugi::xml_node v : s.root().child("sheetViews").children("sheetView")) {
+            v.remove_attribute("tabSelected");
+            if (int(i) == active)
+                v.append_attribute("tabSelected").set_value("1");
+        }
+    }
+    if (pugi::xml_node dn = wb.child("definedNames"); dn && !dn.first_child())
+        wb.remove_child(dn);
+    pugi::xml_node calc = childInOrder(wb, "calcPr", kWorkbookOrder);
+    calc.remove_attribute("fullCalcOnLoad");
+    calc.append_attribute("fullCalcOnLoad").set_value("1");
+
+    out[d->workbookPart] = printDocument(d->workbook);
+    out[relsPartOf(d->workbookPart)] = printDocument(d->workbookRels);
+    out["_rels/.rels"] = printDocument(d->rootRels);
+    out.erase("[Content_Types].xml");
+    const std::string types = printDocument(d->contentTypes);
+
+    // the package, built in memory
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t *mem = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_t *za = mem ? zip_open_from_source(mem, ZIP_TRUNCATE, &err) : nullptr;
+    auto fail = [&](const char *what) {
+        QString m = QStringLiteral("Не удается сохранить файл \"%1\": %2")
+                        .arg(nativePath(path), QString::fromUtf8(what));
+        return WorkbookError(WorkbookError::Kind::CannotWrite, m);
+    };
+    if (!za) {
+        if (mem)
+            zip_source_free(mem);
+        throw fail(zip_error_strerror(&err));
+    }
+    zip_source_keep(mem);
+    auto add = [&](const std::string &name, const std::string &data) {
+        zip_source_t *s = zip_source_buffer(za, data.data(), data.size(), 0);
+        zip_int64_t idx = s ? zip_file_add(za, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (idx < 0) {
+            if (s)
+                zip_source_free(s);
+            return false;
+        }
+        bool packed = name.size() > 4
+            && (name.compare(name.size() - 4, 4, ".png") == 0 || name.compare(name.size() - 5, 5, ".jpeg") == 0
+                || name.compare(name.size() - 4, 4, ".jpg") == 0);
+        zip_set_file_compression(za, zip_uint64_t(idx), packed ? ZIP_CM_STORE : ZIP_CM_DEFLATE, packed ? 0 : 1);
+        return true;
+    };
+    bool ok = add("[Content_Types].xml", types);
+    for (const auto &[name, data] : out)
+        ok = ok && add(name, data);
+    if (!ok || zip_close(za) != 0) {
+        std::string why = zip_error_strerror(zip_get_error(za));
+        zip_discard(za);
+        zip_source_free(mem);
+        throw fail(why.c_str());
+    }
+    QByteArray bytes;
+    zip_stat_t st;
+    if (zip_source_open(mem) == 0) {
+        if (zip_source_stat(mem, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+            bytes.resize(qsizetype(st.size));
+            zip_int64_t got = zip_source_read(mem, bytes.data(), st.size);
+            if (got != zip_int64_t(st.size))
+                bytes.clear();
+        }
+        zip_source_close(mem);
+    }
+    zip_source_free(mem);
+    if (bytes.isEmpty())
+        throw fail("zip");
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw WorkbookError(WorkbookError::Kind::CannotWrite,
+                            QStringLiteral("Не удается сохранить файл \"%1\": %2").arg(nativePath(path), file.errorString()));
+    d->path = QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace common
