@@ -430,9 +430,9 @@ void DataSet::reopen()
 void DataSet::load(bool wasOpen)
 {
     QVariant key;
-    const bool byKey = wasOpen && !d->keyField.isEmpty() && hasField(d->keyField);
-    if (byKey && d->current >= 0)
+    if (wasOpen && d->current >= 0 && !d->keyField.isEmpty() && hasField(d->keyField))
         key = d->rows[d->visible[d->current]][fieldIndex(d->keyField)];
+    const bool byKey = key.isValid();   // an unsaved new row has none: keep the number
     const int oldRow = wasOpen ? d->current : -1;
 
     QVector<Column> columns;

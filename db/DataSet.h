@@ -61,6 +61,7 @@ public:
 
     using Check = std::function<bool(DataSet &)>;   // false vetoes (the check shows its message)
     using Hook = std::function<void(DataSet &)>;
+    // Calc and RowFilter read the row they are given with fieldAt(row, ...), not field().
     using Calc = std::function<QVariant(const DataSet &, int row)>;
     using RowFilter = std::function<bool(const DataSet &, int row)>;
 
@@ -158,7 +159,8 @@ public:
 
     // --- client-side filter and sort; both stay in force across reopening
     void setFilter(RowFilter filter);  // null: no filter
-    // Stable sort of the rows by one field (empty: back to the order of the select).
+    // Stable sort of the rows by one field, NULL first, texts in Russian alphabetical order
+    // (empty field: back to the order of the select).
     void sortBy(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
 
     // --- QAbstractTableModel
@@ -169,7 +171,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-    bool submit() override;   // posts a pending edit (views call it when the row changes)
+    // Views call submit() when their current row changes. A vetoed post returns false and
+    // re-emits currentRowChanged so a view that follows it comes back to the row in edit;
+    // a database error propagates as db::Error (setData, which may move and post, too).
+    bool submit() override;   // posts a pending edit
     void revert() override;   // cancels a pending edit
 
 Q_SIGNALS:
