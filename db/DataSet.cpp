@@ -564,12 +564,26 @@ void DataSet::setCurrentRow(int row)
     row = std::clamp(row, 0, int(d->visible.size()) - 1);
     if (row == d->current)
         return;
-    if (d->editing() && (d->refusing || !post())) {
-        refuseMove();
+    if (d->editing() && !postBeforeMove())
         return;
-    }
     d->current = row;
     notifyScroll();
+}
+
+// Posts the row in edit before the current row moves; when that is refused or fails, the
+// move is refused (and a database error propagates).
+bool DataSet::postBeforeMove()
+{
+    bool posted = false;
+    try {
+        posted = !d->refusing && post();
+    } catch (...) {
+        refuseMove();
+        throw;
+    }
+    if (!posted)
+        refuseMove();
+    return posted;
 }
 
 // The row in edit could not be posted, so the current row stays. Views that follow
@@ -1237,11 +1251,7 @@ bool DataSet::submit()
     // move (a view following it) there is nothing to post.
     if (d->notifying || !d->editing())
         return true;
-    if (d->refusing || !post()) {
-        refuseMove();
-        return false;
-    }
-    return true;
+    return postBeforeMove();
 }
 
 void DataSet::revert()

@@ -211,6 +211,7 @@ private:
     void rearrange(const std::function<void()> &change);
     void notifyScroll();
     void refuseMove();
+    bool postBeforeMove();
     void emitRowChanged(int row);
 
     std::unique_ptr<Impl> d;

@@ -608,6 +608,16 @@ private Q_SLOTS:
         QCOMPARE(ds->currentRow(), 2);
         QCOMPARE(committedNaim(1), QStringLiteral("Иванов-Петров"));
 
+        // A database error on leaving the row propagates (to the program's exception hook)
+        // with the view back on the row, which stays in edit.
+        QVERIFY(ds->setData(ds->index(2, 1), QStringLiteral("Ёлкин")));
+        QVERIFY_THROWS_EXCEPTION(db::Error, moveView(0));
+        QCoreApplication::processEvents();
+        QCOMPARE(ds->state(), DataSet::State::Edit);
+        QCOMPARE(ds->currentRow(), 2);
+        QCOMPARE(view.currentIndex().row(), 2);
+        ds->cancel();
+
         // A new row stays in insert while the view follows it to the new row...
         ds->append();
         QCOMPARE(ds->state(), DataSet::State::Insert);
