@@ -1,0 +1,77 @@
+#include "core/DepTree.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace core {
+
+DepStructure::DepStructure(QList<StructRow> rows)
+    : m_rows(std::move(rows))
+{
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [](const StructRow &a, const StructRow &b) { return a.pos < b.pos; });
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_byParent[m_rows.at(i).parent.value_or(0)].append(i);
+}
+
+QList<StructRow> DepStructure::children(int parent) const
+{
+    QList<StructRow> out;
+    for (int i : m_byParent.value(parent))
+        out.append(m_rows.at(i));
+    return out;
+}
+
+QList<StructRow> DepStructure::topRows() const
+{
+    return children(0);
+}
+
+std::optional<StructRow> DepStructure::rowOf(int code) const
+{
+    for (const StructRow &r : m_rows)
+        if (r.child == code)
+            return r;
+    return std::nullopt;
+}
+
+void DepStructure::appendChildren(int code, QString &out, QList<int> &path) const
+{
+    path.append(code);
+    for (int i : m_byParent.value(code)) {
+        const StructRow &r = m_rows.at(i);
+        if (!r.hasDepartment || path.contains(r.child))
+            continue;
+        out += QLatin1Char(',') + QString::number(r.child);
+        appendChildren(r.child, out, path);
+    }
+    path.removeLast();
+}
+
+QString DepStructure::childList(int code) const
+{
+    QString out = QString::number(code);
+    QList<int> path;
+    appendChildren(code, out, path);
+    return out;
+}
+
+QString DepStructure::parentList(int code) const
+{
+    QString out;
+    QSet<int> seen;
+    int current = code;
+    while (current > 0 && !seen.contains(current)) {
+        seen.insert(current);
+        const auto row = rowOf(current);
+        if (!row)
+            break;
+        out += (row->parent ? QString::number(*row->parent) : QString()) + QLatin1Char(',');
+        current = row->parent.value_or(0);
+    }
+    if (!out.isEmpty())
+        out.chop(1);
+    return out;
+}
+
+} // namespace core

@@ -1,0 +1,63 @@
+#include "core/Help.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QVariant>
+#include <QWidget>
+
+namespace core {
+
+namespace {
+const char *const kProperty = "helpContext";
+}
+
+QString helpTarget(const QString &helpDir, int command, int data, QString *error)
+{
+    error->clear();
+    const QString contents = helpDir + QStringLiteral("index.html");
+    if (command == 0 && data == 0) {
+        if (!QFileInfo::exists(contents)) {
+            *error = QStringLiteral("Файл помощи не найден!");
+            return {};
+        }
+        return contents;
+    }
+    if (command == 1) {
+        const QString topic = helpDir + QString::number(data) + QStringLiteral(".html");
+        if (QFileInfo::exists(topic))
+            return topic;
+        *error = QFileInfo::exists(contents) ? QStringLiteral("Топик не найден!") : QStringLiteral("Файл помощи не найден!");
+        return {};
+    }
+    return {};
+}
+
+void setHelpContext(QObject *object, int context)
+{
+    object->setProperty(kProperty, context);
+}
+
+int helpContext(const QObject *object)
+{
+    return object ? object->property(kProperty).toInt() : 0;
+}
+
+int helpContextForF1(QWidget *focus)
+{
+    if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+        if (QAction *a = menu->activeAction(); a && helpContext(a) > 0)
+            return helpContext(a);
+        if (helpContext(menu->menuAction()) > 0)
+            return helpContext(menu->menuAction());
+    }
+    for (QWidget *w = focus; w; w = w->parentWidget())
+        if (helpContext(w) > 0)
+            return helpContext(w);
+    if (QWidget *win = QApplication::activeWindow())
+        return helpContext(win);
+    return 0;
+}
+
+} // namespace core

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/Messages.h"
+
+#include <QApplication>
+#include <exception>
+#include <functional>
+
+namespace core {
+
+// The office program's application object. notify() catches what escapes an event handler:
+// once the exception hook is installed (start-up), the engine's foreign-key, unique-key and
+// duplicate-value errors get the program's own texts; every other error is shown with its
+// own text, as the default error display does. The operation that failed is abandoned and
+// the program goes on. F1 asks the help handler for the focused window's help context.
+class KorvApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    KorvApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    void setExceptionHookInstalled(bool on) { m_hook = on; }
+    bool exceptionHookInstalled() const { return m_hook; }
+    // Called with a help context number when F1 is pressed (the data module's help).
+    void setHelpHandler(std::function<void(int context)> handler) { m_help = std::move(handler); }
+
+private:
+    bool m_hook = false;
+    std::function<void(int)> m_help;
+};
+
+// The message for an error that reached the message loop: its kind and text. With the hook
+// installed the three engine codes get the program's texts (information); everything else
+// is an error with the exception's own text.
+ShownMessage messageForException(const std::exception &e, bool hookInstalled);
+// Shows it through the message helpers.
+void showException(const std::exception &e, bool hookInstalled);
+
+} // namespace core

@@ -1,0 +1,20 @@
+#include "core/TFWait.h"
+
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+TFWait::TFWait(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FWait"));
+    setWindowTitle(QStringLiteral("ЖДИТЕ !"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto *picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(64, 64));
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(picture);
+    resize(320, 120);
+}

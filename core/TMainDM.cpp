@@ -1,0 +1,637 @@
+#include "core/TMainDM.h"
+
+#include "common/IniFile.h"
+#include "common/NamedLock.h"
+#include "common/Scrambler.h"
+#include "core/DepTree.h"
+#include "core/Globals.h"
+#include "core/Help.h"
+#include "core/Messages.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QPointer>
+#include <QSet>
+#include <QTreeWidget>
+#include <QUrl>
+#include <cmath>
+#include <stdexcept>
+
+TMainDM *MainDM = nullptr;
+
+namespace {
+
+const QString kVantrodelLock = QStringLiteral("Vantrodel");
+
+core::DepStructure loadStructure(db::Connection &conn, db::Transaction &tr)
+{
+    db::Query q(conn, tr,
+                QStringLiteral("select s.CHILD_ID, s.PARENT_ID, s.POS, d.CODE as DCODE, d.NAME "
+                               "from STRUCTURE s left join DEPARTMENT d on d.CODE = s.CHILD_ID"));
+    q.exec();
+    QList<core::StructRow> rows;
+    while (q.next()) {
+        core::StructRow r;
+        r.child = q.value(0).toInt();
+        if (!q.isNull(1))
+            r.parent = q.value(1).toInt();
+        r.pos = q.value(2).toInt();
+        r.hasDepartment = !q.isNull(3);
+        r.name = q.value(4).toString();
+        rows.append(r);
+    }
+    q.close();
+    return core::DepStructure(std::move(rows));
+}
+
+QByteArray officeKey()
+{
+    return common::scramblerKey(GIniFile, common::officeScramblerKeyDefault());
+}
+
+} // namespace
+
+TMainDM::TMainDM(QObject *parent)
+    : QObject(parent)
+    , pFIBTrUrvSel(pFIBdbUrv, db::TransactionParams::reading())
+    , pFIBTrUrvQ(pFIBdbUrv, db::TransactionParams::update())
+    , pFIBTrUrvUpd(pFIBdbUrv, db::TransactionParams::update())
+    , pTrParam(pFIBdbUrv, db::TransactionParams::update())
+    , pTrBnd(pFIBdbUrv, db::TransactionParams::update())
+    , pTrCliGr(pFIBdbUrv, db::TransactionParams::update())
+{
+    pFIBTrUrvQ.setAutoCommit(true);
+    createDatasets();
+    // The help pages lie in a folder beside the program.
+    GHelpFile = GProgDir + QStringLiteral("help/");
+    if (!MainDM)
+        MainDM = this;
+}
+
+TMainDM::~TMainDM()
+{
+    // Datasets are children of this object: close them before the connection goes.
+    const auto sets = findChildren<db::DataSet *>();
+    for (db::DataSet *ds : sets)
+        ds->close();
+    QDelB.reset();
+    pFIBTrUrvSel.rollback();
+    pFIBTrUrvQ.rollback();
+    pFIBTrUrvUpd.rollback();
+    pTrParam.rollback();
+    pTrBnd.rollback();
+    pTrCliGr.rollback();
+    pFIBdbUrv.close();
+    if (MainDM == this)
+        MainDM = nullptr;
+}
+
+void TMainDM::createDatasets()
+{
+    auto make = [this](const QString &name, const QString &sql) {
+        auto *ds = new db::DataSet(pFIBdbUrv, pFIBTrUrvSel, this);
+        ds->setObjectName(name);
+        ds->setSelectSql(sql);
+        return ds;
+    };
+
+    QDep = make(QStringLiteral("QDep"), QStringLiteral("select * from DEPARTMENT\norder by NAME"));
+    QDep->setKeyField(QStringLiteral("CODE"));
+    QDep->setReadOnly(true);
+    QJob = make(QStringLiteral("QJob"), QStringLiteral("select * from PROFESSION\norder by NAME"));
+    QJob->setKeyField(QStringLiteral("PROFESSION_ID"));
+    QJob->setReadOnly(true);
+    QSt = make(QStringLiteral("QSt"), QString());
+    QSt->setKeyField(QStringLiteral("USER_ID"));
+    QSt->setReadOnly(true);
+    QSfromDep = make(QStringLiteral("QSfromDep"),
+                     QStringLiteral("select F_NAME||' '||S_NAME||' '||M_NAME as FIO, USER_ID, TABN, F_NAME, "
+                                    "S_NAME, M_NAME\nfrom PERSONNEL where DEPARTMENT_ID = :pDep\n"
+                                    "order by F_NAME, S_NAME, M_NAME"));
+    QSfromDep->setKeyField(QStringLiteral("USER_ID"));
+    QSfromDep->setReadOnly(true);
+
+    QParam = new db::DataSet(pFIBdbUrv, pTrParam, this);
+    QParam->setObjectName(QStringLiteral("QParam"));
+    QParam->setSelectSql(QStringLiteral("select * from KORV_PARAMS"));
+    QParam->setUpdateSql(QStringLiteral(
+        "update KORV_PARAMS set TFIRE = :TFIRE, RULANG = :RULANG, NMDAY = :NMDAY, NMEV = :NMEV, "
+        "NMNIGHT = :NMNIGHT, NMOVER = :NMOVER, NMWEND = :NMWEND, NMNN = :NMNN, NMNUV = :NMNUV, "
+        "MULTIDIN = :MULTIDIN, DOUPDATE = :DOUPDATE, NEWVERSIONPASS = :NEWVERSIONPASS"));
+    QParam->setUpdateTransaction(&pTrParam, true);
+
+    QBound = new db::DataSet(pFIBdbUrv, pTrBnd, this);
+    QBound->setObjectName(QStringLiteral("QBound"));
+    QBound->setSelectSql(QStringLiteral("select * from ADDWORKTIME"));
+    QBound->setUpdateSql(QStringLiteral(
+        "update ADDWORKTIME set FNIGHT = :FNIGHT, NBEG = :NBEG, NALL = :NALL, FEVEN = :FEVEN, "
+        "EBEG = :EBEG, EALL = :EALL, ENAME = :ENAME, FNOOUT = :FNOOUT"));
+    QBound->setUpdateTransaction(&pTrBnd, true);
+
+    QNTip = make(QStringLiteral("QNTip"), QStringLiteral("select KIND_OPIS from CLITYPES where CLI_KIND = :pK"));
+    QCliTp = make(QStringLiteral("QCliTp"), QStringLiteral("select * from CLITYPES\norder by CLI_KIND"));
+    QCliTp->setKeyField(QStringLiteral("CLI_KIND"));
+    QOperator = make(QStringLiteral("QOperator"),
+                     QStringLiteral("select CODE, F_NAME||' '||S_NAME||' '||M_NAME as FIO, PASSW, PRIV, "
+                                    "NICKNAME, F_NAME, S_NAME, M_NAME, DEP\nfrom TIMEKEEPERS\n"
+                                    "order by F_NAME, S_NAME"));
+    QOperator->setKeyField(QStringLiteral("CODE"));
+    QOperator->setReadOnly(true);
+
+    QFindDep = make(QStringLiteral("QFindDep"), QStringLiteral("select * from DEPARTMENT where CODE = :pCD"));
+    QFindJob = make(QStringLiteral("QFindJob"),
+                    QStringLiteral("select * from PROFESSION where PROFESSION_ID = :pCJ"));
+    QRoot = make(QStringLiteral("QRoot"),
+                 QStringLiteral("select s.CHILD_ID, s.PARENT_ID, s.POS, d.NAME, d.FULL_NAME\n"
+                                "from STRUCTURE s left join DEPARTMENT d on d.CODE = s.CHILD_ID\n"
+                                "where s.PARENT_ID = 0 or s.PARENT_ID is null\norder by s.POS"));
+    QParents = make(QStringLiteral("QParents"),
+                    QStringLiteral("select CHILD_ID, POS from STRUCTURE where PARENT_ID = :pParent\norder by POS"));
+    QParents->addCalculated(QStringLiteral("NAME"), [this](const db::DataSet &ds, int row) -> QVariant {
+        return FindDep(ds.fieldAt(row, QStringLiteral("CHILD_ID")).toInt());
+    });
+    QBranch = make(QStringLiteral("QBranch"),
+                   QStringLiteral("select s.CHILD_ID, d.NAME, s.POS\n"
+                                  "from STRUCTURE s left join DEPARTMENT d on d.CODE = s.CHILD_ID\n"
+                                  "where s.PARENT_ID = :pParent\norder by s.POS"));
+    QDepByCod = make(QStringLiteral("QDepByCod"), QStringLiteral("select NAME, CODE from DEPARTMENT\norder by CODE"));
+    QDepChild = make(QStringLiteral("QDepChild"),
+                     QStringLiteral("select s.CHILD_ID, d.NAME, s.POS\n"
+                                    "from STRUCTURE s join DEPARTMENT d on d.CODE = s.CHILD_ID\n"
+                                    "where s.PARENT_ID = :pParent\norder by s.POS"));
+    QDepParents = make(QStringLiteral("QDepParents"),
+                       QStringLiteral("select PARENT_ID from STRUCTURE where CHILD_ID = :pChild"));
+    QHld = make(QStringLiteral("QHld"), QStringLiteral("select N from HLDTAB where M = :pM and D = :pD"));
+    QFSmen = make(QStringLiteral("QFSmen"), QStringLiteral("select NAIM_K from SMENA where CODE = :pCode"));
+    QSmena = make(QStringLiteral("QSmena"),
+                  QStringLiteral("select CODE, NAIM_K from SMENA where COD_SH = :pSh\norder by NAIM_K"));
+    QTAbs = make(QStringLiteral("QTAbs"), QStringLiteral("select * from TIPE_ABS\norder by CODE"));
+    QTAbs->setKeyField(QStringLiteral("CODE"));
+
+    QCliGr = new db::DataSet(pFIBdbUrv, pTrCliGr, this);
+    QCliGr->setObjectName(QStringLiteral("QCliGr"));
+    QCliGr->setSelectSql(QStringLiteral("select CODE, NAIM from CLIGROUP\norder by NAIM"));
+    QCliGr->setInsertSql(QStringLiteral("insert into CLIGROUP (CODE, NAIM) values (:CODE, :NAIM)"));
+    QCliGr->setUpdateSql(QStringLiteral("update CLIGROUP set NAIM = :NAIM where CODE = :OLD_CODE"));
+    QCliGr->setDeleteSql(QStringLiteral("delete from CLIGROUP where CODE = :OLD_CODE"));
+    QCliGr->setRefreshSql(QStringLiteral("select CODE, NAIM from CLIGROUP where CODE = :CODE"));
+    QCliGr->setKeyField(QStringLiteral("CODE"));
+    QCliGr->setGenerator(QStringLiteral("CLIGR_GEN"), QStringLiteral("CODE"));
+    QCliGr->setUpdateTransaction(&pTrCliGr, true);
+    QCliGr->beforeDelete = [](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить группу?")); };
+
+    QFUserGr = make(QStringLiteral("QFUserGr"),
+                    QStringLiteral("select g.COD_GR, c.NAIM from CLI_IN_GR g join CLIGROUP c on c.CODE = g.COD_GR\n"
+                                   "where g.USER_ID = :pID"));
+    QBrigDep = make(QStringLiteral("QBrigDep"),
+                    QStringLiteral("select * from BRIGTAB where COD_DEP = :pDep\norder by KOD, NAIM"));
+    QBrigDep->setKeyField(QStringLiteral("CODE"));
+    QBrigDep->addCalculated(QStringLiteral("NM"), [](const db::DataSet &ds, int row) -> QVariant {
+        return QString(ds.fieldAt(row, QStringLiteral("KOD")).toString() + QLatin1Char(' ')
+                       + ds.fieldAt(row, QStringLiteral("NAIM")).toString());
+    });
+    QFindBrig = make(QStringLiteral("QFindBrig"), QStringLiteral("select * from BRIGTAB where CODE = :pCode"));
+    QAllBrig = make(QStringLiteral("QAllBrig"), QString());
+    QAllBrig->setKeyField(QStringLiteral("CODE"));
+    QFUser = make(QStringLiteral("QFUser"), QStringLiteral("select * from PERSONNEL where USER_ID = :pID"));
+    QFUserByTn = make(QStringLiteral("QFUserByTn"), QStringLiteral("select USER_ID from PERSONNEL where TABN = :pTabn"));
+    QFPersByCli = make(QStringLiteral("QFPersByCli"),
+                       QStringLiteral("select USER_ID, F_NAME, S_NAME, M_NAME, INDICATION, TABN, CARD_STS\n"
+                                      "from PERSONNEL where CLI_N = :pCLI_N"));
+
+    QDelB = std::make_unique<db::Query>(pFIBdbUrv, pFIBTrUrvQ,
+                                        QStringLiteral("delete from BUFER\nwhere UID = :pUID"));
+    QDelB->setParam(QStringLiteral("pUID"), 0);
+
+    setDepFilter(QStringLiteral("ALL"));
+}
+
+void TMainDM::setDepFilter(const QString &workDeps)
+{
+    QAllBrig->close();
+    QDep->close();
+    QSt->close();
+
+    // The list is bound as one text and tested element by element, so that a code is
+    // matched whole (1 never matches inside 10,11).
+    const QString inList = QStringLiteral("position(',' || %1 || ',' in ',' || cast(:pWorkDeps as varchar(32000)) || ',') > 0");
+    QString depLine, stLine, brigLine;
+    if (workDeps == QStringLiteral("ALL")) {
+        // no filter lines
+    } else if (workDeps.isEmpty()) {
+        depLine = QStringLiteral("where CODE = 0");
+        stLine = QStringLiteral("and (DEPARTMENT_ID = 0)");
+        brigLine = QStringLiteral("where b.COD_DEP = 0");
+    } else {
+        depLine = QStringLiteral("where ") + inList.arg(QStringLiteral("CODE"));
+        stLine = QStringLiteral("and (") + inList.arg(QStringLiteral("DEPARTMENT_ID")) + QLatin1Char(')');
+        brigLine = QStringLiteral("where ") + inList.arg(QStringLiteral("b.COD_DEP"));
+    }
+
+    QStringList dep{QStringLiteral("select * from DEPARTMENT")};
+    if (!depLine.isEmpty())
+        dep << depLine;
+    dep << QStringLiteral("order by NAME");
+    QDep->setSelectSql(dep.join(QLatin1Char('\n')));
+
+    QStringList st{QStringLiteral("select USER_ID, F_NAME||' '||S_NAME||' '||M_NAME as FIO, CLI_KIND, VIP, TABN, "
+                                  "F_NAME, S_NAME, M_NAME"),
+                   QStringLiteral("from PERSONNEL where (F_NAME <> '')")};
+    if (!stLine.isEmpty())
+        st << stLine;
+    st << QStringLiteral("order by F_NAME, S_NAME");
+    QSt->setSelectSql(st.join(QLatin1Char('\n')));
+
+    // The fifth line is the department filter.
+    QAllBrig->setSelectSql(QStringList{
+        QStringLiteral("select d.NAME||' / '||b.KOD||' '||b.NAIM as DNM, b.CODE, d.NAME, b.KOD, b.NAIM, b.COD_DEP"),
+        QStringLiteral("from BRIGTAB b"),
+        QStringLiteral("left join DEPARTMENT d"),
+        QStringLiteral("on d.CODE = b.COD_DEP"),
+        brigLine,
+        QStringLiteral("order by d.NAME, b.KOD, b.NAIM")}.join(QLatin1Char('\n')));
+
+    const bool list = workDeps != QStringLiteral("ALL") && !workDeps.isEmpty();
+    for (db::DataSet *ds : {QDep, QSt, QAllBrig})
+        ds->setParam(QStringLiteral("pWorkDeps"), list ? QVariant(workDeps) : QVariant());
+}
+
+// ------------------------------------------------------------------------ routines
+
+QString TMainDM::FindDep(int cd)
+{
+    QFindDep->close();
+    QFindDep->setParam(QStringLiteral("pCD"), cd);
+    QFindDep->open();
+    const QString name = QFindDep->isEmpty() ? QString() : QFindDep->field(QStringLiteral("NAME")).toString();
+    QFindDep->close();
+    return name;
+}
+
+QString TMainDM::FindJob(int cj)
+{
+    QFindJob->close();
+    QFindJob->setParam(QStringLiteral("pCJ"), cj);
+    QFindJob->open();
+    const QString name = QFindJob->isEmpty() ? QString() : QFindJob->field(QStringLiteral("NAME")).toString();
+    QFindJob->close();
+    return name;
+}
+
+bool TMainDM::CheckHol(const QDate &d)
+{
+    QHld->close();
+    QHld->setParam(QStringLiteral("pM"), d.month());
+    QHld->setParam(QStringLiteral("pD"), d.day());
+    QHld->open();
+    const bool found = !QHld->isEmpty();
+    QHld->close();
+    return found;
+}
+
+bool TMainDM::CheckHol(const QDateTime &dt)
+{
+    return CheckHol(dt.date());
+}
+
+bool TMainDM::HH(int command, int data)
+{
+    QString error;
+    const QString target = core::helpTarget(GHelpFile, command, data, &error);
+    if (target.isEmpty()) {
+        if (!error.isEmpty())
+            core::showInformation(error);
+        return false;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(target))) {
+        core::showInformation(command == 0 ? QStringLiteral("Help-файл не доступен!")
+                                           : QStringLiteral("Топик не найден!"));
+        return false;
+    }
+    return true;
+}
+
+QString TMainDM::UkrMonth(int num)
+{
+    static const char *const names[] = {"Січень", "Лютий", "Березень", "Квітень", "Травень", "Червень",
+                                        "Липень", "Серпень", "Вересень", "Жовтень", "Листопад", "Грудень"};
+    if (num < 1 || num > 12)
+        return QStringLiteral("Помилка");
+    return QString::fromUtf8(names[num - 1]);
+}
+
+QString TMainDM::RusMonth(int num)
+{
+    static const char *const names[] = {"Январь", "Февраль", "Март", "Апрель", "Май", "Июнь",
+                                        "Июль", "Август", "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+    if (num < 1 || num > 12)
+        return QStringLiteral("Ошибка");
+    return QString::fromUtf8(names[num - 1]);
+}
+
+QString TMainDM::NameCol(int i)
+{
+    static const QString abc = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    if (i < 1 || i > 702)   // outside the sheet's first 702 columns
+        return QString();
+    if (i <= 26)
+        return abc.at(i - 1);
+    const int q = i / 26;
+    const int r = i % 26;
+    if (r != 0)
+        return QString(abc.at(q - 1)) + abc.at(r - 1);
+    return QString(abc.at(q - 2)) + QLatin1Char('Z');
+}
+
+QString TMainDM::DelForbidSimbol(const QString &sn)
+{
+    static const QString forbidden = QStringLiteral("|/\\:*?\"<>");
+    QString out;
+    out.reserve(sn.size());
+    for (QChar c : sn)
+        if (!forbidden.contains(c))
+            out += c;
+    return out;
+}
+
+QString TMainDM::XorEncode(const QString &source)
+{
+    return common::XorEncode(source, officeKey());
+}
+
+QString TMainDM::XorDecode(const QString &source)
+{
+    return common::XorDecode(source, officeKey());
+}
+
+int TMainDM::Hex2Dec(const QString &s)
+{
+    // As a hexadecimal literal "$…" would be read: optional leading blanks and sign, "$",
+    // then hexadecimal digits whose value fits 32 bits; anything else gives 0.
+    const QString text = s.contains(QLatin1Char('$')) ? s : QLatin1Char('$') + s;
+    int i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    if (i >= text.size() || text.at(i) != QLatin1Char('$'))
+        return 0;
+    ++i;
+    if (i >= text.size())
+        return 0;
+    quint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = QString(text.at(i)).toInt(nullptr, 16);
+        const QChar c = text.at(i).toUpper();
+        const bool isHex = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        if (!isHex)
+            return 0;
+        value = value * 16 + quint64(digit);
+        if (value > 0xFFFFFFFFull)
+            return 0;
+    }
+    const auto result = static_cast<qint32>(static_cast<quint32>(value));
+    return negative ? -result : result;
+}
+
+bool TMainDM::FindInStr(const QString &s, const QString &num)
+{
+    const QString comma = QStringLiteral(",");
+    return s == num || s.contains(comma + num + comma) || s.startsWith(num + comma) || s.endsWith(comma + num);
+}
+
+QString TMainDM::FindDepChild(int cDep)
+{
+    return loadStructure(pFIBdbUrv, pFIBTrUrvSel).childList(cDep);
+}
+
+QString TMainDM::FindDepParents(int cDep)
+{
+    return loadStructure(pFIBdbUrv, pFIBTrUrvSel).parentList(cDep);
+}
+
+namespace {
+
+// Adds the subtree under `code` below `node`: every structure row under it (with or without
+// a department: a row without one gives a node with empty text), to any depth.
+void addSubtree(const core::DepStructure &st, QTreeWidget *tree, QTreeWidgetItem *node, int code, QList<int> &path)
+{
+    path.append(code);
+    for (const core::StructRow &r : st.children(code)) {
+        if (path.contains(r.child))
+            continue;
+        QTreeWidgetItem *child = core::addDepNode(tree, node, r.name, r.child);
+        addSubtree(st, tree, child, r.child, path);
+    }
+    path.removeLast();
+}
+
+void collectCodes(QTreeWidgetItem *item, QSet<int> &codes)
+{
+    codes.insert(item->data(0, core::DepCodeRole).toInt());
+    for (int i = 0; i < item->childCount(); ++i)
+        collectCodes(item->child(i), codes);
+}
+
+} // namespace
+
+void TMainDM::BuildTree(QTreeWidget *treeDep, bool fAll, const QString &listDep)
+{
+    treeDep->clear();
+    const core::DepStructure st = loadStructure(pFIBdbUrv, pFIBTrUrvSel);
+
+    // Every department by CODE (for the nodes of departments outside the structure).
+    QList<QPair<int, QString>> departments;
+    QHash<int, QString> nameOf;
+    {
+        db::Query q(pFIBdbUrv, pFIBTrUrvSel, QStringLiteral("select CODE, NAME from DEPARTMENT order by CODE"));
+        q.exec();
+        while (q.next()) {
+            departments.append({q.value(0).toInt(), q.value(1).toString()});
+            nameOf.insert(q.value(0).toInt(), q.value(1).toString());
+        }
+        q.close();
+    }
+
+    if (fAll) {
+        const QList<core::StructRow> top = st.topRows();
+        if (top.isEmpty()) {
+            for (const auto &[code, name] : departments)
+                core::addDepNode(treeDep, nullptr, name, code);
+            return;
+        }
+        QList<int> path;
+        for (const core::StructRow &t : top) {
+            QTreeWidgetItem *node = core::addDepNode(treeDep, nullptr, t.name, t.child);
+            path = {0};
+            path.append(t.child);
+            for (const core::StructRow &c : st.children(t.child)) {
+                if (c.child == 0 || path.contains(c.child))
+                    continue;
+                QTreeWidgetItem *childNode = core::addDepNode(treeDep, node, nameOf.value(c.child), c.child);
+                addSubtree(st, treeDep, childNode, c.child, path);
+            }
+        }
+        QSet<int> shown;
+        for (int i = 0; i < treeDep->topLevelItemCount(); ++i)
+            collectCodes(treeDep->topLevelItem(i), shown);
+        for (const auto &[code, name] : departments)
+            if (!shown.contains(code))
+                core::addDepNode(treeDep, nullptr, name, code);
+    } else {
+        for (const QString &element : listDep.split(QLatin1Char(','))) {
+            bool ok = false;
+            const int code = element.trimmed().toInt(&ok);
+            if (!ok)
+                continue;
+            // The listed department, or (without a department row) the top of the tree,
+            // holds the listed code's branch.
+            QTreeWidgetItem *node = nameOf.contains(code)
+                ? core::addDepNode(treeDep, nullptr, nameOf.value(code), code)
+                : nullptr;
+            QList<int> path;
+            path.append(code);
+            for (const core::StructRow &c : st.children(code)) {
+                if (path.contains(c.child))
+                    continue;
+                QTreeWidgetItem *childNode = core::addDepNode(treeDep, node, c.name, c.child);
+                addSubtree(st, treeDep, childNode, c.child, path);
+            }
+        }
+    }
+
+    // Open the first branch three levels deep.
+    if (QTreeWidgetItem *first = treeDep->topLevelItem(0)) {
+        first->setExpanded(true);
+        if (QTreeWidgetItem *next = treeDep->itemBelow(first)) {
+            next->setExpanded(true);
+            if (next->childCount() > 0)
+                next->child(0)->setExpanded(true);
+        }
+    }
+}
+
+void TMainDM::Bmp2Jpg(const QString &bmpName, const QString &jpgName)
+{
+    QImage image;
+    if (!image.load(bmpName))
+        throw std::runtime_error(QStringLiteral("Не удалось прочитать файл %1").arg(bmpName).toStdString());
+    QImageWriter writer(jpgName, "jpg");
+    writer.setQuality(85);
+    if (!writer.write(image))
+        throw std::runtime_error(
+            QStringLiteral("Не удалось записать файл %1: %2").arg(jpgName, writer.errorString()).toStdString());
+}
+
+void TMainDM::NormTBreak(const QDateTime &tDat, const QDateTime &dBegin, QDateTime &dn, QDateTime &dk)
+{
+    dn = QDateTime(tDat.date(), dn.time());
+    dk = QDateTime(tDat.date(), dk.time());
+    if (dn == dk)
+        return;
+    if (dn < dBegin)
+        dn = dn.addDays(1);
+    if (dk < dn)
+        dk = dk.addDays(1);
+}
+
+void TMainDM::NormTBreak(double tDat, double dBegin, double &dn, double &dk)
+{
+    const double day = std::floor(tDat);
+    dn = day + (dn - std::floor(dn));
+    dk = day + (dk - std::floor(dk));
+    if (dn == dk)
+        return;
+    if (dn < dBegin)
+        dn += 1;
+    if (dk < dn)
+        dk += 1;
+}
+
+bool TMainDM::CheckMutex(QWidget *parent)
+{
+    if (!common::NamedLock::isHeldElsewhere(kVantrodelLock))
+        return true;
+    core::showWarning(QStringLiteral("ВНИМАНИЕ! На вашем компьютере работает приложение \"Терминал регистрации\".")
+                          + QLatin1Char('\n')
+                          + QStringLiteral("Вы не получите данные от считывателя в этой программе, пока не закроете "
+                                           "\"Терминал регистрации\"!"),
+                      parent);
+    return false;
+}
+
+int TMainDM::DayInMonth(int m, int y)
+{
+    switch (m) {
+    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
+        return 31;
+    case 2:
+        return QDate::isLeapYear(y) ? 29 : 28;
+    default:
+        return 30;
+    }
+}
+
+QDate TMainDM::IdentDate(int ny, int nMes, int n)
+{
+    QDate d;
+    if (nMes == 0) {
+        const int days = QDate::isLeapYear(ny) ? 366 : 365;
+        if (n >= 1 && n <= days)
+            d = QDate(ny, 1, 1).addDays(n - 1);
+    } else {
+        d = QDate(ny, nMes, n);
+    }
+    if (!d.isValid())
+        throw std::runtime_error("Invalid argument to date encode");
+    return d;
+}
+
+QString TMainDM::MakeEven(const QString &s, int n)
+{
+    const int len = qBound(0, n, 255);
+    return s.left(len).leftJustified(len, QLatin1Char(' '));
+}
+
+// ------------------------------------------------------------------ department trees
+
+namespace core {
+
+namespace {
+QPointer<QTreeWidget> g_mainTree;
+}
+
+QTreeWidgetItem *addDepNode(QTreeWidget *tree, QTreeWidgetItem *parent, const QString &name, int code)
+{
+    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    item->setText(0, name);
+    item->setData(0, DepCodeRole, code);
+    item->setData(0, DepStateRole, 0);
+    return item;
+}
+
+void copyDepTree(const QTreeWidget *from, QTreeWidget *to)
+{
+    to->clear();
+    if (!from)
+        return;
+    for (int i = 0; i < from->topLevelItemCount(); ++i)
+        to->addTopLevelItem(from->topLevelItem(i)->clone());
+}
+
+void setMainTreeDep(QTreeWidget *tree)
+{
+    g_mainTree = tree;
+}
+
+QTreeWidget *mainTreeDep()
+{
+    return g_mainTree.data();
+}
+
+} // namespace core
