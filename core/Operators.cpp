@@ -24,7 +24,7 @@ QString checkEdit(const OperatorEdit &e, const QString &passwordConfirmation)
         return QStringLiteral("Не задано имя в системе! Сохранение невозможно.");
     if (e.password != passwordConfirmation)
         return QStringLiteral("Пароль не подтверждён! Сохранение невозможно.");
-    auto tooLong = [&refused](const QString &what, int max) {
+    auto tooLong = [&refused](const QString &what, int max) -> QString {
         return what + QStringLiteral(" длиннее ") + QString::number(max) + QStringLiteral(" символов!") + refused;
     };
     if (e.fName.size() > NameMaxLength)
