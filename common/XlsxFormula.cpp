@@ -202,15 +202,19 @@ QString rewrite(const QString &f, const RefFn &fn)
     int i = 0;
     const int n = int(f.size());
     bool external = false;
-    auto emitRef = [&](QString sheet, bool hadSheet, int at) -> int {
+    // A reference at `at`, after the sheet prefix f[prefixStart, at) naming `sheet` (or none).
+    // Returns the position after it, or -1 when there is no reference there (nothing written).
+    auto emitRef = [&](QString sheet, int prefixStart, int at) -> int {
         Ref ref;
         int end = parseRef(f, at, ref);
         if (end < 0)
             return -1;
-        QString before = sheet;
+        const QString before = sheet;
         fn(sheet, external, ref);
-        if (hadSheet)
-            out += (sheet == before ? QString() : sheetPrefix(sheet) + u'!');
+        if (sheet != before)
+            out += sheetPrefix(sheet) + u'!';
+        else
+            out += QStringView(f).mid(prefixStart, at - prefixStart);
         out += printRef(ref);
         return end;
     };
@@ -259,26 +263,12 @@ QString rewrite(const QString &f, const RefFn &fn)
                 name += f[j++];
             }
             if (closed && j + 1 < n && f[j + 1] == u'!') {
-                QString raw = f.mid(i, j + 2 - i);
-                int save = int(out.size());
-                out += raw;
-                int end = -1;
-                {
-                    // the prefix is already written; emitRef writes a new one only when renamed
-                    QString sheet = name;
-                    Ref ref;
-                    end = parseRef(f, j + 2, ref);
-                    if (end >= 0) {
-                        QString before = sheet;
-                        fn(sheet, external, ref);
-                        if (sheet != before) {
-                            out.truncate(save);
-                            out += sheetPrefix(sheet) + u'!';
-                        }
-                        out += printRef(ref);
-                    }
+                int end = emitRef(name, i, j + 2);
+                if (end < 0) {
+                    out += QStringView(f).mid(i, j + 2 - i);
+                    end = j + 2;
                 }
-                i = end >= 0 ? end : j + 2;
+                i = end;
                 external = false;
                 continue;
             }
@@ -291,28 +281,16 @@ QString rewrite(const QString &f, const RefFn &fn)
             while (j < n && isNameChar(f[j]))
                 ++j;
             if (j > i && j < n && f[j] == u'!') {
-                QString name = f.mid(i, j - i);
-                int save = int(out.size());
-                out += f.mid(i, j + 1 - i);
-                QString sheet = name;
-                Ref ref;
-                int end = parseRef(f, j + 1, ref);
-                if (end >= 0) {
-                    QString before = sheet;
-                    fn(sheet, external, ref);
-                    if (sheet != before) {
-                        out.truncate(save);
-                        out += sheetPrefix(sheet) + u'!';
-                    }
-                    out += printRef(ref);
-                    i = end;
-                } else {
-                    i = j + 1;
+                int end = emitRef(f.mid(i, j - i), i, j + 1);
+                if (end < 0) {
+                    out += QStringView(f).mid(i, j + 1 - i);
+                    end = j + 1;
                 }
+                i = end;
                 external = false;
                 continue;
             }
-            int end = emitRef(QString(), false, i);
+            int end = emitRef(QString(), i, i);
             if (end >= 0) {
                 i = end;
                 external = false;

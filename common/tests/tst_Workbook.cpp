@@ -1,0 +1,676 @@
+// The workbook layer: what it writes is read back by an independent reader (openpyxl, through
+// workbook_check.py) and, at the end, opened by LibreOffice.
+
+#include "common/Workbook.h"
+#include "common/WorkbookFiles.h"
+#include "common/XlsxFormula.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace common;
+
+namespace {
+const QString kPython = QStringLiteral("/usr/bin/python3");
+}
+
+class TestWorkbook : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_produced;   // every workbook written, for the LibreOffice check
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString script() const
+    {
+        return qEnvironmentVariable("KORV_SOURCE_DIR", QStringLiteral(KORV_SOURCE_DIR))
+            + QStringLiteral("/common/tests/workbook_check.py");
+    }
+    // Runs one case of the checker on the files; the test fails with what the checker printed.
+    bool check(const QString &kase, const QStringList &files, QString *output)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(kPython, QStringList{script(), kase} + files);
+        if (!p.waitForFinished(120000)) {
+            *output = QStringLiteral("checker did not finish");
+            return false;
+        }
+        *output = QString::fromUtf8(p.readAll());
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    void save(Workbook &wb, const QString &file)
+    {
+        wb.save(file);
+        m_produced << file;
+    }
+    static QByteArray image(const char *format, int w, int h)
+    {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, format);
+        return bytes;
+    }
+
+#define CHECKED(kase, ...)                                                                          \
+    do {                                                                                            \
+        QString checkerOutput;                                                                      \
+        bool ok = check(QStringLiteral(kase), QStringList{__VA_ARGS__}, &checkerOutput);            \
+        QVERIFY2(ok, qPrintable(checkerOutput));                                                    \
+    } while (false)
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        if (qEnvironmentVariableIsSet("KORV_KEEP_TEST_FILES")) {
+            m_dir.setAutoRemove(false);
+            qInfo("workbooks kept in %s", qPrintable(m_dir.path()));
+        }
+        QVERIFY2(QFile::exists(kPython), "python3 of the system is needed (python3-openpyxl)");
+        QVERIFY2(QFile::exists(script()), qPrintable(script()));
+    }
+
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("normal");   // empty: refused
+        QTest::newRow("cell") << "B3" << "B3";
+        QTest::newRow("absolute area") << "$A$1:$C$5" << "A1:C5";
+        QTest::newRow("corners swapped") << "D7:B3" << "B3:D7";
+        QTest::newRow("whole column") << "AD:AD" << "AD:AD";
+        QTest::newRow("whole rows") << "5:7" << "5:7";
+        QTest::newRow("last cell") << "XFD1048576" << "XFD1048576";
+        QTest::newRow("lower case") << "ab12" << "AB12";
+        QTest::newRow("sheet prefix") << "Tab!A1:B2" << "A1:B2";
+        QTest::newRow("row zero") << "A0" << "";
+        QTest::newRow("column beyond") << "XFE1" << "";
+        QTest::newRow("row beyond") << "A1048577" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("half range") << "A1:" << "";
+        QTest::newRow("mixed kinds") << "1:A" << "";
+    }
+    void addresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, normal);
+        if (normal.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(WorkbookError, Range{address});
+            return;
+        }
+        QCOMPARE(Range(address).address(), normal);
+    }
+
+    void columnNames()
+    {
+        for (int c : {1, 26, 27, 52, 53, 702, 703, 16384})
+            QCOMPARE(columnNumber(columnName(c)), c);
+        QCOMPARE(columnName(30), QStringLiteral("AD"));
+        QCOMPARE(columnName(0), QString());
+        QCOMPARE(columnNumber(u"A1"), 0);
+    }
+
+    void formulaShift_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("expected");
+        using E = xlsx::RefEdit;
+        QTest::newRow("row below insert moves") << "A5+B2" << int(E::InsertRows) << 3 << 2 << "A7+B2";
+        QTest::newRow("range grows over insert") << "SUM(A2:A5)" << int(E::InsertRows) << 3 << 1 << "SUM(A2:A6)";
+        QTest::newRow("absolute moves too") << "$A$5" << int(E::InsertRows) << 5 << 1 << "$A$6";
+        QTest::newRow("whole columns stay on rows") << "SUM(B:B)" << int(E::InsertRows) << 1 << 4 << "SUM(B:B)";
+        QTest::newRow("whole rows move") << "SUM(3:4)" << int(E::InsertRows) << 2 << 1 << "SUM(4:5)";
+        QTest::newRow("deleted cell") << "A3*2" << int(E::DeleteRows) << 3 << 1 << "#REF!*2";
+        QTest::newRow("range shrinks") << "SUM(A2:A9)" << int(E::DeleteRows) << 4 << 3 << "SUM(A2:A6)";
+        QTest::newRow("range deleted whole") << "SUM(A4:A5)" << int(E::DeleteRows) << 3 << 4 << "SUM(#REF!)";
+        QTest::newRow("range end deleted") << "SUM(A2:A5)" << int(E::DeleteRows) << 5 << 2 << "SUM(A2:A4)";
+        QTest::newRow("column insert") << "C1+$D$2" << int(E::InsertColumns) << 3 << 1 << "D1+$E$2";
+        QTest::newRow("column delete") << "SUM(A1:E1)" << int(E::DeleteColumns) << 2 << 2 << "SUM(A1:C1)";
+        QTest::newRow("string literal untouched") << "\"A5\"&A5" << int(E::InsertRows) << 1 << 1 << "\"A5\"&A6";
+        QTest::newRow("function with digits") << "LOG10(A5)" << int(E::InsertRows) << 1 << 1 << "LOG10(A6)";
+        QTest::newRow("other sheet untouched") << "Other!A5+A5" << int(E::InsertRows) << 1 << 1 << "Other!A5+A6";
+        QTest::newRow("own sheet named") << "'Tab'!A5+Tab!B5" << int(E::InsertRows) << 1 << 1 << "'Tab'!A6+Tab!B6";
+        QTest::newRow("defined name kept") << "Print_Area+A1" << int(E::InsertRows) << 1 << 1 << "Print_Area+A2";
+        QTest::newRow("external workbook kept") << "[1]Tab!A5" << int(E::InsertRows) << 1 << 1 << "[1]Tab!A5";
+    }
+    void formulaShift()
+    {
+        QFETCH(QString, formula);
+        QFETCH(int, kind);
+        QFETCH(int, at);
+        QFETCH(int, count);
+        QFETCH(QString, expected);
+        xlsx::RefEdit e{xlsx::RefEdit::Kind(kind), at, count};
+        QCOMPARE(xlsx::shiftReferences(formula, QStringLiteral("Tab"), QStringLiteral("Tab"), e), expected);
+    }
+
+    void formulaCopyAndRename()
+    {
+        QCOMPARE(xlsx::translateReferences(QStringLiteral("C1*2+$C$1+C$1+$C1"), 6, 1),
+                 QStringLiteral("D7*2+$C$1+D$1+$C7"));
+        QCOMPARE(xlsx::translateReferences(QStringLiteral("A2+B:B"), -2, 1), QStringLiteral("#REF!+C:C"));
+        QCOMPARE(xlsx::renameSheetReferences(QStringLiteral("Табель!A1+'табель'!B2+Другой!C3"),
+                                             QStringLiteral("Табель"), QStringLiteral("Табель за март")),
+                 QStringLiteral("'Табель за март'!A1+'Табель за март'!B2+Другой!C3"));
+        QCOMPARE(xlsx::sheetPrefix(QStringLiteral("B1")), QStringLiteral("'B1'"));
+        QCOMPARE(xlsx::sheetPrefix(QStringLiteral("Tab")), QStringLiteral("Tab"));
+        QCOMPARE(xlsx::sheetPrefix(QStringLiteral("It's")), QStringLiteral("'It''s'"));
+    }
+
+    void valuesAndTypes()
+    {
+        Workbook wb;
+        Worksheet &ws = wb.sheet(1);
+        ws.setValue(1, 1, QStringLiteral("Привет, мир"));
+        ws.setValue(2, 1, 3.25);
+        ws.setValue(3, 1, 42);
+        ws.setValue(4, 1, QDate(2024, 3, 15));
+        ws.setValue(5, 1, QDateTime(QDate(2024, 3, 15), QTime(8, 30)));
+        ws.setValue(6, 1, true);
+        ws.setValue(7, 1, CellValue::formula(QStringLiteral("=SUM(A2:A3)")));
+        ws.setValue("A8", QStringLiteral("'00123"));
+        ws.setValue("A9", QStringLiteral("123"));
+        ws.setValue("A10", QStringLiteral("x"));
+        ws.setValue("A10", QString());
+        ws.setValue("A11", QStringLiteral("первая\nвторая"));
+        ws.setValue("A12", QStringLiteral("a<b & \"c\" > d"));
+        ws.setValue("A13", CellValue::error(QStringLiteral("#N/A")));
+        ws.setValue("B1", 1);
+        ws.setValue("B1", 2);
+        const QString file = path(QStringLiteral("values.xlsx"));
+        save(wb, file);
+        CHECKED("values", file);
+
+        // and our own reader gets the same back
+        Workbook back = Workbook::open(file);
+        Worksheet &r = back.sheet(QStringLiteral("лист1"));
+        QCOMPARE(r.value(1, 1), CellValue(QStringLiteral("Привет, мир")));
+        QCOMPARE(r.value(2, 1).number(), 3.25);
+        QCOMPARE(r.value(7, 1).type(), CellValue::Type::Formula);
+        QCOMPARE(r.value(7, 1).text(), QStringLiteral("SUM(A2:A3)"));
+        QCOMPARE(r.value(8, 1).text(), QStringLiteral("00123"));
+        QCOMPARE(r.value(10, 1).type(), CellValue::Type::Empty);
+        QCOMPARE(r.value(6, 1).type(), CellValue::Type::Bool);
+        QCOMPARE(r.numberFormat(4, 1), QStringLiteral("dd.mm.yyyy"));
+        QCOMPARE(r.value(4, 1).number(), 45366.0);
+        QCOMPARE(r.lastRow(), 13);
+        QCOMPARE(r.lastColumn(), 2);
+    }
+
+    void blockIntoTemplate()
+    {
+        Workbook tpl;
+        Worksheet &t = tpl.sheet(1);
+        t.setName(QStringLiteral("Tab"));
+        t.setBold("B4:E6");
+        t.setFillColorIndex("B4:E6", 35);
+        t.setValue("A4", QStringLiteral("keep"));
+        t.setValue("F4", QStringLiteral("right"));
+        t.setValue("C5", QStringLiteral("old"));
+        const QString tplFile = path(QStringLiteral("Template_Block.xlsx"));
+        tpl.save(tplFile);
+
+        const QString out = path(QStringLiteral("reports/Блок.xlsx"));
+        copyTemplate(tplFile, out);
+        Workbook wb = Workbook::open(out);
+        Block block(3, 4);
+        block(1, 1) = QStringLiteral("Иванов И.И.");
+        block(1, 2) = 8;
+        block(1, 3) = QStringLiteral("'0042");
+        block(1, 4) = CellValue::formula(QStringLiteral("C4*2"));
+        block(3, 2) = 7.5;
+        wb.sheet(QStringLiteral("Tab")).setBlock(4, 2, block);
+        save(wb, out);
+        CHECKED("block", out);
+    }
+
+    void formats()
+    {
+        Workbook wb;
+        Worksheet &ws = wb.sheet(1);
+        ws.setName(QStringLiteral("Формат"));
+        wb.addSheet(QStringLiteral("Скрытый")).setHidden(true);
+        ws.setValue("A1", QStringLiteral("Заголовок"));
+        ws.merge("A1:C1");
+        ws.setBold("A1:C1");
+        ws.setHorizontalAlignment("A1:C1", 3);
+        ws.setValue("A2", QStringLiteral("курсив"));
+        ws.setItalic("A2");
+        ws.setFontSize("A2", 14);
+        ws.setFontColorIndex("A2", 3);
+        ws.setFillColorIndex("A3", 35);
+        ws.setFillColorIndex("B3", 38);
+        ws.setFillColorIndex("C3", 15);
+        ws.setRowHeight(3, 44);
+        ws.setBorders("A4:C5", 1, 2);
+        ws.setValue("A7", QStringLiteral("Шапка таблицы"));
+        ws.setBorders("A7", 1, 3);
+        ws.setVerticalAlignment("A7", 2);
+        ws.setWrapText("A7");
+        ws.setHorizontalAlignment("B7", 2);
+        ws.setVerticalAlignment("B8", 1);
+        ws.setVerticalAlignment("B9", 3);
+        ws.setValue("D2", 1.25);
+        ws.setNumberFormat("D2", QStringLiteral("[h]:mm:ss;@"));
+        ws.merge("E5:E8");
+        ws.setColumnWidth(1, 3.57);
+        ws.setColumnWidth(7, 250.0 * 24 / 173);
+        QCOMPARE(ws.columnWidth(1), 3.57);
+        QCOMPARE(ws.columnWidth(7), 34.71);   // the nearest whole pixel
+        QCOMPARE(ws.columnWidth(2), 8.43);
+        QCOMPARE(ws.columnWidthPoints(2), 48.0);
+        ws.setValue("F1", QStringLiteral("очень длинный текст для автоподбора ширины"));
+        ws.setValue("H1", 1);
+        ws.setColumnWidth(8, 30);
+        ws.autoFitColumns("F:H");
+        QVERIFY(ws.columnWidth(6) > 20);
+        QVERIFY(ws.columnWidth(8) < 5);
+        ws.setFontColor("A10", 0x123456);
+        ws.setFillColor("A10", 0xABCDEF);
+        ws.setBold("A11");
+        ws.setBold("A11", false);
+        ws.setFillColorIndex("A11", 38);
+        ws.setFillColorIndex("A11", -4142);
+        PageSetup p;
+        p.orientation = 2;
+        p.paperSize = 9;
+        p.leftMargin = 18;
+        p.topMargin = 36;
+        p.printTitleRows = QStringLiteral("1:6");
+        p.rightHeader = QStringLiteral("Стр. &P из &N");
+        p.printHeadings = true;
+        p.fitToPage = true;
+        p.fitToWidth = 1;
+        p.fitToHeight = 0;
+        ws.setPageSetup(p);
+        QCOMPARE(ws.pageSetup().printTitleRows, QStringLiteral("$1:$6"));
+        QCOMPARE(ws.pageSetup().rightHeader, p.rightHeader);
+        QCOMPARE(ws.pageSetup().leftMargin, 18.0);
+
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, ws.setBorders("A1", 7, 2));
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, ws.setHorizontalAlignment("A1", 99));
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, ws.setFillColorIndex("A1", 57));
+        const QString file = path(QStringLiteral("formats.xlsx"));
+        save(wb, file);
+        CHECKED("formats", file);
+    }
+
+    void copyStyledRange()
+    {
+        Workbook wb;
+        Worksheet &tab = wb.sheet(1);
+        tab.setName(QStringLiteral("Tab"));
+        Worksheet &form = wb.addSheet(QStringLiteral("Form"));
+        form.setValue("A1", QStringLiteral("Блок"));
+        form.setBold("A1");
+        form.merge("A1:A2");
+        form.setValue("B1", CellValue::formula(QStringLiteral("C1*2")));
+        form.setValue("B2", CellValue::formula(QStringLiteral("$C$1+C2")));
+        form.setFillColorIndex("C2", 36);
+        form.setBorders("C2", 1, 3);
+        form.setRowHeight(1, 30);
+        form.setRowHeight(2, 22.5);
+        tab.setValue("B1", QStringLiteral("Шапка"));
+        tab.merge("B1:C1");
+        tab.setValue("D7", QStringLiteral("x"));
+        tab.setValue("E7", QStringLiteral("outside"));
+
+        form.copyRange("A1:D2", tab, "A7");
+        form.copyRange("A1:D2", tab, "A10:D13");
+        // a copy onto an overlapping place of the same sheet takes the source as it was
+        tab.setValue("A20", 1);
+        tab.setValue("A21", 2);
+        tab.setValue("A22", 3);
+        tab.copyRange("A20:A22", "A21");
+        const QString file = path(QStringLiteral("copy.xlsx"));
+        save(wb, file);
+        CHECKED("copy", file);
+    }
+
+    void insertDeleteRows()
+    {
+        Workbook wb;
+        Worksheet &ws = wb.sheet(1);
+        ws.setName(QStringLiteral("Data"));
+        Worksheet &other = wb.addSheet(QStringLiteral("Other"));
+        ws.setValue("A1", QStringLiteral("head"));
+        for (int r = 2; r <= 5; ++r)
+            ws.setValue(r, 1, r - 1);
+        ws.setValue("A6", 99);
+        ws.setBold("B2");
+        ws.setRowHeight(2, 20);
+        ws.setRowHeight(3, 25);
+        ws.merge("C2:C5");
+        ws.merge("D7:D8");
+        ws.setValue("A9", CellValue::formula(QStringLiteral("SUM(A2:A5)")));
+        ws.setValue("B9", CellValue::formula(QStringLiteral("A5*2")));
+        ws.setValue("B10", CellValue::formula(QStringLiteral("A1")));
+        ws.setValue("B11", CellValue::formula(QStringLiteral("A6+1")));
+        ws.setValue("B12", CellValue::formula(QStringLiteral("SUM(A:A)")));
+        other.setValue("A1", CellValue::formula(QStringLiteral("Data!A5+'Data'!$A$3")));
+        other.setValue("A2", CellValue::formula(QStringLiteral("A3")));
+        PageSetup p = ws.pageSetup();
+        p.printTitleRows = QStringLiteral("$1:$3");
+        ws.setPageSetup(p);
+
+        ws.deleteRows(6);
+        ws.insertRows(3, 2);
+        QCOMPARE(ws.rowHeight(4), 20.0);
+        QCOMPARE(ws.rowHeight(5), 25.0);
+        const QString file = path(QStringLiteral("rows.xlsx"));
+        save(wb, file);
+        CHECKED("rows", file);
+    }
+
+    void insertDeleteColumns()
+    {
+        Workbook wb;
+        Worksheet &ws = wb.sheet(1);
+        ws.setName(QStringLiteral("Data"));
+        const char *letters[] = {"a", "b", "c", "d", "e"};
+        for (int c = 1; c <= 5; ++c)
+            ws.setValue(1, c, QString::fromLatin1(letters[c - 1]));
+        ws.setColumnWidth(1, 10);
+        ws.setColumnWidth(2, 20);
+        ws.setFillColorIndex("A1", 35);
+        ws.merge("A3:C3");
+        ws.setValue("A5", CellValue::formula(QStringLiteral("SUM(A1:E1)+C2+D2")));
+        ws.setValue("A6", CellValue::formula(QStringLiteral("COUNTA(B:D)")));
+        ws.insertColumns(2, 2);
+        ws.deleteColumns(6);
+        QCOMPARE(ws.columnWidth(4), 20.0);
+        const QString file = path(QStringLiteral("columns.xlsx"));
+        save(wb, file);
+        CHECKED("columns", file);
+    }
+
+    void pictures()
+    {
+        Workbook wb;
+        Worksheet &ws = wb.sheet(1);
+        ws.setValue("A4", QStringLiteral("Фото"));
+        ws.setColumnWidth(7, 250.0 * 24 / 173);
+        ws.setRowHeight(4, 187);
+        ws.addPicture(image("JPEG", 64, 48), 4, 7, 150, 187);
+        ws.addPicture(image("PNG", 20, 30), 5, 8, 20, 30);
+        QCOMPARE(ws.pictureCount(), 2);
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, ws.addPicture(QByteArray("not a picture"), 1, 1, 10, 10));
+        QVERIFY_THROWS_EXCEPTION(WorkbookError,
+                                 ws.addPicture(path(QStringLiteral("missing.jpg")), 1, 1, 10, 10));
+        const QString file = path(QStringLiteral("pictures.xlsx"));
+        save(wb, file);
+        save(wb, file);   // a second save writes the same pictures once
+        CHECKED("picture", file);
+    }
+
+    // A template written by another program keeps what we do not touch.
+    void foreignTemplate()
+    {
+        const QString tpl = path(QStringLiteral("Template_Foreign.xlsx"));
+        QString out;
+        QVERIFY2(check(QStringLiteral("make-template"), {tpl}, &out), qPrintable(out));
+        const QString file = path(QStringLiteral("foreign.xlsx"));
+        copyTemplate(tpl, file);
+        Workbook wb = Workbook::open(file);
+        QCOMPARE(wb.sheet(QStringLiteral("Tab")).value("A1").text(), QStringLiteral("Табель учета"));
+        QCOMPARE(wb.sheet(QStringLiteral("Tab")).columnWidth(2), 29.29);
+        wb.sheet(QStringLiteral("Tab")).setValue("B4", QStringLiteral("Петров П.П."));
+        wb.sheet(QStringLiteral("Tab")).setValue("D4", 12.5);
+        wb.sheet(QStringLiteral("Error")).setValue("A1", QStringLiteral("Список ошибок при составлении табеля"));
+        wb.sheet(QStringLiteral("Form")).setHidden(true);
+        save(wb, file);
+        CHECKED("template", file);
+    }
+
+    void cyrillicSheets()
+    {
+        Workbook wb;
+        wb.sheet(1).setName(QStringLiteral("Табель"));
+        Worksheet &second = wb.addSheet(QStringLiteral("Лист 2"));
+        Worksheet &summary = wb.addSheet(QStringLiteral("Сводка"), 1);
+        QCOMPARE(summary.index(), 1);
+        Worksheet &tab = wb.sheet(QStringLiteral("ТАБЕЛЬ"));
+        tab.setValue("A1", QStringLiteral("Ёжик в тумане: «цитата» — тире, №5"));
+        second.setValue("B1", QStringLiteral("Перелік помилок, що виникли"));
+        second.setValue("B2", 5);
+        summary.setValue("A1", CellValue::formula(QStringLiteral("Табель!A1")));
+        summary.setValue("A2", CellValue::formula(QStringLiteral("'Лист 2'!B2*2")));
+        tab.setName(QStringLiteral("Табель за март"));
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, second.setName(QStringLiteral("сводка")));
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, second.setName(QStringLiteral("a/b")));
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, second.setName(QString(32, u'x')));
+        const QString file = path(QStringLiteral("Кириллица.xlsx"));
+        save(wb, file);
+        CHECKED("cyrillic", file);
+    }
+
+    void sheetsAndPrintTitles()
+    {
+        Workbook wb;
+        Worksheet &tab = wb.sheet(1);
+        tab.setName(QStringLiteral("Tab"));
+        wb.addSheet(QStringLiteral("Error"));
+        PageSetup p;
+        p.printTitleRows = QStringLiteral("1:6");
+        tab.setPageSetup(p);
+        Worksheet &b1 = wb.addSheet(QStringLiteral("B1"), 1);
+        PageSetup q;
+        q.printTitleRows = QStringLiteral("$1:$2");
+        b1.setPageSetup(q);
+        Worksheet &b2 = wb.addSheet(QStringLiteral("B2"), 3);
+        b2.copyPageSetup(b1);
+        PageSetup none = b2.pageSetup();
+        none.printTitleRows.clear();
+        b2.setPageSetup(none);
+        QCOMPARE(tab.pageSetup().printTitleRows, QStringLiteral("$1:$6"));
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, wb.sheet(5));
+        try {
+            wb.sheet(QStringLiteral("Form"));
+            QFAIL("no sheet Form");
+        } catch (const WorkbookError &e) {
+            QCOMPARE(e.kind(), WorkbookError::Kind::NoSheet);
+            QVERIFY(e.message().contains(QStringLiteral("\"Form\"")));
+        }
+        for (int i = 1; i <= wb.sheetCount(); ++i)
+            wb.sheet(i).setHidden(i != 1);
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, wb.sheet(1).setHidden(true));
+        for (int i = 2; i <= wb.sheetCount(); ++i)
+            wb.sheet(i).setHidden(false);
+        const QString file = path(QStringLiteral("sheets.xlsx"));
+        save(wb, file);
+        CHECKED("sheets", file);
+    }
+
+    void badTemplates_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not a zip") << QByteArray("this is not a workbook at all");
+        QTest::newRow("empty file") << QByteArray();
+        QByteArray good;
+        {
+            Workbook wb;
+            wb.sheet(1).setValue("A1", 1);
+            const QString f = path(QStringLiteral("good.xlsx"));
+            wb.save(f);
+            QFile in(f);
+            in.open(QIODevice::ReadOnly);
+            good = in.readAll();
+        }
+        QTest::newRow("truncated") << good.left(good.size() / 2);
+        QTest::newRow("zip of something else") << QByteArray("PK\x03\x04garbage", 13);
+    }
+    void badTemplates()
+    {
+        QFETCH(QByteArray, content);
+        const QString f = path(QStringLiteral("damaged.xlsx"));
+        QFile out(f);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        out.close();
+        try {
+            Workbook::open(f);
+            QFAIL("a damaged file opened");
+        } catch (const WorkbookError &e) {
+            QCOMPARE(e.kind(), WorkbookError::Kind::Damaged);
+            QVERIFY2(e.message().contains(QStringLiteral("damaged.xlsx")), qPrintable(e.message()));
+        }
+    }
+
+    void damagedParts()
+    {
+        // a package whose sheet XML is broken: built from a good one by our own writer's output
+        Workbook wb;
+        wb.sheet(1).setValue("A1", 1);
+        const QString f = path(QStringLiteral("parts.xlsx"));
+        wb.save(f);
+        QProcess p;
+        p.start(kPython, {QStringLiteral("-c"),
+                          QStringLiteral("import zipfile,sys\n"
+                                         "src=zipfile.ZipFile(sys.argv[1]);dst=zipfile.ZipFile(sys.argv[2],'w')\n"
+                                         "[dst.writestr(n, src.read(n) if n!='xl/worksheets/sheet1.xml' else b'<worksheet><sheetData><row')"
+                                         " for n in src.namelist()]\ndst.close()"),
+                          f, path(QStringLiteral("badsheet.xlsx"))});
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.exitCode(), 0);
+        try {
+            Workbook::open(path(QStringLiteral("badsheet.xlsx")));
+            QFAIL("a broken sheet opened");
+        } catch (const WorkbookError &e) {
+            QCOMPARE(e.kind(), WorkbookError::Kind::Damaged);
+        }
+    }
+
+    void missingFiles()
+    {
+        try {
+            copyTemplate(path(QStringLiteral("Template_None.xlsx")), path(QStringLiteral("out/x.xlsx")));
+            QFAIL("copied a missing template");
+        } catch (const WorkbookError &e) {
+            QCOMPARE(e.kind(), WorkbookError::Kind::FileNotFound);
+            QVERIFY(e.message().contains(QStringLiteral("Template_None.xlsx")));
+        }
+        QVERIFY(!QFile::exists(path(QStringLiteral("out/x.xlsx"))));
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, Workbook::open(path(QStringLiteral("none.xlsx"))));
+    }
+
+    // Folders that cannot be made, files held open or read-only: a clear error, and nothing
+    // half-written under the final name.
+    void unwritableTargets()
+    {
+        Workbook wb;
+        wb.sheet(1).setValue("A1", QStringLiteral("report"));
+        const QString tpl = path(QStringLiteral("Template_Plain.xlsx"));
+        wb.save(tpl);
+
+        // the reports folder is a file
+        QFile blocker(path(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString underFile = path(QStringLiteral("blocker/Отчет.xlsx"));
+        try {
+            copyTemplate(tpl, underFile);
+            QFAIL("copied under a file");
+        } catch (const WorkbookError &e) {
+            QCOMPARE(e.kind(), WorkbookError::Kind::CannotWrite);
+        }
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, wb.save(underFile));
+
+        // a file open in another program leaves its lock file beside it
+        const QString held = path(QStringLiteral("held/Табель.xlsx"));
+        copyTemplate(tpl, held);
+        const QByteArray before = QFile(held).exists() ? QByteArray("ok") : QByteArray();
+        QFile lock(path(QStringLiteral("held/.~lock.Табель.xlsx#")));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        try {
+            wb.save(held);
+            QFAIL("saved over a file in use");
+        } catch (const WorkbookError &e) {
+            QCOMPARE(e.kind(), WorkbookError::Kind::InUse);
+            QVERIFY(e.message().contains(QStringLiteral("Табель.xlsx")));
+        }
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, copyTemplate(tpl, held));
+        QVERIFY(!before.isEmpty());
+        QFile::remove(lock.fileName());
+
+        // a read-only report
+        const QString ro = path(QStringLiteral("held/readonly.xlsx"));
+        copyTemplate(tpl, ro);
+        QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, copyTemplate(tpl, ro));
+        QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        // a folder standing where the file should go: the save fails, the folder stays as it was
+        QDir().mkpath(path(QStringLiteral("held/folder.xlsx")));
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, wb.save(path(QStringLiteral("held/folder.xlsx"))));
+        QVERIFY(QFileInfo(path(QStringLiteral("held/folder.xlsx"))).isDir());
+        const QStringList left = QDir(path(QStringLiteral("held"))).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left, QStringList({QStringLiteral("readonly.xlsx"), QStringLiteral("Табель.xlsx")}));
+
+        // the copy keeps the template's modification time
+        QCOMPARE(QFileInfo(held).lastModified(), QFileInfo(tpl).lastModified());
+    }
+
+    void reportNames()
+    {
+        ReportFileNames names;
+        const QString a = path(QStringLiteral("r/Цех 1 Табель за 3-2024.xlsx"));
+        QCOMPARE(names.claim(a), QFileInfo(a).absoluteFilePath());
+        QCOMPARE(names.claim(path(QStringLiteral("r/цех 1 табель за 3-2024.xlsx"))),
+                 path(QStringLiteral("r/цех 1 табель за 3-2024 (2).xlsx")));
+        QCOMPARE(names.claim(a), path(QStringLiteral("r/Цех 1 Табель за 3-2024 (3).xlsx")));
+        names.clear();
+        QCOMPARE(names.claim(a), QFileInfo(a).absoluteFilePath());
+    }
+
+    // Last: every workbook written above opens in a real spreadsheet program, which also
+    // computes the formulas (converted back to .xlsx and read by the checker).
+    void libreOfficeOpensAll()
+    {
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        QVERIFY2(!soffice.isEmpty(), "LibreOffice (libreoffice-calc-nogui) is needed");
+        QVERIFY(!m_produced.isEmpty());
+        // copies with plain names: the conversion names its output after the input
+        QDir().mkpath(path(QStringLiteral("lo/in")));
+        QStringList inputs;
+        for (int i = 0; i < m_produced.size(); ++i) {
+            QString in = path(QStringLiteral("lo/in/book%1.xlsx").arg(i));
+            QFile::remove(in);
+            QVERIFY(QFile::copy(m_produced[i], in));
+            inputs << in;
+        }
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=file://") + path(QStringLiteral("lo/profile")),
+                                     QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                     QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                                     QStringLiteral("--outdir"), path(QStringLiteral("lo/out"))}
+                    + inputs);
+        QVERIFY(p.waitForFinished(240000));
+        const QString log = QString::fromUtf8(p.readAll());
+        QStringList outputs;
+        for (int i = 0; i < inputs.size(); ++i) {
+            QString o = path(QStringLiteral("lo/out/book%1.xlsx").arg(i));
+            QVERIFY2(QFile::exists(o), qPrintable(m_produced[i] + QStringLiteral(" did not open:\n") + log));
+            outputs << o;
+        }
+        QString out;
+        QVERIFY2(check(QStringLiteral("lo"), outputs, &out), qPrintable(out));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkbook)
+#include "tst_Workbook.moc"
