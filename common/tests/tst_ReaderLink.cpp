@@ -1,5 +1,6 @@
 #include "common/ReaderLine.h"
 #include "common/ReaderLink.h"
+#include "common/SerialCardReader.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void nothingToReadKeepsTheLine();
     void modeCommands();
     void closeWhileWaiting();
+    void stuckWriteIsDropped();
     void badPorts_data();
     void badPorts();
     void portHeldElsewhere();
@@ -188,7 +190,8 @@ void TstReaderLink::closeWhileWaiting()
     QVERIFY(pty.ok());
     QCOMPARE(OpenPort(pty.name()), PortOpenResult::Opened);
     pty.send("0011");   // the thread waits for the rest of a line
-    SendReaderMode(QStringLiteral("3"));   // and holds a command for one second
+    SendReaderMode(QStringLiteral("3"));   // holds a command for one second
+    WritePort(QByteArray(1 << 20, 'x'));   // and has more to write than the other side takes
     QTest::qWait(100);
 
     QElapsedTimer t;
@@ -198,13 +201,31 @@ void TstReaderLink::closeWhileWaiting()
     QVERIFY(!cardReader().isOpen());
 
     // Nothing is read after the close, the delayed command is dropped, and the port is free.
-    pty.receive(4, 300);   // "bb" CR LF may have gone out
+    pty.receive(1 << 21, 300);   // what went out before the close
     pty.send("AABB\r\n");
     QTest::qWait(1200);
     QCOMPARE(ReaderLine::copy(), QString());
     QCOMPARE(pty.receive(4, 100), QByteArray());
     ClosePort();   // closing a closed link does nothing
     QCOMPARE(OpenPort(pty.name()), PortOpenResult::Opened);
+}
+
+void TstReaderLink::stuckWriteIsDropped()
+{
+    PtyPair pty;
+    QVERIFY(pty.ok());
+    QCOMPARE(OpenPort(pty.name()), PortOpenResult::Opened);
+    const qsizetype big = 1 << 20;   // far more than the pseudo-terminal buffers
+    WritePort(QByteArray(big, 'x'));
+    QTest::qWait(SerialCardReader::WriteTimeoutMs + 700);
+
+    // What the other side did not take in time is gone; the link goes on.
+    const QByteArray drained = pty.receive(big, 1000);
+    QVERIFY2(drained.size() < big, qPrintable(QString::number(drained.size())));
+    WritePort("ok\r\n");
+    QCOMPARE(pty.receive(4, 2000), QByteArray("ok\r\n"));
+    pty.send("0011AABB\r\n");
+    QTRY_COMPARE(ReaderLine::copy(), QStringLiteral("0011AABB"));
 }
 
 void TstReaderLink::badPorts_data()
