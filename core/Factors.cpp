@@ -34,18 +34,31 @@ FileSettings readFileSettings(const common::IniFile &ini)
     return s;
 }
 
-bool writeFileSettings(common::IniFile &ini, const FileSettings &s)
+bool writeReportSettings(common::IniFile &ini, const FileSettings &s)
 {
     using namespace core::ini;
     bool ok = ini.writeInteger(ReportsTabType.section(), ReportsTabType.key(), s.tabType == -1 ? 1 : s.tabType);
     if (!s.reportsPath.isEmpty())
         ok = ini.writeString(ReportsPath.section(), ReportsPath.key(), s.reportsPath) && ok;
     ok = ini.writeString(ReportsSort.section(), ReportsSort.key(), s.sortByTabN ? kTabN : kFio) && ok;
+    return ok;
+}
+
+bool writePhotoSettings(common::IniFile &ini, const FileSettings &s)
+{
+    using namespace core::ini;
+    bool ok = true;
     if (!s.service.isEmpty())
         ok = ini.writeString(ParamsService.section(), ParamsService.key(), s.service) && ok;
     ok = ini.writeInteger(ParamsPhoto.section(), ParamsPhoto.key(), s.photoMode) && ok;
     ok = ini.writeBool(ParamsManual.section(), ParamsManual.key(), s.manualEntry) && ok;
     return ok;
+}
+
+bool writeFileSettings(common::IniFile &ini, const FileSettings &s)
+{
+    const bool reports = writeReportSettings(ini, s);
+    return writePhotoSettings(ini, s) && reports;
 }
 
 QString withTrailingSeparator(const QString &path)

@@ -26,7 +26,10 @@ FileSettings readFileSettings(const common::IniFile &ini);
 
 // Writes the keys as the settings window saves them: a timesheet type of -1 (none chosen) is
 // written as 1; an empty reports folder and an empty device interface are not written (the
-// stored ones stay). False when the file could not be written.
+// stored ones stay). False when the file could not be written. The window writes the report
+// keys before the update mode and the photo keys after it; writeFileSettings does both.
+bool writeReportSettings(common::IniFile &ini, const FileSettings &s);
+bool writePhotoSettings(common::IniFile &ini, const FileSettings &s);
 bool writeFileSettings(common::IniFile &ini, const FileSettings &s);
 
 // The reports folder as the program uses it: with a trailing separator; empty stays empty.

@@ -1,0 +1,121 @@
+#include "core/TFMobTOper.h"
+
+#include "core/DbNavigator.h"
+#include "core/ErrorReport.h"
+#include "core/Help.h"
+#include "core/Messages.h"
+#include "core/TFChSotr.h"
+#include "core/TMainDM.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+const QString kUserId = QStringLiteral("USER_ID");
+const QString kFio = QStringLiteral("FIO");
+const QString kDepName = QStringLiteral("DEPNAME");
+} // namespace
+
+TFMobTOper::TFMobTOper(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FMobTOper"));
+    setWindowTitle(QStringLiteral("Список корвантисов терминала регистрации"));
+    core::setHelpContext(this, 180);
+
+    QTOper = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
+    QTOper->setObjectName(QStringLiteral("QTOper"));
+    QTOper->setSelectSql(QStringLiteral(
+        "select p.F_NAME||' '||coalesce(p.S_NAME, '')||' '||coalesce(p.M_NAME, '') as FIO, d.NAME as DEPNAME,\n"
+        "p.F_NAME, p.S_NAME, p.M_NAME, p.USER_ID, p.DEPARTMENT_ID, p.TOPER\n"
+        "from PERSONNEL p left join DEPARTMENT d on d.CODE = p.DEPARTMENT_ID\n"
+        "where p.TOPER = 1\n"
+        "order by p.F_NAME collate PXW_CYRL, p.S_NAME collate PXW_CYRL"));
+    QTOper->setKeyField(kUserId);
+    QTOper->setReadOnly(true);
+    QTOper->setDisplayLabel(kFio, QStringLiteral("ФИО"));
+    QTOper->setDisplayLabel(kDepName, QStringLiteral("Подразделение"));
+    QTOper->open();
+
+    DBGrid = new QTableView(this);
+    DBGrid->setObjectName(QStringLiteral("DBGrid"));
+    DBGrid->setModel(QTOper);
+    DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int c = 0; c < QTOper->columnCount(); ++c) {
+        const QString f = QTOper->fieldNames().value(c);
+        DBGrid->setColumnHidden(c, f != kFio && f != kDepName);
+    }
+    DBGrid->setColumnWidth(QTOper->fieldIndex(kFio), 300);
+    DBGrid->horizontalHeader()->setStretchLastSection(true);
+    core::bindCurrentRow(DBGrid, QTOper);
+    DBNavigator = new core::DbNavigator(QTOper, core::DbNavigator::Moves, this);
+
+    BBAdd = new QPushButton(QStringLiteral("Добавить"), this);
+    BBAdd->setObjectName(QStringLiteral("BBAdd"));
+    BBDel = new QPushButton(QStringLiteral("Удалить"), this);
+    BBDel->setObjectName(QStringLiteral("BBDel"));
+    BBExit = new QPushButton(QStringLiteral("Выход"), this);
+    BBExit->setObjectName(QStringLiteral("BBExit"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(DBNavigator);
+    buttons->addStretch(1);
+    buttons->addWidget(BBAdd);
+    buttons->addWidget(BBDel);
+    buttons->addWidget(BBExit);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(DBGrid, 1);
+    lay->addLayout(buttons);
+    resize(600, 400);
+
+    connect(BBAdd, &QPushButton::clicked, this, &TFMobTOper::BBAddClick);
+    connect(BBDel, &QPushButton::clicked, this, &TFMobTOper::BBDelClick);
+    connect(BBExit, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFMobTOper::~TFMobTOper() = default;
+
+void TFMobTOper::setConfirming(int userId, bool on)
+{
+    try {
+        db::Transaction tr(MainDM->pFIBdbUrv);
+        db::TransactionGuard guard(tr);
+        db::Query q(MainDM->pFIBdbUrv, tr, QStringLiteral("update PERSONNEL set TOPER = :pTOPER where USER_ID = :pID"));
+        q.setParam(QStringLiteral("pTOPER"), on ? 1 : 0);
+        q.setParam(QStringLiteral("pID"), userId);
+        q.exec();
+        guard.commit();
+        QTOper->close();
+        QTOper->open();
+        if (on)
+            QTOper->locateKey(userId);
+    } catch (const std::exception &e) {
+        core::reportException(e);
+    }
+}
+
+void TFMobTOper::BBAddClick()
+{
+    TFChSotr dlg(this);
+    if (dlg.exec() != QDialog::Accepted || dlg.CdSt == 0)
+        return;
+    setConfirming(dlg.CdSt, true);
+}
+
+void TFMobTOper::BBDelClick()
+{
+    if (QTOper->isEmpty() || QTOper->currentRow() < 0)
+        return;
+    if (!core::askYesNo(QStringLiteral("Удалить сотрудника ") + QTOper->field(kFio).toString()
+                            + QStringLiteral(" из списка корвантисов терминала регистрации?"),
+                        this))
+        return;
+    setConfirming(QTOper->field(kUserId).toInt(), false);
+}

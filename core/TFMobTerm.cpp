@@ -1,0 +1,246 @@
+#include "core/TFMobTerm.h"
+
+#include "core/DbNavigator.h"
+#include "core/ErrorReport.h"
+#include "core/Help.h"
+#include "core/Messages.h"
+#include "core/TFMobTOper.h"
+#include "core/TFNetComp.h"
+#include "core/TMainDM.h"
+#include "core/Terminals.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kComp = QStringLiteral("COMP");
+const QString kNaim = QStringLiteral("NAIM");
+const QString kConfirm = QStringLiteral("CONFIRM");
+
+// A text cell of at most 50 characters.
+class NameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->setMaxLength(core::terminals::CompMaxLength);
+        return w;
+    }
+};
+
+// A check box for a small integer: checked = 1, unchecked = 0; a click toggles it.
+class CheckDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        QStyleOptionButton box;
+        box.state = QStyle::State_Enabled | (index.data(Qt::EditRole).toInt() == 1 ? QStyle::State_On : QStyle::State_Off);
+        const QRect r = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, opt.widget);
+        box.rect = QRect(option.rect.center() - QPoint(r.width() / 2, r.height() / 2), r.size());
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, opt.widget);
+    }
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &, const QModelIndex &index) override
+    {
+        const bool click = event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        const bool key = event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+        if (!click && !key)
+            return event->type() == QEvent::MouseButtonDblClick;
+        if (!(model->flags(index) & Qt::ItemIsEditable))
+            return false;
+        return model->setData(index, index.data(Qt::EditRole).toInt() == 1 ? 0 : 1, Qt::EditRole);
+    }
+    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const override { return nullptr; }
+};
+
+QList<core::terminals::TerminalName> terminalNames(db::Connection &conn)
+{
+    db::Transaction tr(conn, db::TransactionParams::reading());
+    db::Query q(conn, tr, QStringLiteral("select CODE, COMP, NAIM from KORV_TERMINAL"));
+    q.exec();
+    QList<core::terminals::TerminalName> rows;
+    while (q.next())
+        rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()});
+    return rows;
+}
+
+} // namespace
+
+TFMobTerm::TFMobTerm(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FMobTerm"));
+    setWindowTitle(QStringLiteral("Справочник терминалов регистрации сотрудников на рабочем месте"));
+    core::setHelpContext(this, 180);
+
+    db::Connection &conn = MainDM->pFIBdbUrv;
+    m_tr = std::make_unique<db::Transaction>(conn, db::TransactionParams::update());
+    QTerm = new db::DataSet(conn, MainDM->pFIBTrUrvSel, this);
+    QTerm->setObjectName(QStringLiteral("QTerm"));
+    QTerm->setSelectSql(QStringLiteral("select CODE, COMP, NAIM, CONFIRM, SNS_N from KORV_TERMINAL\norder by NAIM"));
+    QTerm->setInsertSql(QStringLiteral("insert into KORV_TERMINAL (CODE, NAIM, SNS_N, COMP, CONFIRM) "
+                                       "values (:CODE, :NAIM, :SNS_N, :COMP, :CONFIRM)"));
+    QTerm->setUpdateSql(QStringLiteral("update KORV_TERMINAL set NAIM = :NAIM, SNS_N = :SNS_N, COMP = :COMP, "
+                                       "CONFIRM = :CONFIRM where CODE = :OLD_CODE"));
+    QTerm->setDeleteSql(QStringLiteral("delete from KORV_TERMINAL where CODE = :OLD_CODE"));
+    QTerm->setRefreshSql(QStringLiteral("select CODE, COMP, NAIM, CONFIRM, SNS_N from KORV_TERMINAL where CODE = :CODE"));
+    QTerm->setKeyField(QStringLiteral("CODE"));
+    QTerm->setGenerator(QStringLiteral("TERMINAL_GEN"), QStringLiteral("CODE"));
+    QTerm->setUpdateTransaction(m_tr.get(), true);
+    QTerm->setDisplayLabel(kComp, QStringLiteral("Сетевое имя компьютера"));
+    QTerm->setDisplayLabel(kNaim, QStringLiteral("Наименование терминала"));
+    QTerm->setDisplayLabel(kConfirm, QStringLiteral("Не регистрировать без подтверждения корвантиса терминала"));
+    QTerm->onNewRecord = [](db::DataSet &ds) { ds.setField(kConfirm, 0); };
+    QTerm->beforePost = [this](db::DataSet &ds) {
+        const int code = ds.field(QStringLiteral("CODE")).toInt();
+        const QString comp = ds.field(kComp).toString();
+        const QString naim = ds.field(kNaim).toString();
+        const QString refused = core::terminals::checkRow(code, comp, naim, terminalNames(MainDM->pFIBdbUrv));
+        if (!refused.isEmpty()) {
+            core::showWarning(refused, this);
+            return false;
+        }
+        if (comp != comp.trimmed())
+            ds.setField(kComp, comp.trimmed());
+        ds.setField(kNaim, core::terminals::naimToStore(comp, naim));
+        if (ds.field(kConfirm).isNull())
+            ds.setField(kConfirm, 0);
+        return true;
+    };
+    QTerm->beforeDelete = [this](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить терминал?"), this); };
+    QTerm->open();
+
+    DBGrid = new QTableView(this);
+    DBGrid->setObjectName(QStringLiteral("DBGrid"));
+    DBGrid->setModel(QTerm);
+    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid->setColumnHidden(QTerm->fieldIndex(QStringLiteral("CODE")), true);
+    DBGrid->setColumnHidden(QTerm->fieldIndex(QStringLiteral("SNS_N")), true);
+    DBGrid->setItemDelegateForColumn(QTerm->fieldIndex(kComp), new NameDelegate(DBGrid));
+    DBGrid->setItemDelegateForColumn(QTerm->fieldIndex(kNaim), new NameDelegate(DBGrid));
+    DBGrid->setItemDelegateForColumn(QTerm->fieldIndex(kConfirm), new CheckDelegate(DBGrid));
+    DBGrid->setColumnWidth(QTerm->fieldIndex(kComp), 200);
+    DBGrid->setColumnWidth(QTerm->fieldIndex(kNaim), 260);
+    DBGrid->horizontalHeader()->setStretchLastSection(true);
+    core::bindCurrentRow(DBGrid, QTerm);
+    DBNavigator = new core::DbNavigator(QTerm, core::DbNavigator::All, this);
+
+    auto *menuBar = new QMenuBar(this);
+    QMenu *actions = menuBar->addMenu(QStringLiteral("Действия "));
+    NFind = actions->addAction(QStringLiteral("Поиск компьютера в сети"));
+    NFind->setObjectName(QStringLiteral("NFind"));
+    NOper = actions->addAction(QStringLiteral("Список корвантисов терминала регистрации"));
+    NOper->setObjectName(QStringLiteral("NOper"));
+    NExit = menuBar->addAction(QStringLiteral("Выход "));
+    NExit->setObjectName(QStringLiteral("NExit"));
+
+    auto makeTool = [this](const QString &name, const QString &hint, QStyle::StandardPixmap icon) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setIcon(style()->standardIcon(icon));
+        b->setAutoRaise(true);
+        return b;
+    };
+    SBFind = makeTool(QStringLiteral("SBFind"), QStringLiteral("Поиск компьютера в сети"), QStyle::SP_ComputerIcon);
+    SBOper = makeTool(QStringLiteral("SBOper"), QStringLiteral("Список корвантисов терминала регистрации"),
+                      QStyle::SP_FileDialogContentsView);
+    SBExit = makeTool(QStringLiteral("SBExit"), QStringLiteral("Выход"), QStyle::SP_DialogCloseButton);
+    auto *tools = new QHBoxLayout;
+    tools->addWidget(SBFind);
+    tools->addWidget(SBOper);
+    tools->addStretch(1);
+    tools->addWidget(SBExit);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setMenuBar(menuBar);
+    lay->addLayout(tools);
+    lay->addWidget(DBGrid, 1);
+    lay->addWidget(DBNavigator);
+    resize(760, 420);
+
+    connect(SBFind, &QToolButton::clicked, this, &TFMobTerm::SBFindClick);
+    connect(NFind, &QAction::triggered, this, &TFMobTerm::SBFindClick);
+    connect(SBOper, &QToolButton::clicked, this, &TFMobTerm::SBOperClick);
+    connect(NOper, &QAction::triggered, this, &TFMobTerm::SBOperClick);
+    connect(SBExit, &QToolButton::clicked, this, &QDialog::reject);
+    connect(NExit, &QAction::triggered, this, &QDialog::reject);
+}
+
+TFMobTerm::~TFMobTerm()
+{
+    // The picker goes with the window (it is a child); a row left in edit is dropped.
+    if (QTerm && QTerm->state() != db::DataSet::State::Browse)
+        QTerm->cancel();
+}
+
+void TFMobTerm::setNetworkBrowser(const QString &program, const QStringList &arguments)
+{
+    m_browser = program;
+    m_browserArgs = arguments;
+}
+
+void TFMobTerm::SBFindClick()
+{
+    if (!m_picker) {
+        m_picker = new TFNetComp(this, m_browser, m_browserArgs);
+        FN = true;
+    }
+    if (m_picker->exec() == QDialog::Accepted)
+        takeComputer(m_picker->NC);
+}
+
+void TFMobTerm::takeComputer(const QString &name)
+{
+    try {
+        if (QTerm->state() == db::DataSet::State::Browse)
+            QTerm->append();
+        QTerm->setField(kComp, name);
+    } catch (const std::exception &e) {
+        core::reportException(e);
+    }
+}
+
+void TFMobTerm::SBOperClick()
+{
+    TFMobTOper w(this);
+    w.exec();
+}
+
+void TFMobTerm::done(int r)
+{
+    if (QTerm->state() != db::DataSet::State::Browse) {
+        if (core::askYesNo(QStringLiteral("Сохранить изменения?"), this)) {
+            // A row that fails its checks keeps the window open.
+            if (!DBNavigator->doPost())
+                return;
+        } else {
+            QTerm->cancel();
+        }
+    }
+    QDialog::done(r);
+}
