@@ -1,0 +1,166 @@
+// Fills a copy of a styled timesheet-like template with 4,000 rows x 60 columns through the
+// block path and saves it; writes the same cells with libxlsxwriter into a new workbook in the
+// same run. Prints the best of several runs of each and their ratio.
+//
+//   bench_workbook [rows] [runs]
+
+#include "common/Workbook.h"
+#include "common/WorkbookFiles.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace common;
+
+namespace {
+
+constexpr int kCols = 60;
+
+struct Value
+{
+    bool isText;
+    double number;
+    QString text;
+    std::string utf8;
+};
+
+// Values like a timesheet's: number, personnel number, name, day cells, totals.
+std::vector<Value> makeValues(int rows)
+{
+    static const char *const days[] = {"8:00", "В", "7:30", "Б", "8:00", "", "ОТ", "12:00"};
+    std::vector<Value> v;
+    v.reserve(std::size_t(rows) * kCols);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < kCols; ++c) {
+            Value x{false, 0, {}, {}};
+            if (c == 0) {
+                x.number = r + 1;
+            } else if (c == 1) {
+                x.isText = true;
+                x.text = QStringLiteral("'%1").arg(1000 + r, 6, 10, QLatin1Char('0'));
+            } else if (c == 2) {
+                x.isText = true;
+                x.text = QStringLiteral("Фамилия%1 Имя Отчество").arg(r);
+            } else if (c < 34) {
+                x.isText = true;
+                x.text = QString::fromUtf8(days[(r + c) % 8]);
+            } else {
+                x.number = (r * 7 + c) % 200 / 4.0;
+            }
+            // libxlsxwriter gets what the spreadsheet keeps: the text without the apostrophe
+            if (x.isText)
+                x.utf8 = (x.text.startsWith(u'\'') ? x.text.mid(1) : x.text).toStdString();
+            v.push_back(std::move(x));
+        }
+    }
+    return v;
+}
+
+void makeTemplate(const QString &path)
+{
+    Workbook wb;
+    Worksheet &ws = wb.sheet(1);
+    ws.setName(QStringLiteral("Tab"));
+    wb.addSheet(QStringLiteral("Error"));
+    ws.setValue("C1", QStringLiteral("ТАБЕЛЬ УЧЕТА РАБОЧЕГО ВРЕМЕНИ"));
+    ws.merge("C1:AH1");
+    ws.setBold("A1:BH6");
+    ws.setFontSize("C1", 14);
+    for (int c = 1; c <= kCols; ++c)
+        ws.setValue(5, c, QStringLiteral("Колонка %1").arg(c));
+    ws.setBorders(Range(4, 1, 6, kCols), 1, 3);
+    ws.setFillColorIndex(Range(4, 1, 6, kCols), 15);
+    ws.setWrapText(Range(4, 1, 6, kCols));
+    // the pattern row that every data row takes
+    ws.setBorders(Range(7, 1, 7, kCols), 1, 2);
+    ws.setFontSize(Range(7, 1, 7, kCols), 9);
+    ws.setHorizontalAlignment(Range(7, 4, 7, kCols), 3);
+    ws.setColumnWidth(1, 4);
+    ws.setColumnWidth(3, 28);
+    ws.setColumnWidth(4, 34, 5);
+    PageSetup p;
+    p.orientation = 2;
+    p.printTitleRows = QStringLiteral("4:6");
+    ws.setPageSetup(p);
+    wb.save(path);
+}
+
+double runOurs(const QString &tpl, const QString &out, const std::vector<Value> &values, int rows)
+{
+    QElapsedTimer t;
+    t.start();
+    copyTemplate(tpl, out);
+    Workbook wb = Workbook::open(out);
+    Worksheet &ws = wb.sheet(QStringLiteral("Tab"));
+    ws.copyRange(Range(7, 1, 7, kCols), Range(7, 1, 6 + rows, kCols));
+    Block block(rows, kCols);
+    std::size_t i = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= kCols; ++c, ++i) {
+            const Value &v = values[i];
+            if (v.isText)
+                block(r, c) = v.text;
+            else
+                block(r, c) = v.number;
+        }
+    ws.setBlock(7, 1, block);
+    wb.save();
+    return t.nsecsElapsed() / 1e6;
+}
+
+double runLibxlsxwriter(const QString &out, const std::vector<Value> &values, int rows)
+{
+    QElapsedTimer t;
+    t.start();
+    const QByteArray name = out.toLocal8Bit();
+    lxw_workbook *wb = workbook_new(name.constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "Tab");
+    lxw_format *fmt = workbook_add_format(wb);
+    format_set_border(fmt, LXW_BORDER_THIN);
+    format_set_font_size(fmt, 9);
+    std::size_t i = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < kCols; ++c, ++i) {
+            const Value &v = values[i];
+            if (v.isText)
+                worksheet_write_string(ws, lxw_row_t(r + 6), lxw_col_t(c), v.utf8.c_str(), fmt);
+            else
+                worksheet_write_number(ws, lxw_row_t(r + 6), lxw_col_t(c), v.number, fmt);
+        }
+    lxw_error err = workbook_close(wb);
+    if (err != LXW_NO_ERROR)
+        std::fprintf(stderr, "libxlsxwriter: %s\n", lxw_strerror(err));
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 4000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    QTemporaryDir dir;
+    const QString tpl = dir.filePath(QStringLiteral("Template_Bench.xlsx"));
+    makeTemplate(tpl);
+    const std::vector<Value> values = makeValues(rows);
+
+    double ours = 1e18, theirs = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        ours = std::min(ours, runOurs(tpl, dir.filePath(QStringLiteral("ours.xlsx")), values, rows));
+        theirs = std::min(theirs, runLibxlsxwriter(dir.filePath(QStringLiteral("theirs.xlsx")), values, rows));
+    }
+    const double ratio = ours / theirs;
+    std::printf("cells: %d rows x %d columns, best of %d runs\n", rows, kCols, runs);
+    std::printf("workbook layer (copy template, pattern rows, block, save): %8.1f ms\n", ours);
+    std::printf("libxlsxwriter (new workbook, same cells):                  %8.1f ms\n", theirs);
+    std::printf("ratio: %.2f (target: at most 1.5, and under 1000 ms)\n", ratio);
+    return ratio <= 1.5 && ours < 1000 ? 0 : 1;
+}
