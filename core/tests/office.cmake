@@ -1,0 +1,3 @@
+# The office program's start-up, shared data module, main-window routines and shared dialogs.
+korv_version_stamp(KORV_TEST_STAMP 5 0 0 1)
+korv_add_test(tst_office_routines SOURCES tst_office_routines.cpp ${KORV_TEST_STAMP} LIBS korv_core)
