@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/Messages.h"
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace core {
+
+// Hands a finished report (a workbook saved in the reports folder) to the desktop's
+// spreadsheet program. When no program can be started for it, shows `failText` as a box of the
+// given kind (each report names its own text, e.g. "Не удается вызвать MS Excel!") and returns
+// false; the file stays where it was saved.
+bool openReport(const QString &path, const QString &failText, MessageKind kind = MessageKind::Information,
+                QWidget *parent = nullptr);
+
+// Test hook: while installed, reports are recorded instead of opened, and opening succeeds or
+// fails as the script says.
+class ReportOpenScript
+{
+public:
+    explicit ReportOpenScript(bool canOpen = true);
+    ~ReportOpenScript();
+    ReportOpenScript(const ReportOpenScript &) = delete;
+    ReportOpenScript &operator=(const ReportOpenScript &) = delete;
+
+    void setCanOpen(bool canOpen) { m_canOpen = canOpen; }
+    const QStringList &opened() const { return m_opened; }
+
+    // used by openReport
+    bool open(const QString &path);
+
+private:
+    bool m_canOpen;
+    QStringList m_opened;
+};
+
+} // namespace core
