@@ -5,6 +5,7 @@
 #include "common/CardCode.h"
 #include "common/IniFile.h"
 #include "common/ReaderSettings.h"
+#include "core/Help.h"
 #include "core/Messages.h"
 
 #include <QSerialPortInfo>
@@ -19,6 +20,7 @@ TFRParam::TFRParam(common::IniFile &ini, const QStringList &ports, QWidget *pare
     : QDialog(parent), m_ui(std::make_unique<Ui::TFRParam>()), m_ini(ini)
 {
     m_ui->setupUi(this);
+    core::setHelpContext(this, 105);
     m_ui->ComboTip->addItems({common::ReaderTypeNetronix, common::ReaderTypeTolm, common::ReaderTypeUProx});
     m_ui->ComboMode->addItems(common::readerModeNames());
     m_ui->CETime->setRange(common::MinReaderTimeOutMs, common::MaxReaderTimeOutMs);

@@ -2,6 +2,7 @@
 
 #include "common/IniFile.h"
 #include "common/ReaderSettings.h"
+#include "core/Help.h"
 #include "core/Messages.h"
 
 #include <QCheckBox>
@@ -91,6 +92,7 @@ void TstTFRParam::emptyFile()
     TFRParam d(*m_ini, m_ports);
     Controls ui(&d);
     QCOMPARE(d.windowTitle(), QStringLiteral("Настройки считывателя"));
+    QCOMPARE(core::helpContext(&d), 105);
     QCOMPARE(ui.ComboPort->count(), 2);
     QCOMPARE(ui.ComboPort->currentText(), QString());
     QCOMPARE(ui.ComboTip->currentText(), QStringLiteral("Толм"));
