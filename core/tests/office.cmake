@@ -1,3 +1,5 @@
 # The office program's start-up, shared data module, main-window routines and shared dialogs.
 korv_version_stamp(KORV_TEST_STAMP 5 0 0 1)
 korv_add_test(tst_office_routines SOURCES tst_office_routines.cpp ${KORV_TEST_STAMP} LIBS korv_core)
+korv_add_test(tst_office_dialogs SOURCES tst_office_dialogs.cpp LIBS korv_core GUI)
+korv_add_test(tst_office_hook SOURCES tst_office_hook.cpp LIBS korv_core GUI)
