@@ -3,6 +3,7 @@
 
 #include "common/Workbook.h"
 #include "common/WorkbookFiles.h"
+#include "common/WorkbookScript.h"
 #include "common/XlsxFormula.h"
 
 #include <QBuffer>
@@ -492,6 +493,49 @@ private Q_SLOTS:
         const QString file = path(QStringLiteral("sheets.xlsx"));
         save(wb, file);
         CHECKED("sheets", file);
+    }
+
+    // The template tool writes a description's workbook; bad statements name their line.
+    void templateDescription()
+    {
+        const QString out = path(QStringLiteral("Template_Sample.xlsx"));
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral(KORV_TEMPLATE_TOOL),
+                   {qEnvironmentVariable("KORV_SOURCE_DIR", QStringLiteral(KORV_SOURCE_DIR))
+                        + QStringLiteral("/common/tests/Template_Sample.tpl"),
+                    out});
+        QVERIFY(tool.waitForFinished(60000));
+        QVERIFY2(tool.exitCode() == 0, tool.readAll().constData());
+        m_produced << out;
+        CHECKED("script", out);
+    }
+
+    void badDescriptions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no sheet yet") << "text A1 x" << "строка 1: сначала нужен";
+        QTest::newRow("unknown command") << "sheet A\n\nshout A1" << "строка 3: неизвестная команда \"shout\"";
+        QTest::newRow("bad range") << "sheet A\nbold A0" << "строка 2: Неверный адрес диапазона \"A0\"";
+        QTest::newRow("bad number") << "sheet A\nnumber A1 x12" << "строка 2: \"x12\" не число";
+        QTest::newRow("bad colour") << "sheet A\nfill A1 #12" << "строка 2: неверный цвет";
+        QTest::newRow("palette beyond") << "sheet A\nfill A1 60" << "строка 2: Неверный номер цвета 60";
+        QTest::newRow("bad border") << "sheet A\nborder A1 9 9" << "строка 2: Неверная линия рамки";
+        QTest::newRow("too few values") << "sheet A\nborder A1 1" << "строка 2: у \"border\" не хватает";
+        QTest::newRow("duplicate sheet") << "sheet A\nsheet a" << "строка 2: Лист с именем \"a\" уже есть";
+        QTest::newRow("bad page key") << "sheet A\npage landscape" << "строка 2: неизвестный параметр страницы";
+    }
+    void badDescriptions()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        try {
+            workbookFromDescription(text);
+            QFAIL("a bad description was taken");
+        } catch (const WorkbookError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
     }
 
     void badTemplates_data()

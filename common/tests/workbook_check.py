@@ -278,6 +278,41 @@ def check_sheets(path):
 lo_seen = set()
 
 
+def check_script(path):
+    wb = openpyxl.load_workbook(path)
+    expect("sheets", wb.sheetnames, ["Tab", "Error", "Form"])
+    expect("hidden", wb["Form"].sheet_state, "hidden")
+    ws = wb["Tab"]
+    expect("text keeps what follows", ws["A1"].value,
+           "Табель учета рабочего времени   # a comment after a text is part of the text? no: texts keep it")
+    expect("line break", ws["A2"].value, "первая\nвторая")
+    expect("number", ws["B2"].value, 12.5)
+    expect("formula", ws["D3"].value, "=SUM(D4:D10)")
+    expect("format", ws["D3"].number_format, "[h]:mm:ss;@")
+    expect("merge", merges(ws), ["A1:F1"])
+    expect("bold", ws["A1"].font.b, True)
+    expect("size", ws["A1"].font.sz, 14)
+    expect("italic", ws["A2"].font.i, True)
+    expect("colour index", rgb(ws["A2"].font.color), "FFFF0000")
+    expect("colour rgb", rgb(ws["B2"].font.color), "FF336699")
+    expect("fill index", rgb(ws["B5"].fill.fgColor), "FFC0C0C0")
+    expect("fill rgb", rgb(ws["D4"].fill.fgColor), "FFFFEE00")
+    expect("border", ws["C6"].border.right.style, "medium")
+    expect("align", (ws["B5"].alignment.horizontal, ws["B5"].alignment.vertical), ("center", "center"))
+    expect("wrap", ws["B5"].alignment.wrap_text, True)
+    expect("width A", round(width(ws, "A"), 2), 5.21)
+    expect("width C", round(width(ws, "C"), 2), 12.71)
+    expect("height 1", ws.row_dimensions[1].height, 20)
+    expect("height 8", ws.row_dimensions[8].height, 44)
+    expect("orientation", ws.page_setup.orientation, "landscape")
+    expect("titles", ws.print_title_rows, "$4:$6")
+    expect("margin", round(ws.page_margins.top, 3), 0.5)
+    expect("header", ws.oddHeader.right.text, "Стр. &P из &N")
+    expect("footer", ws.oddFooter.center.text, "#Итог")
+    expect("copy", rgb(ws["B7"].fill.fgColor), "FFC0C0C0")
+    expect("error sheet", wb["Error"]["A1"].value, "Список ошибок")
+
+
 def check_lo(path):
     # written by LibreOffice from our file: it read values and computed formulas
     wb = openpyxl.load_workbook(path, data_only=True)
