@@ -1,0 +1,613 @@
+// The login, operator, settings and terminal-directory windows over a real database.
+#include "common/IniFile.h"
+#include "common/PasswordHash.h"
+#include "common/Scrambler.h"
+#include "core/DbNavigator.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/Operators.h"
+#include "core/TFAttrOper.h"
+#include "core/TFFactors.h"
+#include "core/TFInitCli.h"
+#include "core/TFMobTOper.h"
+#include "core/TFMobTerm.h"
+#include "core/TFNetComp.h"
+#include "core/TFOper.h"
+#include "core/TFPassw.h"
+#include "core/TMainDM.h"
+#include "core/Terminals.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "db/testing/TestDatabase.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kKey = common::officeScramblerKeyDefault();
+
+// A fresh database, the data module attached to it and a settings file of its own.
+struct Office
+{
+    dbtest::TestDatabase tdb;
+    std::unique_ptr<common::IniFile> ini;
+    std::unique_ptr<TMainDM> dm;
+
+    Office()
+    {
+        ini = std::make_unique<common::IniFile>(tdb.folder() + u"/Korvantis.INI"_qs);
+        GIniFile = ini.get();
+        dm = std::make_unique<TMainDM>();
+        MainDM = dm.get();
+        dm->pFIBdbUrv.open(tdb.params());
+        GOperCode = 1;
+        GRights = u"ALL"_qs;
+        GOperDeps = u"ALL"_qs;
+        GWorkDeps = u"ALL"_qs;
+    }
+    ~Office()
+    {
+        dm.reset();
+        MainDM = nullptr;
+        GIniFile = nullptr;
+    }
+
+    void exec(const QString &sql, const QVariantMap &params = {})
+    {
+        db::Transaction tr(tdb.connection());
+        db::Query q(tdb.connection(), tr, sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q.setParam(it.key(), it.value());
+        q.exec();
+        tr.commit();
+    }
+    QVariant scalar(const QString &sql, const QVariantMap &params = {})
+    {
+        db::Transaction tr(tdb.connection(), db::TransactionParams::reading());
+        db::Query q(tdb.connection(), tr, sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q.setParam(it.key(), it.value());
+        return q.scalar();
+    }
+    int addOperator(const QString &nick, const QString &password, const QString &rights, const QString &deps)
+    {
+        core::operators::OperatorEdit e;
+        e.fName = u"Петров"_qs;
+        e.sName = u"Иван"_qs;
+        e.mName = u"Сергеевич"_qs;
+        e.nick = nick;
+        e.password = password;
+        e.rights = rights;
+        e.deps = deps;
+        return core::operators::save(tdb.connection(), e, kKey);
+    }
+    void addDepartment(int code, const QString &name)
+    {
+        exec(u"insert into DEPARTMENT (CODE, NAME) values (:pC, :pN)"_qs, {{u"pC"_qs, code}, {u"pN"_qs, name}});
+    }
+};
+
+} // namespace
+
+class TstCoreWindows : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void loginRightPassword();
+    void loginWrongThreeTimes();
+    void loginStoredNameGone();
+    void editorKeepsHiddenDepartmentsAndLetters();
+    void editorRefusesBadInput();
+    void operatorsListDelete();
+    void ownPassword();
+    void settingsSavedAndReread();
+    void settingsOpenCloseChangesNothing();
+    void employeeKinds();
+    void terminalRowsUniqueIgnoringCase();
+    void terminalPickerAndComputerName();
+    void confirmingPersons();
+};
+
+void TstCoreWindows::loginRightPassword()
+{
+    Office o;
+    o.addOperator(u"petrov"_qs, u"пароль"_qs, u"ST"_qs, u"3,4"_qs);
+    o.ini->writeString(u"Login"_qs, u"TimeKeeper"_qs, u"petrov"_qs);
+    core::MessageScript script;
+    TFInitCli dlg;
+    dlg.show();
+    QCOMPARE(dlg.ComboSt->currentText(), u"petrov"_qs);
+    QCOMPARE(dlg.ComboSt->maxVisibleItems(), 14);
+    dlg.EPass->setText(u"пароль"_qs);
+    QTest::keyClick(dlg.EPass, Qt::Key_Return);   // Enter acts as "Подключиться"
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(script.shown().isEmpty());
+    QCOMPARE(GOperNick, u"petrov"_qs);
+    QCOMPARE(GOperShortName, u"Петров И.С."_qs);
+    QCOMPARE(GRights, u"ST"_qs);
+    QCOMPARE(GOperDeps, u"3,4"_qs);
+    QVERIFY(GOperCode > 1);
+    QVERIFY(dlg.EPass->text().isEmpty());
+}
+
+void TstCoreWindows::loginWrongThreeTimes()
+{
+    Office o;
+    // This operator's stored hash is of another password.
+    const int code = o.addOperator(u"sidorov"_qs, u"right"_qs, u"S"_qs, u"ALL"_qs);
+    o.exec(u"update TIMEKEEPERS set PASSW = :pH where CODE = :pC"_qs,
+           {{u"pH"_qs, common::hashPassword(u"other"_qs)}, {u"pC"_qs, code}});
+    GOperCode = 0;
+    core::MessageScript script;
+    TFInitCli dlg;
+    dlg.show();
+    QCOMPARE(dlg.ComboSt->currentIndex(), 0);   // no stored name: the first operator
+    dlg.ComboSt->setCurrentIndex(-1);
+    dlg.BBConnectClick();
+    QCOMPARE(script.texts(), QStringList{u"Оператор не выбран!"_qs});
+    QVERIFY(o.ini->readString(u"Login"_qs, u"TimeKeeper"_qs).isEmpty());
+
+    script.clear();
+    dlg.ComboSt->setCurrentIndex(dlg.ComboSt->findText(u"sidorov"_qs));
+    dlg.EPass->setText(u"right"_qs);
+    dlg.BBConnectClick();
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.Count, 1);
+    // The name is remembered although the password was wrong.
+    QCOMPARE(o.ini->readString(u"Login"_qs, u"TimeKeeper"_qs), u"sidorov"_qs);
+    dlg.EPass->setText(u"RIGHT"_qs);
+    dlg.BBConnectClick();
+    QVERIFY(dlg.isVisible());
+    dlg.EPass->setText(u"other "_qs);
+    dlg.BBConnectClick();
+    QCOMPARE(script.texts(), QStringList(3, u"Неверный пароль!"_qs));
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(GOperCode, 0);
+}
+
+void TstCoreWindows::loginStoredNameGone()
+{
+    Office o;
+    o.ini->writeString(u"Login"_qs, u"TimeKeeper"_qs, u"Admin"_qs);   // no operator has this exact name
+    TFInitCli dlg;
+    dlg.show();
+    QCOMPARE(dlg.ComboSt->currentIndex(), -1);
+}
+
+void TstCoreWindows::editorKeepsHiddenDepartmentsAndLetters()
+{
+    Office o;
+    o.addDepartment(10, u"Цех 10"_qs);
+    o.addDepartment(20, u"Цех 20"_qs);
+    o.addDepartment(30, u"Склад"_qs);
+    const int code = o.addOperator(u"kuz"_qs, u"secret"_qs, u"SMQ"_qs, u"30,10,x"_qs);
+    const QString hash = o.scalar(u"select PASSW from TIMEKEEPERS where CODE = :pC"_qs, {{u"pC"_qs, code}}).toString();
+    // The editing operator sees departments 10 and 20 only.
+    MainDM->QDep->close();
+    MainDM->QDep->setSelectSql(u"select * from DEPARTMENT where CODE in (10, 20)\norder by NAME"_qs);
+
+    TFAttrOper dlg;
+    QVERIFY(dlg.loadOperator(code));
+    QCOMPARE(dlg.EPass->text(), QString());   // the password is never shown
+    QCOMPARE(dlg.EPass2->text(), QString());
+    QCOMPARE(dlg.LDep->count(), 1);
+    QCOMPARE(dlg.LDep->item(0)->text(), u"Цех 10"_qs);
+    QVERIFY(dlg.rightBox(u'S')->isChecked());
+    QVERIFY(dlg.rightBox(u'Q')->isChecked());
+    QVERIFY(!dlg.rightBox(u'N')->isChecked());
+    QVERIFY(!dlg.ChAllDep->isChecked());
+    QVERIFY(dlg.LDep->isEnabled());
+
+    dlg.addDepartment(20, u"Цех 20"_qs);
+    dlg.rightBox(u'Q')->setChecked(false);
+    dlg.rightBox(u'T')->setChecked(true);
+    core::MessageScript script;
+    dlg.BBSaveClick();
+    QVERIFY(script.shown().isEmpty());
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+
+    const core::operators::Operator saved = core::operators::load(o.tdb.connection(), code, kKey);
+    QCOMPARE(saved.deps, u"10,20,30"_qs);   // 30 was hidden from the editor and stays
+    QCOMPARE(saved.rights, u"STM"_qs);      // M has no box and stays
+    QCOMPARE(saved.passwHash, hash);       // empty boxes keep the password
+
+    // Removing the visible department keeps the hidden one.
+    TFAttrOper again;
+    QVERIFY(again.loadOperator(code));
+    QCOMPARE(again.LDep->count(), 2);
+    again.LDep->setCurrentRow(0);
+    script.answer(true);
+    again.SBDelDepClick();
+    QCOMPARE(script.texts().last(), u"Удалить подразделение \"Цех 10\"из списка?"_qs);
+    QCOMPARE(again.LDep->count(), 1);
+    again.EPass->setText(u"new"_qs);
+    again.EPass2->setText(u"new"_qs);
+    again.BBSaveClick();
+    const core::operators::Operator saved2 = core::operators::load(o.tdb.connection(), code, kKey);
+    QCOMPARE(saved2.deps, u"20,30"_qs);
+    QVERIFY(common::verifyPassword(saved2.passwHash, u"new"_qs));
+
+    // All departments.
+    TFAttrOper all;
+    QVERIFY(all.loadOperator(code));
+    all.ChAllDep->setChecked(true);
+    QVERIFY(!all.LDep->isEnabled());
+    all.BBSaveClick();
+    QCOMPARE(core::operators::load(o.tdb.connection(), code, kKey).deps, u"ALL"_qs);
+}
+
+void TstCoreWindows::editorRefusesBadInput()
+{
+    Office o;
+    const auto count = [&o] { return o.scalar(u"select count(*) from TIMEKEEPERS"_qs).toInt(); };
+    core::MessageScript script;
+    TFAttrOper dlg;
+    dlg.InsMod = true;
+    dlg.EF_Name->setText(u"Орлов"_qs);
+    dlg.BBSaveClick();
+    QCOMPARE(script.texts().last(), u"Не задано имя в системе! Сохранение невозможно."_qs);
+
+    // The login name takes the surname when it gets the focus empty.
+    dlg.show();
+    dlg.ENick->setFocus();
+    QApplication::processEvents();
+    QTRY_COMPARE(dlg.ENick->text(), u"Орлов"_qs);
+
+    dlg.EPass->setText(u"a"_qs);
+    dlg.EPass2->setText(u"b"_qs);
+    dlg.BBSaveClick();
+    QCOMPARE(script.texts().last(), u"Пароль не подтверждён! Сохранение невозможно."_qs);
+
+    dlg.ENick->setText(u"ADMIN"_qs);
+    dlg.EPass2->setText(u"a"_qs);
+    dlg.BBSaveClick();
+    QVERIFY(script.texts().last().contains(u"уже есть у другого табельщика"_qs));
+    QCOMPARE(dlg.EPass->maxLength(), 20);
+    QCOMPARE(dlg.ENick->maxLength(), 25);
+    QCOMPARE(count(), 1);   // nothing stored
+    QVERIFY(dlg.isVisible());
+
+    dlg.ENick->setText(u"orlov"_qs);
+    dlg.BBSaveClick();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(count(), 2);
+    QVERIFY(dlg.CdOper > 1);
+}
+
+void TstCoreWindows::operatorsListDelete()
+{
+    Office o;
+    const int code = o.addOperator(u"aaa"_qs, u"x"_qs, u"S"_qs, QString());
+    core::MessageScript script;
+    TFOper w;
+    db::DataSet *q = MainDM->QOperator;
+    QVERIFY(q->isOpen());
+    QCOMPARE(q->recordCount(), 2);
+    QVERIFY(q->locateKey(1));
+    w.BBDelClick();
+    QCOMPARE(script.texts(), QStringList{u"Старший табельщик не может быть удалён!"_qs});
+    QVERIFY(q->locateKey(code));
+    script.answer(false);
+    w.BBDelClick();
+    QCOMPARE(q->recordCount(), 2);
+    w.BBDelClick();   // default answer: Yes
+    QCOMPARE(script.texts().last(), u"Удалить табельщика?"_qs);
+    QCOMPARE(q->recordCount(), 1);
+    QCOMPARE(o.scalar(u"select count(*) from TIMEKEEPERS"_qs).toInt(), 1);
+}
+
+void TstCoreWindows::ownPassword()
+{
+    Office o;
+    GOperCode = 1;
+    core::MessageScript script;
+    TFPassw w;
+    w.EPass->setText(u"  "_qs);
+    w.EPass2->setText(u"  "_qs);
+    w.BBSaveClick();
+    QCOMPARE(script.texts().last(), u"Пароль не может быть пустым! Сохранение невозможно."_qs);
+    w.EPass->setText(u"новый"_qs);
+    w.EPass2->setText(u"новый "_qs);
+    w.BBSaveClick();
+    QCOMPARE(script.texts().last(), u"Пароль не подтверждён! Сохранение невозможно."_qs);
+    QVERIFY(common::verifyPassword(o.scalar(u"select PASSW from TIMEKEEPERS where CODE = 1"_qs).toString(), u"test"_qs));
+    w.EPass2->setText(u"новый"_qs);
+    w.BBSaveClick();
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QVERIFY(common::verifyPassword(o.scalar(u"select PASSW from TIMEKEEPERS where CODE = 1"_qs).toString(), u"новый"_qs));
+}
+
+void TstCoreWindows::settingsSavedAndReread()
+{
+    Office o;
+    o.exec(u"insert into TAB_REP (CODE, NAIM_K, COL_TABS, FIX_REP) values (7, 'Сводный', 'COL1', '0')"_qs);
+    GPhotoMode = 0;
+    GMultiDin = false;
+    core::MessageScript script;
+    {
+        TFFactors w;
+        QVERIFY(w.PageControl->isTabVisible(3));   // operator 1 sees the update page
+        w.RGPhoto->button(3)->setChecked(true);
+        QVERIFY(!w.GBService->isHidden());
+        w.RGService->button(2)->setChecked(true);
+        w.ChManual->setChecked(true);
+        w.ComboTip->setCurrentIndex(w.ComboTip->findData(2));
+        w.ENmWEnd->setText(u"В"_qs);
+        w.ChNight->setChecked(true);
+        w.TENBeg->setTime(QTime(22, 0));
+        w.TENAll->setTime(QTime(8, 0));
+        QCOMPARE(w.ENEnd->text(), u"06:00"_qs);
+        w.TEEBeg->setTime(QTime(0, 0));
+        w.TEEAll->setTime(QTime(0, 0));
+        QCOMPARE(w.EEEnd->text(), u"__:__"_qs);
+        w.RGDin->button(1)->setChecked(true);
+        w.RGLang->button(1)->setChecked(true);
+        w.EReportsPath->setText(u"/srv/reports"_qs);
+        w.RGSort->button(1)->setChecked(true);
+        w.ComboTab->setCurrentIndex(w.ComboTab->findData(7));
+        w.RGUpdate->button(2)->setChecked(true);
+        w.ENetPath->setText(u"//srv/upd/Korvantis.exe"_qs);
+        w.BBSaveClick();
+        QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(u'|')));
+    }
+    // The database.
+    QCOMPARE(o.scalar(u"select DOUPDATE from KORV_PARAMS"_qs).toString(), u"2"_qs);
+    QCOMPARE(o.scalar(u"select NEWVERSIONPASS from KORV_PARAMS"_qs).toString(), u"//srv/upd/Korvantis.exe"_qs);
+    QCOMPARE(o.scalar(u"select MULTIDIN from KORV_PARAMS"_qs).toString(), u"1"_qs);
+    QCOMPARE(o.scalar(u"select RULANG from KORV_PARAMS"_qs).toString(), u"0"_qs);
+    QCOMPARE(o.scalar(u"select TFIRE from KORV_PARAMS"_qs).toInt(), 2);
+    QCOMPARE(o.scalar(u"select NMWEND from KORV_PARAMS"_qs).toString(), u"В"_qs);
+    QCOMPARE(o.scalar(u"select FNIGHT from ADDWORKTIME"_qs).toString(), u"1"_qs);
+    QCOMPARE(o.scalar(u"select NBEG from ADDWORKTIME"_qs).toDateTime().time(), QTime(22, 0));
+    // The program-wide settings.
+    QVERIFY(GNightOn);
+    QCOMPARE(qRound(GNightLen * 24), 8);
+    QVERIFY(!GRusLang);
+    QCOMPARE(GNmWEnd, u"В"_qs);
+    QCOMPARE(GFireKind, 2);
+    QCOMPARE(GFireKindName, u"Посетитель"_qs);
+    QVERIFY(GMultiDin);
+    QCOMPARE(GPhotoMode, 3);
+    QVERIFY(GManualEntry);
+    QCOMPARE(GReportsPath, u"/srv/reports/"_qs);
+    // The settings file, reread from disk under the keys the other windows read.
+    common::IniFile file(o.ini->path());
+    QCOMPARE(file.readInteger(u"Params"_qs, u"Photo"_qs), 3);
+    QCOMPARE(file.readString(u"Params"_qs, u"Service"_qs), u"DShow"_qs);
+    QCOMPARE(file.readBool(u"Params"_qs, u"Ручной ввод"_qs), true);
+    QCOMPARE(file.readString(u"Отчеты"_qs, u"Путь к отчетам"_qs), u"/srv/reports"_qs);
+    QCOMPARE(file.readString(u"Отчеты"_qs, u"Сортировка"_qs), u"TABN"_qs);
+    QCOMPARE(file.readInteger(u"Отчеты"_qs, u"Тип табеля"_qs), 7);
+    QVERIFY(file.valueExists(u"TFFactors"_qs, u"Width"_qs));   // the window's placement
+
+    // Reopened, the window shows what was saved; switching to no update empties the path.
+    GOperCode = 2;
+    {
+        TFFactors w;
+        QVERIFY(!w.PageControl->isTabVisible(3));
+        QCOMPARE(w.RGPhoto->checkedId(), 3);
+        QCOMPARE(w.RGService->checkedId(), 2);
+        QCOMPARE(w.ComboTab->currentData().toInt(), 7);
+        QCOMPARE(w.RGUpdate->checkedId(), 2);
+        QCOMPARE(w.ENetPath->text(), u"//srv/upd/Korvantis.exe"_qs);
+        QCOMPARE(w.TENBeg->time(), QTime(22, 0));
+        QCOMPARE(w.RGLang->checkedId(), 1);
+        w.RGUpdate->button(0)->setChecked(true);
+        w.ComboTip->setCurrentIndex(-1);
+        w.BBSaveClick();
+        QVERIFY(w.ENetPath->text().isEmpty());
+    }
+    QCOMPARE(script.texts(), QStringList{u"Не указан тип пользователя, присваиваемый сотруднику при увольнении! "
+                                         u"Это может привести к некорректной работе отчетов!"_qs});
+    QCOMPARE(o.scalar(u"select DOUPDATE from KORV_PARAMS"_qs).toString(), u"0"_qs);
+    QVERIFY(o.scalar(u"select NEWVERSIONPASS from KORV_PARAMS"_qs).toString().isEmpty());
+    QCOMPARE(o.scalar(u"select TFIRE from KORV_PARAMS"_qs).toInt(), 2);   // kept
+}
+
+void TstCoreWindows::settingsOpenCloseChangesNothing()
+{
+    Office o;
+    const QString before = o.scalar(u"select coalesce(DOUPDATE, '-')||coalesce(RULANG, '-')||coalesce(MULTIDIN, '-') "
+                                    u"from KORV_PARAMS"_qs).toString();
+    QVERIFY(!QFile::exists(o.ini->path()));
+    {
+        TFFactors w;
+        w.ENmDay->setText(u"ЯВ"_qs);
+        w.ChNoOut->setChecked(!w.ChNoOut->isChecked());
+        w.reject();
+    }
+    QCOMPARE(o.scalar(u"select coalesce(DOUPDATE, '-')||coalesce(RULANG, '-')||coalesce(MULTIDIN, '-') "
+                      u"from KORV_PARAMS"_qs).toString(), before);
+    QVERIFY(o.scalar(u"select NMDAY from KORV_PARAMS"_qs).toString() != u"ЯВ"_qs);
+    common::IniFile file(o.ini->path());
+    QCOMPARE(file.sections(), QStringList{u"TFFactors"_qs});   // only the placement
+    QVERIFY(!MainDM->QParam->isOpen());
+}
+
+void TstCoreWindows::employeeKinds()
+{
+    Office o;
+    const auto kinds = [&o] { return o.scalar(u"select count(*) from CLITYPES"_qs).toInt(); };
+    const int before = kinds();
+    core::MessageScript script;
+    TFFactors w;
+    db::DataSet *q = w.QCliTp;
+    QCOMPARE(q->fieldAt(0, u"INDICATION"_qs).toString(), u"1"_qs);   // ordered by use
+    w.NavCliTp->doInsert();
+    q->setField(u"KIND_OPIS"_qs, u"   "_qs);
+    q->setField(u"INDICATION"_qs, u"1"_qs);
+    QVERIFY(!w.NavCliTp->doPost());
+    QCOMPARE(script.texts().last(), u"Не указано наименование типа пользователя!"_qs);
+    q->setField(u"KIND_OPIS"_qs, QString(101, u'т'));
+    QVERIFY(!w.NavCliTp->doPost());
+    QCOMPARE(script.texts().last(), u"Наименование типа пользователя длиннее 100 символов!"_qs);
+    q->setField(u"KIND_OPIS"_qs, u"Практикант"_qs);
+    q->setField(u"INDICATION"_qs, u"2"_qs);
+    QVERIFY(!w.NavCliTp->doPost());
+    QCOMPARE(kinds(), before);   // nothing stored half
+    q->setField(u"INDICATION"_qs, u"4"_qs);
+    QVERIFY(w.NavCliTp->doPost());
+    QCOMPARE(kinds(), before + 1);
+    // Re-read: the key the database gave is shown, and the dismissal box lists the kind.
+    QVERIFY(q->locate(u"KIND_OPIS"_qs, u"Практикант"_qs));
+    QVERIFY(q->field(u"CLI_KIND"_qs).toInt() > 4);
+    QVERIFY(w.ComboTip->findText(u"Практикант"_qs) >= 0);
+
+    w.sortKinds(u"KIND_OPIS"_qs);
+    QCOMPARE(q->fieldAt(0, u"KIND_OPIS"_qs).toString(), u"Временный сотрудник"_qs);
+    QVERIFY(q->selectSql().endsWith(u"order by KIND_OPIS"_qs));
+
+    QVERIFY(q->locate(u"KIND_OPIS"_qs, u"Практикант"_qs));
+    script.answer(false);
+    QVERIFY(!w.NavCliTp->doDelete());
+    QCOMPARE(script.texts().last(), u"Удалить запись?"_qs);
+    QCOMPARE(kinds(), before + 1);
+    QVERIFY(w.NavCliTp->doDelete());
+    QCOMPARE(kinds(), before);
+}
+
+void TstCoreWindows::terminalRowsUniqueIgnoringCase()
+{
+    Office o;
+    const auto rows = [&o] { return o.scalar(u"select count(*) from KORV_TERMINAL"_qs).toInt(); };
+    core::MessageScript script;
+    TFMobTerm w;
+    db::DataSet *q = w.QTerm;
+
+    w.DBNavigator->doInsert();
+    QVERIFY(q->field(u"CODE"_qs).toInt() > 0);   // drawn when the row is started
+    QVERIFY(!w.DBNavigator->doPost());
+    QCOMPARE(script.texts().last(), u"Не указано имя компьютера!"_qs);
+    q->setField(u"COMP"_qs, u"Gate-1"_qs);
+    QVERIFY(w.DBNavigator->doPost());
+    QCOMPARE(o.scalar(u"select NAIM from KORV_TERMINAL where COMP = 'Gate-1'"_qs).toString(), u"Gate-1"_qs);
+    QCOMPARE(o.scalar(u"select CONFIRM from KORV_TERMINAL where COMP = 'Gate-1'"_qs).toInt(), 0);
+
+    w.DBNavigator->doInsert();
+    q->setField(u"COMP"_qs, u"GATE-1"_qs);
+    q->setField(u"NAIM"_qs, u"Второй"_qs);
+    QVERIFY(!w.DBNavigator->doPost());
+    QCOMPARE(script.texts().last(), u"Этот компьютер уже закреплен за терминалом Gate-1 !"_qs);
+    QCOMPARE(q->state(), db::DataSet::State::Insert);   // the row stays in edit
+    QCOMPARE(rows(), 1);
+    q->setField(u"COMP"_qs, u"gate-2"_qs);
+    q->setField(u"CONFIRM"_qs, 1);
+    QVERIFY(w.DBNavigator->doPost());
+    QCOMPARE(rows(), 2);
+
+    // An existing row may keep its own name in another case.
+    QVERIFY(q->locate(u"COMP"_qs, u"Gate-1"_qs));
+    q->setField(u"COMP"_qs, u"GATE-1"_qs);
+    QVERIFY(w.DBNavigator->doPost());
+    q->setField(u"COMP"_qs, u"Gate-2"_qs);
+    QVERIFY(!w.DBNavigator->doPost());
+    QCOMPARE(script.texts().last(), u"Этот компьютер уже закреплен за терминалом Второй !"_qs);
+
+    // Closing with a row in edit: No drops it, and the window closes.
+    script.answer(false);
+    w.reject();
+    QCOMPARE(script.texts().last(), u"Сохранить изменения?"_qs);
+    QCOMPARE(o.scalar(u"select count(*) from KORV_TERMINAL where COMP = 'GATE-1'"_qs).toInt(), 1);
+
+    // Deleting asks first.
+    TFMobTerm w2;
+    QVERIFY(w2.QTerm->locate(u"COMP"_qs, u"gate-2"_qs));
+    script.answer(false);
+    QVERIFY(!w2.DBNavigator->doDelete());
+    QCOMPARE(script.texts().last(), u"Удалить терминал?"_qs);
+    QVERIFY(w2.DBNavigator->doDelete());
+    QCOMPARE(rows(), 1);
+}
+
+void TstCoreWindows::terminalPickerAndComputerName()
+{
+    Office o;
+    const QString printf = QStandardPaths::findExecutable(u"printf"_qs);
+    if (printf.isEmpty())
+        QSKIP("no printf program");
+    core::MessageScript script;
+    TFMobTerm w;
+    w.setNetworkBrowser(printf, {u"=;eth0;IPv4;x;_workstation._tcp;local;vahta.local;10.0.0.5;9;\\n"_qs});
+    QVERIFY(!w.FN);
+
+    // Taking a name while no row is in edit starts a new row with it.
+    w.takeComputer(u"Vahta"_qs);
+    QCOMPARE(w.QTerm->state(), db::DataSet::State::Insert);
+    QCOMPARE(w.QTerm->field(u"COMP"_qs).toString(), u"Vahta"_qs);
+    // While a row is in edit, only its computer name changes.
+    const int count = w.QTerm->recordCount();
+    w.takeComputer(u"Vahta-2"_qs);
+    QCOMPARE(w.QTerm->recordCount(), count);
+    QCOMPARE(w.QTerm->field(u"COMP"_qs).toString(), u"Vahta-2"_qs);
+    QVERIFY(w.DBNavigator->doPost());
+    QCOMPARE(w.QTerm->field(u"NAIM"_qs).toString(), u"Vahta-2"_qs);
+
+    // The picker lists what the network browser announced, and is made once.
+    QTimer::singleShot(0, &w, [&w] {
+        TFNetComp *p = w.picker();
+        QVERIFY(p);
+        QTRY_COMPARE(p->Computers->count(), 1);
+        QCOMPARE(p->Computers->item(0)->text(), u"vahta"_qs);
+        p->EComp->clear();
+        p->BBChooseClick();   // nothing chosen
+        p->EComp->setText(u"  typed-pc "_qs);
+        p->BBChooseClick();
+    });
+    w.SBFindClick();
+    QCOMPARE(script.texts(), QStringList{u"Ни один компьютер не выбран!"_qs});
+    QVERIFY(w.FN);
+    QCOMPARE(w.picker()->NC, u"typed-pc"_qs);
+    QCOMPARE(w.QTerm->field(u"COMP"_qs).toString(), u"typed-pc"_qs);
+    TFNetComp *first = w.picker();
+    QTimer::singleShot(0, &w, [&w] {
+        QCOMPARE(w.picker()->Computers->count(), 1);   // not enumerated again
+        w.picker()->reject();
+    });
+    w.SBFindClick();
+    QCOMPARE(w.picker(), first);
+    w.QTerm->cancel();
+}
+
+void TstCoreWindows::confirmingPersons()
+{
+    Office o;
+    o.addDepartment(5, u"Охрана"_qs);
+    o.exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, DEPARTMENT_ID, TOPER) "
+           u"values (11, 'Яковлев', 'Олег', 'Петрович', 5, 0)"_qs);
+    o.exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, DEPARTMENT_ID, TOPER) "
+           u"values (12, 'Абрамов', 'Юрий', null, null, 1)"_qs);
+    core::MessageScript script;
+    TFMobTOper w;
+    QCOMPARE(w.QTOper->recordCount(), 1);
+    QCOMPARE(w.QTOper->field(u"FIO"_qs).toString().trimmed(), u"Абрамов Юрий"_qs);
+    QVERIFY(w.QTOper->field(u"DEPNAME"_qs).toString().isEmpty());
+    w.setConfirming(11, true);
+    QCOMPARE(w.QTOper->recordCount(), 2);
+    QCOMPARE(w.QTOper->field(u"USER_ID"_qs).toInt(), 11);   // the added person is current
+    QCOMPARE(w.QTOper->field(u"DEPNAME"_qs).toString(), u"Охрана"_qs);
+    QCOMPARE(w.QTOper->fieldAt(0, u"USER_ID"_qs).toInt(), 12);   // Cyrillic order
+    script.answer(false);
+    w.BBDelClick();
+    QCOMPARE(script.texts().last(),
+             u"Удалить сотрудника Яковлев Олег Петрович из списка корвантисов терминала регистрации?"_qs);
+    QCOMPARE(w.QTOper->recordCount(), 2);
+    w.BBDelClick();
+    QCOMPARE(w.QTOper->recordCount(), 1);
+    QCOMPARE(o.scalar(u"select TOPER from PERSONNEL where USER_ID = 11"_qs).toInt(), 0);
+}
+
+QTEST_MAIN(TstCoreWindows)
+#include "tst_core_windows.moc"
