@@ -39,6 +39,17 @@
 // and picture sizes in points, page margins in points.
 //
 // Every failure throws common::WorkbookError with a message that names the file or sheet.
+//
+// A report, in short (common/WorkbookFiles.h, core/ReportOpen.h):
+//   const QString out = runNames.claim(LDir + name + ".xlsx");
+//   common::copyTemplate(GProgDir + "Template_Tabel.xlsx", out);   // "Ошибка при создании файла ..."
+//   common::Workbook wb = common::Workbook::open(out);             // Damaged: "Шаблон не верного формата!"
+//   common::Worksheet &tab = wb.sheet("Tab"), &form = wb.sheet("Form");   // NoSheet: the same
+//   form.copyRange("A1:AF2", tab, common::Range(row, 1, row + 1, 32));    // formatted block
+//   tab.setBlock(row, 1, arr);                                     // its values in one call
+//   form.setHidden(true);
+//   wb.save();
+//   core::openReport(out, "Не удается вызвать MS Excel!");
 
 namespace common {
 
@@ -110,7 +121,10 @@ public:
     CellValue(double v) : m_type(Type::Number), m_num(v) {}
     CellValue(int v) : m_type(Type::Number), m_num(v) {}
     CellValue(unsigned v) : m_type(Type::Number), m_num(v) {}
-    CellValue(qint64 v) : m_type(Type::Number), m_num(double(v)) {}
+    CellValue(long v) : m_type(Type::Number), m_num(double(v)) {}
+    CellValue(unsigned long v) : m_type(Type::Number), m_num(double(v)) {}
+    CellValue(long long v) : m_type(Type::Number), m_num(double(v)) {}
+    CellValue(unsigned long long v) : m_type(Type::Number), m_num(double(v)) {}
     CellValue(bool v) : m_type(Type::Bool), m_num(v ? 1 : 0) {}
     CellValue(const QString &v) : m_type(Type::Text), m_text(v) {}
     CellValue(const char *utf8) : m_type(Type::Text), m_text(QString::fromUtf8(utf8)) {}

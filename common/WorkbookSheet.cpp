@@ -856,20 +856,21 @@ void Worksheet::setColumnWidth(int firstCol, int lastCol, double width)
 void Worksheet::autoFitColumns(const Range &range)
 {
     Range r = usedPart(*this, range);
+    const int last = qMin(r.row2, int(d->rows.size()));
+    if (last < r.row1)
+        return;
+    std::vector<char> merged;
     for (int col = r.col1; col <= r.col2; ++col) {
+        // rows of this column inside merged areas do not count, as in the spreadsheet
+        merged.assign(std::size_t(last - r.row1 + 1), 0);
+        for (const Range &m : d->merges)
+            if (m.col1 <= col && col <= m.col2)
+                for (int row = qMax(m.row1, r.row1); row <= qMin(m.row2, last); ++row)
+                    merged[std::size_t(row - r.row1)] = 1;
         double best = 0;
-        int last = qMin(r.row2, int(d->rows.size()));
         for (int row = r.row1; row <= last; ++row) {
             const Cell *c = findCell(*d, row, col);
-            if (!c || c->kind == CellKind::Blank || c->kind == CellKind::Formula)
-                continue;
-            bool merged = false;
-            for (const Range &m : d->merges)
-                if (m.contains(row, col)) {
-                    merged = true;
-                    break;
-                }
-            if (merged)
+            if (!c || c->kind == CellKind::Blank || c->kind == CellKind::Formula || merged[std::size_t(row - r.row1)])
                 continue;
             const Styles::XfInfo &inf = b->styles.info(c->style);
             QString text;
@@ -878,8 +879,9 @@ void Worksheet::autoFitColumns(const Range &range)
             case CellKind::Error: text = b->strings.text(c->idx); break;
             case CellKind::Bool: text = QStringLiteral("ИСТИНА"); break;
             case CellKind::Number: {
+                static const QRegularExpression dateParts(QStringLiteral("[dmyhs]"));
                 QString fmt = b->styles.numFmtCode(inf.numFmtId);
-                if (inf.numFmtId != 0 && fmt.contains(QRegularExpression(QStringLiteral("[dmyhs]"))))
+                if (inf.numFmtId != 0 && fmt.contains(dateParts))
                     text = QString(fmt.size(), u'0');
                 else
                     text = QString::number(c->num, 'g', 11);
