@@ -10,6 +10,7 @@
 #include "core/Rights.h"
 #include "core/TFFindDep.h"
 #include "core/TMainDM.h"
+#include "core/WindowParts.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -117,11 +118,8 @@ TFAttrOper::TFAttrOper(QWidget *parent)
     }
     PageControl->addTab(rightsPage, QStringLiteral("Возможности"));
 
-    BBSave = new QPushButton(QStringLiteral("Сохранить"), this);
-    BBSave->setObjectName(QStringLiteral("BBSave"));
-    BBSave->setDefault(true);
-    BBExit = new QPushButton(QStringLiteral("Выход"), this);
-    BBExit->setObjectName(QStringLiteral("BBExit"));
+    BBSave = core::makeButton(this, QStringLiteral("BBSave"), QStringLiteral("Сохранить"), true);
+    BBExit = core::makeButton(this, QStringLiteral("BBExit"), QStringLiteral("Выход"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BBSave);

@@ -11,6 +11,7 @@
 #include "core/IniKeys.h"
 #include "core/Messages.h"
 #include "core/TMainDM.h"
+#include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -139,10 +140,8 @@ TFFactors::TFFactors(QWidget *parent)
     PageControl->addTab(buildUpdatePage(), QStringLiteral("  Обновление  "));
     PageControl->addTab(kinds, QStringLiteral(" Типы пользователей "));
 
-    BBSave = new QPushButton(QStringLiteral("Сохранить"), this);
-    BBSave->setObjectName(QStringLiteral("BBSave"));
-    BBExit = new QPushButton(QStringLiteral("Выход"), this);
-    BBExit->setObjectName(QStringLiteral("BBExit"));
+    BBSave = core::makeButton(this, QStringLiteral("BBSave"), QStringLiteral("Сохранить"));
+    BBExit = core::makeButton(this, QStringLiteral("BBExit"), QStringLiteral("Выход"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BBSave);

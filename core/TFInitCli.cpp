@@ -8,6 +8,7 @@
 #include "core/Messages.h"
 #include "core/Rights.h"
 #include "core/TMainDM.h"
+#include "core/WindowParts.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -34,11 +35,8 @@ TFInitCli::TFInitCli(QWidget *parent)
     EPass->setObjectName(QStringLiteral("EPass"));
     EPass->setEchoMode(QLineEdit::Password);
     EPass->setMaxLength(core::operators::PasswordMaxLength);
-    BBConnect = new QPushButton(QStringLiteral("Подключиться"), this);
-    BBConnect->setObjectName(QStringLiteral("BBConnect"));
-    BBConnect->setDefault(true);
-    BBCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BBCancel->setObjectName(QStringLiteral("BBCancel"));
+    BBConnect = core::makeButton(this, QStringLiteral("BBConnect"), QStringLiteral("Подключиться"), true);
+    BBCancel = core::makeButton(this, QStringLiteral("BBCancel"), QStringLiteral("Отмена"));
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Имя:"), ComboSt);

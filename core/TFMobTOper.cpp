@@ -6,12 +6,12 @@
 #include "core/Messages.h"
 #include "core/TFChSotr.h"
 #include "core/TMainDM.h"
+#include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -43,27 +43,13 @@ TFMobTOper::TFMobTOper(QWidget *parent)
     QTOper->setDisplayLabel(kDepName, QStringLiteral("Подразделение"));
     QTOper->open();
 
-    DBGrid = new QTableView(this);
-    DBGrid->setObjectName(QStringLiteral("DBGrid"));
-    DBGrid->setModel(QTOper);
-    DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (int c = 0; c < QTOper->columnCount(); ++c) {
-        const QString f = QTOper->fieldNames().value(c);
-        DBGrid->setColumnHidden(c, f != kFio && f != kDepName);
-    }
+    DBGrid = core::makeGrid(this, QTOper, {kFio, kDepName}, true);
     DBGrid->setColumnWidth(QTOper->fieldIndex(kFio), 300);
-    DBGrid->horizontalHeader()->setStretchLastSection(true);
-    core::bindCurrentRow(DBGrid, QTOper);
     DBNavigator = new core::DbNavigator(QTOper, core::DbNavigator::Moves, this);
 
-    BBAdd = new QPushButton(QStringLiteral("Добавить"), this);
-    BBAdd->setObjectName(QStringLiteral("BBAdd"));
-    BBDel = new QPushButton(QStringLiteral("Удалить"), this);
-    BBDel->setObjectName(QStringLiteral("BBDel"));
-    BBExit = new QPushButton(QStringLiteral("Выход"), this);
-    BBExit->setObjectName(QStringLiteral("BBExit"));
+    BBAdd = core::makeButton(this, QStringLiteral("BBAdd"), QStringLiteral("Добавить"));
+    BBDel = core::makeButton(this, QStringLiteral("BBDel"), QStringLiteral("Удалить"));
+    BBExit = core::makeButton(this, QStringLiteral("BBExit"), QStringLiteral("Выход"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(DBNavigator);
     buttons->addStretch(1);

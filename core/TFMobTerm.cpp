@@ -8,13 +8,13 @@
 #include "core/TFNetComp.h"
 #include "core/TMainDM.h"
 #include "core/Terminals.h"
+#include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -134,19 +134,12 @@ TFMobTerm::TFMobTerm(QWidget *parent)
     QTerm->beforeDelete = [this](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить терминал?"), this); };
     QTerm->open();
 
-    DBGrid = new QTableView(this);
-    DBGrid->setObjectName(QStringLiteral("DBGrid"));
-    DBGrid->setModel(QTerm);
-    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid->setColumnHidden(QTerm->fieldIndex(QStringLiteral("CODE")), true);
-    DBGrid->setColumnHidden(QTerm->fieldIndex(QStringLiteral("SNS_N")), true);
+    DBGrid = core::makeGrid(this, QTerm, {kComp, kNaim, kConfirm}, false);
     DBGrid->setItemDelegateForColumn(QTerm->fieldIndex(kComp), new NameDelegate(DBGrid));
     DBGrid->setItemDelegateForColumn(QTerm->fieldIndex(kNaim), new NameDelegate(DBGrid));
     DBGrid->setItemDelegateForColumn(QTerm->fieldIndex(kConfirm), new CheckDelegate(DBGrid));
     DBGrid->setColumnWidth(QTerm->fieldIndex(kComp), 200);
     DBGrid->setColumnWidth(QTerm->fieldIndex(kNaim), 260);
-    DBGrid->horizontalHeader()->setStretchLastSection(true);
-    core::bindCurrentRow(DBGrid, QTerm);
     DBNavigator = new core::DbNavigator(QTerm, core::DbNavigator::All, this);
 
     auto *menuBar = new QMenuBar(this);

@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "core/Terminals.h"
+#include "core/WindowParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,11 +24,8 @@ TFNetComp::TFNetComp(QWidget *parent, const QString &browser, const QStringList 
     EComp->setMaxLength(core::terminals::CompMaxLength);
     LState = new QLabel(QStringLiteral("Поиск компьютеров в сети..."), this);
     LState->setObjectName(QStringLiteral("LState"));
-    BBChoose = new QPushButton(QStringLiteral("Выбрать"), this);
-    BBChoose->setObjectName(QStringLiteral("BBChoose"));
-    BBChoose->setDefault(true);
-    BBExit = new QPushButton(QStringLiteral("Выход"), this);
-    BBExit->setObjectName(QStringLiteral("BBExit"));
+    BBChoose = core::makeButton(this, QStringLiteral("BBChoose"), QStringLiteral("Выбрать"), true);
+    BBExit = core::makeButton(this, QStringLiteral("BBExit"), QStringLiteral("Выход"));
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(LState, 1);

@@ -7,9 +7,9 @@
 #include "core/Operators.h"
 #include "core/TFAttrOper.h"
 #include "core/TMainDM.h"
+#include "core/WindowParts.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -31,30 +31,13 @@ TFOper::TFOper(QWidget *parent)
     if (!q->isOpen())
         q->open();
 
-    DBGrid = new QTableView(this);
-    DBGrid->setObjectName(QStringLiteral("DBGrid"));
-    DBGrid->setModel(q);
-    DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid->verticalHeader()->hide();
-    for (int c = 0; c < q->columnCount(); ++c) {
-        const QString name = q->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        DBGrid->setColumnHidden(c, name != QStringLiteral("ФИО") && name != QStringLiteral("Имя в системе"));
-    }
-    DBGrid->horizontalHeader()->setStretchLastSection(true);
+    DBGrid = core::makeGrid(this, q, {QStringLiteral("FIO"), QStringLiteral("NICKNAME")}, true);
     DBGrid->setColumnWidth(q->fieldIndex(QStringLiteral("FIO")), 300);
-    core::bindCurrentRow(DBGrid, q);
-
     DBNavigator = new core::DbNavigator(q, core::DbNavigator::Moves, this);
-    BBAdd = new QPushButton(QStringLiteral("Добавить"), this);
-    BBAdd->setObjectName(QStringLiteral("BBAdd"));
-    BBDel = new QPushButton(QStringLiteral("Удалить"), this);
-    BBDel->setObjectName(QStringLiteral("BBDel"));
-    BBEdit = new QPushButton(QStringLiteral("Изменить"), this);
-    BBEdit->setObjectName(QStringLiteral("BBEdit"));
-    BBExit = new QPushButton(QStringLiteral("Выход"), this);
-    BBExit->setObjectName(QStringLiteral("BBExit"));
+    BBAdd = core::makeButton(this, QStringLiteral("BBAdd"), QStringLiteral("Добавить"));
+    BBDel = core::makeButton(this, QStringLiteral("BBDel"), QStringLiteral("Удалить"));
+    BBEdit = core::makeButton(this, QStringLiteral("BBEdit"), QStringLiteral("Изменить"));
+    BBExit = core::makeButton(this, QStringLiteral("BBExit"), QStringLiteral("Выход"));
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(DBNavigator);

@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/Operators.h"
 #include "core/TMainDM.h"
+#include "core/WindowParts.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -29,11 +30,8 @@ TFPassw::TFPassw(QWidget *parent)
     };
     EPass = makePass(QStringLiteral("EPass"));
     EPass2 = makePass(QStringLiteral("EPass2"));
-    BBSave = new QPushButton(QStringLiteral("Сохранить"), this);
-    BBSave->setObjectName(QStringLiteral("BBSave"));
-    BBSave->setDefault(true);
-    BBExit = new QPushButton(QStringLiteral("Выход"), this);
-    BBExit->setObjectName(QStringLiteral("BBExit"));
+    BBSave = core::makeButton(this, QStringLiteral("BBSave"), QStringLiteral("Сохранить"), true);
+    BBExit = core::makeButton(this, QStringLiteral("BBExit"), QStringLiteral("Выход"));
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Введите пароль:"), EPass);

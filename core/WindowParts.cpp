@@ -1,0 +1,39 @@
+#include "core/WindowParts.h"
+
+#include "core/DbNavigator.h"
+#include "db/DataSet.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+
+namespace core {
+
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, bool isDefault)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setDefault(isDefault);
+    return b;
+}
+
+QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields, bool readOnly)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(QStringLiteral("DBGrid"));
+    grid->setModel(ds);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    if (readOnly) {
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    }
+    const QStringList names = ds->fieldNames();
+    for (int c = 0; c < names.size(); ++c)
+        grid->setColumnHidden(c, !fields.contains(names.at(c), Qt::CaseInsensitive));
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    bindCurrentRow(grid, ds);
+    return grid;
+}
+
+} // namespace core

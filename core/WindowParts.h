@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QPushButton;
+class QTableView;
+class QWidget;
+
+namespace db {
+class DataSet;
+}
+
+namespace core {
+
+// A push button with its object name and caption.
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, bool isDefault = false);
+
+// A grid over a dataset showing only the given fields, in the dataset's order, whole rows
+// selected, its current row kept with the dataset's (bindCurrentRow). Read-only grids refuse
+// editing in place.
+QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields, bool readOnly);
+
+} // namespace core
