@@ -713,6 +713,23 @@ private Q_SLOTS:
         }
         QString out;
         QVERIFY2(check(QStringLiteral("lo"), outputs, &out), qPrintable(out));
+
+        // what LibreOffice wrote is a third program's workbook: we read it and write it again
+        QDir().mkpath(path(QStringLiteral("lo/again")));
+        QStringList again;
+        for (int i = 0; i < outputs.size(); ++i) {
+            Workbook wb = Workbook::open(outputs[i]);
+            for (int s = 1; s <= wb.sheetCount(); ++s)
+                wb.sheet(s).insertRows(1);
+            const QString o = path(QStringLiteral("lo/again/book%1.xlsx").arg(i));
+            wb.save(o);
+            Workbook back = Workbook::open(o);
+            QCOMPARE(back.sheetCount(), wb.sheetCount());
+            if (back.hasSheet(QStringLiteral("Лист1")) && back.sheet(QStringLiteral("Лист1")).value("A2").text() == QStringLiteral("Привет, мир"))
+                QCOMPARE(back.sheet(QStringLiteral("Лист1")).value("A8").text(), QStringLiteral("SUM(A3:A4)"));
+            again << o;
+        }
+        QVERIFY2(check(QStringLiteral("readable"), again, &out), qPrintable(out));
     }
 };
 

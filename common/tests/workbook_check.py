@@ -275,6 +275,11 @@ def check_sheets(path):
     expect("active sheet visible", wb.active.title, "B1")
 
 
+def check_readable(path):
+    wb = openpyxl.load_workbook(path)
+    expect_true(f"{path} has sheets", len(wb.sheetnames) > 0)
+
+
 lo_seen = set()
 
 
