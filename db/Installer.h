@@ -1,0 +1,80 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Progress.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+// What a new database is made with. Nothing here has a built-in password: the person who
+// installs gives the senior operator's first password.
+struct InstallOptions
+{
+    // Where and as whom: a plain path creates the file with the embedded engine,
+    // "host:path" (or "host/port:path") asks that server to create it.
+    ConnectParams database;
+
+    // The senior operator (code 1): login name and first password (both required), names.
+    QString adminLogin;
+    QString adminPassword;
+    QString adminSurname = QStringLiteral("Администратор");
+    QString adminFirstName = QStringLiteral("Старший");
+    QString adminMiddleName = QStringLiteral("Табельщик");
+
+    // Key of the password scrambler that writes the operator's rights; empty = the office
+    // program's built-in key.
+    QByteArray scramblerKey;
+
+    int pageSize = 8192;
+
+    // Forced writes of the finished database (the safe setting). The installation itself
+    // always runs without them; a caller that loads much data afterwards (or a test) may leave
+    // them off and switch them on later with setForcedWrites().
+    bool forcedWrites = true;
+};
+
+// A failed installation. kind() tells the cause apart so a caller can word its own message
+// or choose an exit code; message() already explains it.
+class InstallError : public Error
+{
+public:
+    enum class Kind {
+        BadOptions,          // something required is missing or too long
+        DatabaseExists,      // the file is already there: it is left alone
+        BadPath,             // the folder does not exist or cannot be written
+        ServerUnreachable,   // no server answers at that address
+        LoginRefused,        // the server does not accept the user name and password
+        Failed               // anything else (the engine's text is in message())
+    };
+
+    InstallError(Kind kind, const QString &message, int code = 0, QVector<int> codes = {});
+    Kind kind() const noexcept { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// True when the database string names a server ("host:path") rather than a local file.
+bool isServerDatabase(const QString &database);
+
+// The schema as statements, in the order they are applied (from the scripts built into the
+// program as resources).
+QStringList schemaStatements();
+// The names of those scripts, in order (resource paths).
+QStringList schemaScripts();
+
+// Creates the database, applies the schema and inserts the rows the programs need at their
+// first start: the parameter row, the night and evening hours, the employee kinds and the
+// senior operator. Leaves `conn` attached to the new database. Refuses to touch a database
+// that already exists. When a step after the creation fails, the half-made database is
+// dropped again. Throws InstallError.
+void install(Connection &conn, const InstallOptions &options, const ProgressFn &progress = {});
+
+// The employee kind that marks dismissed persons in a new database.
+constexpr int kInitialFireKind = 4;
+
+} // namespace db
