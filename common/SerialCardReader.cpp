@@ -79,11 +79,12 @@ private:
     QTimer m_delay;
     QTimer m_deadline;
     int m_readErrors = 0;
+    bool m_gone = false;   // the device vanished; the port is about to close
     static constexpr int MaxReadErrors = 16;
 
     void readLines()
     {
-        if (!m_port)
+        if (!m_port || m_gone)
             return;
         const QByteArray bytes = m_port->readAll();
         if (!bytes.isEmpty())
@@ -94,7 +95,7 @@ private:
 
     void portError(QSerialPort::SerialPortError e)
     {
-        if (!m_port)
+        if (!m_port || m_gone)
             return;
         // A device that is gone either fails at once or reports end of data on every wake-up;
         // a single failed read on a live port passes.
@@ -103,7 +104,9 @@ private:
         if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError)
             return;
         m_owner.setFault(QStringLiteral("Port read error: the reader is not connected any more"));
-        closePort();
+        // Not closed here: the port is still inside its own signal.
+        m_gone = true;
+        QMetaObject::invokeMethod(this, [this] { closePort(); }, Qt::QueuedConnection);
     }
 
     void pump()
