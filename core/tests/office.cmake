@@ -5,4 +5,6 @@ korv_add_test(tst_office_dialogs SOURCES tst_office_dialogs.cpp LIBS korv_core G
 korv_add_test(tst_office_hook SOURCES tst_office_hook.cpp LIBS korv_core GUI)
 if(TARGET korv_dbtest)
   korv_add_test(tst_office_expired SOURCES tst_office_expired.cpp OfficeTestDb.h LIBS korv_core korv_dbtest)
+  korv_add_test(tst_office_startup SOURCES tst_office_startup.cpp OfficeTestDb.h ${KORV_TEST_STAMP}
+    LIBS korv_core korv_dbtest GUI)
 endif()
