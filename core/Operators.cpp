@@ -114,12 +114,14 @@ int save(db::Connection &conn, const OperatorEdit &e, const QByteArray &key)
         q.setParam(QStringLiteral("pPRIV"), common::XorEncode(rights, key));
         q.setParam(QStringLiteral("pDEP"), deps);
         q.exec();
+        if (q.rowsAffected() == 0)
+            return 0;
     }
     guard.commit();
     return code;
 }
 
-void setPassword(db::Connection &conn, int code, const QString &password)
+bool setPassword(db::Connection &conn, int code, const QString &password)
 {
     const QString hash = common::hashPassword(password);
     db::Transaction tr(conn);
@@ -128,7 +130,10 @@ void setPassword(db::Connection &conn, int code, const QString &password)
     q.setParam(QStringLiteral("pPASSW"), hash);
     q.setParam(QStringLiteral("pCODE"), code);
     q.exec();
+    if (q.rowsAffected() == 0)
+        return false;
     guard.commit();
+    return true;
 }
 
 bool remove(db::Connection &conn, int code)

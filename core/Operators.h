@@ -61,9 +61,10 @@ Operator load(db::Connection &conn, int code, const QByteArray &key);   // code 
 bool nickTaken(db::Connection &conn, const QString &nick, int exceptCode);
 // Inserts a new operator (CODE from TKeepers_GEN; names and login name trimmed) or updates an
 // existing one by CODE (as typed). Operator 1 always gets "ALL" rights and departments.
-// Returns the operator's CODE.
+// Returns the operator's CODE, or 0 when the existing operator is no longer there.
 int save(db::Connection &conn, const OperatorEdit &e, const QByteArray &key);
-void setPassword(db::Connection &conn, int code, const QString &password);
+// False when there is no such operator.
+bool setPassword(db::Connection &conn, int code, const QString &password);
 // Operator 1 is never deleted: false.
 bool remove(db::Connection &conn, int code);
 

@@ -272,7 +272,12 @@ void TFAttrOper::BBSaveClick()
                                   this);
             return;
         }
-        CdOper = core::operators::save(MainDM->pFIBdbUrv, e, scramblerKey());
+        const int code = core::operators::save(MainDM->pFIBdbUrv, e, scramblerKey());
+        if (code == 0) {
+            core::showError(QStringLiteral("Табельщик не найден в базе данных! Сохранение невозможно."), this);
+            return;
+        }
+        CdOper = code;
     } catch (const std::exception &ex) {
         core::reportException(ex);
         return;

@@ -63,7 +63,10 @@ void TFPassw::BBSaveClick()
     if (!MainDM)
         return;
     try {
-        core::operators::setPassword(MainDM->pFIBdbUrv, GOperCode, EPass->text());
+        if (!core::operators::setPassword(MainDM->pFIBdbUrv, GOperCode, EPass->text())) {
+            core::showError(QStringLiteral("Табельщик не найден в базе данных! Сохранение невозможно."), this);
+            return;
+        }
     } catch (const std::exception &e) {
         core::reportException(e);
         return;

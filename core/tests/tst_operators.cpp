@@ -210,8 +210,9 @@ void TstOperators::ownPasswordAndDelete()
 {
     dbtest::TestDatabase tdb;
     db::Connection &conn = tdb.connection();
-    setPassword(conn, 1, u"new one"_qs);
+    QVERIFY(setPassword(conn, 1, u"new one"_qs));
     QVERIFY(common::verifyPassword(raw(conn, 1).passw, u"new one"_qs));
+    QVERIFY(!setPassword(conn, 77, u"x"_qs));   // no such operator: not reported as done
 
     QVERIFY(!remove(conn, 1));
     QCOMPARE(load(conn, 1, kKey).code, 1);
@@ -220,6 +221,8 @@ void TstOperators::ownPasswordAndDelete()
     const int code = save(conn, e, kKey);
     QVERIFY(remove(conn, code));
     QCOMPARE(load(conn, code, kKey).code, 0);
+    e.code = code;   // edited by someone else while it was being deleted
+    QCOMPARE(save(conn, e, kKey), 0);
 }
 
 void TstOperators::nickTakenIgnoresCase()
