@@ -258,12 +258,17 @@ void install(Connection &conn, const InstallOptions &options, const ProgressFn &
     try {
         // Page by page through to the disk is the slow part of a new database; the finished
         // one gets the mode asked for at the end.
+        // An attachment keeps the mode it opened with, so it attaches again after each change.
         bool async = false;
         try {
             setForcedWrites(o.database, false);
             async = true;
+            conn.close();
+            conn.open(o.database);
         } catch (const Error &) {
             // Not allowed here: the installation is only slower.
+            if (!conn.isOpen())
+                conn.open(o.database);
         }
 
         Transaction tr(conn, TransactionParams::update());
@@ -286,8 +291,11 @@ void install(Connection &conn, const InstallOptions &options, const ProgressFn &
         data.start();
         insertInitialRows(conn, data, o);
         data.commit();
-        if (async && o.forcedWrites)
+        if (async && o.forcedWrites) {
             setForcedWrites(o.database, true);
+            conn.close();
+            conn.open(o.database);
+        }
         report(total, QStringLiteral("Готово"));
     } catch (const std::exception &e) {
         // Leave nothing half-made behind: the next attempt must find the place free.

@@ -107,8 +107,9 @@ QStringList splitSqlScript(const QString &script)
             continue;
         }
         if (QStringView(script).mid(i, term.size()) == term) {
+            const int termSize = int(term.size());   // finish() may change the terminator
             finish(i);
-            i += term.size();
+            i += termSize;
             start = i;
             continue;
         }
