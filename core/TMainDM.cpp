@@ -216,7 +216,7 @@ void TMainDM::setDepFilter(const QString &workDeps)
 
     // The list is bound as one text and tested element by element, so that a code is
     // matched whole (1 never matches inside 10,11).
-    const QString inList = QStringLiteral("position(',' || %1 || ',' in ',' || cast(:pWorkDeps as varchar(32000)) || ',') > 0");
+    const QString inList = QStringLiteral("position(',' || %1 || ',' in ',' || cast(:pWorkDeps as varchar(8000)) || ',') > 0");
     QString depLine, stLine, brigLine;
     if (workDeps == QStringLiteral("ALL")) {
         // no filter lines

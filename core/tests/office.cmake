@@ -7,4 +7,5 @@ if(TARGET korv_dbtest)
   korv_add_test(tst_office_expired SOURCES tst_office_expired.cpp OfficeTestDb.h LIBS korv_core korv_dbtest)
   korv_add_test(tst_office_startup SOURCES tst_office_startup.cpp OfficeTestDb.h ${KORV_TEST_STAMP}
     LIBS korv_core korv_dbtest GUI)
+  korv_add_test(tst_office_maindm SOURCES tst_office_maindm.cpp OfficeTestDb.h LIBS korv_core korv_dbtest GUI)
 endif()
