@@ -36,6 +36,7 @@ db::InstallOptions installOptions(const TestDatabase::Options &o, const db::Conn
     io.database = p;
     io.adminLogin = o.adminLogin;
     io.adminPassword = o.adminPassword;
+    io.forcedWrites = false;   // a test database needs no protection against power loss
     return io;
 }
 

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the office program on a fresh Debian 12 machine and starts it on a demo database.
+# The first run creates <build>/core/DB/urv.fdb (embedded, beside the program) with sample
+# data and the senior operator "admin", whose first password comes from KORV_ADMIN_PASSWORD
+# or is asked on the terminal, and writes Korvantis.INI beside the program pointing at it.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${KORV_BUILD_DIR:-$here/build}
+
+bash "$here/scripts/setup-debian.sh"
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" --parallel "$(nproc)" --target Korvantis korv-install
+
+prog_dir="$build/core"
+db="$prog_dir/DB/urv.fdb"
+ini="$prog_dir/Korvantis.INI"
+
+if [ ! -e "$db" ]; then
+  mkdir -p "$prog_dir/DB"
+  echo "Creating the demo database $db (senior operator: admin)"
+  # Made under a scratch name and moved into place only when complete, so a failed or
+  # interrupted run never leaves a half-filled database that later runs would take for done.
+  part="$db.part"
+  rm -f "$part"
+  "$build/db/korv-install" --database "$part" --login admin \
+    --sample --employees "${KORV_SAMPLE_EMPLOYEES:-150}" --months "${KORV_SAMPLE_MONTHS:-3}"
+  mv "$part" "$db"
+fi
+
+if [ ! -e "$ini" ]; then
+  # A plain path: the program opens the file with the embedded engine.
+  printf '[LoginU]\nDatabase=%s\nUserName=SYSDBA\n' "$db" > "$ini"
+fi
+
+# --- Start the office program (the last step; completed together with the office program). ---
+exec "$prog_dir/Korvantis"
