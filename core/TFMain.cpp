@@ -109,6 +109,7 @@ TFMain::TFMain(QWidget *parent)
 {
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(QStringLiteral("Корвантис. Офис"));
+    resize(1100, 720);   // the size without a window manager that maximises
     core::setHelpContext(this, 100);
 
     buildMenu();
@@ -388,10 +389,10 @@ void TFMain::applyAvailability()
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
         if (!available.contains(it.key()))
             it.value()->setEnabled(false);
-    // A button is shown only while its menu item can be used.
+    // A button whose window this build lacks stays in its place, disabled.
     for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it)
         if (!available.contains(m_buttonItem.value(it.key())))
-            it.value()->hide();
+            it.value()->setEnabled(false);
     for (auto it = m_panels.cbegin(); it != m_panels.cend(); ++it) {
         bool any = false;
         for (QToolButton *b : it.value()->findChildren<QToolButton *>())
