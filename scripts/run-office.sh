@@ -33,5 +33,6 @@ if [ ! -e "$ini" ]; then
   printf '[LoginU]\nDatabase=%s\nUserName=SYSDBA\n' "$db" > "$ini"
 fi
 
-# --- Start the office program (the last step; completed together with the office program). ---
+# Start the office program: it opens the database named in Korvantis.INI and shows the login
+# (operator "admin"); a second start while it runs ends at once.
 exec "$prog_dir/Korvantis"
