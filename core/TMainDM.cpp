@@ -1,5 +1,8 @@
 #include "core/TMainDM.h"
 
+#include "common/CardCode.h"
+#include "common/Workbook.h"
+
 #include "common/IniFile.h"
 #include "common/NamedLock.h"
 #include "common/Scrambler.h"
@@ -333,16 +336,8 @@ QString TMainDM::RusMonth(int num)
 
 QString TMainDM::NameCol(int i)
 {
-    static const QString abc = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    if (i < 1 || i > 702)   // outside the sheet's first 702 columns
-        return QString();
-    if (i <= 26)
-        return abc.at(i - 1);
-    const int q = i / 26;
-    const int r = i % 26;
-    if (r != 0)
-        return QString(abc.at(q - 1)) + abc.at(r - 1);
-    return QString(abc.at(q - 2)) + QLatin1Char('Z');
+    // The routine's range is the sheet's first 702 columns (A..ZZ).
+    return i >= 1 && i <= 702 ? common::columnName(i) : QString();
 }
 
 QString TMainDM::DelForbidSimbol(const QString &sn)
@@ -368,35 +363,8 @@ QString TMainDM::XorDecode(const QString &source)
 
 int TMainDM::Hex2Dec(const QString &s)
 {
-    // As a hexadecimal literal "$…" would be read: optional leading blanks and sign, "$",
-    // then hexadecimal digits whose value fits 32 bits; anything else gives 0.
-    const QString text = s.contains(QLatin1Char('$')) ? s : QLatin1Char('$') + s;
-    int i = 0;
-    while (i < text.size() && text.at(i) == QLatin1Char(' '))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    if (i >= text.size() || text.at(i) != QLatin1Char('$'))
-        return 0;
-    ++i;
-    if (i >= text.size())
-        return 0;
-    quint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const int digit = QString(text.at(i)).toInt(nullptr, 16);
-        const QChar c = text.at(i).toUpper();
-        const bool isHex = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-        if (!isHex)
-            return 0;
-        value = value * 16 + quint64(digit);
-        if (value > 0xFFFFFFFFull)
-            return 0;
-    }
-    const auto result = static_cast<qint32>(static_cast<quint32>(value));
-    return negative ? -result : result;
+    // The card code's number, as both programs read it.
+    return common::Hex2Dec(s);
 }
 
 bool TMainDM::FindInStr(const QString &s, const QString &num)

@@ -94,6 +94,7 @@ void TstOfficeRoutines::hex2Dec_data()
     QTest::newRow("not hexadecimal") << "XYZ" << 0;
     QTest::newRow("dollar inside") << "1$A" << 0;
     QTest::newRow("nine digits overflow") << "100000000" << 0;
+    QTest::newRow("nine digits with a leading zero") << "000000001" << 0;
     QTest::newRow("empty") << "" << 0;
 }
 
