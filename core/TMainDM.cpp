@@ -218,8 +218,8 @@ void TMainDM::setDepFilter(const QString &workDeps)
     QSt->close();
 
     // The list is bound as one text and tested element by element, so that a code is
-    // matched whole (1 never matches inside 10,11).
-    const QString inList = QStringLiteral("position(',' || %1 || ',' in ',' || cast(:pWorkDeps as varchar(8000)) || ',') > 0");
+    // matched whole (1 never matches inside 10,11). A text blob holds a list of any length.
+    const QString inList = QStringLiteral("position(',' || %1 || ',' in ',' || cast(:pWorkDeps as blob sub_type text) || ',') > 0");
     QString depLine, stLine, brigLine;
     if (workDeps == QStringLiteral("ALL")) {
         // no filter lines

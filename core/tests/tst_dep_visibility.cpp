@@ -27,6 +27,12 @@ void TstDepVisibility::departmentVisibility_data()
     QTest::newRow("descendant listed after its ancestor") << "1,4" << "1,2,4,3,4" << QList<int>{1, 2, 3, 4};
     QTest::newRow("no departments") << "" << "" << QList<int>{};
     QTest::newRow("a department outside the structure") << "10,x" << "10" << QList<int>{10};
+    // A list longer than any text column: codes of departments that are gone, then 2.
+    QString longList;
+    for (int c = 100000; c < 101500; ++c)
+        longList += QString::number(c) + QLatin1Char(',');
+    QTest::newRow("a list of over ten thousand characters") << longList + u"2"_qs << longList + u"2,4"_qs
+                                                            << QList<int>{2, 4};
 }
 
 // Structure:  1 ─┬─ 2 ─── 4      10 (not placed)
