@@ -52,7 +52,8 @@ TFInitCli::TFInitCli(QWidget *parent)
 
     connect(BBConnect, &QPushButton::clicked, this, &TFInitCli::BBConnectClick);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(EPass, &QLineEdit::returnPressed, this, &TFInitCli::BBConnectClick);
+    // Enter in the password box reaches the dialog, which clicks its default button
+    // "Подключиться"; a handler of the box's own would make it a second attempt.
 
     if (MainDM) {
         if (!MainDM->QOperator->isOpen())

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void loginRightPassword();
     void loginWrongThreeTimes();
     void loginStoredNameGone();
+    void loginEnterCountsOnce();
     void editorKeepsHiddenDepartmentsAndLetters();
     void editorRefusesBadInput();
     void operatorsListDelete();
@@ -125,6 +126,24 @@ void TstCoreWindows::loginStoredNameGone()
     TFInitCli dlg;
     dlg.show();
     QCOMPARE(dlg.ComboSt->currentIndex(), -1);
+}
+
+void TstCoreWindows::loginEnterCountsOnce()
+{
+    Office o;
+    o.addOperator(u"ivanov"_qs, u"right"_qs, u"S"_qs, u"ALL"_qs);
+    o.ini->writeString(u"Login"_qs, u"TimeKeeper"_qs, u"ivanov"_qs);
+    core::MessageScript script;
+    TFInitCli dlg;
+    dlg.show();
+    // One Enter in the password box is one attempt, however the dialog passes the key on.
+    dlg.EPass->setText(u"wrong"_qs);
+    QTest::keyClick(dlg.EPass, Qt::Key_Return);
+    QCOMPARE(script.texts(), QStringList{u"Неверный пароль!"_qs});
+    QCOMPARE(dlg.Count, 1);
+    QTest::keyClick(dlg.EPass, Qt::Key_Return);
+    QCOMPARE(dlg.Count, 2);
+    QVERIFY(dlg.isVisible());
 }
 
 void TstCoreWindows::editorKeepsHiddenDepartmentsAndLetters()
