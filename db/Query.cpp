@@ -213,6 +213,7 @@ struct Query::Impl
     unsigned stmtType = 0;
     bool hasCursor = false;
     bool rowValid = false;
+    bool cursorOpened = false;    // a select ran since the last close(): close() ends an auto-commit
     qint64 affected = 0;
 
     ~Impl() { unprepare(); }
@@ -713,6 +714,7 @@ void Query::exec()
             fb::Status st;
             if (d->hasCursor) {
                 d->rs = d->stmt->openCursor(&st, t, d->inMeta, d->inBuf.data(), d->outMeta, 0);
+                d->cursorOpened = true;
             } else {
                 d->stmt->execute(&st, t, d->inMeta, d->inBuf.data(), d->outMeta,
                                  d->cols.isEmpty() ? nullptr : d->outBuf.data());
@@ -749,9 +751,11 @@ bool Query::next()
 
 void Query::close() noexcept
 {
-    const bool hadCursor = d->rs != nullptr;
+    // The cursor may have closed itself at its last row: the auto-commit is due all the same.
+    const bool hadCursor = d->rs != nullptr || d->cursorOpened;
     d->closeCursor();
     d->rowValid = false;
+    d->cursorOpened = false;
     if (hadCursor && d->tr->autoCommit()) {
         try {
             d->tr->commit();

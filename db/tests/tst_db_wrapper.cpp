@@ -274,6 +274,15 @@ private Q_SLOTS:
         ins.exec();
         QVERIFY(!ac.isActive());   // committed at once
 
+        // A select read to its last row ends the auto-commit transaction on close() too.
+        Query all(*m_conn, ac, QStringLiteral("select ID from T"));
+        all.exec();
+        while (all.next()) {
+        }
+        QVERIFY(ac.isActive());
+        all.close();
+        QVERIFY(!ac.isActive());
+
         Transaction upd(*m_conn);
         {
             TransactionGuard g(upd);
