@@ -66,6 +66,7 @@ void Connection::open(const ConnectParams &params)
             dpb->dispose();
         },
         describe(params));
+    ++m_serial;
     m_params = params;
 }
 
@@ -91,6 +92,7 @@ void Connection::create(const ConnectParams &params, int pageSize)
             dpb->dispose();
         },
         QStringLiteral("Не удалось создать базу данных ") + params.database);
+    ++m_serial;
     m_params = params;
 }
 
@@ -102,6 +104,7 @@ void Connection::drop()
         fb::Status st;
         m_att->dropDatabase(&st);   // releases the attachment on success
         m_att = nullptr;
+        ++m_serial;
     });
 }
 
@@ -109,6 +112,7 @@ void Connection::close() noexcept
 {
     if (!m_att)
         return;
+    ++m_serial;
     for (Transaction *t : std::as_const(m_transactions))
         t->rollback();
     try {

@@ -61,10 +61,14 @@ public:
     bool ping() noexcept;
 
     Firebird::IAttachment *handle() const noexcept { return m_att; }
+    // Changes whenever an attachment begins or ends, so a statement prepared on an earlier
+    // attachment can tell that it must be prepared again.
+    quint64 attachmentSerial() const noexcept { return m_serial; }
 
 private:
     friend class Transaction;
     Firebird::IAttachment *m_att = nullptr;
+    quint64 m_serial = 0;
     ConnectParams m_params;
     QSet<Transaction *> m_transactions;   // rolled back when the connection closes
 };

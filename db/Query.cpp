@@ -214,6 +214,7 @@ struct Query::Impl
     bool hasCursor = false;
     bool rowValid = false;
     bool cursorOpened = false;    // a select ran since the last close(): close() ends an auto-commit
+    quint64 serial = 0;           // the connection's attachment the statement was prepared on
     qint64 affected = 0;
 
     ~Impl() { unprepare(); }
@@ -265,8 +266,9 @@ struct Query::Impl
 
     void prepare()
     {
-        if (stmt)
+        if (stmt && serial == conn->attachmentSerial())
             return;
+        unprepare();   // a statement of an attachment that has ended is no use on the next one
         if (!conn->handle())
             throw Error(QStringLiteral("Нет соединения с базой данных"));
         parsed = parseSql(sql);
@@ -276,6 +278,7 @@ struct Query::Impl
                 fb::Status st;
                 stmt = conn->handle()->prepare(&st, t, 0, parsed.text.toUtf8().constData(), kDialect,
                                                Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+                serial = conn->attachmentSerial();
                 stmtType = stmt->getType(&st);
                 hasCursor = (stmt->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR) != 0;
                 inMetaServer = stmt->getInputMetadata(&st);

@@ -315,6 +315,10 @@ private Q_SLOTS:
         Transaction rd(*m_conn, TransactionParams::reading());
         Query cnt(*m_conn, rd, QStringLiteral("select count(*) from T"));
         QCOMPARE(cnt.scalar().toInt(), 0);
+        // A statement prepared before the connection was lost works on the new attachment.
+        q.exec();
+        tr.commit();
+        QCOMPARE(cnt.scalar().toInt(), 1);
         QVERIFY(m_conn->hasRelation(QStringLiteral("t"), QStringLiteral("name")));
         QVERIFY(!m_conn->hasRelation(QStringLiteral("ARC_IN_OUT")));
     }
