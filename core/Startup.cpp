@@ -29,6 +29,12 @@ bool isOne(const QVariant &v)
     return v.toString() == QStringLiteral("1");
 }
 
+QString errorText(const std::exception &e)
+{
+    const auto *dbe = dynamic_cast<const db::Error *>(&e);
+    return dbe ? dbe->message() : QString::fromUtf8(e.what());
+}
+
 double timeOfDay(double dayCount)
 {
     return dayCount - std::floor(dayCount);
@@ -149,13 +155,20 @@ StartupResult runStartup(TMainDM &dm, const StartupEnv &env)
         }
     }
 
-    // 5-6: login and rights.
-    if (!env.login || !env.login(env.parent)) {
+    // 5-6: login and rights. Without them the program cannot go on: a database error in
+    // either (a database that is not this program's, a connection lost) is shown and ends it.
+    try {
+        if (!env.login || !env.login(env.parent)) {
+            dm.pFIBdbUrv.close();
+            return StartupResult::Ended;
+        }
+        if (env.setRights)
+            env.setRights();
+    } catch (const std::exception &e) {
+        showError(errorText(e), env.parent);
         dm.pFIBdbUrv.close();
         return StartupResult::Ended;
     }
-    if (env.setRights)
-        env.setRights();
 
     // An error from here on ends the sequence; the program goes on with what was done.
     try {
@@ -256,8 +269,7 @@ StartupResult runStartup(TMainDM &dm, const StartupEnv &env)
         // 17: block the passes whose validity has expired (reports its own failure).
         runSweep(dm, env);
     } catch (const std::exception &e) {
-        const auto *dbe = dynamic_cast<const db::Error *>(&e);
-        showError(dbe ? dbe->message() : QString::fromUtf8(e.what()), env.parent);
+        showError(errorText(e), env.parent);
     }
     return StartupResult::Running;
 }

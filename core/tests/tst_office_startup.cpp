@@ -4,6 +4,7 @@
 #include "OfficeTestDb.h"
 #include "common/IniFile.h"
 #include "core/Globals.h"
+#include "core/Login.h"
 #include "core/Messages.h"
 #include "core/Startup.h"
 #include "core/TMainDM.h"
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void defaultDatabaseBesideTheProgram();
     void loginRefusedEnds();
     void noParameterRowEnds();
+    void databaseErrorInLoginOrRightsEnds_data();
+    void databaseErrorInLoginOrRightsEnds();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -384,6 +387,42 @@ void TstOfficeStartup::noParameterRowEnds()
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.texts().first().contains(QStringLiteral("KORV_PARAMS")));
     QVERIFY(!dm.pFIBdbUrv.isOpen());
+}
+
+void TstOfficeStartup::databaseErrorInLoginOrRightsEnds_data()
+{
+    QTest::addColumn<bool>("realLogin");
+    QTest::addColumn<QString>("missingTable");
+    QTest::newRow("the login dialog reads the operators") << true << "TIMEKEEPERS";
+    QTest::newRow("the rights read the structure") << false << "STRUCTURE";
+}
+
+void TstOfficeStartup::databaseErrorInLoginOrRightsEnds()
+{
+    // The settings name a database that opens but is not this program's (no tables at all):
+    // the error is shown and the program ends cleanly, without a signed-in operator.
+    QFETCH(bool, realLogin);
+    QFETCH(QString, missingTable);
+    const QString path = m_progDir + QStringLiteral("other.fdb");
+    {
+        db::Connection other;
+        other.create({path, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), QString()});
+    }
+    writeSettings(path);
+    core::MessageScript script;
+    TMainDM dm;
+    core::StartupEnv e = env();
+    if (realLogin)
+        e.login = [](QWidget *parent) { return core::runLogin(parent); };
+    else
+        e.setRights = [&dm] { dm.FindDepChild(1); };
+    QCOMPARE(core::runStartup(dm, e), core::StartupResult::Ended);
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(int(script.shown().first().kind), int(core::MessageKind::Error));
+    QVERIFY2(script.texts().first().contains(missingTable), qPrintable(script.texts().first()));
+    QVERIFY(!dm.pFIBdbUrv.isOpen());
+    QCOMPARE(GSessionNo, 0);
+    QVERIFY(!m_hook);
 }
 
 QTEST_MAIN(TstOfficeStartup)
