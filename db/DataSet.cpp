@@ -879,8 +879,18 @@ void DataSet::readRefresh(Transaction &tr, Row &values, const Row &oldValues)
 void DataSet::runStep(bool severalStatements, const std::function<void(Transaction &)> &work)
 {
     Transaction &tr = d->updateTr();
-    const bool commitAfter = d->autoCommit && !tr.autoCommit();
-    const bool savepoint = !d->autoCommit && !tr.autoCommit() && severalStatements;
+    // A transaction that commits each statement itself would commit an insert whose refresh
+    // then fails: for the step its statements wait, and the step commits them together.
+    const bool trAutoCommit = tr.autoCommit();
+    struct RestoreAutoCommit
+    {
+        Transaction &tr;
+        bool on;
+        ~RestoreAutoCommit() { tr.setAutoCommit(on); }
+    } restore{tr, trAutoCommit};
+    tr.setAutoCommit(false);
+    const bool commitAfter = d->autoCommit || trAutoCommit;
+    const bool savepoint = !commitAfter && severalStatements;
     static const QString kSavepoint = QStringLiteral("KORV_DATASET_STEP");
     try {
         if (savepoint)

@@ -311,14 +311,19 @@ private Q_SLOTS:
     void failedRefreshWritesNothing_data()
     {
         QTest::addColumn<bool>("autoCommit");
-        QTest::newRow("auto-commit") << true;
-        QTest::newRow("caller's transaction") << false;
+        QTest::addColumn<bool>("trAutoCommit");   // the transaction commits each statement itself
+        QTest::newRow("auto-commit") << true << false;
+        QTest::newRow("caller's transaction") << false << false;
+        QTest::newRow("auto-committing transaction") << false << true;
+        QTest::newRow("auto-commit on an auto-committing transaction") << true << true;
     }
 
     void failedRefreshWritesNothing()
     {
         // The insert succeeds, the refresh after it fails: the insert must not stay behind.
         QFETCH(bool, autoCommit);
+        QFETCH(bool, trAutoCommit);
+        m_upd->setAutoCommit(trAutoCommit);
         auto ds = groups(autoCommit);
         ds->setRefreshSql(QStringLiteral("select CODE, NAIM, (select N from PAIR) as N from GRP where CODE = :CODE"));
         ds->open();
@@ -336,6 +341,7 @@ private Q_SLOTS:
         if (!autoCommit)
             m_upd->commit();
         QCOMPARE(committedCount(), 1);
+        QCOMPARE(m_upd->autoCommit(), trAutoCommit);
     }
 
     void autoCommitVersusCallerTransaction()
