@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #ifndef Q_OS_WIN
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -37,7 +38,17 @@ void setUpConfigRoot()
     if (system.isEmpty())
         return;
     const QString root = QDir::tempPath() + QStringLiteral("/korvantis-firebird-") + QString::number(getuid());
-    QDir().mkpath(root);
+    // The engine loads its plugins from this folder, and the temporary folder is open to every
+    // user: only a folder of our own that nobody else may write is used.
+    const QByteArray rootName = QFile::encodeName(root);
+    ::mkdir(rootName.constData(), 0700);
+    struct stat rootStat {};
+    if (::lstat(rootName.constData(), &rootStat) != 0 || !S_ISDIR(rootStat.st_mode) || rootStat.st_uid != getuid()
+        || (rootStat.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        qWarning("The Firebird client configuration folder %s is not a private folder of this user: "
+                 "it is not used.", rootName.constData());
+        return;
+    }
     for (const char *name : {"plugins", "UDF", "firebird.msg", "plugins.conf", "security3.fdb"}) {
         const QString target = system + QLatin1Char('/') + QLatin1String(name);
         const QString link = root + QLatin1Char('/') + QLatin1String(name);
