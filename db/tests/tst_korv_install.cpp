@@ -131,6 +131,27 @@ private Q_SLOTS:
         db::Query fw(conn, tr, QStringLiteral("select MON$FORCED_WRITES from MON$DATABASE"));
         QCOMPARE(fw.scalar().toInt(), 1);
     }
+
+    void failedSampleKeepsForcedWrites()
+    {
+        // The extra events need cardholders; without employees the sample step fails after
+        // the database is made, and the database must not stay without forced writes.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("urv.fdb"));
+        const Run r = runInstall({"--database", path, "--admin-password-stdin", "--sample", "--employees", "0",
+                                  "--months", "1", "--extra-events", "5"},
+                                 QByteArray("pw\n"));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("Примерные данные не записаны")), qPrintable(r.err));
+
+        db::Connection conn;
+        db::ConnectParams p;
+        p.database = path;
+        conn.open(p);
+        db::Transaction tr(conn, db::TransactionParams::reading());
+        db::Query fw(conn, tr, QStringLiteral("select MON$FORCED_WRITES from MON$DATABASE"));
+        QCOMPARE(fw.scalar().toInt(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstKorvInstall)

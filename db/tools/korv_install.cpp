@@ -265,8 +265,14 @@ int main(int argc, char *argv[])
             }
             db::setForcedWrites(conn.params(), true);
         } catch (const std::exception &e) {
-            // The database itself is made and usable; only the sample is missing.
+            // The database itself is made and usable; only the sample is missing. It keeps the
+            // safe write mode all the same.
             err() << Qt::endl << "Примерные данные не записаны: " << QString::fromUtf8(e.what()) << Qt::endl;
+            try {
+                db::setForcedWrites(conn.params(), true);
+            } catch (const std::exception &fw) {
+                err() << QString::fromUtf8(fw.what()) << Qt::endl;
+            }
             return ExitFailed;
         }
     }
