@@ -4,6 +4,7 @@
 #include "db/DataSet.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QStyle>
@@ -49,6 +50,7 @@ DbNavigator::DbNavigator(db::DataSet *ds, Buttons buttons, QWidget *parent)
         lay->addWidget(tb);
         m_buttons.insert(def.b, tb);
         connect(tb, &QToolButton::clicked, this, [this, b = def.b] {
+            takeOpenEditor();
             try {
                 switch (b) {
                 case First: m_ds->first(); break;
@@ -105,8 +107,24 @@ void DbNavigator::updateState()
     set(Cancel, writable && editing);
 }
 
+void DbNavigator::takeOpenEditor()
+{
+    // The navigator's buttons take no focus, so a cell editor stays open while they are
+    // clicked. Moving the focus to its view makes the delegate write the cell and close it.
+    QWidget *focused = QApplication::focusWidget();
+    for (QWidget *w = focused; w; w = w->parentWidget()) {
+        auto *view = qobject_cast<QAbstractItemView *>(w);
+        if (view && view->model() == m_ds) {
+            if (w != focused)
+                view->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 bool DbNavigator::doPost()
 {
+    takeOpenEditor();
     try {
         return m_ds->post();
     } catch (const std::exception &e) {
@@ -117,6 +135,7 @@ bool DbNavigator::doPost()
 
 bool DbNavigator::doDelete()
 {
+    takeOpenEditor();
     if (m_ds->isEmpty())
         return false;
     try {
@@ -129,6 +148,7 @@ bool DbNavigator::doDelete()
 
 void DbNavigator::doInsert()
 {
+    takeOpenEditor();
     try {
         m_ds->append();
     } catch (const std::exception &e) {

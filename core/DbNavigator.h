@@ -38,6 +38,10 @@ public:
     void setReadOnly(bool on);
     void updateState();
 
+    // A cell of a view over the dataset that is still being edited gives its text to the row,
+    // as leaving the cell would; every action below does this first.
+    void takeOpenEditor();
+
     // The same actions the buttons run; each reports a database error and returns false then.
     bool doPost();
     bool doDelete();

@@ -226,6 +226,7 @@ void TFMobTerm::SBOperClick()
 
 void TFMobTerm::done(int r)
 {
+    DBNavigator->takeOpenEditor();
     if (QTerm->state() != db::DataSet::State::Browse) {
         if (core::askYesNo(QStringLiteral("Сохранить изменения?"), this)) {
             // A row that fails its checks keeps the window open.

@@ -31,7 +31,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QtTest>
 
 using core::tests::Office;
@@ -58,6 +60,7 @@ private Q_SLOTS:
     void employeeKinds();
     void terminalRowsUniqueIgnoringCase();
     void terminalPickerAndComputerName();
+    void navigatorPostTakesTheOpenCell();
     void confirmingPersons();
 };
 
@@ -538,6 +541,43 @@ void TstCoreWindows::terminalPickerAndComputerName()
     w.SBFindClick();
     QCOMPARE(w.picker(), first);
     w.QTerm->cancel();
+}
+
+void TstCoreWindows::navigatorPostTakesTheOpenCell()
+{
+    Office o;
+    core::MessageScript script;
+    TFMobTerm w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.DBNavigator->doInsert();
+    // The computer name is typed into the grid's cell; the navigator's post is clicked while
+    // the cell is still being edited.
+    const QModelIndex cell = w.QTerm->index(w.QTerm->currentRow(), w.QTerm->fieldIndex(u"COMP"_qs));
+    w.DBGrid->setCurrentIndex(cell);
+    w.DBGrid->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QTest::keyClicks(editor, u"Gate-7"_qs);
+    QTest::mouseClick(w.DBNavigator->button(core::DbNavigator::Post), Qt::LeftButton);
+    QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(u'|')));
+    QCOMPARE(w.QTerm->state(), db::DataSet::State::Browse);
+    QCOMPARE(o.scalar(u"select count(*) from KORV_TERMINAL where COMP = 'Gate-7'"_qs).toInt(), 1);
+
+    // A name typed into an existing row and the window closed at once: the question comes,
+    // and Yes stores it.
+    const QModelIndex naim = w.QTerm->index(w.QTerm->currentRow(), w.QTerm->fieldIndex(u"NAIM"_qs));
+    w.DBGrid->setCurrentIndex(naim);
+    w.DBGrid->edit(naim);
+    editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    editor->insert(u"Проходная 7"_qs);
+    script.answer(true);
+    QTest::mouseClick(w.SBExit, Qt::LeftButton);
+    QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
+    QVERIFY(!w.isVisible());
+    QCOMPARE(o.scalar(u"select NAIM from KORV_TERMINAL where COMP = 'Gate-7'"_qs).toString(), u"Проходная 7"_qs);
 }
 
 void TstCoreWindows::confirmingPersons()
