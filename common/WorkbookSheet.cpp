@@ -933,12 +933,12 @@ PageSetup Worksheet::pageSetup() const
     PageSetup p;
     pugi::xml_node root = d->root();
     if (pugi::xml_node m = root.child("pageMargins")) {
-        p.leftMargin = m.attribute("left").as_double(0.7) * 72;
-        p.rightMargin = m.attribute("right").as_double(0.7) * 72;
-        p.topMargin = m.attribute("top").as_double(0.75) * 72;
-        p.bottomMargin = m.attribute("bottom").as_double(0.75) * 72;
-        p.headerMargin = m.attribute("header").as_double(0.3) * 72;
-        p.footerMargin = m.attribute("footer").as_double(0.3) * 72;
+        p.leftMargin = numberAttribute(m.attribute("left"), 0.7) * 72;
+        p.rightMargin = numberAttribute(m.attribute("right"), 0.7) * 72;
+        p.topMargin = numberAttribute(m.attribute("top"), 0.75) * 72;
+        p.bottomMargin = numberAttribute(m.attribute("bottom"), 0.75) * 72;
+        p.headerMargin = numberAttribute(m.attribute("header"), 0.3) * 72;
+        p.footerMargin = numberAttribute(m.attribute("footer"), 0.3) * 72;
     }
     if (pugi::xml_node ps = root.child("pageSetup")) {
         std::string_view o = ps.attribute("orientation").value();
@@ -984,12 +984,12 @@ void Worksheet::setPageSetup(const PageSetup &p)
 
     pugi::xml_node m = d->child("pageMargins");
     m.remove_attributes();
-    m.append_attribute("left").set_value(p.leftMargin / 72);
-    m.append_attribute("right").set_value(p.rightMargin / 72);
-    m.append_attribute("top").set_value(p.topMargin / 72);
-    m.append_attribute("bottom").set_value(p.bottomMargin / 72);
-    m.append_attribute("header").set_value(p.headerMargin / 72);
-    m.append_attribute("footer").set_value(p.footerMargin / 72);
+    setNumberAttribute(m.append_attribute("left"), p.leftMargin / 72);
+    setNumberAttribute(m.append_attribute("right"), p.rightMargin / 72);
+    setNumberAttribute(m.append_attribute("top"), p.topMargin / 72);
+    setNumberAttribute(m.append_attribute("bottom"), p.bottomMargin / 72);
+    setNumberAttribute(m.append_attribute("header"), p.headerMargin / 72);
+    setNumberAttribute(m.append_attribute("footer"), p.footerMargin / 72);
 
     pugi::xml_node ps = d->child("pageSetup");
     for (const char *a : {"orientation", "paperSize", "fitToWidth", "fitToHeight"})

@@ -36,6 +36,12 @@ void appendEscaped(std::string &out, const QString &text);
 void appendEscaped(std::string &out, std::string_view utf8);
 QString decodeEscapes(const QString &text);   // the reverse of the _xHHHH_ escapes
 void appendNumber(std::string &out, double v);
+// Numbers of the file ("20.25") read and written alike whatever the C library's locale: the
+// C library's own conversions (strtod, and pugixml's as_double and set_value) take a decimal
+// comma under a Russian desktop's locale.
+double parseNumber(const char *text);   // 0 when the text is no number
+double numberAttribute(const pugi::xml_attribute &a, double fallback);   // fallback when absent
+void setNumberAttribute(pugi::xml_attribute a, double v);
 void appendInt(std::string &out, long long v);
 void appendCellRef(std::string &out, int row, int col);
 QString nodeText(const pugi::xml_node &n);   // child_value as QString

@@ -62,9 +62,9 @@ void loadSheet(BookData &book, SheetData &s, const std::string &xml)
         throw std::runtime_error("worksheet root");
 
     if (pugi::xml_node fp = root.child("sheetFormatPr")) {
-        s.defaultRowHeight = fp.attribute("defaultRowHeight").as_double(15);
+        s.defaultRowHeight = numberAttribute(fp.attribute("defaultRowHeight"), 15);
         if (pugi::xml_attribute w = fp.attribute("defaultColWidth"))
-            s.defaultColWidth = w.as_double();
+            s.defaultColWidth = parseNumber(w.value());
     }
     for (pugi::xml_node c : root.child("cols").children("col")) {
         int first = c.attribute("min").as_int(), last = c.attribute("max").as_int();
@@ -73,7 +73,7 @@ void loadSheet(BookData &book, SheetData &s, const std::string &xml)
         last = qMin(last, MaxColumns);
         ColInfo info;
         if (pugi::xml_attribute w = c.attribute("width"))
-            info.width = w.as_double();
+            info.width = parseNumber(w.value());
         if (pugi::xml_attribute st = c.attribute("style"))
             info.style = st.as_int();
         info.hidden = c.attribute("hidden").as_bool();
@@ -104,7 +104,7 @@ void loadSheet(BookData &book, SheetData &s, const std::string &xml)
         rowNo = r;
         Row &row = s.ensureRow(r);
         if (pugi::xml_attribute ht = rn.attribute("ht"))
-            row.height = ht.as_double();
+            row.height = parseNumber(ht.value());
         row.customHeight = rn.attribute("customHeight").as_bool();
         row.hidden = rn.attribute("hidden").as_bool();
         row.outline = quint8(rn.attribute("outlineLevel").as_uint());
@@ -188,7 +188,7 @@ void loadSheet(BookData &book, SheetData &s, const std::string &xml)
                     }
                 } else if (v && *v.child_value()) {
                     cell.kind = CellKind::Number;
-                    cell.num = std::strtod(v.child_value(), nullptr);
+                    cell.num = parseNumber(v.child_value());
                 }
             }
             if (cell.kind == CellKind::Blank && cell.style == 0)

@@ -269,7 +269,7 @@ quint32 Styles::apply(quint32 xfIndex, const StyleEdit &e)
             pugi::xml_node sz = fontChild(font, "sz", {"vertAlign", "u", "shadow", "outline", "extend",
                                                        "condense", "strike", "i", "b"});
             sz.remove_attribute("val");
-            sz.append_attribute("val").set_value(*e.size);
+            setNumberAttribute(sz.append_attribute("val"), *e.size);
         }
         if (e.fontRgb) {
             pugi::xml_node color = fontChild(font, "color", {"sz", "vertAlign", "u", "strike", "i", "b"});
@@ -398,7 +398,7 @@ const Styles::XfInfo &Styles::info(quint32 xfIndex)
         pugi::xml_node font = firstChild(fd, m_fonts[fid]);
         inf.bold = flagOn(font.child("b"));
         if (pugi::xml_node sz = font.child("sz"))
-            inf.fontSize = sz.attribute("val").as_double(11);
+            inf.fontSize = numberAttribute(sz.attribute("val"), 11);
     }
     slot = inf;
     return *slot;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace common::xlsx {
@@ -127,6 +128,29 @@ void appendNumber(std::string &out, double v)
     }
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
+}
+
+double parseNumber(const char *text)
+{
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
+        ++text;
+    if (*text == '+')
+        ++text;
+    double v = 0;
+    const auto r = std::from_chars(text, text + std::strlen(text), v);
+    return r.ec == std::errc() ? v : 0;
+}
+
+double numberAttribute(const pugi::xml_attribute &a, double fallback)
+{
+    return a ? parseNumber(a.value()) : fallback;
+}
+
+void setNumberAttribute(pugi::xml_attribute a, double v)
+{
+    std::string s;
+    appendNumber(s, v);
+    a.set_value(s.c_str());
 }
 
 void appendInt(std::string &out, long long v)

@@ -11,8 +11,11 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <clocale>
 
 using namespace common;
 
@@ -682,6 +685,54 @@ private Q_SLOTS:
 
     // Last: every workbook written above opens in a real spreadsheet program, which also
     // computes the formulas (converted back to .xlsx and read by the checker).
+    // A Qt program takes the C library's locale from the desktop; under a Russian one the C
+    // library reads and writes numbers with a decimal comma. The file keeps its own notation.
+    void numbersUnderCommaLocale()
+    {
+        const QByteArray before = setlocale(LC_NUMERIC, nullptr);
+        const QByteArray locpath = qgetenv("LOCPATH");
+        auto restore = qScopeGuard([&] {
+            setlocale(LC_NUMERIC, before.constData());
+            if (locpath.isEmpty())
+                qunsetenv("LOCPATH");
+            else
+                qputenv("LOCPATH", locpath);
+        });
+        if (!setlocale(LC_NUMERIC, "ru_RU.UTF-8")) {
+            // not installed: built for this test from the sources of the "locales" package
+            const QString dir = path(QStringLiteral("locale"));
+            QDir().mkpath(dir);
+            QProcess::execute(QStringLiteral("localedef"),
+                              {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"),
+                               QStringLiteral("UTF-8"), dir + QStringLiteral("/ru_RU.UTF-8")});
+            qputenv("LOCPATH", QFile::encodeName(dir));
+            if (!setlocale(LC_NUMERIC, "ru_RU.UTF-8"))
+                QSKIP("no ru_RU.UTF-8 locale (package locales) to test a decimal comma");
+        }
+        QCOMPARE(localeconv()->decimal_point, ",");
+
+        Workbook wb;
+        Worksheet &ws = wb.sheet(1);
+        ws.setValue("A1", 3.25);
+        ws.setFontSize("A1", 10.5);
+        ws.setRowHeight(1, 20.25);
+        ws.setColumnWidth(1, 12.5);
+        const double width = ws.columnWidth(1);
+        PageSetup p = ws.pageSetup();
+        p.leftMargin = 36;
+        ws.setPageSetup(p);
+        const QString file = path(QStringLiteral("locale.xlsx"));
+        save(wb, file);
+
+        Workbook back = Workbook::open(file);
+        QCOMPARE(back.sheet(1).value("A1").number(), 3.25);
+        QCOMPARE(back.sheet(1).rowHeight(1), 20.25);
+        QCOMPARE(back.sheet(1).columnWidth(1), width);
+        QCOMPARE(back.sheet(1).pageSetup().leftMargin, 36.0);
+
+        CHECKED("locale", file);
+    }
+
     void libreOfficeOpensAll()
     {
         const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));

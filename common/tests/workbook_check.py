@@ -318,6 +318,15 @@ def check_script(path):
     expect("error sheet", wb["Error"]["A1"].value, "Список ошибок")
 
 
+def check_locale(path):
+    # written under a locale with a decimal comma
+    ws = openpyxl.load_workbook(path).active
+    expect("number", ws["A1"].value, 3.25)
+    expect("font size", ws["A1"].font.sz, 10.5)
+    expect("row height", ws.row_dimensions[1].height, 20.25)
+    expect("left margin", ws.page_margins.left, 0.5)
+
+
 def check_lo(path):
     # written by LibreOffice from our file: it read values and computed formulas
     wb = openpyxl.load_workbook(path, data_only=True)
