@@ -55,7 +55,8 @@ const char kDrawingHead[] =
 
 void loadSheet(BookData &book, SheetData &s, const std::string &xml)
 {
-    if (!s.doc.load_buffer(xml.data(), xml.size()))
+    // a text of blanks alone (<t xml:space="preserve"> </t>) is kept
+    if (!s.doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
         throw std::runtime_error("worksheet xml");
     pugi::xml_node root = s.doc.document_element();
     if (std::strcmp(root.name(), "worksheet") != 0)

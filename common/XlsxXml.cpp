@@ -184,7 +184,8 @@ QString nodeText(const pugi::xml_node &n)
 void Strings::load(std::string_view xml)
 {
     pugi::xml_document doc;
-    if (!doc.load_buffer(xml.data(), xml.size()))
+    // a text of blanks alone (<t xml:space="preserve"> </t>) is kept
+    if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
         throw std::runtime_error("sharedStrings");
     for (pugi::xml_node si : doc.document_element().children("si")) {
         pugi::xml_node t = si.child("t");

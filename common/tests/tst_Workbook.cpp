@@ -733,6 +733,19 @@ private Q_SLOTS:
         CHECKED("locale", file);
     }
 
+    // Texts of blanks or line breaks alone are texts too.
+    void whitespaceTexts()
+    {
+        Workbook wb;
+        wb.sheet(1).setValue("A1", QStringLiteral(" "));
+        wb.sheet(1).setValue("A2", QStringLiteral("\n"));
+        const QString file = path(QStringLiteral("blanks.xlsx"));
+        save(wb, file);
+        Workbook back = Workbook::open(file);
+        QCOMPARE(back.sheet(1).value("A1"), CellValue(QStringLiteral(" ")));
+        QCOMPARE(back.sheet(1).value("A2"), CellValue(QStringLiteral("\n")));
+    }
+
     void libreOfficeOpensAll()
     {
         const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
