@@ -21,7 +21,8 @@ TFNetComp::TFNetComp(QWidget *parent, const QString &browser, const QStringList 
     Computers->setObjectName(QStringLiteral("Computers"));
     EComp = new QLineEdit(this);
     EComp->setObjectName(QStringLiteral("EComp"));
-    EComp->setMaxLength(core::terminals::CompMaxLength);
+    // No length limit: a box would cut a long name from the list to another computer's; the
+    // directory row's check refuses an over-long one with its message.
     LState = new QLabel(QStringLiteral("Поиск компьютеров в сети..."), this);
     LState->setObjectName(QStringLiteral("LState"));
     BBChoose = core::makeButton(this, QStringLiteral("BBChoose"), QStringLiteral("Выбрать"), true);

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void terminalRowsUniqueIgnoringCase();
     void terminalPickerAndComputerName();
     void navigatorPostTakesTheOpenCell();
+    void pickerKeepsLongNamesWhole();
     void confirmingPersons();
 };
 
@@ -578,6 +579,33 @@ void TstCoreWindows::navigatorPostTakesTheOpenCell()
     QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
     QVERIFY(!w.isVisible());
     QCOMPARE(o.scalar(u"select NAIM from KORV_TERMINAL where COMP = 'Gate-7'"_qs).toString(), u"Проходная 7"_qs);
+}
+
+void TstCoreWindows::pickerKeepsLongNamesWhole()
+{
+    Office o;
+    const QString printf = QStandardPaths::findExecutable(u"printf"_qs);
+    if (printf.isEmpty())
+        QSKIP("no printf program");
+    // A host name longer than the column is handed on whole, so that the row's check refuses
+    // it, instead of being cut to another computer's name.
+    const QString host = u"workstation-of-the-north-gate-checkpoint-building-7"_qs;
+    QVERIFY(host.size() > core::terminals::CompMaxLength);
+    core::MessageScript script;
+    TFMobTerm w;
+    w.setNetworkBrowser(printf, {u"=;eth0;IPv4;x;_workstation._tcp;local;"_qs + host + u".local;10.0.0.9;9;\\n"_qs});
+    QTimer::singleShot(0, &w, [&w] {
+        TFNetComp *p = w.picker();
+        QTRY_COMPARE(p->Computers->count(), 1);
+        p->Computers->setCurrentRow(0);
+        p->BBChooseClick();
+    });
+    w.SBFindClick();
+    QCOMPARE(w.picker()->NC, host);
+    QVERIFY(!w.DBNavigator->doPost());
+    QCOMPARE(script.texts(), QStringList{u"Имя компьютера длиннее 50 символов!"_qs});
+    QCOMPARE(o.scalar(u"select count(*) from KORV_TERMINAL"_qs).toInt(), 0);
+    w.QTerm->cancel();
 }
 
 void TstCoreWindows::confirmingPersons()
