@@ -32,7 +32,7 @@ bool findStamp(const QByteArray &data, quint64 offset, quint64 size, FileVersion
         const quint64 nameAt = offset + 12;
         const quint64 descAt = nameAt + ((quint64(namesz) + 3) & ~quint64(3));
         const quint64 next = descAt + ((quint64(descsz) + 3) & ~quint64(3));
-        if (next > end)
+        if (next > end || next > quint64(data.size()))   // a section header may lie about a cut file
             return false;
         if (namesz == sizeof(kNoteName) && descsz == 8
             && std::memcmp(data.constData() + nameAt, kNoteName, sizeof(kNoteName)) == 0) {
