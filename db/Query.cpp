@@ -313,7 +313,12 @@ struct Query::Impl
         QVector<QVariant> values(n);
         for (int i = 0; i < n; ++i) {
             const Column &c = ins[i];
-            const QVariant v = params.value(parsed.positions[i]);
+            QVariant v = params.value(parsed.positions[i]);
+            // An empty date or time is no value: it goes in as NULL.
+            if ((v.typeId() == QMetaType::QDateTime && !v.toDateTime().isValid())
+                || (v.typeId() == QMetaType::QDate && !v.toDate().isValid())
+                || (v.typeId() == QMetaType::QTime && !v.toTime().isValid()))
+                v = QVariant();
             values[i] = v;
             unsigned type = c.type;
             unsigned len = c.length;

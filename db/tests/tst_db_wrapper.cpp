@@ -148,7 +148,7 @@ private Q_SLOTS:
         Query ins(*m_conn, tr, QStringLiteral("insert into T (ID, NAME, DT, AMOUNT, PHOTO) values (:ID, :N, :D, :A, :P)"));
         ins.setParam(QStringLiteral("ID"), 7);
         ins.setParam(QStringLiteral("N"), QVariant());
-        ins.setParam(QStringLiteral("D"), QVariant());
+        ins.setParam(QStringLiteral("D"), QDateTime());   // an empty date-time is NULL too
         ins.setParam(QStringLiteral("A"), QVariant());
         ins.setParam(QStringLiteral("P"), QVariant());
         ins.exec();
