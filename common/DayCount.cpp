@@ -47,7 +47,18 @@ QDateTime fromDayCount(double days)
         // Negative day counts: whole part towards zero, fraction counts forward.
         ms = -ms;
     }
-    return QDateTime(kEpoch.addDays(dayNo), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return wallDateTime(kEpoch.addDays(dayNo), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+QDateTime wallDateTime(const QDate &date, const QTime &time)
+{
+    QDateTime local(date, time);
+    if (local.isValid() || !date.isValid() || !time.isValid())
+        return local;
+    // In the gap of a clock change: keep the wall reading, at the offset in force just before.
+    const QDateTime before(date.addDays(-1), time);
+    const int offset = before.isValid() ? before.offsetFromUtc() : 0;
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
 }
 
 } // namespace common

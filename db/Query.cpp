@@ -146,7 +146,7 @@ ISC_TIMESTAMP encodeTimestamp(const QDateTime &dt)
 
 QDateTime decodeTimestamp(const ISC_TIMESTAMP &ts)
 {
-    return QDateTime(QDate::fromJulianDay(qint64(ts.timestamp_date) + kJulianDayOfFbEpoch),
+    return common::wallDateTime(QDate::fromJulianDay(qint64(ts.timestamp_date) + kJulianDayOfFbEpoch),
                      QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / kTimeUnitsPerMs)));
 }
 
@@ -597,7 +597,7 @@ struct Query::Impl
         case SQL_TYPE_DATE: {
             ISC_DATE d;
             std::memcpy(&d, p, sizeof d);
-            return QDateTime(QDate::fromJulianDay(qint64(d) + kJulianDayOfFbEpoch), QTime(0, 0));
+            return common::wallDateTime(QDate::fromJulianDay(qint64(d) + kJulianDayOfFbEpoch), QTime(0, 0));
         }
         case SQL_TYPE_TIME: {
             ISC_TIME t;

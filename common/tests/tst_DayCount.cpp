@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <ctime>
+
 using namespace common;
 
 class TestDayCount : public QObject
@@ -49,6 +51,27 @@ private Q_SLOTS:
         QCOMPARE(dateOfDayCount(d), dt.date());
         QCOMPARE(timeOfDayCount(d), dt.time());
         QCOMPARE(toDayCount(dt.date()), dayPart(d));
+    }
+
+    // Kyiv puts its clocks forward at 03:00 on 29.03.2026: a schedule time of 03:30 that day
+    // is still a wall time the programs compute with.
+    void wallTimeInsideTheSpringGap()
+    {
+        const QByteArray oldTz = qgetenv("TZ");
+        qputenv("TZ", "Europe/Kyiv");
+        tzset();
+        const QDateTime dt = fromDayCount(toDayCount(QDate(2026, 3, 29)) + 3.5 / 24);
+        const QDateTime after = wallDateTime(QDate(2026, 3, 29), QTime(5, 0));
+        if (oldTz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldTz);
+        tzset();
+        QVERIFY(dt.isValid());
+        QCOMPARE(dt.date(), QDate(2026, 3, 29));
+        QCOMPARE(dt.time(), QTime(3, 30));
+        QCOMPARE(toDayCount(dt), toDayCount(QDate(2026, 3, 29)) + 3.5 / 24);
+        QVERIFY(dt < after);
     }
 };
 
