@@ -935,6 +935,11 @@ bool DataSet::post()
         Query q(d->conn, tr, sql);
         bindModify(q, values, d->old);
         q.exec();
+        // An update that finds no row has saved nothing: the row was changed or deleted
+        // meanwhile, and saying "saved" would lose the person's edit.
+        if (!inserting && q.rowsAffected() == 0 && sql.trimmed().startsWith(QLatin1String("update"), Qt::CaseInsensitive))
+            throw Error(QStringLiteral("Запись не сохранена: её изменил или удалил другой пользователь. "
+                                       "Обновите данные и повторите."));
         if (refresh)
             readRefresh(tr, values, d->old);
     });

@@ -344,6 +344,25 @@ private Q_SLOTS:
         QCOMPARE(m_upd->autoCommit(), trAutoCommit);
     }
 
+    void editOfARowDeletedElsewhereIsNotReportedAsSaved()
+    {
+        fillGroups();
+        auto ds = groups();
+        ds->open();
+        QVERIFY(ds->locateKey(3));
+        exec(QStringLiteral("delete from GRP where CODE = 3"));   // another user
+        ds->setField(QStringLiteral("NAIM"), QStringLiteral("Сидоров"));
+        try {
+            ds->post();
+            QFAIL("an update that changed nothing was reported as saved");
+        } catch (const db::Error &e) {
+            QVERIFY(e.message().contains(QStringLiteral("другой пользователь")));
+        }
+        QCOMPARE(ds->state(), DataSet::State::Edit);
+        QCOMPARE(ds->field(QStringLiteral("NAIM")).toString(), QStringLiteral("Сидоров"));
+        QCOMPARE(committedCount(), 3);
+    }
+
     void autoCommitVersusCallerTransaction()
     {
         auto own = groups(true);
