@@ -642,7 +642,11 @@ Query::Query(Connection &conn, Transaction &tr, const QString &sql)
     d->sql = sql;
 }
 
-Query::~Query() = default;
+Query::~Query()
+{
+    // An open select on an auto-commit transaction ends it here as close() would.
+    close();
+}
 
 void Query::setSql(const QString &sql)
 {

@@ -296,6 +296,15 @@ private Q_SLOTS:
             q.exec();
             g.commit();
         }
+        // A select left open when its statement goes away still ends the auto-commit transaction.
+        {
+            Query open(*m_conn, ac, QStringLiteral("select ID from T"));
+            open.exec();
+            QVERIFY(open.next());
+            QVERIFY(ac.isActive());
+        }
+        QVERIFY(!ac.isActive());
+
         Transaction rd(*m_conn, TransactionParams::reading());
         Query ids(*m_conn, rd, QStringLiteral("select list(ID) from T"));
         QCOMPARE(ids.scalar().toString(), QStringLiteral("1,3"));
