@@ -49,49 +49,43 @@ Connection::~Connection()
 
 void Connection::open(const ConnectParams &params)
 {
-    close();
-    if (params.database.trimmed().isEmpty())
-        throw Error(QStringLiteral("Не указана база данных"));
-    fb::guarded(
-        [&] {
-            fb::Status st;
-            Firebird::IXpbBuilder *dpb = makeDpb(st, params);
-            try {
-                m_att = fb::provider()->attachDatabase(&st, params.database.toUtf8().constData(),
-                                                       dpb->getBufferLength(&st), dpb->getBuffer(&st));
-            } catch (...) {
-                dpb->dispose();
-                throw;
-            }
-            dpb->dispose();
-        },
-        describe(params));
-    ++m_serial;
-    m_params = params;
+    attach(params, 0);
 }
 
 void Connection::create(const ConnectParams &params, int pageSize)
 {
+    attach(params, pageSize);
+}
+
+void Connection::attach(const ConnectParams &params, int createPageSize)
+{
     close();
     if (params.database.trimmed().isEmpty())
         throw Error(QStringLiteral("Не указана база данных"));
+    const bool creating = createPageSize > 0;
     fb::guarded(
         [&] {
             fb::Status st;
             Firebird::IXpbBuilder *dpb = makeDpb(st, params);
             try {
-                dpb->insertInt(&st, isc_dpb_sql_dialect, int(kDialect));
-                dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1251");
-                dpb->insertInt(&st, isc_dpb_page_size, pageSize);
-                m_att = fb::provider()->createDatabase(&st, params.database.toUtf8().constData(),
-                                                       dpb->getBufferLength(&st), dpb->getBuffer(&st));
+                const QByteArray path = params.database.toUtf8();
+                if (creating) {
+                    dpb->insertInt(&st, isc_dpb_sql_dialect, int(kDialect));
+                    dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1251");
+                    dpb->insertInt(&st, isc_dpb_page_size, createPageSize);
+                    m_att = fb::provider()->createDatabase(&st, path.constData(), dpb->getBufferLength(&st),
+                                                           dpb->getBuffer(&st));
+                } else {
+                    m_att = fb::provider()->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st),
+                                                           dpb->getBuffer(&st));
+                }
             } catch (...) {
                 dpb->dispose();
                 throw;
             }
             dpb->dispose();
         },
-        QStringLiteral("Не удалось создать базу данных ") + params.database);
+        creating ? QStringLiteral("Не удалось создать базу данных ") + params.database : describe(params));
     ++m_serial;
     m_params = params;
 }

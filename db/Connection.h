@@ -67,6 +67,7 @@ public:
 
 private:
     friend class Transaction;
+    void attach(const ConnectParams &params, int createPageSize);   // 0: open an existing one
     Firebird::IAttachment *m_att = nullptr;
     quint64 m_serial = 0;
     ConnectParams m_params;
