@@ -54,7 +54,7 @@ void Connection::open(const ConnectParams &params)
 
 void Connection::create(const ConnectParams &params, int pageSize)
 {
-    attach(params, pageSize);
+    attach(params, pageSize > 0 ? pageSize : 8192);
 }
 
 void Connection::attach(const ConnectParams &params, int createPageSize)
