@@ -80,6 +80,8 @@ TMainDM::~TMainDM()
     for (db::DataSet *ds : sets)
         ds->close();
     QDelB.reset();
+    for (auto *q : {&QSeqUser, &QInsUser, &QUpdUser, &QInsPHist, &QEndPHist, &QDelTT, &QDelFromGr, &QUpdCli})
+        q->reset();
     pFIBTrUrvSel.rollback();
     pFIBTrUrvQ.rollback();
     pFIBTrUrvUpd.rollback();
@@ -204,9 +206,107 @@ void TMainDM::createDatasets()
                        QStringLiteral("select USER_ID, F_NAME, S_NAME, M_NAME, INDICATION, TABN, CARD_STS\n"
                                       "from PERSONNEL where CLI_N = :pCLI_N"));
 
+    QFUserByCli = make(QStringLiteral("QFUserByCli"),
+                       QStringLiteral("select USER_ID, F_NAME, S_NAME, M_NAME, INDICATION, TABN, NUM, CARD_STS\n"
+                                      "from PERSONNEL where CLI_N = :pCLI_N"));
+    QFindCard = make(QStringLiteral("QFindCard"),
+                     QStringLiteral("select N, NUMBER_, CLI_KIND, F_NAME, S_NAME, M_NAME, JOB, LEVEL_KD\n"
+                                    "from CLITAB where CODE = :pCode"));
+    QFindNbyCode = make(QStringLiteral("QFindNbyCode"), QStringLiteral("select N from CLITAB where CODE = :pCode"));
+    QFCardCD = make(QStringLiteral("QFCardCD"),
+                    QStringLiteral("select CODE, NUM_KD, LEVEL_KD from CLITAB where N = :pN"));
+    QFCard = make(QStringLiteral("QFCard"),
+                  QStringLiteral("select CLI_N, DATE_START, DATE_END from HIST_PCARD\n"
+                                 "where USER_ID = :puser and CARD_STS = 1 and DATE_START <= :pd2\n"
+                                 "and (DATE_END >= :pd1 or DATE_END is null)\n"
+                                 "order by DATE_START"));
+    QExpire = make(QStringLiteral("QExpire"),
+                   QStringLiteral("select EXPDATETIME from CLI_EXPIRE where CLI_N = :pCLI_N"));
+    QPPhoto = make(QStringLiteral("QPPhoto"),
+                   QStringLiteral("select PHOTO from PERSONNEL_PHOTOS where USER_ID = :pID"));
+    QFindStPos = make(QStringLiteral("QFindStPos"),
+                      QStringLiteral("select CODE, DEPARTMENT_ID, DATE_START, DATE_END, PROFESSION_ID\n"
+                                     "from PERS_HISTORY\n"
+                                     "where USER_ID = :pID and DATE_START <= :pD2\n"
+                                     "and (DATE_END >= :pD1 or DATE_END is null)\n"
+                                     "order by DATE_START, CODE"));
+    QCliFDep = make(QStringLiteral("QCliFDep"),
+                    QStringLiteral("select distinct USER_ID from PERS_HISTORY\n"
+                                   "where DEPARTMENT_ID = :pDep and DATE_START <= :pD2\n"
+                                   "and (DATE_END >= :pD1 or DATE_END is null)"));
+    QFJobByDt = make(QStringLiteral("QFJobByDt"),
+                     QStringLiteral("select j.NAME, j.FULL_NAME\n"
+                                    "from PERS_HISTORY h join PROFESSION j on j.PROFESSION_ID = h.PROFESSION_ID\n"
+                                    "where h.USER_ID = :pID and h.DATE_START <= :pd\n"
+                                    "and (h.DATE_END >= :pd or h.DATE_END is null)"));
+    // A membership whose brigade was deleted is still listed, with empty brigade columns.
+    QCliBrigNow = make(QStringLiteral("QCliBrigNow"),
+                       QStringLiteral("select c.COD_BRIG, c.DATE_START, c.DATE_END, b.KOD, b.NAIM, b.COD_DEP\n"
+                                      "from CLI_IN_BRIG c left join BRIGTAB b on b.CODE = c.COD_BRIG\n"
+                                      "where c.USER_ID = :pID and c.DATE_START <= :pD2\n"
+                                      "and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
+                                      "order by c.DATE_START"));
+
+    // Kept for callers outside the windows.
+    QShabl = make(QStringLiteral("QShabl"), QStringLiteral("select * from SHABL where CODE = :pCode"));
+    QAb = make(QStringLiteral("QAb"),
+               QStringLiteral("select a.COD_ABS, t.NAIM_K, t.NAIM_D\n"
+                              "from ABSENCE a join TIPE_ABS t on t.CODE = a.COD_ABS\n"
+                              "where a.USER_ID = :pID and a.DAT_N <= :pD\n"
+                              "and (a.DAT_K >= :pD or a.DAT_K is null)"));
+    QHistUser = make(QStringLiteral("QHistUser"),
+                     QStringLiteral("select * from PERS_HISTORY where USER_ID = :pID\norder by DATE_START, CODE"));
+    QFCliKind = make(QStringLiteral("QFCliKind"),
+                     QStringLiteral("select CLI_KIND from PERSONNEL where USER_ID = :pID"));
+    QStFromDep = make(QStringLiteral("QStFromDep"),
+                      QStringLiteral("select distinct h.USER_ID, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN,\n"
+                                     "p.F_NAME||' '||p.S_NAME||' '||p.M_NAME as FIO, p.VIP, p.PROFESSION_ID\n"
+                                     "from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID\n"
+                                     "where h.DEPARTMENT_ID = :pDep and p.CLI_KIND > 0 and h.DATE_START <= :pDe\n"
+                                     "and (h.DATE_END >= :pDb or h.DATE_END is null)\n"
+                                     "order by p.F_NAME, p.S_NAME"));
+    QCliBrig = make(QStringLiteral("QCliBrig"),
+                    QStringLiteral("select USER_ID, DATE_START, DATE_END from CLI_IN_BRIG\n"
+                                   "where COD_BRIG = :pBrig and DATE_START <= :pD2\n"
+                                   "and (DATE_END >= :pD1 or DATE_END is null)\n"
+                                   "order by DATE_START"));
+    QCliInGr = make(QStringLiteral("QCliInGr"),
+                    QStringLiteral("select g.USER_ID, p.F_NAME||' '||p.S_NAME||' '||p.M_NAME as FIO, g.COD_GR, "
+                                   "p.CLI_KIND\n"
+                                   "from CLI_IN_GR g join PERSONNEL p on p.USER_ID = g.USER_ID\n"
+                                   "where g.COD_GR = :pGr\n"
+                                   "order by p.F_NAME, p.S_NAME"));
+
     QDelB = std::make_unique<db::Query>(pFIBdbUrv, pFIBTrUrvQ,
                                         QStringLiteral("delete from BUFER\nwhere UID = :pUID"));
     QDelB->setParam(QStringLiteral("pUID"), 0);
+
+    auto upd = [this](const QString &sql) { return std::make_unique<db::Query>(pFIBdbUrv, pFIBTrUrvUpd, sql); };
+    QSeqUser = upd(QStringLiteral("select gen_id(GEN_PERSONNEL, 1) as NV from RDB$DATABASE"));
+    QInsUser = upd(QStringLiteral(
+        "insert into PERSONNEL (USER_ID, INDICATION, F_NAME, S_NAME, M_NAME, DEPARTMENT_ID, PROFESSION_ID, TABN, "
+        "CLI_KIND, W_PHONE, DATE_BRS, H_ADDR, H_PHONE, M_PHONE, P_NUM, P_ISSUED, P_ISSUEDAY, REGISTRATION, "
+        "CARD_STS, LOST_KD, VIP)\n"
+        "values (:pUSER_ID, :pINDICATION, :pF_NAME, :pS_NAME, :pM_NAME, :pDEPARTMENT_ID, :pPROFESSION_ID, :pTABN, "
+        ":pCLI_KIND, :pW_PHONE, :pDATE_BRS, :pH_ADDR, :pH_PHONE, :pM_PHONE, :pP_NUM, :pP_ISSUED, :pP_ISSUEDAY, "
+        ":pREGISTRATION, :pCARD_STS, :pLOST_KD, :pVIP)"));
+    QUpdUser = upd(QStringLiteral(
+        "update PERSONNEL set INDICATION = :pINDICATION, F_NAME = :pF_NAME, S_NAME = :pS_NAME, M_NAME = :pM_NAME, "
+        "DEPARTMENT_ID = :pDEPARTMENT_ID, PROFESSION_ID = :pPROFESSION_ID, TABN = :pTABN, CLI_N = :pCLI_N, "
+        "CLI_KIND = :pCLI_KIND, W_PHONE = :pW_PHONE, DATE_BRS = :pDATE_BRS, H_ADDR = :pH_ADDR, "
+        "H_PHONE = :pH_PHONE, M_PHONE = :pM_PHONE, P_NUM = :pP_NUM, P_ISSUED = :pP_ISSUED, "
+        "P_ISSUEDAY = :pP_ISSUEDAY, REGISTRATION = :pREGISTRATION, CARD_STS = :pCARD_STS, "
+        "GETTINGDATE = :pgetDat, LOST_KD = :pLOST_KD, VIP = :pVIP\n"
+        "where USER_ID = :pUSER_ID"));
+    QInsPHist = upd(QStringLiteral(
+        "insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DATE_END, DEPARTMENT_ID, PROFESSION_ID, REASON, NAKAZ)\n"
+        "values (gen_id(GEN_HISTORY, 1), :pcli, :pD1, :pD2, :pDep, :pJob, :pRes, :pnak)"));
+    QEndPHist = upd(QStringLiteral(
+        "update PERS_HISTORY set DATE_END = :pD, REASON = :pRes\nwhere USER_ID = :pCli and DATE_END is null"));
+    QDelTT = upd(QStringLiteral(
+        "delete from TIMETABLE\nwhere DAT >= :pD and COD_GRAF in (select CODE from GRAPHS where USER_ID = :pID)"));
+    QDelFromGr = upd(QStringLiteral("delete from CLI_IN_GR where USER_ID = :pID"));
+    QUpdCli = upd(QStringLiteral("update CLITAB set DEPAR = :pDepar, JOB = :pJob where N = :pN"));
 
     setDepFilter(QStringLiteral("ALL"));
 }

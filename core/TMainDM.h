@@ -63,10 +63,38 @@ public:
     db::DataSet *QFUser = nullptr;      // one PERSONNEL row by pID
     db::DataSet *QFUserByTn = nullptr;  // USER_ID by pTabn
     db::DataSet *QFPersByCli = nullptr; // the holder of card pCLI_N
+    db::DataSet *QFUserByCli = nullptr; // the holder of card pCLI_N, with NUM
+    db::DataSet *QFindCard = nullptr;   // CLITAB row by card code pCode
+    db::DataSet *QFindNbyCode = nullptr; // N of the card with code pCode
+    db::DataSet *QFCardCD = nullptr;    // CODE, NUM_KD, LEVEL_KD of card pN
+    db::DataSet *QFCard = nullptr;      // issued passes of puser overlapping pd1..pd2
+    db::DataSet *QExpire = nullptr;     // EXPDATETIME of card pCLI_N
+    db::DataSet *QPPhoto = nullptr;     // PHOTO of employee pID
+    db::DataSet *QFindStPos = nullptr;  // service periods of pID overlapping pD1..pD2
+    db::DataSet *QCliFDep = nullptr;    // distinct USER_ID of department pDep in pD1..pD2
+    db::DataSet *QFJobByDt = nullptr;   // job NAME, FULL_NAME of pID on date pd
+    db::DataSet *QCliBrigNow = nullptr; // brigade memberships of pID overlapping pD1..pD2
+    db::DataSet *QShabl = nullptr;      // one SHABL row by pCode
+    db::DataSet *QAb = nullptr;         // absence type of pID on date pD
+    db::DataSet *QHistUser = nullptr;   // PERS_HISTORY rows of pID by start
+    db::DataSet *QFCliKind = nullptr;   // CLI_KIND of employee pID
+    db::DataSet *QStFromDep = nullptr;  // distinct staff of pDep in pDb..pDe
+    db::DataSet *QCliBrig = nullptr;    // memberships of brigade pBrig overlapping pD1..pD2
+    db::DataSet *QCliInGr = nullptr;    // members of group pGr
 
     // Deletes this session's BUFER rows (commits itself). Its parameter pUID is set to the
     // session number at start-up.
     std::unique_ptr<db::Query> QDelB;
+
+    // Employee card statements on pFIBTrUrvUpd: the callers start, commit and roll it back.
+    std::unique_ptr<db::Query> QSeqUser;    // next value of GEN_PERSONNEL as NV
+    std::unique_ptr<db::Query> QInsUser;    // insert of a PERSONNEL row: pUSER_ID, pINDICATION, ...
+    std::unique_ptr<db::Query> QUpdUser;    // update of the PERSONNEL row pUSER_ID (pgetDat: GETTINGDATE)
+    std::unique_ptr<db::Query> QInsPHist;   // new PERS_HISTORY row: pcli, pD1, pD2, pDep, pJob, pRes, pnak
+    std::unique_ptr<db::Query> QEndPHist;   // closes the open PERS_HISTORY rows of pCli: pD, pRes
+    std::unique_ptr<db::Query> QDelTT;      // day rows of employee pID dated pD or later
+    std::unique_ptr<db::Query> QDelFromGr;  // CLI_IN_GR rows of employee pID
+    std::unique_ptr<db::Query> QUpdCli;     // DEPAR = pDepar, JOB = pJob of card pN
 
     // The operator's department filter on QDep, QSt and QAllBrig: "ALL" shows everything,
     // an empty text nothing, otherwise a comma list of department codes (bound as one
