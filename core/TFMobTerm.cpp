@@ -15,10 +15,12 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -174,7 +176,13 @@ TFMobTerm::TFMobTerm(QWidget *parent)
     lay->addLayout(tools);
     lay->addWidget(DBGrid, 1);
     lay->addWidget(DBNavigator);
-    resize(760, 420);
+    // Wide enough for the check-box column's long title to be read whole.
+    const QMargins m = lay->contentsMargins();
+    const int gridWidth = 2 * DBGrid->frameWidth() + DBGrid->verticalHeader()->sizeHint().width()
+        + DBGrid->verticalScrollBar()->sizeHint().width() + DBGrid->columnWidth(QTerm->fieldIndex(kComp))
+        + DBGrid->columnWidth(QTerm->fieldIndex(kNaim))
+        + DBGrid->horizontalHeader()->sectionSizeHint(QTerm->fieldIndex(kConfirm));
+    resize(qMax(760, gridWidth + m.left() + m.right()), 420);
 
     connect(SBFind, &QToolButton::clicked, this, &TFMobTerm::SBFindClick);
     connect(NFind, &QAction::triggered, this, &TFMobTerm::SBFindClick);
