@@ -120,10 +120,7 @@ TFAttrOper::TFAttrOper(QWidget *parent)
 
     BBSave = core::makeButton(this, QStringLiteral("BBSave"), QStringLiteral("Сохранить"), true);
     BBExit = core::makeButton(this, QStringLiteral("BBExit"), QStringLiteral("Выход"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BBSave);
-    buttons->addWidget(BBExit);
+    QHBoxLayout *buttons = core::buttonRow({}, {BBSave, BBExit});
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(PageControl, 1);
     lay->addLayout(buttons);

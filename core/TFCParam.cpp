@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/TMainDM.h"
+#include "core/WindowParts.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -39,10 +40,7 @@ TFCParam::TFCParam(QWidget *parent)
     connect(bOk, &QPushButton::clicked, this, &TFCParam::BBOKClick);
     connect(bExit, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bOk);
-    buttons->addWidget(bExit);
+    QHBoxLayout *buttons = core::buttonRow({}, {bOk, bExit});
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(text);
     lay->addLayout(form);

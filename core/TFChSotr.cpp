@@ -1,6 +1,7 @@
 #include "core/TFChSotr.h"
 
 #include "core/TMainDM.h"
+#include "core/WindowParts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -31,10 +32,7 @@ TFChSotr::TFChSotr(QWidget *parent)
     connect(bAdd, &QPushButton::clicked, this, &TFChSotr::BBAddClick);
     connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bAdd);
-    buttons->addWidget(bCancel);
+    QHBoxLayout *buttons = core::buttonRow({}, {bAdd, bCancel});
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(ComboSt);
     lay->addLayout(buttons);

@@ -3,6 +3,7 @@
 #include "common/Cp1251.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/WindowParts.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -32,11 +33,7 @@ TFErrList::TFErrList(QWidget *parent)
     connect(bSave, &QPushButton::clicked, this, &TFErrList::BBSaveClick);
     connect(bExit, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(bPrint);
-    buttons->addWidget(bSave);
-    buttons->addStretch(1);
-    buttons->addWidget(bExit);
+    QHBoxLayout *buttons = core::buttonRow({bPrint, bSave}, {bExit});
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(REList, 1);
     lay->addLayout(buttons);

@@ -3,6 +3,7 @@
 #include "core/Help.h"
 #include "core/Messages.h"
 #include "core/TMainDM.h"
+#include "core/WindowParts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -40,12 +41,7 @@ TFFindDep::TFFindDep(QWidget *parent)
     connect(TreeDep, &QTreeWidget::itemDoubleClicked, this, [this] { BBChooseClick(); });
     connect(TreeDep, &QTreeWidget::currentItemChanged, this, &TFFindDep::TreeDepChange);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(bExpand);
-    buttons->addWidget(bCollapse);
-    buttons->addStretch(1);
-    buttons->addWidget(bChoose);
-    buttons->addWidget(bCancel);
+    QHBoxLayout *buttons = core::buttonRow({bExpand, bCollapse}, {bChoose, bCancel});
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(TreeDep, 1);
     lay->addLayout(buttons);

@@ -41,10 +41,7 @@ TFInitCli::TFInitCli(QWidget *parent)
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Имя:"), ComboSt);
     form->addRow(QStringLiteral("Пароль:"), EPass);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BBConnect);
-    buttons->addWidget(BBCancel);
+    QHBoxLayout *buttons = core::buttonRow({}, {BBConnect, BBCancel});
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addLayout(buttons);

@@ -50,12 +50,7 @@ TFMobTOper::TFMobTOper(QWidget *parent)
     BBAdd = core::makeButton(this, QStringLiteral("BBAdd"), QStringLiteral("Добавить"));
     BBDel = core::makeButton(this, QStringLiteral("BBDel"), QStringLiteral("Удалить"));
     BBExit = core::makeButton(this, QStringLiteral("BBExit"), QStringLiteral("Выход"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(DBNavigator);
-    buttons->addStretch(1);
-    buttons->addWidget(BBAdd);
-    buttons->addWidget(BBDel);
-    buttons->addWidget(BBExit);
+    QHBoxLayout *buttons = core::buttonRow({DBNavigator}, {BBAdd, BBDel, BBExit});
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(DBGrid, 1);
     lay->addLayout(buttons);

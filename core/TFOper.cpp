@@ -39,13 +39,7 @@ TFOper::TFOper(QWidget *parent)
     BBEdit = core::makeButton(this, QStringLiteral("BBEdit"), QStringLiteral("Изменить"));
     BBExit = core::makeButton(this, QStringLiteral("BBExit"), QStringLiteral("Выход"));
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(DBNavigator);
-    buttons->addStretch(1);
-    buttons->addWidget(BBAdd);
-    buttons->addWidget(BBEdit);
-    buttons->addWidget(BBDel);
-    buttons->addWidget(BBExit);
+    QHBoxLayout *buttons = core::buttonRow({DBNavigator}, {BBAdd, BBEdit, BBDel, BBExit});
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(DBGrid, 1);
     lay->addLayout(buttons);

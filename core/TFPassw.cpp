@@ -36,10 +36,7 @@ TFPassw::TFPassw(QWidget *parent)
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Введите пароль:"), EPass);
     form->addRow(QStringLiteral("Подтвердите пароль:"), EPass2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BBSave);
-    buttons->addWidget(BBExit);
+    QHBoxLayout *buttons = core::buttonRow({}, {BBSave, BBExit});
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addLayout(buttons);

@@ -1,5 +1,7 @@
 #include "core/WindowParts.h"
 
+#include <QHBoxLayout>
+
 #include "core/DbNavigator.h"
 #include "db/DataSet.h"
 
@@ -34,6 +36,17 @@ QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields
     grid->horizontalHeader()->setStretchLastSection(true);
     bindCurrentRow(grid, ds);
     return grid;
+}
+
+QHBoxLayout *buttonRow(const QList<QWidget *> &left, const QList<QWidget *> &right)
+{
+    auto *row = new QHBoxLayout;
+    for (QWidget *w : left)
+        row->addWidget(w);
+    row->addStretch(1);
+    for (QWidget *w : right)
+        row->addWidget(w);
+    return row;
 }
 
 } // namespace core

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+class QHBoxLayout;
 class QPushButton;
 class QTableView;
 class QWidget;
@@ -15,6 +17,9 @@ namespace core {
 
 // A push button with its object name and caption.
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, bool isDefault = false);
+
+// A row of buttons: `left` at the left edge, `right` at the right edge, space between.
+QHBoxLayout *buttonRow(const QList<QWidget *> &left, const QList<QWidget *> &right);
 
 // A grid over a dataset showing only the given fields, in the dataset's order, whole rows
 // selected, its current row kept with the dataset's (bindCurrentRow). Read-only grids refuse
