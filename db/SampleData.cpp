@@ -71,12 +71,13 @@ const QDate kZeroDate(1899, 12, 30);
 
 // --- names ------------------------------------------------------------------------------
 
-struct Surname
+// A name in its male and female forms.
+struct Gendered
 {
     const char16_t *male;
     const char16_t *female;
 };
-const Surname kSurnames[] = {
+const Gendered kSurnames[] = {
     {u"Иванов", u"Иванова"},       {u"Петров", u"Петрова"},         {u"Сидоренко", u"Сидоренко"},
     {u"Кузнецов", u"Кузнецова"},   {u"Смирнов", u"Смирнова"},       {u"Попов", u"Попова"},
     {u"Васильев", u"Васильева"},   {u"Соколов", u"Соколова"},       {u"Михайлов", u"Михайлова"},
@@ -102,12 +103,7 @@ const char16_t *const kFemaleNames[] = {u"Елена",   u"Ольга",   u"На
                                         u"Светлана", u"Марина", u"Анна",     u"Людмила",   u"Галина",
                                         u"Юлия",    u"Мария",   u"Екатерина", u"Валентина", u"Оксана",
                                         u"Виктория", u"Лариса", u"Нина",     u"Вера",      u"Надежда"};
-struct Patronymic
-{
-    const char16_t *male;
-    const char16_t *female;
-};
-const Patronymic kPatronymics[] = {
+const Gendered kPatronymics[] = {
     {u"Александрович", u"Александровна"}, {u"Сергеевич", u"Сергеевна"}, {u"Дмитриевич", u"Дмитриевна"},
     {u"Андреевич", u"Андреевна"},         {u"Алексеевич", u"Алексеевна"}, {u"Иванович", u"Ивановна"},
     {u"Михайлович", u"Михайловна"},       {u"Николаевич", u"Николаевна"}, {u"Владимирович", u"Владимировна"},
@@ -531,10 +527,10 @@ SampleSummary generateSampleData(Connection &conn, const SampleOptions &options,
         if (e % 16 == 0)
             report(1 + e, QStringLiteral("Сотрудники"));
         const bool male = rng.chance(55);
-        const Surname &sn = pick(rng, kSurnames);
+        const Gendered &sn = pick(rng, kSurnames);
         const QString fName = s(male ? sn.male : sn.female);
         const QString sName = s(male ? pick(rng, kMaleNames) : pick(rng, kFemaleNames));
-        const Patronymic &pt = pick(rng, kPatronymics);
+        const Gendered &pt = pick(rng, kPatronymics);
         const QString mName = s(male ? pt.male : pt.female);
         const QString tabn = QString::number(1000 + e);
         const int depIdx = staffDeps[rng.below(int(staffDeps.size()))];
