@@ -10,6 +10,7 @@
 #include "core/Startup.h"
 #include "core/TFCParam.h"
 #include "core/TMainDM.h"
+#include "core/WindowRegistry.h"
 #include "db/DataSet.h"
 
 // Windows of other authors: each menu item opens its window when this build has it and
@@ -171,6 +172,8 @@ QAction *TFMain::addItem(QMenu *menu, const QString &name, const QString &captio
         core::setHelpContext(a, help);
     if (handler)
         connect(a, &QAction::triggered, this, handler);
+    else
+        connect(a, &QAction::triggered, this, [this, name] { core::openWindow(name, this); });
     if (menu)
         menu->addAction(a);
     else
@@ -385,7 +388,10 @@ void TFMain::SetRights(const QString &s)
 
 void TFMain::applyAvailability()
 {
-    const QSet<QString> available = availableItems();
+    QSet<QString> available = availableItems();
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
+        if (core::hasWindow(it.key()))
+            available.insert(it.key());
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
         if (!available.contains(it.key()))
             it.value()->setEnabled(false);

@@ -5,6 +5,38 @@
 #include "core/TFMain.h"
 #include "core/TMainDM.h"
 
+// Each office folder registers the windows that the main menu opens.
+#if __has_include("personnel/Windows.h")
+#include "personnel/Windows.h"
+#endif
+#if __has_include("schedules/Windows.h")
+#include "schedules/Windows.h"
+#endif
+#if __has_include("timeacc/Windows.h")
+#include "timeacc/Windows.h"
+#endif
+#if __has_include("reports/Windows.h")
+#include "reports/Windows.h"
+#endif
+
+namespace {
+void registerOfficeWindows()
+{
+#if __has_include("personnel/Windows.h")
+    personnel::registerWindows();
+#endif
+#if __has_include("schedules/Windows.h")
+    schedules::registerWindows();
+#endif
+#if __has_include("timeacc/Windows.h")
+    timeacc::registerWindows();
+#endif
+#if __has_include("reports/Windows.h")
+    reports::registerWindows();
+#endif
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     // A second start finds the lock and ends at once, silently, with nothing created.
@@ -15,6 +47,7 @@ int main(int argc, char **argv)
     core::KorvApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Корвантис"));
 
+    registerOfficeWindows();
     TMainDM mainDM;
     int rc = 0;
     {

@@ -1,0 +1,11 @@
+#include "schedules/Windows.h"
+
+#include "core/WindowRegistry.h"
+
+namespace schedules {
+
+void registerWindows()
+{
+}
+
+} // namespace schedules
