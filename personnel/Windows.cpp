@@ -1,11 +1,16 @@
 #include "personnel/Windows.h"
 
 #include "core/WindowRegistry.h"
+#include "personnel/CatalogueWindow.h"
+#include "personnel/TFStruct.h"
 
 namespace personnel {
 
 void registerWindows()
 {
+    core::registerWindow(QStringLiteral("NSDep"), core::modalWindow<TFSprDep>());
+    core::registerWindow(QStringLiteral("NSJob"), core::modalWindow<TFSprJob>());
+    core::registerWindow(QStringLiteral("NStruct"), core::modalWindow<TFStruct>());
 }
 
 } // namespace personnel

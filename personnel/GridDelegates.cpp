@@ -1,0 +1,203 @@
+#include "personnel/GridDelegates.h"
+
+#include "core/Messages.h"
+#include "db/DataSet.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+namespace personnel {
+
+QDate parseTypedDate(const QString &text, bool *empty)
+{
+    if (empty) {
+        QString t = text;
+        t.remove(QLatin1Char('.')).remove(QLatin1Char('_'));
+        *empty = t.trimmed().isEmpty();
+    }
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2})[./-](\\d{1,2})[./-](\\d{2}|\\d{4})\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return {};
+    int y = m.captured(3).toInt();
+    if (m.captured(3).size() == 2)
+        y += 2000;
+    return QDate(y, m.captured(2).toInt(), m.captured(1).toInt());
+}
+
+// ------------------------------------------------------------------ text
+
+TextDelegate::TextDelegate(int maxLength, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_maxLength(maxLength)
+{
+}
+
+QWidget *TextDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *e = new QLineEdit(parent);
+    e->setMaxLength(m_maxLength);
+    return e;
+}
+
+void TextDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    static_cast<QLineEdit *>(editor)->setText(index.data(Qt::EditRole).toString());
+}
+
+void TextDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const QString text = static_cast<QLineEdit *>(editor)->text();
+    if (text == index.data(Qt::EditRole).toString())
+        return;
+    // Empty texts are stored as NULL.
+    model->setData(index, text.isEmpty() ? QVariant() : QVariant(text), Qt::EditRole);
+}
+
+// ------------------------------------------------------------------ date
+
+QString DateDelegate::displayText(const QVariant &value, const QLocale &) const
+{
+    const QDateTime dt = value.toDateTime();
+    if (value.isNull() || !dt.isValid())
+        return value.typeId() == QMetaType::QString ? value.toString() : QString();
+    return dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QWidget *DateDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *e = new QLineEdit(parent);
+    e->setInputMask(QStringLiteral("99.99.9999;_"));
+    return e;
+}
+
+void DateDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QDateTime dt = index.data(Qt::EditRole).toDateTime();
+    static_cast<QLineEdit *>(editor)->setText(dt.isValid() ? dt.date().toString(QStringLiteral("dd.MM.yyyy")) : QString());
+}
+
+void DateDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const QString text = static_cast<QLineEdit *>(editor)->text();
+    bool empty = false;
+    const QDate d = parseTypedDate(text.simplified().remove(QLatin1Char('_')), &empty);
+    const QDateTime old = index.data(Qt::EditRole).toDateTime();
+    if (empty) {
+        if (old.isValid())
+            model->setData(index, QVariant(), Qt::EditRole);
+        return;
+    }
+    if (!d.isValid()) {
+        core::showError(QStringLiteral("Некорректная дата \"") + text + QLatin1Char('"'), editor->window());
+        return;
+    }
+    if (old.isValid() && old.date() == d)
+        return;
+    model->setData(index, QDateTime(d, QTime(0, 0)), Qt::EditRole);
+}
+
+// ------------------------------------------------------------------ lookup
+
+LookupDelegate::LookupDelegate(db::DataSet *source, const QString &keyField, const QString &listField,
+                               QObject *parent, int visibleRows)
+    : QStyledItemDelegate(parent)
+    , m_source(source)
+    , m_key(keyField)
+    , m_list(listField)
+    , m_rows(visibleRows)
+{
+}
+
+QString LookupDelegate::displayText(const QVariant &value, const QLocale &) const
+{
+    if (value.isNull() || !m_source->isOpen())
+        return {};
+    for (int r = 0; r < m_source->recordCount(); ++r)
+        if (m_source->fieldAt(r, m_key) == value || m_source->fieldAt(r, m_key).toInt() == value.toInt())
+            return m_source->fieldAt(r, m_list).toString();
+    return {};
+}
+
+QWidget *LookupDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *c = new QComboBox(parent);
+    c->setMaxVisibleItems(m_rows);
+    for (int r = 0; r < m_source->recordCount(); ++r)
+        c->addItem(m_source->fieldAt(r, m_list).toString(), m_source->fieldAt(r, m_key));
+    return c;
+}
+
+void LookupDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *c = static_cast<QComboBox *>(editor);
+    const QVariant v = index.data(Qt::EditRole);
+    int found = -1;
+    for (int i = 0; i < c->count() && !v.isNull(); ++i)
+        if (c->itemData(i).toInt() == v.toInt())
+            found = i;
+    c->setCurrentIndex(found);
+}
+
+void LookupDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *c = static_cast<QComboBox *>(editor);
+    if (c->currentIndex() < 0)
+        return;
+    const QVariant v = c->currentData();
+    const QVariant old = index.data(Qt::EditRole);
+    if (!old.isNull() && old.toInt() == v.toInt())
+        return;
+    model->setData(index, v, Qt::EditRole);
+}
+
+// ------------------------------------------------------------------ choice
+
+ChoiceDelegate::ChoiceDelegate(QList<QPair<QString, QVariant>> items, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_items(std::move(items))
+{
+}
+
+QString ChoiceDelegate::displayText(const QVariant &value, const QLocale &) const
+{
+    if (value.isNull())
+        return {};
+    for (const auto &[text, v] : m_items)
+        if (v.toString() == value.toString())
+            return text;
+    return value.toString();
+}
+
+QWidget *ChoiceDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *c = new QComboBox(parent);
+    c->addItem(QString(), QVariant());
+    for (const auto &[text, v] : m_items)
+        c->addItem(text, v);
+    return c;
+}
+
+void ChoiceDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *c = static_cast<QComboBox *>(editor);
+    const QVariant v = index.data(Qt::EditRole);
+    c->setCurrentIndex(0);
+    for (int i = 1; i < c->count(); ++i)
+        if (!v.isNull() && c->itemData(i).toString() == v.toString())
+            c->setCurrentIndex(i);
+}
+
+void ChoiceDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *c = static_cast<QComboBox *>(editor);
+    const QVariant v = c->currentData();
+    const QVariant old = index.data(Qt::EditRole);
+    if (v.isNull() == old.isNull() && v.toString() == old.toString())
+        return;
+    model->setData(index, v, Qt::EditRole);
+}
+
+} // namespace personnel
