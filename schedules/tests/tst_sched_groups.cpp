@@ -1,0 +1,279 @@
+// The employee search dialogs and the groups of employees with one schedule.
+#include "core/Messages.h"
+#include "core/tests/OfficeFixture.h"
+#include "schedules/Groups.h"
+#include "schedules/TFCliGr.h"
+#include "schedules/TFCliToGr.h"
+#include "schedules/TFFindCli.h"
+#include "schedules/TFFindMan.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTableView>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QtTest>
+
+using core::tests::Office;
+
+namespace {
+
+void addEmployee(Office &o, int id, const QString &surname, const QString &tabn, int dep = 1)
+{
+    o.exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, DEPARTMENT_ID, CLI_KIND) "
+           "values (:id, :f, 'Иван', 'Петрович', :t, :d, 1)"_qs,
+           {{u"id"_qs, id}, {u"f"_qs, surname}, {u"t"_qs, tabn}, {u"d"_qs, dep}});
+}
+
+void addGroup(Office &o, int code, const QString &name)
+{
+    o.exec(u"insert into CLIGROUP (CODE, NAIM) values (:c, :n)"_qs, {{u"c"_qs, code}, {u"n"_qs, name}});
+}
+
+void addMember(Office &o, int group, int userId)
+{
+    o.exec(u"insert into CLI_IN_GR (COD_GR, USER_ID) values (:g, :u)"_qs, {{u"g"_qs, group}, {u"u"_qs, userId}});
+}
+
+// "user:group" rows of CLI_IN_GR, sorted.
+QStringList memberships(Office &o)
+{
+    db::Transaction tr(o.tdb.connection(), db::TransactionParams::reading());
+    db::Query q(o.tdb.connection(), tr, u"select USER_ID, COD_GR from CLI_IN_GR order by USER_ID, COD_GR"_qs);
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << QString::number(q.value(0).toInt()) + u':' + QString::number(q.value(1).toInt());
+    return out;
+}
+
+// Employees 10..14, group 1 "Смена А" with 10 and 11, group 2 "Смена Б" with 12.
+void seedGroups(Office &o)
+{
+    for (int i = 10; i <= 14; ++i)
+        addEmployee(o, i, u"Сотрудник"_qs + QString::number(i), u"T"_qs + QString::number(i));
+    addGroup(o, 1, u"Смена А"_qs);
+    addGroup(o, 2, u"Смена Б"_qs);
+    addMember(o, 1, 10);
+    addMember(o, 1, 11);
+    addMember(o, 2, 12);
+}
+
+} // namespace
+
+class TstSchedGroups : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void findCliChoiceFollowsInput();
+    void findCliRefusesEmptyChoice();
+    void findManRemembersMonthAndYear();
+    void membershipSave_data();
+    void membershipSave();
+    void membershipFailureWritesNothing();
+    void dialogAsksBeforeWriting();
+    void windowRemovesAndFindsMembers();
+};
+
+void TstSchedGroups::findCliChoiceFollowsInput()
+{
+    Office o;
+    addEmployee(o, 10, u"Абрамов"_qs, u"A-1"_qs);
+    addEmployee(o, 11, u"Борисов"_qs, u"B-2"_qs);
+    TFFindCli dlg;
+    QCOMPARE(dlg.RGchItemIndex(), int(TFFindCli::ByName));
+    QCOMPARE(dlg.userId(), -1);
+
+    // Typing a number selects the number and clears the employee.
+    dlg.setUserId(11);
+    QCOMPARE(dlg.userId(), 11);
+    QTest::keyClicks(dlg.ETabN, u"b-2"_qs);
+    QCOMPARE(dlg.RGchItemIndex(), int(TFFindCli::ByNumber));
+    QCOMPARE(dlg.userId(), -1);
+    dlg.BBFindClick();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.tabN(), u"b-2"_qs);
+
+    // Choosing an employee selects the name and clears the number.
+    dlg.setResult(0);
+    dlg.ComboSt->setCurrentIndex(0);
+    dlg.ComboStChange();
+    QCOMPARE(dlg.RGchItemIndex(), int(TFFindCli::ByName));
+    QVERIFY(dlg.ETabN->text().isEmpty());
+    QCOMPARE(dlg.userId(), 10);
+
+    // The dialog closes and leaves the shared list as it found it.
+    QVERIFY(MainDM->QSt->isOpen());
+}
+
+void TstSchedGroups::findCliRefusesEmptyChoice()
+{
+    Office o;
+    addEmployee(o, 10, u"Абрамов"_qs, u"A-1"_qs);
+    core::MessageScript script;
+    {
+        TFFindCli dlg;
+        dlg.show();
+        dlg.BBFindClick();
+        QVERIFY(dlg.isVisible());
+        dlg.RBNumber->click();
+        dlg.BBFindClick();
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(script.texts(), (QStringList{u"Укажите фамилию!"_qs, u"Укажите табельный номер!"_qs}));
+        // Enter in the number field is one search, through the default button.
+        QTest::keyClicks(dlg.ETabN, u"A-1"_qs);
+        QTest::keyClick(dlg.ETabN, Qt::Key_Return);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+    QVERIFY(!MainDM->QSt->isOpen());   // it opened the list and closed it again
+}
+
+void TstSchedGroups::findManRemembersMonthAndYear()
+{
+    Office o;
+    addEmployee(o, 10, u"Абрамов"_qs, u"A-1"_qs);
+    core::MessageScript script;
+    {
+        TFFindMan dlg;
+        QCOMPARE(dlg.ComboMonth->currentIndex(), 0);
+        QCOMPARE(dlg.SEYear->value(), 2003);
+        QCOMPARE(dlg.ComboMonth->itemText(11), u"декабрь"_qs);
+        dlg.show();
+        dlg.BBFindClick();
+        QCOMPARE(script.texts(), QStringList{u"Выберите сотрудника!"_qs});
+        QVERIFY(dlg.isVisible());
+        dlg.setEmployee(10);
+        dlg.ComboMonth->setCurrentIndex(-1);
+        dlg.BBFindClick();
+        QCOMPARE(script.texts().last(), u"Выберите месяц!"_qs);
+        dlg.ComboMonth->setCurrentIndex(4);
+        dlg.SEYear->setValue(2026);
+        dlg.BBFindClick();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.CodS, 10);
+        QCOMPARE(dlg.chosenMonth(), QDate(2026, 5, 1));
+    }
+    TFFindMan again;
+    QCOMPARE(again.ComboMonth->currentIndex(), 4);
+    QCOMPARE(again.SEYear->value(), 2026);
+}
+
+void TstSchedGroups::membershipSave_data()
+{
+    QTest::addColumn<QList<int>>("list");
+    QTest::addColumn<QList<int>>("moves");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("unchanged list re-inserts the same members")
+        << QList<int>{10, 11} << QList<int>{} << QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs};
+    QTest::newRow("a name taken out leaves the group")
+        << QList<int>{10} << QList<int>{} << QStringList{u"10:1"_qs, u"12:2"_qs};
+    QTest::newRow("member of another group answered No stays there")
+        << QList<int>{10, 11, 12} << QList<int>{} << QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs};
+    QTest::newRow("member of another group answered Yes moves, one row")
+        << QList<int>{10, 12} << QList<int>{12} << QStringList{u"10:1"_qs, u"12:1"_qs};
+    QTest::newRow("newcomers and a duplicate entry")
+        << QList<int>{13, 14, 13} << QList<int>{} << QStringList{u"12:2"_qs, u"13:1"_qs, u"14:1"_qs};
+    QTest::newRow("empty list empties the group") << QList<int>{} << QList<int>{} << QStringList{u"12:2"_qs};
+}
+
+void TstSchedGroups::membershipSave()
+{
+    QFETCH(QList<int>, list);
+    QFETCH(QList<int>, moves);
+    QFETCH(QStringList, expected);
+    Office o;
+    seedGroups(o);
+    // A row left behind by a deleted group counts as no group and is not a conflict.
+    addMember(o, 99, 14);
+    const auto conflicts = schedules::groups::conflicts(o.tdb.connection(), 1, list);
+    QList<int> conflicting;
+    for (const auto &c : conflicts)
+        conflicting << c.userId;
+    QCOMPARE(conflicting, list.contains(12) ? QList<int>{12} : QList<int>{});
+    if (!conflicts.isEmpty())
+        QCOMPARE(conflicts.first().groupName, u"Смена Б"_qs);
+    int steps = 0;
+    schedules::groups::saveMembership(o.tdb.connection(), 1, list, QSet<int>(moves.cbegin(), moves.cend()),
+                                      [&steps] { ++steps; });
+    QCOMPARE(steps, int(list.size()));
+    QStringList rows = memberships(o);
+    rows.removeAll(u"14:99"_qs);
+    QCOMPARE(rows, expected);
+}
+
+void TstSchedGroups::membershipFailureWritesNothing()
+{
+    Office o;
+    seedGroups(o);
+    // A trigger that refuses one employee makes the save fail halfway.
+    o.exec(u"create exception E_REFUSED 'refused'"_qs);
+    o.exec(u"create trigger T_REFUSE for CLI_IN_GR before insert as begin "
+           "if (new.USER_ID = 14) then exception E_REFUSED; end"_qs);
+    QVERIFY_THROWS_EXCEPTION(db::Error, schedules::groups::saveMembership(o.tdb.connection(), 1, {13, 14}, {}));
+    QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs}));
+
+    // The dialog shows the failure, stays open and keeps its list.
+    core::MessageScript script;
+    TFCliToGr dlg;
+    dlg.CodGr = 1;
+    dlg.addChosen(13, u"Сотрудник13"_qs);
+    dlg.addChosen(14, u"Сотрудник14"_qs);
+    dlg.show();
+    dlg.BBAddClick();
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.LBName->count(), 2);
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY(script.texts().first().startsWith(u"Не удалось добавить сотрудников в группу. Ошибка:"_qs));
+    QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs}));
+}
+
+void TstSchedGroups::dialogAsksBeforeWriting()
+{
+    Office o;
+    seedGroups(o);
+    core::MessageScript script;
+    TFCliToGr dlg;
+    dlg.CodGr = 1;
+    dlg.addChosen(10, u"Сотрудник10"_qs);
+    dlg.addChosen(10, u"Сотрудник10"_qs);   // already chosen: nothing happens
+    dlg.addChosen(12, u"Сотрудник12"_qs);
+    QCOMPARE(dlg.LBName->count(), 2);
+    script.answer(true);
+    dlg.BBAddClick();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(script.texts(), QStringList{u"Сотрудник Сотрудник12 уже принадежит группе \"Смена Б\". "
+                                         "Переместить его в новую группу?"_qs});
+    QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"12:1"_qs}));
+}
+
+void TstSchedGroups::windowRemovesAndFindsMembers()
+{
+    Office o;
+    seedGroups(o);
+    core::MessageScript script;
+    TFCliGr w;
+    QVERIFY(w.QGroup->locate(u"NAIM"_qs, u"Смена А"_qs));
+    QCOMPARE(w.PanelSt->text(), u"  Сотрудники (2 чел)"_qs);
+    QCOMPARE(w.StatusBar->text(), u"  Группа: Смена А"_qs);
+    QVERIFY(w.QStGr->locate(u"USER_ID"_qs, 11));
+    w.SBDelCliClick();
+    QCOMPARE(script.texts().last(), u"Удалить сотрудника Сотрудник11 Иван Петрович из группы \"Смена А\"?"_qs);
+    QCOMPARE(w.QStGr->recordCount(), 1);
+    QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"12:2"_qs}));
+
+    // Deleting a group asks and leaves its member rows.
+    QVERIFY(w.QGroup->locate(u"NAIM"_qs, u"Смена Б"_qs));
+    script.answer(false);
+    QVERIFY(!w.QGroup->remove());
+    QVERIFY(w.QGroup->remove());
+    QCOMPARE(o.scalar(u"select count(*) from CLIGROUP"_qs).toInt(), 1);
+    QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"12:2"_qs}));
+}
+
+QTEST_MAIN(TstSchedGroups)
+#include "tst_sched_groups.moc"
