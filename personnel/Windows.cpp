@@ -2,6 +2,7 @@
 
 #include "core/WindowRegistry.h"
 #include "personnel/CatalogueWindow.h"
+#include "personnel/TFState.h"
 #include "personnel/TFStruct.h"
 
 namespace personnel {
@@ -11,6 +12,7 @@ void registerWindows()
     core::registerWindow(QStringLiteral("NSDep"), core::modalWindow<TFSprDep>());
     core::registerWindow(QStringLiteral("NSJob"), core::modalWindow<TFSprJob>());
     core::registerWindow(QStringLiteral("NStruct"), core::modalWindow<TFStruct>());
+    core::registerWindow(QStringLiteral("NSotr"), core::modalWindow<TFState>());
 }
 
 } // namespace personnel

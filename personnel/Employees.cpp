@@ -1,0 +1,68 @@
+#include "personnel/Employees.h"
+
+#include "common/Workbook.h"
+#include "common/WorkbookFiles.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+namespace personnel::employees {
+
+void remove(db::Connection &conn, int userId, int cliN)
+{
+    db::Transaction tr(conn);
+    db::TransactionGuard guard(tr);
+    for (const char *table : {"GRAPHS", "PERS_HISTORY", "CLI_IN_GR", "ABSENCE", "HIST_PCARD", "CLI_IN_BRIG"}) {
+        db::Query q(conn, tr, QStringLiteral("delete from ") + QLatin1String(table) + QStringLiteral(" where USER_ID = :pID"));
+        q.setParam(QStringLiteral("pID"), userId);
+        q.exec();
+    }
+    if (cliN > 0) {
+        db::Query free(conn, tr,
+                       QStringLiteral("update CLITAB set F_NAME = 'Свободная карта', LEVEL_KD = 32, LOST_KD = '0', "
+                                      "S_NAME = '', M_NAME = '', NUMBER_ = '', DEPAR = '', JOB = '', W_PHON = '', "
+                                      "H_ADDR = '', H_PHONE = '', SERNO = '', ISSUED = '', REGISTRATION = '', "
+                                      "PURPOSE = '' where N = :pN"));
+        free.setParam(QStringLiteral("pN"), cliN);
+        free.exec();
+    }
+    db::Query del(conn, tr, QStringLiteral("delete from PERSONNEL where USER_ID = :pID"));
+    del.setParam(QStringLiteral("pID"), userId);
+    del.exec();
+    guard.commit();
+}
+
+void writeList(const QString &templatePath, const QString &output, const QList<ListRow> &rows, const QDate &today)
+{
+    common::copyTemplate(templatePath, output);
+    common::Workbook wb = common::Workbook::open(output);
+    common::Worksheet &ws = wb.sheet(1);
+    ws.setValue(1, 1, QString(QStringLiteral("Список сотрудников  на ") + today.toString(QStringLiteral("dd.MM.yyyy"))));
+    const int n = int(rows.size());
+    if (n > 0) {
+        common::Block block(n, 9);
+        for (int i = 0; i < n; ++i) {
+            const ListRow &r = rows[i];
+            block(i + 1, 1) = i + 1;
+            block(i + 1, 2) = QString(QLatin1Char('\'') + r.tabn);
+            block(i + 1, 3) = r.fio;
+            block(i + 1, 4) = r.job;
+            block(i + 1, 5) = r.group;
+            block(i + 1, 6) = r.kind;
+            block(i + 1, 7) = r.code.isNull() ? QString() : QString::number(r.code.toLongLong());
+            block(i + 1, 8) = QString(QLatin1Char('\'') + r.numKd);
+            block(i + 1, 9) = r.vip ? QStringLiteral(" да") : QString();
+        }
+        ws.setBlock(5, 1, block);
+        const common::Range all(5, 1, n + 4, 9);
+        ws.autoFitColumns(all);
+        if (ws.columnWidth(1) < 3.57)
+            ws.setColumnWidth(1, 3.57);
+        if (ws.columnWidth(5) < 6.86)
+            ws.setColumnWidth(5, 6.86);
+        ws.setHorizontalAlignment(common::Range(5, 5, n + 4, 5), 3);
+        ws.setBorders(all, 1, 2);
+    }
+    wb.save();
+}
+
+} // namespace personnel::employees

@@ -1,0 +1,113 @@
+#include "personnel/TFDoubl.h"
+
+#include "core/ErrorReport.h"
+#include "core/TMainDM.h"
+#include "core/WindowParts.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "personnel/GridDelegates.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+class NoEditor : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const override { return nullptr; }
+};
+
+} // namespace
+
+TFDoubl::TFDoubl(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FDoubl"));
+    setWindowTitle(QStringLiteral("Дублирование"));
+    m_tr = std::make_unique<db::Transaction>(MainDM->pFIBdbUrv);
+    QDoubl = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
+    QDoubl->setSelectSql(QStringLiteral(
+        "select p.TABN, p.F_NAME, p.S_NAME, p.M_NAME, d.NAME as DEP, j.NAME as JOB, p.USER_ID, p.CLI_N\n"
+        "from PERSONNEL p left join DEPARTMENT d on d.CODE = p.DEPARTMENT_ID\n"
+        "left join PROFESSION j on j.PROFESSION_ID = p.PROFESSION_ID\n"
+        "where p.TABN = :pTabn\n"
+        "order by p.F_NAME, p.S_NAME"));
+    QDoubl->setUpdateSql(QStringLiteral("update PERSONNEL set TABN = :TABN where USER_ID = :OLD_USER_ID"));
+    QDoubl->setKeyField(QStringLiteral("USER_ID"));
+    QDoubl->setUpdateTransaction(m_tr.get(), false);
+    const QStringList titles{QStringLiteral("Таб.№"), QStringLiteral("Фамилия"), QStringLiteral("Имя"),
+                             QStringLiteral("Отчество"), QStringLiteral("Подразделение"), QStringLiteral("Должность")};
+    const QStringList fields{QStringLiteral("TABN"), QStringLiteral("F_NAME"), QStringLiteral("S_NAME"),
+                             QStringLiteral("M_NAME"), QStringLiteral("DEP"), QStringLiteral("JOB")};
+    for (int i = 0; i < fields.size(); ++i)
+        QDoubl->setDisplayLabel(fields[i], titles[i]);
+    DBGrid1 = core::makeGrid(this, QDoubl, fields, false);
+    DBGrid1->setItemDelegateForColumn(0, new personnel::TextDelegate(32, DBGrid1));
+    for (int c = 1; c < fields.size(); ++c)
+        DBGrid1->setItemDelegateForColumn(c, new NoEditor(DBGrid1));
+
+    auto *text = new QLabel(QStringLiteral("Обнаружено дублирование табельных номеров ! Внесите изменения."), this);
+    BBSave = core::makeButton(this, QStringLiteral("BBSave"), QStringLiteral("Сохранить"));
+    BBExit = core::makeButton(this, QStringLiteral("BBExit"), QStringLiteral("Выход"));
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(text);
+    lay->addWidget(DBGrid1, 1);
+    lay->addLayout(core::buttonRow({}, {BBSave, BBExit}));
+    resize(760, 300);
+    connect(BBSave, &QPushButton::clicked, this, [this] {
+        if (BBSaveClick())
+            accept();
+    });
+    connect(BBExit, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFDoubl::~TFDoubl()
+{
+    QDoubl->close();
+    m_tr->rollback();
+}
+
+void TFDoubl::openFor(const QString &tabn)
+{
+    QDoubl->close();
+    QDoubl->setParam(QStringLiteral("pTabn"), tabn);
+    QDoubl->open();
+    DBGrid1->resizeColumnsToContents();
+}
+
+int TFDoubl::count() const
+{
+    return QDoubl->recordCount();
+}
+
+bool TFDoubl::BBSaveClick()
+{
+    if (QDoubl->state() != db::DataSet::State::Edit)
+        return true;
+    try {
+        m_tr->start();
+        const QVariant cliN = QDoubl->field(QStringLiteral("CLI_N"));
+        const QString tabn = QDoubl->field(QStringLiteral("TABN")).toString();
+        if (!QDoubl->post())
+            return false;
+        if (!cliN.isNull() && cliN.toInt() > 0) {
+            db::Query card(MainDM->pFIBdbUrv, *m_tr, QStringLiteral("update CLITAB set NUMBER_ = :pTabn where N = :pN"));
+            card.setParam(QStringLiteral("pTabn"), tabn);
+            card.setParam(QStringLiteral("pN"), cliN);
+            card.exec();
+        }
+        m_tr->commit();
+    } catch (const std::exception &e) {
+        m_tr->rollback();
+        core::reportException(e);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class QPushButton;
+class QTableView;
+
+namespace db {
+class DataSet;
+class Transaction;
+}
+
+// "Дублирование": the employees who share one personnel number, whose numbers can be changed
+// here. Open it with openFor(); show it only when count() is above 1.
+class TFDoubl : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFDoubl(QWidget *parent = nullptr);
+    ~TFDoubl() override;
+
+    db::DataSet *QDoubl = nullptr;
+    QTableView *DBGrid1 = nullptr;
+    QPushButton *BBSave = nullptr;
+    QPushButton *BBExit = nullptr;
+
+    void openFor(const QString &tabn);
+    int count() const;
+    // Stores the edited number, and on the card of an employee who holds one, together.
+    bool BBSaveClick();
+
+private:
+    std::unique_ptr<db::Transaction> m_tr;
+};
