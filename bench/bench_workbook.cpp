@@ -1,6 +1,6 @@
 // Fills a copy of a styled timesheet-like template with 4,000 rows x 60 columns through the
 // block path and saves it; writes the same cells with libxlsxwriter into a new workbook in the
-// same run. Prints the best of several runs of each and their ratio.
+// same run. Prints the first (cold) run beside the best of several runs of each, and the ratios.
 //
 //   bench_workbook [rows] [runs]
 
@@ -152,15 +152,26 @@ int main(int argc, char **argv)
     makeTemplate(tpl);
     const std::vector<Value> values = makeValues(rows);
 
+    // the first run is the one a timekeeper waits for (cold caches, first allocations); the
+    // best of the rest is what the code itself costs
+    double oursCold = 0, theirsCold = 0;
     double ours = 1e18, theirs = 1e18;
     for (int i = 0; i < runs; ++i) {
-        ours = std::min(ours, runOurs(tpl, dir.filePath(QStringLiteral("ours.xlsx")), values, rows));
-        theirs = std::min(theirs, runLibxlsxwriter(dir.filePath(QStringLiteral("theirs.xlsx")), values, rows));
+        const double a = runOurs(tpl, dir.filePath(QStringLiteral("ours.xlsx")), values, rows);
+        const double b = runLibxlsxwriter(dir.filePath(QStringLiteral("theirs.xlsx")), values, rows);
+        if (i == 0) {
+            oursCold = a;
+            theirsCold = b;
+        }
+        ours = std::min(ours, a);
+        theirs = std::min(theirs, b);
     }
     const double ratio = ours / theirs;
-    std::printf("cells: %d rows x %d columns, best of %d runs\n", rows, kCols, runs);
-    std::printf("workbook layer (copy template, pattern rows, block, save): %8.1f ms\n", ours);
-    std::printf("libxlsxwriter (new workbook, same cells):                  %8.1f ms\n", theirs);
-    std::printf("ratio: %.2f (target: at most 1.5, and under 1000 ms)\n", ratio);
-    return ratio <= 1.5 && ours < 1000 ? 0 : 1;
+    std::printf("cells: %d rows x %d columns, first run and best of %d runs\n", rows, kCols, runs);
+    std::printf("                                                             first       best\n");
+    std::printf("workbook layer (copy template, pattern rows, block, save): %8.1f ms %8.1f ms\n", oursCold, ours);
+    std::printf("libxlsxwriter (new workbook, same cells):                  %8.1f ms %8.1f ms\n", theirsCold, theirs);
+    std::printf("ratio of the best: %.2f, of the first: %.2f (target: best at most 1.5, first under 1000 ms)\n",
+                ratio, oursCold / theirsCold);
+    return ratio <= 1.5 && oursCold < 1000 ? 0 : 1;
 }

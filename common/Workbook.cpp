@@ -438,6 +438,8 @@ void BookData::shiftAll(const SheetData &changed, const RefEdit &edit)
             return;
         f = shiftReferences(f, owner.name, changed.name, edit);
     });
+    for (auto &s : sheets)
+        moveSheetObjects(*this, *s->d, changed, edit);
     if (pugi::xml_node dn = definedNames(false)) {
         for (pugi::xml_node n : dn.children("definedName")) {
             QString f = QString::fromUtf8(n.child_value());

@@ -112,6 +112,9 @@ struct Range
 // spreadsheet's way of keeping "00123" a text); any other value is stored as the type it has.
 // Dates are numbers (day counts since 30.12.1899) that also ask for a date format: written into a
 // cell of the general format they get "dd.mm.yyyy" (or "dd.mm.yyyy hh:mm" with a time of day).
+// What a spreadsheet cannot hold is refused when written (BadArgument): a date outside
+// 01.03.1900 .. 31.12.9999, an error code it does not know. A text longer than 32,767
+// characters is cut to that length. Array formulas of a template are kept as such.
 class CellValue
 {
 public:
@@ -238,14 +241,21 @@ public:
     // workbook and may overlap the source.
     void copyRange(const Range &source, Worksheet &destSheet, const Range &dest);
     void copyRange(const Range &source, const Range &dest) { copyRange(source, *this, dest); }
-    // Whole rows and columns. Cells, merges, row heights, column widths and the references of
-    // formulas and print titles on every sheet move with them; inserted rows (columns) take the
+    // Whole rows and columns. Cells, merges, row heights, column widths, the references of
+    // formulas and print titles on every sheet, conditional formats, data validations, the
+    // autofilter, hyperlinks, tables, comments and pictures move with them; inserted rows (columns) take the
     // formats and height (width) of the row above (column to the left). Deleted references
     // become #REF!.
     void insertRows(int row, int count = 1);
     void deleteRows(int row, int count = 1);
     void insertColumns(int col, int count = 1);
     void deleteColumns(int col, int count = 1);
+    // Deletes the cells of a range and closes the gap: the cells below it move up, or those to
+    // its right move left, within the range's columns (rows); references, merges, conditional
+    // formats and the rest move with them. Whole rows (columns) are deleted as such. A merged
+    // area that the move would cut apart is refused (BadArgument).
+    enum class Shift { Up, Left };
+    void deleteRange(const Range &range, Shift shift);
 
     // --- formats (whole rows or columns are applied up to the last used row or column) ---
     // Merging a range that touches merged areas replaces them by the new one.

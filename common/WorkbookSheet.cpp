@@ -69,6 +69,32 @@ quint32 cachedStyle(QHash<quint32, quint32> &cache, Styles &styles, quint32 styl
     return n;
 }
 
+constexpr qsizetype kMaxTextLength = 32767;
+// The day counts of 01.03.1900 and of the day after 31.12.9999: the spreadsheet counts a
+// 29.02.1900 that never was, so earlier dates would show a day off, and it ends with 9999.
+constexpr double kFirstDay = 61, kEndDay = 2958466;
+
+bool isGeneralFormat(const QString &code)
+{
+    return code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+}
+
+// Refuses a value a spreadsheet cannot hold, before anything is written.
+void checkValue(const CellValue &v)
+{
+    if (v.type() == CellValue::Type::Error) {
+        static const QStringList known = {
+            QStringLiteral("#NULL!"), QStringLiteral("#DIV/0!"), QStringLiteral("#VALUE!"),
+            QStringLiteral("#REF!"), QStringLiteral("#NAME?"), QStringLiteral("#NUM!"),
+            QStringLiteral("#N/A"), QStringLiteral("#GETTING_DATA")};
+        if (!known.contains(v.text()))
+            throw badArg(QStringLiteral("Неизвестный код ошибки \"%1\"").arg(v.text()));
+    } else if (v.isDate() && !(v.number() >= kFirstDay && v.number() < kEndDay)) {
+        throw badArg(QStringLiteral("Дата %1 вне пределов, которые хранит книга (01.03.1900 .. 31.12.9999)")
+                         .arg(v.toString()));
+    }
+}
+
 // Puts a value into a cell that already carries its format; returns false when the cell ends up
 // empty and without format (the caller drops it).
 bool storeValue(BookData &b, SheetData &s, Cell &cell, const CellValue &v)
@@ -88,7 +114,8 @@ bool storeValue(BookData &b, SheetData &s, Cell &cell, const CellValue &v)
         }
         cell.kind = CellKind::Number;
         cell.num = v.number();
-        if (v.isDate() && b.styles.info(cell.style).numFmtId == 0) {
+        // "General" by its code: a template saved by LibreOffice gives it an id of its own
+        if (v.isDate() && isGeneralFormat(b.styles.numFmtCode(b.styles.info(cell.style).numFmtId))) {
             StyleEdit e;
             e.numFmt = v.hasTimeOfDay() ? QStringLiteral("dd.mm.yyyy hh:mm") : QStringLiteral("dd.mm.yyyy");
             cell.style = cachedStyle(v.hasTimeOfDay() ? b.dateTimeCache : b.dateCache, b.styles, cell.style, e);
@@ -96,6 +123,14 @@ bool storeValue(BookData &b, SheetData &s, Cell &cell, const CellValue &v)
         break;
     case CellValue::Type::Text: {
         const QString &t = v.text();
+        if (t.size() > kMaxTextLength) {
+            // the spreadsheet holds no more in a cell: the rest is cut off
+            qsizetype keep = kMaxTextLength + (t.startsWith(u'\'') ? 1 : 0);
+            if (keep < t.size() && t[keep - 1].isHighSurrogate())
+                --keep;
+            if (keep < t.size())
+                return storeValue(b, s, cell, CellValue(t.left(keep)));
+        }
         if (t.startsWith(u'\'')) {
             StyleEdit e;
             e.quotePrefix = true;
@@ -129,6 +164,7 @@ bool storeValue(BookData &b, SheetData &s, Cell &cell, const CellValue &v)
     case CellValue::Type::Formula:
         if (wasFormula) {
             s.formulas[oldFormula] = v.text();
+            s.arrays.erase(oldFormula);
             cell.idx = oldFormula;
         } else {
             cell.idx = quint32(s.formulas.size());
@@ -295,6 +331,7 @@ CellValue Worksheet::value(int row, int col) const
 void Worksheet::setValue(int row, int col, const CellValue &v)
 {
     checkCell(row, col);
+    checkValue(v);
     Row *existing = d->row(row);
     if (!existing && v.isEmpty())
         return;
@@ -318,6 +355,9 @@ void Worksheet::setBlock(int row, int col, const Block &block)
 {
     checkCell(row, col);
     checkCell(row + block.rows() - 1, col + block.columns() - 1);
+    for (int i = 1; i <= block.rows(); ++i)
+        for (int j = 1; j <= block.columns(); ++j)
+            checkValue(block(i, j));
     const int n = block.columns();
     const int c1 = col, c2 = col + n - 1;
     std::vector<quint32> colStyles(std::size_t(n), 0);
@@ -417,7 +457,19 @@ void Worksheet::copyRange(const Range &sourceIn, Worksheet &destSheet, const Ran
     if (destSheet.b != b)
         throw badArg(QStringLiteral("Копирование между разными книгами не поддерживается"));
     const Range src = usedPart(*this, sourceIn);
-    const Range dstArea = usedPart(destSheet, destIn);
+    Range dstArea = usedPart(destSheet, destIn);
+    // Whole rows (columns) onto whole rows (columns) are copied whole: as wide (tall) as the
+    // source uses, never repeated to the destination's own used size, and the destination's
+    // cells beyond that are emptied as the source's are.
+    Range clear = dstArea;
+    if (sourceIn.isWholeRows() && destIn.isWholeRows()) {
+        dstArea.col2 = src.col2;
+        clear.col2 = MaxColumns;
+    }
+    if (sourceIn.isWholeColumns() && destIn.isWholeColumns()) {
+        dstArea.row2 = src.row2;
+        clear.row2 = MaxRows;
+    }
     const int sr = src.rowCount(), sc = src.columnCount();
     const int tilesR = (dstArea.rowCount() >= sr && dstArea.rowCount() % sr == 0) ? dstArea.rowCount() / sr : 1;
     const int tilesC = (dstArea.columnCount() >= sc && dstArea.columnCount() % sc == 0) ? dstArea.columnCount() / sc : 1;
@@ -428,6 +480,7 @@ void Worksheet::copyRange(const Range &sourceIn, Worksheet &destSheet, const Ran
     {
         Cell cell;
         QString formula;
+        std::pair<int, int> array{0, 0};
     };
     std::vector<std::vector<SrcCell>> rows(static_cast<std::size_t>(sr));
     std::vector<double> heights(static_cast<std::size_t>(sr), -1.0);
@@ -440,8 +493,11 @@ void Worksheet::copyRange(const Range &sourceIn, Worksheet &destSheet, const Ran
         for (auto it = findPos(r->cells, src.col1); it != r->cells.end() && it->col <= src.col2; ++it) {
             SrcCell c{*it, {}};
             c.cell.col -= src.col1;
-            if (it->kind == CellKind::Formula)
+            if (it->kind == CellKind::Formula) {
                 c.formula = d->formulas[it->idx];
+                if (auto a = d->arrays.find(it->idx); a != d->arrays.end())
+                    c.array = a->second;
+            }
             rows[std::size_t(i)].push_back(c);
         }
     }
@@ -452,6 +508,15 @@ void Worksheet::copyRange(const Range &sourceIn, Worksheet &destSheet, const Ran
 
     SheetData &dd = *destSheet.d;
     const Range whole(top, left, top + tilesR * sr - 1, left + tilesC * sc - 1);
+    if (clear != dstArea) {
+        for (int row = clear.row1; row <= qMin(clear.row2, int(dd.rows.size())); ++row) {
+            auto &cells = dd.rows[std::size_t(row - 1)].cells;
+            cells.erase(findPos(cells, clear.col1), findPos(cells, clear.col2 + 1));
+        }
+        dd.merges.erase(std::remove_if(dd.merges.begin(), dd.merges.end(),
+                                       [&](const Range &m) { return m.intersects(clear); }),
+                        dd.merges.end());
+    }
     dd.merges.erase(std::remove_if(dd.merges.begin(), dd.merges.end(),
                                    [&](const Range &m) { return m.intersects(whole); }),
                     dd.merges.end());
@@ -471,6 +536,8 @@ void Worksheet::copyRange(const Range &sourceIn, Worksheet &destSheet, const Ran
                         cell.idx = quint32(dd.formulas.size());
                         dd.formulas.push_back(translateReferences(c.formula, destRow - (src.row1 + i),
                                                                   destLeft - src.col1));
+                        if (c.array.first > 0)
+                            dd.arrays[cell.idx] = c.array;
                     }
                     mid.push_back(cell);
                 }
@@ -651,6 +718,59 @@ void Worksheet::deleteColumns(int col, int count)
         if (p.col >= col)
             p.col = p.col > lastDel ? p.col - count : col;
     b->shiftAll(*d, RefEdit{RefEdit::DeleteColumns, col, count});
+}
+
+void Worksheet::deleteRange(const Range &range, Shift shift)
+{
+    const bool up = shift == Shift::Up;
+    if (up && range.isWholeRows())
+        return deleteRows(range.row1, range.rowCount());
+    if (!up && range.isWholeColumns())
+        return deleteColumns(range.col1, range.columnCount());
+    // the band of columns (rows) whose cells move, from `at` on
+    const int lo = up ? range.col1 : range.row1, hi = up ? range.col2 : range.row2;
+    const int at = up ? range.row1 : range.col1;
+    const int count = up ? range.rowCount() : range.columnCount();
+    for (const Range &m : d->merges) {
+        const int m1 = up ? m.col1 : m.row1, m2 = up ? m.col2 : m.row2;
+        const bool acrossEdge = (m1 < lo && m2 >= lo) || (m1 <= hi && m2 > hi);
+        if (acrossEdge && (up ? m.row2 : m.col2) >= at)
+            throw badArg(QStringLiteral("Нельзя удалить ячейки %1 со сдвигом: объединённые ячейки %2 были бы разрезаны")
+                             .arg(range.address(), m.address()));
+    }
+    if (up) {
+        const int last = int(d->rows.size());
+        for (int r = at; r <= last; ++r) {
+            std::vector<Cell> &cells = d->rows[std::size_t(r - 1)].cells;
+            auto pos = cells.erase(findPos(cells, lo), findPos(cells, hi + 1));
+            if (r + count <= last) {
+                const std::vector<Cell> &from = d->rows[std::size_t(r + count - 1)].cells;
+                cells.insert(pos, findPos(from, lo), findPos(from, hi + 1));
+            }
+        }
+    } else {
+        for (int r = lo; r <= qMin(hi, int(d->rows.size())); ++r) {
+            std::vector<Cell> &cells = d->rows[std::size_t(r - 1)].cells;
+            auto first = findPos(cells, at), past = findPos(cells, at + count);
+            for (auto it = past; it != cells.end(); ++it)
+                it->col -= count;
+            cells.erase(first, past);
+        }
+    }
+    const RefEdit edit{up ? RefEdit::DeleteRows : RefEdit::DeleteColumns, at, count, lo, hi};
+    std::vector<Range> merges;
+    for (Range m : d->merges)
+        if (shiftArea(m, edit) && (m.rowCount() > 1 || m.columnCount() > 1))
+            merges.push_back(m);
+    d->merges.swap(merges);
+    for (Picture &p : d->pictures) {
+        int &across = up ? p.col : p.row;
+        int &along = up ? p.row : p.col;
+        if (across < lo || across > hi || along < at)
+            continue;
+        along = along >= at + count ? along - count : at;
+    }
+    b->shiftAll(*d, edit);
 }
 
 // ---------------------------------------------------------------- formats

@@ -368,10 +368,20 @@ QString sheetPrefix(const QString &sheetName)
     return u'\'' + q + u'\'';
 }
 
+namespace {
+
+// Whether a span on the axis across the edit lies inside the edit's band.
+bool inBand(int first, int last, const RefEdit &e)
+{
+    return !e.banded() || (first >= e.lo && last <= e.hi);
+}
+
+} // namespace
+
 QString shiftReferences(const QString &formula, const QString &ownSheet, const QString &changedSheet,
                         const RefEdit &edit)
 {
-    bool rows = edit.kind == RefEdit::InsertRows || edit.kind == RefEdit::DeleteRows;
+    const bool rows = edit.rows();
     return rewrite(formula, [&](QString &sheet, bool external, Ref &ref) {
         if (external)
             return;
@@ -379,17 +389,48 @@ QString shiftReferences(const QString &formula, const QString &ownSheet, const Q
         if (target.isEmpty() || target.compare(changedSheet, Qt::CaseInsensitive) != 0)
             return;
         if (rows) {
-            if (ref.kind == Ref::Columns)
+            if (ref.kind == Ref::Columns || (edit.banded() && ref.kind == Ref::Rows) || !inBand(ref.c1, ref.c2, edit))
                 return;
             if (!shiftSpan(ref.r1, ref.r2, ref.kind == Ref::Cell, edit, MaxRows))
                 ref.bad = true;
         } else {
-            if (ref.kind == Ref::Rows)
+            if (ref.kind == Ref::Rows || (edit.banded() && ref.kind == Ref::Columns) || !inBand(ref.r1, ref.r2, edit))
                 return;
             if (!shiftSpan(ref.c1, ref.c2, ref.kind == Ref::Cell, edit, MaxColumns))
                 ref.bad = true;
         }
     });
+}
+
+bool shiftArea(Range &area, const RefEdit &edit)
+{
+    const bool rows = edit.rows();
+    if (rows ? area.isWholeColumns() : area.isWholeRows())
+        return true;
+    if (edit.banded() && (rows ? area.isWholeRows() : area.isWholeColumns()))
+        return true;
+    if (rows ? !inBand(area.col1, area.col2, edit) : !inBand(area.row1, area.row2, edit))
+        return true;
+    int &first = rows ? area.row1 : area.col1;
+    int &last = rows ? area.row2 : area.col2;
+    return shiftSpan(first, last, false, edit, rows ? MaxRows : MaxColumns);
+}
+
+QString shiftAreaList(const QString &sqref, const RefEdit &edit)
+{
+    QStringList out;
+    for (const QString &part : sqref.split(u' ', Qt::SkipEmptyParts)) {
+        Range r;
+        try {
+            r = Range(part);
+        } catch (const WorkbookError &) {
+            out << part;   // not ours to judge
+            continue;
+        }
+        if (shiftArea(r, edit))
+            out << r.address();
+    }
+    return out.join(u' ');
 }
 
 QString translateReferences(const QString &formula, int dRows, int dCols)

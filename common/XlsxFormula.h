@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Workbook.h"
+
 #include <QString>
 
 // References inside formula texts (without the leading "="), as the workbook layer moves them:
@@ -15,7 +17,19 @@ struct RefEdit
     Kind kind;
     int at;      // first row or column inserted or deleted, from 1
     int count;   // how many
+    // A delete of part of a sheet with the cells below shifted up (rows) or those to the right
+    // shifted left (columns) touches only the band lo..hi of columns (rows); 0 is the whole sheet.
+    // A reference reaching out of the band stays as it is.
+    int lo = 0, hi = 0;
+    bool banded() const { return lo > 0; }
+    bool rows() const { return kind == InsertRows || kind == DeleteRows; }
 };
+
+// Moves an area of the changed sheet as its cells move; false when it is deleted whole.
+bool shiftArea(Range &area, const RefEdit &edit);
+// A list of areas as the sheet elements keep them ("A1:B5 D7"): each moved, the deleted dropped;
+// empty when none is left.
+QString shiftAreaList(const QString &sqref, const RefEdit &edit);
 
 // Moves the references that point into sheet `changedSheet`. A reference without a sheet name
 // belongs to `ownSheet` (the sheet the formula stands on; empty for defined names, whose

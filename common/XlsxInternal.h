@@ -34,6 +34,9 @@ std::string printDocument(const pugi::xml_document &doc);   // with the XML decl
 // written as the spreadsheet's _xHHHH_ escapes.
 void appendEscaped(std::string &out, const QString &text);
 void appendEscaped(std::string &out, std::string_view utf8);
+// A cell's text: as appendEscaped, and a literal "_xHHHH_" in it written so that it reads back
+// as it stands.
+void appendText(std::string &out, const QString &text);
 QString decodeEscapes(const QString &text);   // the reverse of the _xHHHH_ escapes
 void appendNumber(std::string &out, double v);
 // Numbers of the file ("20.25") read and written alike whatever the C library's locale: the
@@ -191,6 +194,9 @@ struct SheetData
     std::map<int, ColInfo> cols;
     std::vector<Range> merges;
     std::vector<QString> formulas;
+    // Array formulas (the template's {=...}): formula index -> rows and columns of the array,
+    // whose top left cell holds the formula.
+    std::unordered_map<quint32, std::pair<int, int>> arrays;
     std::vector<Picture> pictures;
     std::string drawingPart;   // a drawing read with the sheet; new pictures go into it
     double defaultRowHeight = 15;
@@ -229,6 +235,11 @@ struct BookData
     void forEachFormula(const std::function<void(SheetData &owner, QString &formula)> &fn);
     void shiftAll(const SheetData &changed, const RefEdit &edit);
 };
+
+// Conditional formats, validations, autofilter, hyperlinks, tables, comments and drawing
+// anchors of `owner` move when cells of `changed` move (XlsxAnchors.cpp); formulas of the
+// conditional formats and validations of every sheet follow references into `changed`.
+void moveSheetObjects(BookData &book, SheetData &owner, const SheetData &changed, const RefEdit &edit);
 
 // The path of a relationship's target, relative to the package root.
 std::string resolveTarget(const std::string &sourcePart, const std::string &target);

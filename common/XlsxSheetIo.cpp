@@ -150,6 +150,17 @@ void loadSheet(BookData &book, SheetData &s, const std::string &xml)
                     cell.kind = CellKind::Formula;
                     cell.idx = quint32(s.formulas.size());
                     s.formulas.push_back(text);
+                    if (std::strcmp(f.attribute("t").value(), "array") == 0) {
+                        int rows = 1, cols = 1;
+                        try {
+                            Range a(QString::fromUtf8(f.attribute("ref").value()));
+                            rows = a.rowCount();
+                            cols = a.columnCount();
+                        } catch (const WorkbookError &) {
+                            // an array without its extent covers its own cell
+                        }
+                        s.arrays[cell.idx] = {rows, cols};
+                    }
                 }
             }
             if (cell.kind != CellKind::Formula) {
@@ -337,7 +348,18 @@ void writeSheetData(BookData &book, SheetData &s, std::string &out)
                 out += "</v></c>";
                 break;
             case CellKind::Formula:
-                out += "><f>";
+                if (auto a = s.arrays.find(c.idx); a != s.arrays.end()) {
+                    out += "><f t=\"array\" ref=\"";
+                    appendCellRef(out, r, c.col);
+                    if (a->second.first > 1 || a->second.second > 1) {
+                        out += ':';
+                        appendCellRef(out, qMin(r + a->second.first - 1, MaxRows),
+                                      qMin(c.col + a->second.second - 1, MaxColumns));
+                    }
+                    out += "\">";
+                } else {
+                    out += "><f>";
+                }
                 appendEscaped(out, s.formulas[c.idx]);
                 out += "</f></c>";
                 break;

@@ -1,5 +1,6 @@
 #include "common/XlsxInternal.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -97,6 +98,37 @@ void appendEscaped(std::string &out, std::string_view utf8)
     }
 }
 
+namespace {
+// Whether an escape "_xHHHH_" starts at i.
+bool escapeAt(const QString &text, qsizetype i)
+{
+    if (i + 6 >= text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_')
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k)
+        if (!isxdigit(text[k].unicode() < 0x80 ? text[k].unicode() : 'g'))
+            return false;
+    return true;
+}
+} // namespace
+
+void appendText(std::string &out, const QString &text)
+{
+    if (!text.contains(QLatin1String("_x"))) {
+        appendEscaped(out, text);
+        return;
+    }
+    // a text that reads like an escape keeps its underscore as an escape of its own
+    QString t;
+    t.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (escapeAt(text, i))
+            t += QLatin1String("_x005F_");
+        else
+            t += text[i];
+    }
+    appendEscaped(out, t);
+}
+
 QString decodeEscapes(const QString &text)
 {
     if (!text.contains(QLatin1String("_x")))
@@ -104,14 +136,10 @@ QString decodeEscapes(const QString &text)
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
-            bool ok = false;
-            uint v = text.mid(i + 2, 4).toUInt(&ok, 16);
-            if (ok) {
-                out += QChar(char16_t(v));
-                i += 6;
-                continue;
-            }
+        if (escapeAt(text, i)) {
+            out += QChar(char16_t(text.mid(i + 2, 4).toUInt(nullptr, 16)));
+            i += 6;
+            continue;
         }
         out += text[i];
     }
@@ -262,7 +290,7 @@ std::string Strings::save() const
         bool keepSpace = !t.isEmpty()
             && (t.front().isSpace() || t.back().isSpace() || t.contains(u'\n') || t.contains(u'\t'));
         s += keepSpace ? "<si><t xml:space=\"preserve\">" : "<si><t>";
-        appendEscaped(s, t);
+        appendText(s, t);
         s += "</t></si>";
     }
     s += "</sst>";

@@ -19,6 +19,8 @@
 
 using namespace common;
 
+Q_DECLARE_METATYPE(common::CellValue)
+
 namespace {
 const QString kPython = QStringLiteral("/usr/bin/python3");
 }
@@ -744,6 +746,151 @@ private Q_SLOTS:
         Workbook back = Workbook::open(file);
         QCOMPARE(back.sheet(1).value("A1"), CellValue(QStringLiteral(" ")));
         QCOMPARE(back.sheet(1).value("A2"), CellValue(QStringLiteral("\n")));
+    }
+
+    // A template last saved by LibreOffice names "General" by an id of its own.
+    void dateIntoGeneralOfOtherPrograms()
+    {
+        const QString tpl = path(QStringLiteral("Template_General164.xlsx"));
+        QString out;
+        QVERIFY2(check(QStringLiteral("make-general-164"), {tpl}, &out), qPrintable(out));
+        Workbook wb = Workbook::open(tpl);
+        Worksheet &ws = wb.sheet(QStringLiteral("Tab"));
+        ws.setValue("B2", QDate(2024, 3, 15));
+        ws.setValue("A5", QDateTime(QDate(2024, 3, 15), QTime(8, 30)));
+        const QString file = path(QStringLiteral("general164.xlsx"));
+        save(wb, file);
+        CHECKED("general_164", file);
+    }
+
+    // Conditional formats, validations, tables, comments, the autofilter, array formulas and
+    // the pictures of a template move with the cells.
+    void anchoredObjectsMove()
+    {
+        const QString tpl = path(QStringLiteral("Template_Anchored.xlsx"));
+        QString out;
+        QVERIFY2(check(QStringLiteral("make-anchored"), {tpl}, &out), qPrintable(out));
+        {
+            // the picture comes with the template's drawing, not from this run
+            Workbook wb = Workbook::open(tpl);
+            wb.sheet(QStringLiteral("Data")).addPicture(image("PNG", 20, 30), 10, 2, 20, 30);
+            wb.save(tpl);
+        }
+        Workbook wb = Workbook::open(tpl);
+        Worksheet &ws = wb.sheet(QStringLiteral("Data"));
+        ws.insertRows(4, 2);
+        ws.insertColumns(2);
+        ws.deleteRows(8);
+        ws.deleteColumns(5);
+        const QString file = path(QStringLiteral("anchored.xlsx"));
+        save(wb, file);
+        CHECKED("anchored", file);
+    }
+
+    // A whole row or column copied onto another sheet comes out once, whatever that sheet uses.
+    void copyWholeRowsAndColumns()
+    {
+        Workbook wb;
+        Worksheet &form = wb.sheet(1);
+        Worksheet &tab = wb.addSheet(QStringLiteral("Tab"));
+        for (int c = 1; c <= 3; ++c)
+            form.setValue(1, c, c);
+        form.setValue("A3", QStringLiteral("col"));
+        tab.setValue("F10", QStringLiteral("wide"));
+        tab.setValue("E5", QStringLiteral("old"));
+        form.copyRange("1:1", tab, "5:5");
+        QCOMPARE(tab.value("A5").number(), 1.0);
+        QCOMPARE(tab.value("C5").number(), 3.0);
+        QVERIFY2(tab.value("D5").isEmpty(), "the row was repeated");
+        QVERIFY2(tab.value("E5").isEmpty(), "a whole row replaces the row");
+        form.copyRange("A:A", tab, "H:H");
+        QCOMPARE(tab.value("H1").number(), 1.0);
+        QCOMPARE(tab.value("H3").text(), QStringLiteral("col"));
+        QVERIFY2(tab.value("H4").isEmpty(), "the column was repeated");
+        QCOMPARE(tab.value("F10").text(), QStringLiteral("wide"));
+    }
+
+    // Part of a range deleted with the cells shifted up or left, as the reports do.
+    void deletePartOfRange()
+    {
+        Workbook wb;
+        Worksheet &ws = wb.sheet(1);
+        for (int r = 1; r <= 12; ++r)
+            for (int c = 1; c <= 22; ++c)
+                ws.setValue(r, c, r * 100 + c);
+        ws.setValue("X1", CellValue::formula(QStringLiteral("SUM(A8:U8)")));
+        ws.setValue("X2", CellValue::formula(QStringLiteral("B7+V8+A1:V1")));
+        ws.setValue("X3", CellValue::formula(QStringLiteral("SUM(A7:V7)")));
+        ws.merge("B10:C10");
+
+        ws.deleteRange("A7:U7", Worksheet::Shift::Up);
+        QCOMPARE(ws.value("A7").number(), 801.0);
+        QCOMPARE(ws.value("U11").number(), 1221.0);
+        QVERIFY(ws.value("U12").isEmpty());
+        QCOMPARE(ws.value("V7").number(), 722.0);   // outside the band
+        QCOMPARE(ws.value("V12").number(), 1222.0);
+        QCOMPARE(ws.value("X1").text(), QStringLiteral("SUM(A7:U7)"));
+        QCOMPARE(ws.value("X2").text(), QStringLiteral("#REF!+V8+A1:V1"));
+        QCOMPARE(ws.value("X3").text(), QStringLiteral("SUM(A7:V7)"));   // reaches out of the band
+        QCOMPARE(ws.mergedRanges(), QList<Range>{Range("B9:C9")});
+        QCOMPARE(ws.value("A10").number(), 1101.0);
+
+        ws.setValue("Y4", CellValue::formula(QStringLiteral("E4+E3+SUM(E4:E6)")));
+        ws.deleteRange("A4:D5", Worksheet::Shift::Left);
+        QCOMPARE(ws.value("A4").number(), 405.0);
+        QCOMPARE(ws.value("R5").number(), 522.0);
+        QVERIFY(ws.value("S5").isEmpty());
+        QCOMPARE(ws.value("A6").number(), 601.0);   // below the band
+        // Y4 moved left; a reference reaching out of the band stays
+        QCOMPARE(ws.value("U4").text(), QStringLiteral("A4+E3+SUM(E4:E6)"));
+
+        // a merged area that the shift would cut apart is refused, nothing changed
+        ws.merge("U9:W9");
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, ws.deleteRange("A8:U8", Worksheet::Shift::Up));
+        QCOMPARE(ws.value("A8").number(), 901.0);
+        const QString file = path(QStringLiteral("shift.xlsx"));
+        save(wb, file);
+    }
+
+    // What a spreadsheet cannot hold is refused or cut; a text that reads like an escape stays.
+    void valuesBeyondTheSpreadsheet_data()
+    {
+        QTest::addColumn<CellValue>("value");
+        QTest::newRow("unknown error code") << CellValue::error(QStringLiteral("#ОШИБКА"));
+        QTest::newRow("date before 01.03.1900") << CellValue(QDate(1900, 2, 28));
+        QTest::newRow("date of the zero day") << CellValue(QDate(1899, 12, 30));
+        QTest::newRow("date after 9999") << CellValue(QDate(10000, 1, 1));
+    }
+    void valuesBeyondTheSpreadsheet()
+    {
+        QFETCH(CellValue, value);
+        Workbook wb;
+        Worksheet &ws = wb.sheet(1);
+        ws.setValue("A1", 5);
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, ws.setValue("A1", value));
+        Block block(1, 2);
+        block(1, 1) = 7;
+        block(1, 2) = value;
+        QVERIFY_THROWS_EXCEPTION(WorkbookError, ws.setBlock(1, 1, block));
+        QCOMPARE(ws.value("A1").number(), 5.0);   // nothing half-written
+    }
+    void valuesAtTheLimits()
+    {
+        Workbook wb;
+        Worksheet &ws = wb.sheet(1);
+        ws.setValue("A1", QStringLiteral("код _x0041_ как есть"));
+        ws.setValue("A2", QString(40000, u'ж'));
+        ws.setValue("A3", QDate(1900, 3, 1));
+        ws.setValue("A4", QDateTime(QDate(9999, 12, 31), QTime(23, 59)));
+        ws.setValue("A5", CellValue::error(QStringLiteral("#DIV/0!")));
+        const QString file = path(QStringLiteral("limits.xlsx"));
+        save(wb, file);
+        CHECKED("escapes", file);
+        Workbook back = Workbook::open(file);
+        QCOMPARE(back.sheet(1).value("A1").text(), QStringLiteral("код _x0041_ как есть"));
+        QCOMPARE(back.sheet(1).value("A2").text().size(), 32767);
+        QCOMPARE(back.sheet(1).value("A3").number(), 61.0);
+        QCOMPARE(back.sheet(1).value("A5").text(), QStringLiteral("#DIV/0!"));
     }
 
     void libreOfficeOpensAll()

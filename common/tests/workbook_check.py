@@ -5,6 +5,7 @@ Usage: workbook_check.py <case> <file> [more files]
 Exits 0 when every check of the case holds; prints what differs otherwise.
 """
 import datetime
+import re
 import sys
 import zipfile
 import xml.etree.ElementTree as ET
@@ -256,6 +257,119 @@ def make_template(path):
     wb.save(path)
 
 
+def make_general_164(path):
+    """A workbook as LibreOffice saves it: "General" under a format id of its own (164)."""
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Tab"
+    ws["A1"] = "Дата"
+    ws["B2"].font = openpyxl.styles.Font(bold=True)
+    wb.save(path)
+    with zipfile.ZipFile(path) as z:
+        parts = {n: z.read(n) for n in z.namelist()}
+    styles = parts["xl/styles.xml"].decode()
+    styles = styles.replace('numFmtId="0"', 'numFmtId="164"')
+    head = styles.index(">", styles.index("<styleSheet")) + 1
+    styles = styles[:head] + '<numFmts count="1"><numFmt numFmtId="164" formatCode="General"/></numFmts>' + styles[head:]
+    parts["xl/styles.xml"] = styles.encode()
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for n, data in parts.items():
+            z.writestr(n, data)
+
+
+def check_general_164(path):
+    ws = openpyxl.load_workbook(path)["Tab"]
+    expect("date in a styled cell", ws["B2"].value, datetime.datetime(2024, 3, 15))
+    expect("its format", ws["B2"].number_format, "dd.mm.yyyy")
+    expect("kept bold", ws["B2"].font.b, True)
+    expect("date in a plain cell", ws["A5"].number_format, "dd.mm.yyyy hh:mm")
+
+
+def make_anchored(path):
+    """A sheet with everything that stands at addresses besides the cells."""
+    from openpyxl.comments import Comment
+    from openpyxl.formatting.rule import CellIsRule, FormulaRule
+    from openpyxl.styles import PatternFill
+    from openpyxl.worksheet.datavalidation import DataValidation
+    from openpyxl.worksheet.table import Table, TableStyleInfo
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Data"
+    for c, name in enumerate(["Таб", "ФИО", "Часы", "Отдел"], start=1):
+        ws.cell(3, c, name)
+    for r in range(4, 11):
+        ws.cell(r, 1, r)
+        ws.cell(r, 2, f"n{r}")
+        ws.cell(r, 3, r * 2)
+        ws.cell(r, 4, "x")
+    t = Table(displayName="Staff", ref="A3:D10")
+    t.tableStyleInfo = TableStyleInfo(name="TableStyleMedium9", showRowStripes=True)
+    ws.add_table(t)
+    red = PatternFill("solid", fgColor="FFC7CE")
+    ws.conditional_formatting.add("B5:B10", CellIsRule(operator="greaterThan", formula=["5"], fill=red))
+    ws.conditional_formatting.add("C5:C10", FormulaRule(formula=["$C5>10"], fill=red))
+    dv = DataValidation(type="list", formula1='"1,2,3"')
+    dv.add("C5:C10")
+    ws.add_data_validation(dv)
+    dv2 = DataValidation(type="list", formula1='"a,b"')
+    dv2.add("D20")
+    ws.add_data_validation(dv2)
+    ws["B6"].comment = Comment("заметка", "Кадры")
+    ws["E12"].comment = Comment("вторая", "Кадры")
+    for r in range(2, 9):
+        ws.cell(r, 6, r)
+        ws.cell(r, 7, -r)
+    ws.auto_filter.ref = "F2:G8"
+    ws["E14"] = "=SUM(C4:C10*2)"
+    ws.formula_attributes["E14"] = {"t": "array", "ref": "E14"}
+    ws["H1"] = "=C4:C5*2"
+    ws.formula_attributes["H1"] = {"t": "array", "ref": "H1:H2"}
+    wb.save(path)
+
+
+def check_anchored(path):
+    wb = openpyxl.load_workbook(path)
+    ws = wb["Data"]
+    table = ws.tables["Staff"]
+    expect("table", table.ref, "A3:D11")
+    names = [c.name for c in table.tableColumns]
+    expect("table columns", len(names), 4)
+    expect("table headers", [ws.cell(3, c).value for c in range(1, 5)], names)
+    expect("new column's name", names[0] == "Таб" and names[2:] == ["ФИО", "Часы"], True)
+    cfs = sorted((str(cf.sqref), [r.formula for r in cf.rules]) for cf in ws.conditional_formatting)
+    expect("conditional formats", cfs, [("C7:C11", [["5"]]), ("D7:D11", [["$D7>10"]])])
+    expect("validations", [str(d.sqref) for d in ws.data_validations.dataValidation], ["D7:D11"])
+    expect("comment kept", ws["E13"].comment.text if ws["E13"].comment else None, "вторая")
+    expect("deleted comment", [c.coordinate for row in ws.iter_rows() for c in row if c.comment], ["E13"])
+    expect("autofilter", ws.auto_filter.ref, "F2:G9")
+    expect("array formula", (ws["E15"].value, ws.formula_attributes.get("E15")),
+           ("=SUM(D6:D11*2)", {"t": "array", "ref": "E15"}))
+    expect("array of two cells", (ws["H1"].value, ws.formula_attributes.get("H1")),
+           ("=D6:D7*2", {"t": "array", "ref": "H1:H2"}))
+    z = zipfile.ZipFile(path)
+    xdr = "{http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing}"
+    drawings = [n for n in z.namelist() if n.startswith("xl/drawings/drawing")]
+    expect("one drawing", len(drawings), 1)
+    anchors = [a for a in ET.fromstring(z.read(drawings[0]))]
+    expect("one picture", len(anchors), 1)
+    frm = anchors[0].find(xdr + "from")
+    expect("picture moved", (frm.find(xdr + "row").text, frm.find(xdr + "col").text), ("10", "2"))
+    vml = [n for n in z.namelist() if n.endswith(".vml")]
+    expect("note shapes", len(vml), 1)
+    text = z.read(vml[0]).decode()
+    expect("one note shape", text.count('ObjectType="Note"'), 1)
+    expect_true("note at E13", re.search(r"<\w+:Row>12</\w+:Row>", text) and re.search(r"<\w+:Column>4</\w+:Column>", text))
+
+
+def check_escapes(path):
+    z = zipfile.ZipFile(path)
+    strings = z.read("xl/sharedStrings.xml").decode()
+    expect_true("literal escape written escaped", "_x005F_x0041_" in strings)
+    ws = openpyxl.load_workbook(path).active
+    expect("literal escape", ws["A1"].value, "код _x0041_ как есть")
+    expect("long text cut", len(ws["A2"].value), 32767)
+
+
 def check_cyrillic(path):
     wb = openpyxl.load_workbook(path)
     expect("sheet names", wb.sheetnames, ["Сводка", "Табель за март", "Лист 2"])
@@ -344,8 +458,8 @@ def check_lo(path):
 
 def main():
     case, files = sys.argv[1], sys.argv[2:]
-    if case == "make-template":
-        make_template(files[0])
+    if case.startswith("make-"):
+        globals()["make_" + case[5:].replace("-", "_")](files[0])
         return 0
     fn = globals()["check_" + case]
     for f in files:
