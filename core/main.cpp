@@ -15,6 +15,9 @@
 #if __has_include("timeacc/Windows.h")
 #include "timeacc/Windows.h"
 #endif
+#if __has_include("timeacc/TDTab.h")
+#include "timeacc/TDTab.h"
+#endif
 #if __has_include("reports/Windows.h")
 #include "reports/Windows.h"
 #endif
@@ -53,6 +56,11 @@ int main(int argc, char **argv)
     {
         TFMain fMain;
         if (fMain.isRunning()) {
+#if __has_include("timeacc/TDTab.h")
+            // The time-accounting module binds the session number that the main window drew.
+            TDTab dTab(mainDM);
+            DTab = &dTab;
+#endif
             fMain.showMaximized();
             rc = QApplication::exec();
         }

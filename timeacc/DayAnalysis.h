@@ -1,0 +1,187 @@
+#pragma once
+
+#include "timeacc/TimeMath.h"
+
+#include <QString>
+#include <QVector>
+
+// The day attendance analysis: one employee's day of pass events against the day's schedule
+// row, as a pure function. The loaders (the per-day procedure path of TDTab and the month
+// path of MonthLoader) fill the same input; nothing here reads the database.
+
+namespace timeacc {
+
+// One OVERTIME row of the person and date.
+struct OvertimeRow
+{
+    int code = 0;
+    double datBeg = 0;
+    double datEnd = 0;
+    QString typeOver;   // "0" before the shift, "1" after it, "2" on a day off
+};
+
+// One excused absence that covers the date (ABSENCE with its TIPE_ABS row). The analysis
+// does not read it; timesheets do.
+struct AbsenceRow
+{
+    int codAbs = 0;
+    QString naimK;
+    QString naimD;
+    QString wTime;
+    QString wDay;
+    QString pDay;
+    int colT13 = 0;
+};
+
+// A neighbouring day's shift, for the joins of night shifts: its start on its own date and
+// the time part of its length (0: a day off or no row).
+struct NeighbourShift
+{
+    double start = 0;
+    double length = 0;
+};
+
+// One row of the session's event table, in the order DT, CODE.
+struct EventRow
+{
+    int code = 0;
+    double dt = 0;
+    int evN = 0;         // 7 entry, 8 exit
+    QString typePass;    // empty for events; "0" paid, "1" unpaid leave pass
+};
+
+// A schedule day row as stored (TIMETABLE with its GRAPHS month's FLOAT_DIN).
+struct ScheduleRow
+{
+    double dat = 0;
+    double timeI = 0;
+    double timeAll = 0;
+    double timeDin1 = 0;
+    double timeDin2 = 0;
+    int rIn = 0;
+    int pIn = 0;
+    int rOut = 0;
+    int pOut = 0;
+    int maxAb = 0;
+    int codSmen = 0;
+    bool floatDin = false;
+};
+
+// Everything the analysis needs of one employee-day except the events.
+struct DayInput
+{
+    int userId = 0;
+    QString fio;
+    int kont = 0;
+    double dr = 0;        // the date
+    double dBegin = 0;    // shift start on dr
+    double endD = 0;      // shift end (may lie on dr + 1)
+    double dn = 0;        // lunch, placed on dates by TMainDM::NormTBreak
+    double dk = 0;
+    int iPIn = 0;         // allowed lateness, minutes
+    int iTMax = 0;        // longest absence still counted as presence
+    int iROut = 0;        // allowed early leaving
+    int upD = 0;          // clock change of the date: -1, 0, 1
+    bool vip = false;
+    bool fHol = false;
+    bool fNextHol = false;
+    bool flDin = false;   // floating lunch
+    int codS = 0;         // the day's cards (CARD1, CARD2 of FINDUSERCARD)
+    int codS1 = 0;
+    QVector<OvertimeRow> overtime;   // in CODE order
+    NeighbourShift prev;
+    NeighbourShift next;
+    QVector<AbsenceRow> absences;
+};
+
+// The day input of a schedule row: start, end and lunch placed on the row's date.
+void applySchedule(DayInput &in, const ScheduleRow &row);
+NeighbourShift neighbourOf(const ScheduleRow &row);
+
+// What the event procedures delivered for the day.
+struct DayEvents
+{
+    bool fetchFailed = false;    // SELMANEVENT raised an error
+    QString fetchError;
+    bool checkFailed = false;    // CHECKTABCALC or INSCALCLPASS (or their commit) raised an error
+    QString checkError;
+    bool errIn = false;          // CHECKTABCALC's outputs
+    bool errOut = false;
+    int nRow = 0;
+    double leaveTime = 0;        // INSCALCLPASS's M (0 when it failed)
+    QVector<EventRow> rows;      // the session's rows by DT, CODE
+};
+
+// The day's figures.
+struct DayResult
+{
+    QString SErr = QStringLiteral("00000");
+    bool FProg = false;
+    bool FLate = false;
+    bool FGo = false;
+    bool FErr = false;
+    double PIn = 0;
+    double POut = 0;
+    double PBr = 0;
+    double PDur = 0;
+    double PN = 0;
+    double PEv = 0;
+    double POv = 0;
+    double PHol = 0;
+    double TNoWork = 0;
+    double DNorma = 0;
+    double FirstIn = 0;
+    double LastOut = 0;
+    double NOUv = 0;
+};
+
+// Errors of a run (a failed event procedure, a missing card, a bad schedule row), kept for
+// the caller to show as one list at the end.
+struct RunError
+{
+    int userId = 0;
+    QString fio;
+    double date = 0;
+    QString text;
+};
+
+class ErrorSink
+{
+public:
+    void add(const RunError &e) { m_errors.append(e); }
+    const QVector<RunError> &errors() const { return m_errors; }
+    bool isEmpty() const { return m_errors.isEmpty(); }
+    void clear() { m_errors.clear(); }
+    // "Ошибка при обработке событий сотрудника <ФИО>:" + line break + the text, one per error.
+    QStringList lines() const;
+
+private:
+    QVector<RunError> m_errors;
+};
+
+// What the preparation of a day decides before any event is fetched.
+struct DayPlan
+{
+    bool badTolerance = false;   // a tolerance that is no time of day: the day is not analysed
+    bool stop = false;           // no norm and no overtime: nothing to fetch
+    bool hasNorm = false;
+    double lunch = 0;
+    DayNorm norm;                // the full norm and its parts (0 parts without a norm)
+    double dBegin = 0;           // the shift, or the overtime that replaces it on a day off
+    double endD = 0;
+    bool overtime = false;
+    bool hasBefore = false;
+    double b1 = 0, b2 = 0;
+    bool hasAfter = false;
+    double a1 = 0, a2 = 0;
+    bool prevJoin = false;
+    bool nextJoin = false;
+    double w1 = 0, w2 = 0;       // the event window
+};
+
+DayPlan planDay(const DayInput &in, const TimeSettings &st);
+
+// The analysis of one employee-day. Errors of the day go to `sink`.
+DayResult analyseDay(const DayInput &in, const DayEvents &events, const TimeSettings &st, ErrorSink &sink);
+
+} // namespace timeacc

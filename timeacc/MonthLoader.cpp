@@ -1,0 +1,363 @@
+#include "timeacc/MonthLoader.h"
+
+#include "db/Connection.h"
+#include "db/Installer.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+#include "common/DayCount.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <limits>
+
+namespace timeacc {
+
+namespace {
+
+double day(const QDate &d)
+{
+    return common::toDayCount(d);
+}
+
+int holidayKey(const QDate &d)
+{
+    return d.month() * 100 + d.day();
+}
+
+// The day row of a person and date as the day-row dataset finds it: the month row of the
+// date's month, the day row of that very date, the first by its key.
+const ScheduleRow *findRow(const MonthData &data, int userId, double d)
+{
+    const auto it = data.schedule.constFind(userId);
+    if (it == data.schedule.constEnd())
+        return nullptr;
+    const QDate date = common::dateOfDayCount(d);
+    const qint64 mon = paramTicks(day(QDate(date.year(), date.month(), 1)));
+    const qint64 dt = paramTicks(d);
+    const MonthData::DayRow *best = nullptr;
+    for (const MonthData::DayRow &r : *it) {
+        if (storedTicks(r.mon) == mon && storedTicks(r.row.dat) == dt && (!best || r.code < best->code))
+            best = &r;
+    }
+    return best ? &best->row : nullptr;
+}
+
+QString text(const db::Query &q, int i)
+{
+    return q.value(i).toString();
+}
+
+int integer(const db::Query &q, int i)
+{
+    return q.value(i).toInt();
+}
+
+} // namespace
+
+QString noCardText(const QDate &date)
+{
+    return QStringLiteral("на %1 у сотрудника нет пропуска").arg(date.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, const QDate &date, int *card1,
+                                      int *card2)
+{
+    const double d = day(date);
+    const ScheduleRow *row = findRow(data, e.userId, d);
+    *card1 = *card2 = 0;
+    if (!row)
+        return std::nullopt;
+    DayInput in;
+    in.userId = e.userId;
+    in.fio = e.fio;
+    in.vip = e.vip;
+    applySchedule(in, *row);
+    findUserCards(data.cards.value(e.userId), d, d + GDayEnd, card1, card2);
+    in.codS = *card1;
+    in.codS1 = *card2;
+    const qint64 dt = paramTicks(d);
+    in.upD = data.clock.value(dt, 0);
+    in.fHol = data.holidays.contains(holidayKey(date));
+    in.fNextHol = data.holidays.contains(holidayKey(date.addDays(1)));
+    for (const MonthData::Overtime &o : data.overtime.value(e.userId)) {
+        if (storedTicks(o.dat) == dt)
+            in.overtime.append(o.row);
+    }
+    if (const ScheduleRow *p = findRow(data, e.userId, d - 1))
+        in.prev = neighbourOf(*p);
+    if (const ScheduleRow *n = findRow(data, e.userId, d + 1))
+        in.next = neighbourOf(*n);
+    for (const MonthData::Absence &a : data.absences.value(e.userId)) {
+        if (storedTicks(a.datN) <= dt && (a.open || storedTicks(a.datK) >= dt))
+            in.absences.append(a.row);
+    }
+    return in;
+}
+
+MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Employee> &staff, const QDate &month)
+{
+    MonthData data;
+    const QDate first(month.year(), month.month(), 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+    data.month = first;
+    const double d1 = day(first), d2 = day(last);
+    QSet<int> users;
+    for (const Employee &e : staff)
+        users.insert(e.userId);
+
+    db::Query q(conn, tr);
+    auto run = [&](const QString &sql) {
+        q.setSql(sql);
+        ++data.statements;
+    };
+
+    // Day rows of the month and of the days just before and after it.
+    run(QStringLiteral("select g.USER_ID, g.MON, g.FLOAT_DIN, t.CODE, t.DAT, t.TIME_I, t.TIME_ALL, t.TIME_DIN1, "
+                       "t.TIME_DIN2, t.R_IN, t.P_IN, t.R_OUT, t.P_OUT, t.MAX_AB, t.COD_SMEN\n"
+                       "from GRAPHS g join TIMETABLE t on t.COD_GRAF = g.CODE\n"
+                       "where g.MON >= :pM1 and g.MON <= :pM2 and t.DAT >= :pD1 and t.DAT < :pD2"));
+    q.setParam(QStringLiteral("pM1"), day(first.addMonths(-1)));
+    q.setParam(QStringLiteral("pM2"), day(first.addMonths(1)));
+    q.setParam(QStringLiteral("pD1"), d1 - 1);
+    q.setParam(QStringLiteral("pD2"), d2 + 2);
+    q.exec();
+    while (q.next()) {
+        const int uid = integer(q, 0);
+        if (!users.contains(uid))
+            continue;
+        MonthData::DayRow r;
+        r.mon = q.dayCount(1);
+        r.row.floatDin = integer(q, 2) == 1;
+        r.code = integer(q, 3);
+        r.row.dat = q.dayCount(4);
+        r.row.timeI = q.dayCount(5);
+        r.row.timeAll = q.dayCount(6);
+        r.row.timeDin1 = q.dayCount(7);
+        r.row.timeDin2 = q.dayCount(8);
+        r.row.rIn = integer(q, 9);
+        r.row.pIn = integer(q, 10);
+        r.row.rOut = integer(q, 11);
+        r.row.pOut = integer(q, 12);
+        r.row.maxAb = integer(q, 13);
+        r.row.codSmen = integer(q, 14);
+        data.schedule[uid].append(r);
+    }
+
+    // Issued cards held at some time of the month.
+    run(QStringLiteral("select USER_ID, HIST_ID, CLI_N, DATE_START, DATE_END from HIST_PCARD\n"
+                       "where CARD_STS = 1 and CLI_N <> 0 and DATE_START <= :pD2 and (DATE_END >= :pD1 or DATE_END is null)"));
+    q.setParam(QStringLiteral("pD1"), d1);
+    q.setParam(QStringLiteral("pD2"), d2 + GDayEnd);
+    q.exec();
+    QSet<int> cardsOfStaff;
+    while (q.next()) {
+        const int uid = integer(q, 0);
+        if (!users.contains(uid))
+            continue;
+        CardPeriod p;
+        p.histId = integer(q, 1);
+        p.cliN = integer(q, 2);
+        p.dateStart = q.dayCount(3);
+        p.open = q.isNull(4);
+        p.dateEnd = q.dayCount(4);
+        data.cards[uid].append(p);
+        cardsOfStaff.insert(p.cliN);
+    }
+
+    run(QStringLiteral("select CODE, USER_ID, DAT, TYPEOVER, DATBEG, DATEND from OVERTIME\n"
+                       "where DAT >= :pD1 and DAT < :pD2\norder by CODE"));
+    q.setParam(QStringLiteral("pD1"), d1);
+    q.setParam(QStringLiteral("pD2"), d2 + 1);
+    q.exec();
+    while (q.next()) {
+        const int uid = integer(q, 1);
+        if (!users.contains(uid))
+            continue;
+        MonthData::Overtime o;
+        o.row.code = integer(q, 0);
+        o.dat = q.dayCount(2);
+        o.row.typeOver = text(q, 3);
+        o.row.datBeg = q.dayCount(4);
+        o.row.datEnd = q.dayCount(5);
+        data.overtime[uid].append(o);
+    }
+
+    run(QStringLiteral("select a.CODE, a.USER_ID, a.COD_ABS, t.NAIM_K, t.NAIM_D, t.WTIME, t.WDAY, t.PDAY, t.COLT13, "
+                       "a.DAT_N, a.DAT_K\n"
+                       "from ABSENCE a join TIPE_ABS t on t.CODE = a.COD_ABS\n"
+                       "where a.DAT_N <= :pD2 and (a.DAT_K >= :pD1 or a.DAT_K is null)\norder by a.CODE"));
+    q.setParam(QStringLiteral("pD1"), d1);
+    q.setParam(QStringLiteral("pD2"), d2);
+    q.exec();
+    while (q.next()) {
+        const int uid = integer(q, 1);
+        if (!users.contains(uid))
+            continue;
+        MonthData::Absence a;
+        a.code = integer(q, 0);
+        a.row = {integer(q, 2), text(q, 3), text(q, 4), text(q, 5), text(q, 6), text(q, 7), integer(q, 8)};
+        a.datN = q.dayCount(9);
+        a.open = q.isNull(10);
+        a.datK = q.dayCount(10);
+        data.absences[uid].append(a);
+    }
+
+    run(QStringLiteral("select DAT, UPDOWN from SUMMERTIME where DAT >= :pD1 and DAT < :pD2"));
+    q.setParam(QStringLiteral("pD1"), d1);
+    q.setParam(QStringLiteral("pD2"), d2 + 1);
+    q.exec();
+    while (q.next())
+        data.clock.insert(storedTicks(q.dayCount(0)), integer(q, 1));
+
+    run(QStringLiteral("select M, D from HLDTAB"));
+    q.exec();
+    while (q.next())
+        data.holidays.insert(integer(q, 0) * 100 + integer(q, 1));
+
+    run(QStringLiteral("select DAT from NEWWEEKEND where DAT >= :pD1 and DAT <= :pD2"));
+    q.setParam(QStringLiteral("pD1"), d1);
+    q.setParam(QStringLiteral("pD2"), d2);
+    q.exec();
+    while (q.next())
+        data.extraDaysOff.insert(common::dateOfDayCount(q.dayCount(0)));
+
+    // The widest event window of the month's days.
+    double w1 = std::numeric_limits<double>::max(), w2 = std::numeric_limits<double>::lowest();
+    const TimeSettings none;
+    for (const Employee &e : staff) {
+        for (QDate d = first; d <= last; d = d.addDays(1)) {
+            int c1 = 0, c2 = 0;
+            const std::optional<DayInput> in = monthDayInput(data, e, d, &c1, &c2);
+            if (!in || c1 == 0)
+                continue;
+            const DayPlan p = planDay(*in, none);
+            if (p.badTolerance || p.stop)
+                continue;
+            w1 = std::min(w1, p.w1);
+            w2 = std::max(w2, p.w2);
+        }
+    }
+    if (w1 > w2)
+        return data;
+
+    run(QStringLiteral("select N, CLI_N, DT, EV_N from LOGTAB\n"
+                       "where DT >= :pW1 and DT <= :pW2 and EV_N in (7, 8) and CLI_N <> 0"));
+    q.setParam(QStringLiteral("pW1"), w1);
+    q.setParam(QStringLiteral("pW2"), w2);
+    q.exec();
+    while (q.next()) {
+        const int cli = integer(q, 1);
+        if (!cardsOfStaff.contains(cli))
+            continue;
+        data.events[cli].append({integer(q, 0), cli, q.dayCount(2), integer(q, 3)});
+    }
+    for (QVector<LogEvent> &list : data.events) {
+        std::sort(list.begin(), list.end(), [](const LogEvent &a, const LogEvent &b) {
+            const qint64 ta = storedTicks(a.dt), tb = storedTicks(b.dt);
+            return ta != tb ? ta < tb : a.n < b.n;
+        });
+    }
+
+    run(QStringLiteral("select CODE, USER_ID, TYPEPASS, DATBEG, DATEND from LEAVEPASS\n"
+                       "where DATBEG < :pW2 and DATEND > :pW1\norder by DATBEG, CODE"));
+    q.setParam(QStringLiteral("pW1"), w1);
+    q.setParam(QStringLiteral("pW2"), w2);
+    q.exec();
+    while (q.next()) {
+        const int uid = integer(q, 1);
+        if (users.contains(uid))
+            data.passes[uid].append({integer(q, 0), text(q, 2), q.dayCount(3), q.dayCount(4)});
+    }
+    q.close();
+    return data;
+}
+
+QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employee> &staff, const TimeSettings &st,
+                                     ErrorSink &sink)
+{
+    QVector<DayOutcome> out;
+    const QDate first = data.month;
+    const QDate last = first.addMonths(1).addDays(-1);
+    out.reserve(int(staff.size()) * first.daysInMonth());
+    QVector<LogEvent> merged;
+    for (const Employee &e : staff) {
+        for (QDate d = first; d <= last; d = d.addDays(1)) {
+            DayOutcome o;
+            o.userId = e.userId;
+            o.date = d;
+            int c1 = 0, c2 = 0;
+            std::optional<DayInput> in = monthDayInput(data, e, d, &c1, &c2);
+            if (!in) {
+                out.append(o);
+                continue;
+            }
+            o.input = std::move(*in);
+            if (c1 == 0) {
+                o.status = DayOutcome::NoCard;
+                sink.add({e.userId, e.fio, day(d), noCardText(d)});
+                out.append(o);
+                continue;
+            }
+            o.status = DayOutcome::Analysed;
+            const DayPlan p = planDay(o.input, st);
+            DayEvents ev;
+            if (!p.badTolerance && !p.stop) {
+                merged = data.events.value(c1);
+                if (c2 != 0) {
+                    merged += data.events.value(c2);
+                    std::sort(merged.begin(), merged.end(), [](const LogEvent &a, const LogEvent &b) {
+                        const qint64 ta = storedTicks(a.dt), tb = storedTicks(b.dt);
+                        return ta != tb ? ta < tb : a.n < b.n;
+                    });
+                }
+                ev.rows = selectEvents(merged, c1, c2, p.w1, p.w2);
+                checkEventRows(ev.rows, &ev.nRow, &ev.errIn, &ev.errOut);
+                if (p.hasNorm) {
+                    const QVector<LeavePassRow> passes = data.passes.value(e.userId);
+                    appendLeavePassRows(ev.rows, passes, p.w1, p.w2, ev.nRow);
+                    ev.leaveTime = leavePassTime(passes, p.w1, p.w2, p.dBegin, p.endD, o.input.dn, o.input.dk);
+                }
+            }
+            o.result = analyseDay(o.input, ev, st, sink);
+            out.append(o);
+        }
+    }
+    return out;
+}
+
+bool eventProceduresAreOwn(db::Connection &conn)
+{
+    static const QStringList names = {QStringLiteral("FINDUSERCARD"), QStringLiteral("SELMANEVENT"),
+                                      QStringLiteral("CHECKTABCALC"), QStringLiteral("INSCALCLPASS")};
+    static const QRegularExpression create(QStringLiteral("CREATE\\s+PROCEDURE\\s+(\\w+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression asLine(QStringLiteral("\\n\\s*AS\\s*\\n"), QRegularExpression::CaseInsensitiveOption);
+    QHash<QString, QString> ours;
+    for (const QString &st : db::schemaStatements()) {
+        const QRegularExpressionMatch m = create.match(st);
+        if (!m.hasMatch() || !names.contains(m.captured(1).toUpper()))
+            continue;
+        const QRegularExpressionMatch body = asLine.match(st, m.capturedEnd());
+        if (body.hasMatch())
+            ours.insert(m.captured(1).toUpper(), st.mid(body.capturedEnd()).simplified());
+    }
+    if (ours.size() != names.size())
+        return false;
+    db::Transaction tr(conn, db::TransactionParams::reading());
+    db::Query q(conn, tr,
+                QStringLiteral("select RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE from RDB$PROCEDURES\n"
+                               "where RDB$PROCEDURE_NAME in ('FINDUSERCARD', 'SELMANEVENT', 'CHECKTABCALC', 'INSCALCLPASS')"));
+    q.exec();
+    int same = 0;
+    while (q.next()) {
+        const QString name = q.value(0).toString().trimmed();
+        if (q.value(1).toString().simplified() == ours.value(name))
+            ++same;
+    }
+    q.close();
+    tr.commit();
+    return same == int(names.size());
+}
+
+} // namespace timeacc

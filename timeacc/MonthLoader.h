@@ -1,0 +1,92 @@
+#pragma once
+
+#include "timeacc/DayAnalysis.h"
+#include "timeacc/EventRules.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+namespace db {
+class Connection;
+class Transaction;
+}
+
+namespace timeacc {
+
+// An employee as the runs take him.
+struct Employee
+{
+    int userId = 0;
+    QString fio;
+    bool vip = false;
+};
+
+// What became of one employee-day.
+struct DayOutcome
+{
+    enum Status { NoSchedule, NoCard, Analysed };
+    int userId = 0;
+    QDate date;
+    Status status = NoSchedule;
+    DayInput input;
+    DayResult result;
+};
+
+// A month of a set of employees read in a handful of set-based statements: everything the
+// day analysis needs, and the event procedures' work done in memory.
+struct MonthData
+{
+    QDate month;
+    struct DayRow
+    {
+        double mon = 0;    // GRAPHS.MON of the row's month
+        int code = 0;      // TIMETABLE.CODE
+        ScheduleRow row;
+    };
+    struct Overtime
+    {
+        double dat = 0;
+        OvertimeRow row;
+    };
+    struct Absence
+    {
+        int code = 0;
+        double datN = 0;
+        bool open = true;
+        double datK = 0;
+        AbsenceRow row;
+    };
+    QHash<int, QVector<DayRow>> schedule;        // by user: rows of the month and the days around it
+    QHash<int, QVector<CardPeriod>> cards;       // by user
+    QHash<int, QVector<LogEvent>> events;        // by card, in the order DT, N
+    QHash<int, QVector<Overtime>> overtime;      // by user, in CODE order
+    QHash<int, QVector<LeavePassRow>> passes;    // by user, in the order DATBEG, CODE
+    QHash<int, QVector<Absence>> absences;       // by user, in CODE order
+    QHash<qint64, int> clock;                    // SUMMERTIME.UPDOWN by the day's ticks
+    QSet<int> holidays;                          // month * 100 + day
+    QSet<QDate> extraDaysOff;
+    int statements = 0;
+};
+
+// Reads the month for the employees. Throws db::Error.
+MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Employee> &staff, const QDate &month);
+
+// Analyses every employee-day of the month in memory, in the order employee, date.
+QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employee> &staff, const TimeSettings &st,
+                                     ErrorSink &sink);
+
+// The day input of an employee-day of a loaded month (no schedule row: nullopt).
+std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, const QDate &date, int *card1,
+                                      int *card2);
+
+// The message of a day without a card.
+QString noCardText(const QDate &date);
+
+// True when the four event procedures in the database have the bodies this system installs.
+bool eventProceduresAreOwn(db::Connection &conn);
+
+} // namespace timeacc

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "timeacc/DayAnalysis.h"
+#include "timeacc/MonthLoader.h"
+#include "timeacc/TimeMath.h"
+
+#include "db/DataSet.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+#include <QDate>
+#include <QObject>
+#include <memory>
+
+class TMainDM;
+
+// The time-accounting data module (instance DTab): the datasets and procedure calls that the
+// timesheets and the attendance reports share, the norms, and the day analysis over the
+// event procedures. Created at program entry right after the main window (whose creation
+// draws the session number) and alive until the program ends.
+class TDTab : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Binds the session number (GSessionNo) to the scratch-table statements and learns
+    // whether the database's event procedures are this system's own.
+    explicit TDTab(TMainDM &dm, QObject *parent = nullptr);
+    ~TDTab() override;
+
+    TMainDM &mainDM() const { return m_dm; }
+    int sessionNo() const { return m_session; }
+
+    // --- transactions
+    db::Transaction pFIBTrCalc;    // reads TABCALC through QCalc
+    db::Transaction pFIBTrProc;    // FINDUSERCARD and SELMANEVENT, each committing itself
+    db::Transaction pFIBTrPCalc;   // CHECKTABCALC and INSCALCLPASS, ended by the caller
+
+    // --- datasets (read-only unless said)
+    db::DataSet *QCalc = nullptr;        // the session's TABCALC rows by DT, CODE; editable
+    db::DataSet *QFGraf = nullptr;       // the day row of pID, month pNPer, date pDt, with FLOAT_DIN
+    db::DataSet *QGraph = nullptr;       // CODE, FLOAT_DIN of pcli's month pmon
+    db::DataSet *QTimeT = nullptr;       // the day rows of month pGr, with the shift name Smena
+    db::DataSet *QFOver = nullptr;       // overtime of pID on date pD1
+    db::DataSet *QFAbs = nullptr;        // excused absence of UsID covering DR
+    db::DataSet *QUvZap = nullptr;       // leave passes of pID meeting pd1..pd2, by DATBEG
+    db::DataSet *QSTime = nullptr;       // UPDOWN of the clock change of pDat
+    db::DataSet *QNewWE = nullptr;       // extra days off in pD1..pD2
+    db::DataSet *QStFromDep = nullptr;   // staff of pDep in pDb..pDe (the data module's dataset)
+    db::DataSet *QHistInDep = nullptr;   // pN's periods in pDep meeting pDb..pDe
+    db::DataSet *QFJobHist = nullptr;    // pN's jobs meeting pDb..pDe
+    db::DataSet *QFRecv = nullptr;       // TABN, JOB, VIP of pcli
+    db::DataSet *QBrig = nullptr;        // members of brigade pBr in pD1..pD2
+    db::DataSet *QHistInBrig = nullptr;  // pN's memberships of pBr meeting pDb..pDe
+    db::DataSet *QNoBrig = nullptr;      // pN's memberships covering pD
+    db::DataSet *QSumColAbs = nullptr;   // totals columns of timesheet type pCT
+    db::DataSet *QTCol = nullptr;        // totals columns of timesheet type pTR
+
+    // --- statements
+    std::unique_ptr<db::Query> QDelCalc;   // deletes the session's TABCALC rows (auto-commit)
+    std::unique_ptr<db::Query> pFCard;     // FINDUSERCARD(DR1, DR2, USID) -> CARD1, CARD2
+    std::unique_ptr<db::Query> pInsCalc;   // SELMANEVENT(DV1, DV2, CARD1, CARD2, KONT, CURRUS)
+    std::unique_ptr<db::Query> pChTCalc;   // CHECKTABCALC(CURRUS) -> NROW, ERRIN, ERROUT
+    std::unique_ptr<db::Query> pUvZap;     // INSCALCLPASS(...) -> M
+
+    // Night and evening hours and the lunch rule of the program settings.
+    static timeacc::TimeSettings settings();
+
+    // Excel column of a day in a block of two rows per person: 1..15 and 16..30 give G..U,
+    // 31 gives V, anything else nothing.
+    static QString NameCol(int num);
+    // Working-hour norm of a month (calendar of the database).
+    int CalcMonthNorm(int mon, int year);
+    timeacc::DayNorm CalcNormTime(double tDat, double dBegin, double endD, double dn, double dk, int upD, bool fHol,
+                                  bool fNextHol) const;
+
+    // The day analysis through the event procedures: reads the day's overtime and its
+    // neighbours' schedule rows, fetches the events into TABCALC, checks them, adds the leave
+    // passes, and analyses. Errors of the procedures go to `sink`; other database errors
+    // are thrown.
+    timeacc::DayResult Analysis(timeacc::DayInput in, timeacc::ErrorSink &sink);
+
+    // One employee-day read as the Parts' callers read it (schedule row, cards, clock change,
+    // holidays, absences) and analysed through the procedures.
+    timeacc::DayOutcome analyseDayByProcedures(const timeacc::Employee &e, const QDate &date, timeacc::ErrorSink &sink);
+
+    // A month of a set of employees: in a few set-based statements where the database's
+    // event procedures are this system's own, else day by day through them.
+    QVector<timeacc::DayOutcome> analyseMonth(const QVector<timeacc::Employee> &staff, const QDate &month,
+                                              timeacc::ErrorSink &sink);
+    QVector<timeacc::DayOutcome> analyseMonthByProcedures(const QVector<timeacc::Employee> &staff,
+                                                          const QDate &month, timeacc::ErrorSink &sink);
+    bool monthPathAllowed() const { return m_ownProcedures; }
+
+private:
+    std::optional<timeacc::ScheduleRow> scheduleRow(int userId, double day);
+
+    TMainDM &m_dm;
+    int m_session = 0;
+    bool m_ownProcedures = false;
+    // The per-day reads, prepared once from the datasets' statements.
+    std::unique_ptr<db::Query> m_graf, m_over, m_calc, m_abs, m_stime;
+};
+
+// The instance, created at program entry (and by tests).
+extern TDTab *DTab;
