@@ -1,5 +1,8 @@
 #include "core/DepTree.h"
 
+#include "db/Query.h"
+#include "db/Transaction.h"
+
 #include <QSet>
 #include <algorithm>
 
@@ -72,6 +75,27 @@ QString DepStructure::parentList(int code) const
     if (!out.isEmpty())
         out.chop(1);
     return out;
+}
+
+DepStructure loadStructure(db::Connection &conn, db::Transaction &tr)
+{
+    db::Query q(conn, tr,
+                QStringLiteral("select s.CHILD_ID, s.PARENT_ID, s.POS, d.CODE as DCODE, d.NAME "
+                               "from STRUCTURE s left join DEPARTMENT d on d.CODE = s.CHILD_ID"));
+    q.exec();
+    QList<StructRow> rows;
+    while (q.next()) {
+        StructRow r;
+        r.child = q.value(0).toInt();
+        if (!q.isNull(1))
+            r.parent = q.value(1).toInt();
+        r.pos = q.value(2).toInt();
+        r.hasDepartment = !q.isNull(3);
+        r.name = q.value(4).toString();
+        rows.append(r);
+    }
+    q.close();
+    return DepStructure(std::move(rows));
 }
 
 } // namespace core

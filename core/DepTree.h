@@ -5,6 +5,11 @@
 #include <QString>
 #include <optional>
 
+namespace db {
+class Connection;
+class Transaction;
+}
+
 namespace core {
 
 // One row of the enterprise structure as the tree walks read it.
@@ -46,5 +51,8 @@ private:
     QHash<int, QList<int>> m_byParent;  // parent (null as 0) -> indexes into m_rows
     void appendChildren(int code, QString &out, QList<int> &path) const;
 };
+
+// The whole structure (STRUCTURE rows with their departments' names), read through `tr`.
+DepStructure loadStructure(db::Connection &conn, db::Transaction &tr);
 
 } // namespace core

@@ -28,27 +28,6 @@ namespace {
 
 const QString kVantrodelLock = QStringLiteral("Vantrodel");
 
-core::DepStructure loadStructure(db::Connection &conn, db::Transaction &tr)
-{
-    db::Query q(conn, tr,
-                QStringLiteral("select s.CHILD_ID, s.PARENT_ID, s.POS, d.CODE as DCODE, d.NAME "
-                               "from STRUCTURE s left join DEPARTMENT d on d.CODE = s.CHILD_ID"));
-    q.exec();
-    QList<core::StructRow> rows;
-    while (q.next()) {
-        core::StructRow r;
-        r.child = q.value(0).toInt();
-        if (!q.isNull(1))
-            r.parent = q.value(1).toInt();
-        r.pos = q.value(2).toInt();
-        r.hasDepartment = !q.isNull(3);
-        r.name = q.value(4).toString();
-        rows.append(r);
-    }
-    q.close();
-    return core::DepStructure(std::move(rows));
-}
-
 QByteArray officeKey()
 {
     return common::scramblerKey(GIniFile, common::officeScramblerKeyDefault());
@@ -475,12 +454,12 @@ bool TMainDM::FindInStr(const QString &s, const QString &num)
 
 QString TMainDM::FindDepChild(int cDep)
 {
-    return loadStructure(pFIBdbUrv, pFIBTrUrvSel).childList(cDep);
+    return core::loadStructure(pFIBdbUrv, pFIBTrUrvSel).childList(cDep);
 }
 
 QString TMainDM::FindDepParents(int cDep)
 {
-    return loadStructure(pFIBdbUrv, pFIBTrUrvSel).parentList(cDep);
+    return core::loadStructure(pFIBdbUrv, pFIBTrUrvSel).parentList(cDep);
 }
 
 namespace {
@@ -511,7 +490,7 @@ void collectCodes(QTreeWidgetItem *item, QSet<int> &codes)
 void TMainDM::BuildTree(QTreeWidget *treeDep, bool fAll, const QString &listDep)
 {
     treeDep->clear();
-    const core::DepStructure st = loadStructure(pFIBdbUrv, pFIBTrUrvSel);
+    const core::DepStructure st = core::loadStructure(pFIBdbUrv, pFIBTrUrvSel);
 
     // Every department by CODE (for the nodes of departments outside the structure).
     QList<QPair<int, QString>> departments;

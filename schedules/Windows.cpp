@@ -3,6 +3,10 @@
 #include "core/WindowRegistry.h"
 #include "schedules/TFBrigade.h"
 #include "schedules/TFCliGr.h"
+#include "schedules/TFHoliday.h"
+#include "schedules/TFShabl.h"
+#include "schedules/TFSumTime.h"
+#include "schedules/TFWEnd.h"
 
 namespace schedules {
 
@@ -10,6 +14,10 @@ void registerWindows()
 {
     core::registerWindow(QStringLiteral("NGroup"), core::modalWindow<TFCliGr>());
     core::registerWindow(QStringLiteral("NBrig"), core::modalWindow<TFBrigade>());
+    core::registerWindow(QStringLiteral("NShabl"), core::modalWindow<TFShabl>());
+    core::registerWindow(QStringLiteral("NHol"), core::modalWindow<TFHoliday>());
+    core::registerWindow(QStringLiteral("NWEnd"), core::modalWindow<TFWEnd>());
+    core::registerWindow(QStringLiteral("NRTime"), core::modalWindow<TFSumTime>());
 }
 
 } // namespace schedules

@@ -1,0 +1,146 @@
+#include "schedules/DayGrid.h"
+
+#include "core/Globals.h"
+#include "db/DataSet.h"
+#include "schedules/DayRow.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QSpinBox>
+#include <QTimeEdit>
+
+namespace schedules {
+
+namespace {
+const QColor kMaroon(0x80, 0, 0);
+}
+
+DayTimes dayTimesAt(const db::DataSet &ds, int row)
+{
+    return {minuteOfDay(ds.fieldAt(row, QStringLiteral("TIME_I"))), minuteOfDay(ds.fieldAt(row, QStringLiteral("TIME_ALL"))),
+            minuteOfDay(ds.fieldAt(row, QStringLiteral("TIME_DIN1"))),
+            minuteOfDay(ds.fieldAt(row, QStringLiteral("TIME_DIN2")))};
+}
+
+DayDelegate::DayDelegate(Kind kind, std::function<RowLook(int)> look, QObject *parent, std::function<QDate(int)> dateOf)
+    : QStyledItemDelegate(parent)
+    , m_kind(kind)
+    , m_look(std::move(look))
+    , m_dateOf(std::move(dateOf))
+{
+}
+
+QString DayDelegate::cellText(const QModelIndex &index) const
+{
+    const RowLook look = m_look ? m_look(index.row()) : RowLook{};
+    const QVariant v = index.data(Qt::EditRole);
+    switch (m_kind) {
+    case Kind::Time:
+    case Kind::Duration:
+        if (look.zero)
+            return {};
+        return v.isNull() ? QString() : hhmm(minuteOfDay(v));
+    case Kind::Shift:
+        if (look.zero)
+            return GNmWEnd;
+        return v.toString();
+    case Kind::Text:
+        break;
+    }
+    if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    return v.toString();
+}
+
+void DayDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = cellText(index);
+    const RowLook look = m_look ? m_look(index.row()) : RowLook{};
+    if (look.weekend)
+        option->backgroundBrush = QApplication::palette().color(QPalette::ToolTipBase);
+    QColor text;
+    if (m_kind == Kind::Duration)
+        text = Qt::blue;
+    else if (look.weekend || look.holiday)
+        text = kMaroon;
+    if (text.isValid()) {
+        option->palette.setColor(QPalette::Text, text);
+        option->palette.setColor(QPalette::HighlightedText, text);
+    }
+}
+
+QWidget *DayDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (m_kind != Kind::Time)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto *e = new QTimeEdit(parent);
+    e->setDisplayFormat(QStringLiteral("HH:mm"));
+    return e;
+}
+
+void DayDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (auto *e = qobject_cast<QTimeEdit *>(editor)) {
+        const int m = minuteOfDay(index.data(Qt::EditRole));
+        e->setTime(QTime(m / 60, m % 60));
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void DayDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (auto *e = qobject_cast<QTimeEdit *>(editor)) {
+        QDate d = m_dateOf ? m_dateOf(index.row()) : QDate();
+        if (!d.isValid())
+            d = zeroDate();
+        const QTime t = e->time();
+        model->setData(index, atMinute(d, t.hour() * 60 + t.minute()), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+NumberDelegate::NumberDelegate(int min, int max, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_min(min)
+    , m_max(max)
+{
+}
+
+QWidget *NumberDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *s = new QSpinBox(parent);
+    s->setRange(m_min, m_max);
+    return s;
+}
+
+QList<QPair<QVariant, QString>> monthChoices()
+{
+    static const char16_t *names[] = {u"январь", u"февраль", u"март", u"апрель", u"май", u"июнь",
+                                      u"июль", u"август", u"сентябрь", u"октябрь", u"ноябрь", u"декабрь"};
+    QList<QPair<QVariant, QString>> out;
+    for (int i = 0; i < 12; ++i)
+        out.append({i + 1, QString::fromUtf16(names[i])});
+    return out;
+}
+
+QStringList monthNames()
+{
+    QStringList out;
+    for (const auto &c : monthChoices()) {
+        QString s = c.second;
+        s[0] = s[0].toUpper();
+        out << s;
+    }
+    return out;
+}
+
+QStringList monthNamesGenitive()
+{
+    return {u"января"_qs, u"февраля"_qs, u"марта"_qs, u"апреля"_qs, u"мая"_qs, u"июня"_qs,
+            u"июля"_qs, u"августа"_qs, u"сентября"_qs, u"октября"_qs, u"ноября"_qs, u"декабря"_qs};
+}
+
+} // namespace schedules

@@ -1,0 +1,43 @@
+#include "schedules/TFSumTime.h"
+
+#include "core/Messages.h"
+#include "db/DataSet.h"
+#include "schedules/DayGrid.h"
+#include "schedules/GridDelegates.h"
+
+#include <QTableView>
+
+TFSumTime::TFSumTime(QWidget *parent)
+    : CalendarWindow(parent, QStringLiteral("FSumTime"), QStringLiteral("Переход на летнее/зимнее  время"), 127)
+{
+    QSTime = makeDataSet(QStringLiteral("QSTime"));
+    QSTime->setSelectSql(QStringLiteral("select DAT, UPDOWN from SUMMERTIME\norder by DAT"));
+    QSTime->setInsertSql(QStringLiteral("insert into SUMMERTIME (DAT, UPDOWN) values (:DAT, :UPDOWN)"));
+    QSTime->setUpdateSql(QStringLiteral("update SUMMERTIME set DAT = :DAT, UPDOWN = :UPDOWN where DAT = :OLD_DAT"));
+    QSTime->setDeleteSql(QStringLiteral("delete from SUMMERTIME where DAT = :OLD_DAT"));
+    QSTime->setKeyField(QStringLiteral("DAT"));
+    QSTime->setDisplayLabel(QStringLiteral("DAT"), QStringLiteral("Дата"));
+    QSTime->setDisplayLabel(QStringLiteral("UPDOWN"), QStringLiteral("Отработка"));
+    QSTime->beforePost = [this](db::DataSet &ds) {
+        const QDate d = ds.field(QStringLiteral("DAT")).toDate();
+        const int upDown = ds.field(QStringLiteral("UPDOWN")).toInt();
+        if (!d.isValid()) {
+            core::showWarning(QStringLiteral("Укажите дату!"), this);
+            return false;
+        }
+        if (upDown != -1 && upDown != 1) {
+            core::showWarning(QStringLiteral("Выберите отработку: на час меньше или на час больше!"), this);
+            return false;
+        }
+        ds.setField(QStringLiteral("DAT"), QDateTime(d, QTime(0, 0)));
+        return true;
+    };
+    // The menu offers this window only with the calendar right.
+    build({QStringLiteral("DAT"), QStringLiteral("UPDOWN")}, true);
+    DBGrid->setItemDelegateForColumn(0, new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), DBGrid));
+    DBGrid->setItemDelegateForColumn(1, new LookupDelegate(
+                                            {{-1, QStringLiteral("на час меньше")}, {1, QStringLiteral("на час больше")}},
+                                            DBGrid));
+    DBGrid->setColumnWidth(0, 140);
+    DBGrid->setColumnWidth(1, 180);
+}

@@ -1,0 +1,546 @@
+// Schedules on real databases: generation written and read back, the save for every kind of
+// target, the copy, and the windows that drive them.
+#include "common/IniFile.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/TMainDM.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "schedules/ScheduleSave.h"
+#include "schedules/ScheduleStore.h"
+#include "schedules/TFHoliday.h"
+#include "schedules/TFNewGr.h"
+#include "schedules/TFShabl.h"
+#include "schedules/TFWEnd.h"
+#include "ScheduleSeed.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace schedules;
+using schedtest::Office;
+
+namespace {
+
+const int kSession = 77;
+
+GenerationInput monthInput(Office &o, int tmpl, int year, int month)
+{
+    db::Connection &c = o.dm->pFIBdbUrv;
+    db::Transaction &tr = o.dm->pFIBTrUrvSel;
+    const Period p = schedulePeriod(month, year, 1);
+    GenerationInput in;
+    const store::TemplateInfo t = store::loadTemplate(c, tr, tmpl);
+    in.period = t.period;
+    in.tol = t.tol;
+    in.order = store::loadShifts(c, tr, tmpl);
+    in.shift = in.order.first().code;
+    in.calendar = store::loadCalendar(c, tr, p.first, p.last);
+    in.zeroOnDaysOff = true;
+    in.from = p.first;
+    in.to = p.last;
+    in.periodDays = p.days();
+    return in;
+}
+
+int graphsOf(Office &o, int user)
+{
+    return schedtest::count(o, u"select count(*) from GRAPHS where USER_ID = :pU"_qs, {{u"pU"_qs, user}});
+}
+
+int daysOfMonth(Office &o, int user, const QDate &mon)
+{
+    return schedtest::count(o,
+                            u"select count(*) from TIMETABLE t join GRAPHS g on g.CODE = t.COD_GRAF "
+                            u"where g.USER_ID = :pU and g.MON = :pM"_qs,
+                            {{u"pU"_qs, user}, {u"pM"_qs, mon}});
+}
+
+// A month schedule of template 1 for one employee from the test session's scratch rows.
+save::Request monthRequest(int month, int cli)
+{
+    save::Request req;
+    req.session = kSession;
+    req.nMes = month;
+    req.year = 2026;
+    req.templateCode = 1;
+    req.target.cli = cli;
+    return req;
+}
+
+void fillScratchFor(Office &o, int tmpl, int year, int month)
+{
+    GSessionNo = kSession;
+    const GenerationInput in = monthInput(o, tmpl, year, month);
+    store::writeGeneration(o.dm->pFIBdbUrv, kSession, schedulePeriod(month, year, 1), in);
+}
+
+} // namespace
+
+class TstSchedDb : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void monthGeneratedSavedReadBack();
+    void yearScheduleMonthByMonth();
+    void saveTargets_data();
+    void saveTargets();
+    void saveRefusals();
+    void saveFailingHalfwayChangesNothing();
+    void editedMonthGoneIsReported();
+    void copyToTargets();
+    void templatesWindow();
+    void calendarRights_data();
+    void calendarRights();
+    void extraDayOffCommittedAtOnce();
+    void builderInputsBackAfterFirstStepError();
+    void builderKeepsRowsWhenSaveFails();
+};
+
+void TstSchedDb::monthGeneratedSavedReadBack()
+{
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
+    schedtest::addTemplate(o, 1, 7, {6, 7});
+    // A night shift row on Wednesdays: 22:00 for 10 hours, lunch 02:00..02:30.
+    o.exec(u"update SH_FIELD set TIME_I = '30.12.1899 22:00', TIME_ALL = '30.12.1899 10:00', "
+           u"TIME_DIN1 = '30.12.1899 02:00', TIME_DIN2 = '30.12.1899 02:30' where NPP = 3"_qs);
+    o.exec(u"insert into HLDTAB (M, D, OPIS) values (6, 12, 'День России')"_qs);
+
+    GenerationInput in = monthInput(o, 1, 2026, 6);
+    const DayRows expected = generate(in);
+    QCOMPARE(expected.size(), 30);
+    store::writeGeneration(o.dm->pFIBdbUrv, kSession, schedulePeriod(6, 2026, 1), in);
+    QCOMPARE(store::readScratch(o.dm->pFIBdbUrv, o.dm->pFIBTrUrvSel, kSession), expected);
+
+    QVERIFY(save::normaliseScratch(o.dm->pFIBdbUrv, kSession, schedulePeriod(6, 2026, 1)).isEmpty());
+    save::Request req;
+    req.session = kSession;
+    req.nMes = 6;
+    req.year = 2026;
+    req.templateCode = 1;
+    req.floatDin = true;
+    req.target.cli = 1;
+    const int code = save::saveSchedules(o.dm->pFIBdbUrv, req);
+    QVERIFY(code > 0);
+    QCOMPARE(store::readMonth(o.dm->pFIBdbUrv, o.dm->pFIBTrUrvSel, code), expected);
+    QCOMPARE(o.scalar(u"select FLOAT_DIN from GRAPHS where CODE = :pC"_qs, {{u"pC"_qs, code}}).toInt(), 1);
+    QCOMPARE(o.scalar(u"select MON from GRAPHS where CODE = :pC"_qs, {{u"pC"_qs, code}}).toDateTime(),
+             QDateTime(QDate(2026, 6, 1), QTime(0, 0)));
+    // The night shift keeps its start on its own date and its duration on the zero date.
+    QCOMPARE(o.scalar(u"select TIME_I from TIMETABLE where COD_GRAF = :pC and DAT = '03.06.2026'"_qs, {{u"pC"_qs, code}})
+                 .toDateTime(),
+             QDateTime(QDate(2026, 6, 3), QTime(22, 0)));
+    QCOMPARE(o.scalar(u"select TIME_ALL from TIMETABLE where COD_GRAF = :pC and DAT = '03.06.2026'"_qs, {{u"pC"_qs, code}})
+                 .toDateTime(),
+             QDateTime(QDate(1899, 12, 30), QTime(10, 0)));
+    // The holiday became a zero row without tolerances.
+    const DayRow hol = expected.at(11);
+    QVERIFY(hol.times.isZero());
+    QCOMPARE(hol.tol, Tolerances{});
+
+    // A second save of the same month replaces it under a new code.
+    const int again = save::saveSchedules(o.dm->pFIBdbUrv, req);
+    QVERIFY(again != code);
+    QCOMPARE(graphsOf(o, 1), 1);
+}
+
+void TstSchedDb::yearScheduleMonthByMonth()
+{
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
+    schedtest::addTemplate(o, 1, 7, {6, 7});
+    GSessionNo = kSession;
+    const Period p = schedulePeriod(0, 2026, 9);
+    GenerationInput in = monthInput(o, 1, 2026, 9);
+    in.from = p.first;
+    in.to = p.last;
+    in.periodDays = p.days();
+    store::writeGeneration(o.dm->pFIBdbUrv, kSession, p, in);
+    save::Request req;
+    req.session = kSession;
+    req.nMes = 0;
+    req.year = 2026;
+    req.startMon = 9;
+    req.templateCode = 1;
+    req.target.cli = 1;
+    QCOMPARE(save::saveSchedules(o.dm->pFIBdbUrv, req), 0);
+    QCOMPARE(graphsOf(o, 1), 4);
+    for (int m = 9; m <= 12; ++m)
+        QCOMPARE(daysOfMonth(o, 1, QDate(2026, m, 1)), QDate(2026, m, 1).daysInMonth());
+}
+
+void TstSchedDb::saveTargets_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<int>>("members");
+    // Departments 10..21 form a chain twelve levels deep; employee 100 + n works in department n.
+    // Employee 150 works elsewhere (department 30); 151 left department 10 on 10 June;
+    // 152 joined department 10 only in July.
+    QTest::newRow("employee") << u"cli"_qs << QList<int>{112};
+    QTest::newRow("department alone, with the one who left mid-month")
+        << u"dep"_qs << QList<int>{110, 151};
+    QTest::newRow("department with a twelve-level subtree")
+        << u"deep"_qs << QList<int>{110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 151};
+    QTest::newRow("brigade") << u"brig"_qs << QList<int>{113, 150};
+    QTest::newRow("group") << u"grp"_qs << QList<int>{111, 121};
+}
+
+void TstSchedDb::saveTargets()
+{
+    QFETCH(QString, kind);
+    QFETCH(QList<int>, members);
+    Office o;
+    o.addDepartment(30, u"Склад"_qs);
+    schedtest::addStructure(o, 30, 0, 0);
+    for (int n = 10; n <= 21; ++n) {
+        o.addDepartment(n, QString(u"Отдел " + QString::number(n)));
+        schedtest::addStructure(o, n, n == 10 ? 0 : n - 1, n - 9);
+        schedtest::addEmployee(o, 100 + n, n, QDate(2020, 1, 1));
+    }
+    schedtest::addEmployee(o, 150, 30, QDate(2020, 1, 1));
+    schedtest::addEmployee(o, 151, 10, QDate(2020, 1, 1), QDate(2026, 6, 10));
+    schedtest::addEmployee(o, 152, 10, QDate(2026, 7, 1));
+    o.exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (1, '01', 'Бригада', 13)"_qs);
+    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (1, 1, 113, '01.01.2026', null)"_qs);
+    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (2, 1, 150, '01.06.2026', '15.06.2026')"_qs);
+    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (3, 1, 114, '01.01.2026', '31.05.2026')"_qs);
+    o.exec(u"insert into CLIGROUP (CODE, NAIM) values (1, 'Сменщики')"_qs);
+    o.exec(u"insert into CLI_IN_GR (USER_ID, COD_GR) values (111, 1)"_qs);
+    o.exec(u"insert into CLI_IN_GR (USER_ID, COD_GR) values (121, 1)"_qs);
+    schedtest::addTemplate(o, 1, 7, {6, 7});
+    // Someone outside the target already has June and keeps it.
+    fillScratchFor(o, 1, 2026, 6);
+    save::Request req = monthRequest(6, 152);
+    save::saveSchedules(o.dm->pFIBdbUrv, req);
+    const int before = schedtest::count(o, u"select CODE from GRAPHS where USER_ID = 152"_qs);
+
+    req.target = {};
+    if (kind == u"cli")
+        req.target.cli = 112;
+    else if (kind == u"dep")
+        req.target.dep = 10;
+    else if (kind == u"deep")
+        req.target = {0, 10, 0, 0, true};
+    else if (kind == u"brig")
+        req.target = {0, 13, 1, 0, false};
+    else
+        req.target.grp = 1;
+    save::saveSchedules(o.dm->pFIBdbUrv, req);
+
+    QList<int> everyone{150, 151, 152};
+    for (int n = 10; n <= 21; ++n)
+        everyone << 100 + n;
+    for (int user : everyone) {
+        if (user == 152)
+            continue;
+        const bool member = members.contains(user);
+        QCOMPARE(graphsOf(o, user), member ? 1 : 0);
+        QCOMPARE(daysOfMonth(o, user, QDate(2026, 6, 1)), member ? 30 : 0);
+    }
+    QCOMPARE(schedtest::count(o, u"select CODE from GRAPHS where USER_ID = 152"_qs), before);
+}
+
+void TstSchedDb::saveRefusals()
+{
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    o.addDepartment(6, u"Пустой"_qs);
+    schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
+    schedtest::addTemplate(o, 1, 7);
+    fillScratchFor(o, 1, 2026, 6);
+    save::Request req = monthRequest(6, 0);
+    struct Case
+    {
+        save::Target target;
+        QString text;
+    };
+    const QList<Case> cases{{{}, u"Не указано, для кого сохранять график!"_qs},
+                            {{0, 6, 0, 0, true}, u"Не найдено ни одного сотрудника, для которого можно сохранить график!"_qs},
+                            {{0, 99, 0, 0, false}, u"Подразделение не найдено: возможно, оно удалено."_qs},
+                            {{0, 0, 0, 7, false}, u"Группа не найдена: возможно, она удалена."_qs}};
+    for (const Case &c : cases) {
+        req.target = c.target;
+        try {
+            save::saveSchedules(o.dm->pFIBdbUrv, req);
+            QFAIL("the save was not refused");
+        } catch (const save::Refused &e) {
+            QCOMPARE(e.text(), c.text);
+        }
+    }
+    QCOMPARE(schedtest::count(o, u"select count(*) from GRAPHS"_qs), 0);
+
+    // A day without a row stops the save before anything is written.
+    o.exec(u"delete from BUFER where DAT in ('10.06.2026', '11.06.2026')"_qs);
+    const QList<QDate> missing = save::normaliseScratch(o.dm->pFIBdbUrv, kSession, schedulePeriod(6, 2026, 1));
+    QCOMPARE(save::missingDatesText(missing), u" 10.06.2026, 11.06.2026"_qs);
+}
+
+void TstSchedDb::saveFailingHalfwayChangesNothing()
+{
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    for (int id = 1; id <= 4; ++id)
+        schedtest::addEmployee(o, id, 5, QDate(2020, 1, 1));
+    schedtest::addTemplate(o, 1, 7);
+    fillScratchFor(o, 1, 2026, 6);
+    save::Request req = monthRequest(6, 1);
+    const int kept = save::saveSchedules(o.dm->pFIBdbUrv, req);
+    // The database refuses the third employee's month.
+    db::Connection &c = o.tdb.connection();
+    {
+        db::Transaction tr(c);
+        tr.start();
+        c.executeImmediate(u"create exception E_REFUSED 'refused'"_qs, tr);
+        tr.commit();
+        tr.start();
+        c.executeImmediate(u"create trigger GRAPHS_REFUSE for GRAPHS before insert as begin "
+                           u"if (new.USER_ID = 3) then exception E_REFUSED; end"_qs,
+                           tr);
+        tr.commit();
+    }
+    req.target = {0, 5, 0, 0, false};
+    QVERIFY_THROWS_EXCEPTION(db::Error, save::saveSchedules(o.dm->pFIBdbUrv, req));
+    QCOMPARE(schedtest::count(o, u"select count(*) from GRAPHS"_qs), 1);
+    QCOMPARE(o.scalar(u"select CODE from GRAPHS"_qs).toInt(), kept);
+    QCOMPARE(schedtest::count(o, u"select count(*) from TIMETABLE"_qs), 30);
+}
+
+void TstSchedDb::editedMonthGoneIsReported()
+{
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
+    schedtest::addTemplate(o, 1, 7);
+    fillScratchFor(o, 1, 2026, 6);
+    save::Request req = monthRequest(6, 1);
+    const int code = save::saveSchedules(o.dm->pFIBdbUrv, req);
+    req.editGr = code;
+    o.exec(u"delete from GRAPHS where CODE = :pC"_qs, {{u"pC"_qs, code}});   // a second operator
+    try {
+        save::saveSchedules(o.dm->pFIBdbUrv, req);
+        QFAIL("the save reported success");
+    } catch (const save::Refused &e) {
+        QVERIFY(e.text().contains(u"удалён другим пользователем"_qs));
+    }
+    QCOMPARE(schedtest::count(o, u"select count(*) from GRAPHS"_qs), 0);
+    QCOMPARE(schedtest::count(o, u"select count(*) from TIMETABLE where COD_GRAF = :pC"_qs, {{u"pC"_qs, code}}), 30);
+}
+
+void TstSchedDb::copyToTargets()
+{
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    o.addDepartment(6, u"Участок"_qs);
+    schedtest::addStructure(o, 5, 0, 0);
+    schedtest::addStructure(o, 6, 5, 1);
+    for (int id = 1; id <= 3; ++id)
+        schedtest::addEmployee(o, id, 5, QDate(2020, 1, 1));
+    schedtest::addEmployee(o, 4, 6, QDate(2020, 1, 1));
+    schedtest::addEmployee(o, 9, 7, QDate(2020, 1, 1));
+    schedtest::addTemplate(o, 1, 7);
+    fillScratchFor(o, 1, 2026, 2);
+    save::Request req = monthRequest(2, 1);
+    const int code = save::saveSchedules(o.dm->pFIBdbUrv, req);
+    const save::SourceMonth src{code, 1, QDate(2026, 2, 1), 1, 0};
+
+    try {
+        save::copyMonth(o.dm->pFIBdbUrv, src, {1, 0, 0, 0, false});
+        QFAIL("a copy onto the source month itself was not refused");
+    } catch (const save::Refused &) {
+    }
+    QCOMPARE(save::copyMonth(o.dm->pFIBdbUrv, src, {0, 5, 0, 0, true}), 4);
+    const DayRows source = store::readMonth(o.dm->pFIBdbUrv, o.dm->pFIBTrUrvSel, code);
+    for (int id = 1; id <= 4; ++id) {
+        QCOMPARE(graphsOf(o, id), 1);
+        const int c = o.scalar(u"select CODE from GRAPHS where USER_ID = :pU"_qs, {{u"pU"_qs, id}}).toInt();
+        QCOMPARE(store::readMonth(o.dm->pFIBdbUrv, o.dm->pFIBTrUrvSel, c), source);
+    }
+    QCOMPARE(graphsOf(o, 9), 0);
+
+    o.exec(u"delete from GRAPHS where CODE = :pC"_qs, {{u"pC"_qs, code}});
+    QVERIFY_THROWS_EXCEPTION(save::Refused, save::copyMonth(o.dm->pFIBdbUrv, src, {9, 0, 0, 0, false}));
+    QCOMPARE(graphsOf(o, 9), 0);
+}
+
+void TstSchedDb::templatesWindow()
+{
+    Office o;
+    core::MessageScript script;
+    TFShabl w;
+    db::DataSet *sh = w.QShabl;
+    // A period of 0 is refused and nothing is stored.
+    sh->append();
+    sh->setField(u"NAIM_K"_qs, u"Пятидневка"_qs);
+    sh->setField(u"PERIOD"_qs, 0);
+    QVERIFY(!sh->post());
+    QVERIFY(script.contains(u"Период шаблона должен быть больше нуля!"_qs));
+    sh->setField(u"PERIOD"_qs, 7);
+    sh->setField(u"MAX_AB"_qs, 1440);
+    QVERIFY(!sh->post());
+    QVERIFY(script.contains(u"Допустимый интервал должен быть от 0 до 1439 минут!"_qs));
+    QCOMPARE(schedtest::count(o, u"select count(*) from SHABL"_qs), 0);
+    sh->setField(u"MAX_AB"_qs, 30);
+    QVERIFY(sh->post());
+    // A new template starts with the shift "Без смен" and its seven empty cycle rows.
+    QCOMPARE(w.QShSmen->recordCount(), 1);
+    QCOMPARE(w.QShSmen->field(u"NAIM_K"_qs).toString(), u"Без смен"_qs);
+    QCOMPARE(w.QShField->recordCount(), 7);
+    // A second shift; then the period shrinks to 5 and grows to 9 for both shifts.
+    w.QShSmen->append();
+    w.QShSmen->setField(u"NAIM_K"_qs, u"Ночная"_qs);
+    QVERIFY(w.QShSmen->post());
+    QCOMPARE(w.QShField->recordCount(), 7);
+    const QVariant night = w.QShSmen->field(u"CODE"_qs);
+    sh->edit();
+    sh->setField(u"PERIOD"_qs, 5);
+    QVERIFY(sh->post());
+    QCOMPARE(w.QShSmen->field(u"CODE"_qs), night);
+    QCOMPARE(schedtest::count(o, u"select count(*) from SH_FIELD"_qs), 10);
+    QCOMPARE(schedtest::count(o, u"select max(NPP) from SH_FIELD"_qs), 5);
+    sh->edit();
+    sh->setField(u"PERIOD"_qs, 9);
+    QVERIFY(sh->post());
+    QCOMPARE(schedtest::count(o, u"select count(distinct NPP) from SH_FIELD"_qs), 9);
+    QCOMPARE(schedtest::count(o, u"select count(*) from SH_FIELD"_qs), 18);
+
+    // A cycle row with its lunch outside the working day is refused.
+    w.QShField->first();
+    w.QShField->edit();
+    w.QShField->setField(u"TIME_I"_qs, QDateTime(QDate(1899, 12, 30), QTime(8, 0)));
+    w.QShField->setField(u"TIME_ALL"_qs, QDateTime(QDate(1899, 12, 30), QTime(4, 0)));
+    w.QShField->setField(u"TIME_DIN1"_qs, QDateTime(QDate(1899, 12, 30), QTime(13, 0)));
+    w.QShField->setField(u"TIME_DIN2"_qs, QDateTime(QDate(1899, 12, 30), QTime(14, 0)));
+    QVERIFY(!w.QShField->post());
+    QVERIFY(script.contains(u"Обеденный перерыв должен лежать внутри рабочего дня!"_qs));
+    w.QShField->setField(u"TIME_ALL"_qs, QDateTime(QDate(1899, 12, 30), QTime(9, 0)));
+    QVERIFY(w.QShField->post());
+    QCOMPARE(w.QShField->field(u"DUR"_qs).toString(), u"08:00"_qs);
+
+    // A template with month schedules made from it stays.
+    o.exec(u"insert into GRAPHS (CODE, USER_ID, MON, COD_SHABL) values (1, 1, '01.06.2026', :pC)"_qs,
+           {{u"pC"_qs, sh->field(u"CODE"_qs)}});
+    script.answer(true);
+    QVERIFY(!sh->remove());
+    QCOMPARE(schedtest::count(o, u"select count(*) from SHABL"_qs), 1);
+}
+
+void TstSchedDb::calendarRights_data()
+{
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<bool>("canEdit");
+    QTest::newRow("all rights") << u"ALL"_qs << true;
+    QTest::newRow("calendar letter H") << u"SGH"_qs << true;
+    QTest::newRow("without H") << u"ABC"_qs << false;
+    QTest::newRow("no rights") << QString() << false;
+}
+
+void TstSchedDb::calendarRights()
+{
+    QFETCH(QString, rights);
+    QFETCH(bool, canEdit);
+    Office o;
+    GRights = rights;
+    TFHoliday hol;
+    TFWEnd wend;
+    QCOMPARE(!hol.QWork->isReadOnly(), canEdit);
+    QCOMPARE(!wend.QWEnd->isReadOnly(), canEdit);
+    GRights = u"ALL"_qs;
+}
+
+void TstSchedDb::extraDayOffCommittedAtOnce()
+{
+    Office o;
+    core::MessageScript script;
+    TFWEnd w;
+    w.QWEnd->append();
+    w.QWEnd->setField(u"DAT"_qs, QDateTime(QDate(2026, 5, 4), QTime(0, 0)));
+    QVERIFY(w.QWEnd->post());
+    // Another program sees it while the window is still open.
+    db::Connection other;
+    other.open(o.tdb.params());
+    db::Transaction tr(other, db::TransactionParams::reading());
+    db::Query q(other, tr, u"select count(*) from NEWWEEKEND"_qs);
+    QCOMPARE(q.scalar().toInt(), 1);
+    tr.commit();
+    // A holiday with a month out of range is refused with a message.
+    TFHoliday h;
+    h.QWork->append();
+    h.QWork->setField(u"M"_qs, 13);
+    h.QWork->setField(u"D"_qs, 1);
+    QVERIFY(!h.QWork->post());
+    QVERIFY(script.contains(u"Выберите месяц!"_qs));
+}
+
+void TstSchedDb::builderInputsBackAfterFirstStepError()
+{
+    Office o;
+    schedtest::addTemplate(o, 1, 7);
+    GSessionNo = kSession;
+    {
+        db::Connection &c = o.tdb.connection();
+        db::Transaction tr(c);
+        tr.start();
+        c.executeImmediate(u"create exception E_REFUSED 'refused'"_qs, tr);
+        tr.commit();
+        tr.start();
+        c.executeImmediate(u"create trigger BUFER_REFUSE for BUFER before delete as begin exception E_REFUSED; end"_qs, tr);
+        tr.commit();
+    }
+    o.exec(u"insert into BUFER (UID, DAT) values (:pU, '05.06.2026')"_qs, {{u"pU"_qs, kSession}});
+    core::MessageScript script;
+    TFNewGr w;
+    w.NMes = 6;
+    w.NY = 2026;
+    w.preparePeriod();
+    w.setTemplate(1);
+    w.BBCreateClick();
+    QVERIFY(script.contains(u"Ошибка при создании графика:"_qs));
+    QVERIFY(w.GBShabl->isEnabled());
+    QVERIFY(w.GBMode->isEnabled());
+    QVERIFY(w.GBRot->isEnabled());
+    QVERIFY(w.BBCreate->isEnabled());
+}
+
+void TstSchedDb::builderKeepsRowsWhenSaveFails()
+{
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
+    schedtest::addTemplate(o, 1, 7);
+    GSessionNo = kSession;
+    core::MessageScript script;
+    TFNewGr w;
+    w.NMes = 6;
+    w.NY = 2026;
+    w.CdDep = 99;   // a department deleted meanwhile
+    w.setWindowTitle(u"Построение рабочего графика на Июнь 2026г.  Подразделение: Цех"_qs);
+    w.show();
+    w.setTemplate(1);
+    w.BBCreateClick();
+    QCOMPARE(w.TBuf->recordCount(), 30);
+    w.BBSaveClick();
+    QVERIFY(script.contains(u"Сохранить график на Июнь 2026г.  Подразделение: Цех ?"_qs));
+    QVERIFY(script.contains(u"Подразделение не найдено: возможно, оно удалено."_qs));
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.result(), 0);
+    QCOMPARE(schedtest::count(o, u"select count(*) from BUFER where UID = :pU"_qs, {{u"pU"_qs, kSession}}), 30);
+    // Saved for an existing employee the builder closes and empties its rows.
+    w.CdDep = 0;
+    w.CdCli = 1;
+    w.BBSaveClick();
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QVERIFY(w.CodGraf > 0);
+    QCOMPARE(daysOfMonth(o, 1, QDate(2026, 6, 1)), 30);
+    QCOMPARE(schedtest::count(o, u"select count(*) from BUFER where UID = :pU"_qs, {{u"pU"_qs, kSession}}), 0);
+}
+
+QTEST_MAIN(TstSchedDb)
+#include "tst_sched_db.moc"
