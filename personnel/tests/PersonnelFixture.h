@@ -4,7 +4,10 @@
 #include "core/Messages.h"
 #include "core/tests/OfficeFixture.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <QtTest>
+#include <functional>
 
 namespace personneltest {
 
@@ -51,5 +54,22 @@ struct Db : core::tests::Office
              + u" position 0 as begin exception KORV_TEST_FAIL; end"_qs);
     }
 };
+
+// Answers the next modal dialog of the given class as soon as it shows: `answer` fills it and
+// accepts or rejects it.
+template<typename Dialog>
+void answerNext(std::function<void(Dialog *)> answer)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(d);
+        }
+    });
+    timer->start();
+}
 
 } // namespace personneltest

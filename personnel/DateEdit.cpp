@@ -1,0 +1,36 @@
+#include "personnel/DateEdit.h"
+
+#include "personnel/GridDelegates.h"
+
+namespace personnel {
+
+DateEdit::DateEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setInputMask(QStringLiteral("99.99.9999;_"));
+    setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 16);
+}
+
+QDate DateEdit::date() const
+{
+    return parseTypedDate(text());
+}
+
+bool DateEdit::isBlank() const
+{
+    bool empty = false;
+    parseTypedDate(text(), &empty);
+    return empty;
+}
+
+bool DateEdit::isValidOrBlank() const
+{
+    return isBlank() || date().isValid();
+}
+
+void DateEdit::setDate(const QDate &d)
+{
+    setText(d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+}
+
+} // namespace personnel

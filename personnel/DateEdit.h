@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDate>
+#include <QLineEdit>
+
+namespace personnel {
+
+// A date typed as dd.mm.yyyy that may be left empty.
+class DateEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit DateEdit(QWidget *parent = nullptr);
+    QDate date() const;          // invalid when empty or not a date
+    bool isBlank() const;        // nothing typed
+    bool isValidOrBlank() const;
+    void setDate(const QDate &d);   // an invalid date empties the field
+};
+
+} // namespace personnel

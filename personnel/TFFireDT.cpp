@@ -1,0 +1,46 @@
+#include "personnel/TFFireDT.h"
+
+#include "common/Clock.h"
+#include "core/Messages.h"
+#include "core/WindowParts.h"
+#include "personnel/DateEdit.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFFireDT::TFFireDT(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FFireDT"));
+    setWindowTitle(QStringLiteral("Увольнение сотрудника"));
+    DE1 = new personnel::DateEdit(this);
+    DE1->setObjectName(QStringLiteral("DE1"));
+    DE1->setDate(common::now().date());
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaxLength(50);
+    LDat = new QLabel(QStringLiteral("Дата увольнения:"), this);
+    auto *form = new QFormLayout;
+    form->addRow(LDat, DE1);
+    form->addRow(QStringLiteral("Номер и дата приказа:"), Edit1);
+    bbDoIt = core::makeButton(this, QStringLiteral("bbDoIt"), QStringLiteral("Уволить"), true);
+    BBCancel = core::makeButton(this, QStringLiteral("BBCancel"), QStringLiteral("Отмена"));
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(form);
+    lay->addLayout(core::buttonRow({}, {bbDoIt, BBCancel}));
+    resize(420, 120);
+    connect(bbDoIt, &QPushButton::clicked, this, &TFFireDT::bbDoItClick);
+    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFFireDT::bbDoItClick()
+{
+    if (!DE1->date().isValid()) {
+        core::showInformation(QStringLiteral("Введите дату!"), this);
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "personnel/PassCard.h"
+
+#include <QDialog>
+#include <QImage>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTimeEdit;
+class QToolButton;
+
+namespace db {
+class DataSet;
+class Query;
+class Transaction;
+}
+namespace personnel {
+class DateEdit;
+}
+
+// "Личная карточка пользователя": one employee's personal data, department, job, kind, passport,
+// addresses, photo and the pass he holds. "Записать" stores the person (a new employee with his
+// first service period, a transfer with a new period) and then the pending card changes.
+class TFUserCard : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFUserCard(QWidget *parent = nullptr);
+    ~TFUserCard() override;
+
+    // --- state
+    int UID = 0;          // PERSONNEL.USER_ID, 0 until a new employee is saved
+    bool NewCard = false; // not saved yet
+    int CliN = 0;         // CLITAB.N of the card held, 0 = none
+    int CDep = 0, CJob = 0, Kind = 0;   // as loaded or last saved
+    bool FBlack = false;
+
+    // --- person side
+    QComboBox *ComboTip = nullptr;
+    QLineEdit *ETabN = nullptr;
+    QLineEdit *EF_Name = nullptr, *ES_Name = nullptr, *EM_Name = nullptr;
+    personnel::DateEdit *DEBrs = nullptr;
+    QComboBox *ComboDep = nullptr;
+    QToolButton *SBFindDep = nullptr;
+    QComboBox *ComboJob = nullptr;
+    QToolButton *SBFindJob = nullptr;
+    QPlainTextEdit *REAddr = nullptr;
+    QLineEdit *EDt = nullptr, *ERt = nullptr, *EMt = nullptr;
+    QLineEdit *ESerNum = nullptr;
+    personnel::DateEdit *DEIsDat = nullptr;
+    QPlainTextEdit *REIssued = nullptr;
+    QPlainTextEdit *REReg = nullptr;
+    QCheckBox *ChVIP = nullptr;
+    QLabel *ImageF = nullptr;
+    QPushButton *BBPhoto = nullptr;     // the photo chooser
+    QPushButton *BitBtn1 = nullptr;     // "Перемещения по службе"
+    QPushButton *BBSave = nullptr;
+    QPushButton *BBExit = nullptr;
+
+    // --- pass side (the pass operations connect their handlers to these buttons)
+    QGroupBox *GBPass = nullptr;
+    QComboBox *ComboStatus = nullptr;
+    QLineEdit *ECHex = nullptr, *ECDec = nullptr;
+    personnel::DateEdit *DEGet = nullptr;
+    QSpinBox *SpinLost = nullptr;
+    QSpinBox *SpinLevel = nullptr;
+    personnel::DateEdit *DEExp = nullptr;
+    QLineEdit *METime = nullptr;
+    QPushButton *BBHist = nullptr, *BBBlock = nullptr;
+    QGroupBox *GBReader = nullptr;
+    QLineEdit *EHex = nullptr, *EDec = nullptr;
+    QCheckBox *ChManual = nullptr;
+    QPushButton *BBGet = nullptr, *BBChange = nullptr, *BBAnnul = nullptr, *BBBreak = nullptr;
+
+    // Fills the form from the stored employee (the register's "edit"); false when he is gone.
+    bool loadEmployee(int userId);
+    // Loads the stored photo and the pass's validity end, and sets the block button.
+    void ManualCreate();
+
+    // "Записать"; true when everything was stored.
+    bool BBSaveClick();
+    void EF_NameExit();
+    bool DEBrsExit();
+    void SBFindDepClick();
+    void SBFindJobClick();
+    void BitBtn1Click();
+    void DEExpChange();
+    void SpinLevelChange();
+
+    // A new picture for the employee, stored by the next "Записать".
+    void setPhoto(const QImage &image);
+    QImage photo() const { return m_photo; }
+
+    // The person's columns through the data module's update statement (caller's transaction).
+    void UpdateUserData();
+    // The photo as JPEG in PERSONNEL_PHOTOS, on the card transaction; a picture that cannot be
+    // converted leaves the stored one.
+    void SavePhoto();
+
+    // --- routines of the pass side, on the card transaction pFIBTrCard
+    db::Transaction &cardTransaction();
+    personnel::passes::Holder holder() const;
+    void UpdateCard(std::optional<int> level = std::nullopt);
+    void DatExpireCard();
+    void AddHistCard(int sts, const QDateTime &dEnd, const QDateTime &dBeg);
+    void StatusChange();
+
+    int chosenKind() const;   // 0 when none
+    int chosenDep() const;    // 0 when none
+    int chosenJob() const;    // 0 when none
+
+private:
+    void FormCreate();
+    bool savePerson();
+    bool saveCardPart();
+    bool checkInput();
+    void bindPerson(db::Query &q, bool inserting) const;
+    QString depName(int code) const;
+    static QString capitalized(const QString &s);
+
+    bool FPhoto = false, FExp = false, FLevel = false, Fdj = false;
+    bool m_loading = false;
+    QImage m_photo;
+    db::DataSet *QCliTp = nullptr;
+    std::unique_ptr<db::Transaction> pFIBTrCard;
+};

@@ -1,0 +1,302 @@
+// The employee card: hire, edit, transfer, the checks of "Записать" and the card row it writes.
+#include "common/Clock.h"
+#include "core/Globals.h"
+#include "core/TMainDM.h"
+#include "personnel/DateEdit.h"
+#include "personnel/TFFireDT.h"
+#include "personnel/TFUserCard.h"
+#include "PersonnelFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QtTest>
+
+using personneltest::answerNext;
+using personneltest::Db;
+
+namespace {
+
+void base(Db &o)
+{
+    o.addDepartment(10, u"Цех"_qs);
+    o.addDepartment(11, u"Склад"_qs);
+    o.addJob(20, u"Токарь"_qs);
+    o.addJob(21, u"Кладовщик"_qs);
+    common::setFixedNow(QDateTime(QDate(2024, 3, 20), QTime(10, 0)));
+}
+
+void fillNew(TFUserCard &c)
+{
+    c.EF_Name->setText(u"  иванов "_qs);
+    c.ES_Name->setText(u"пётр"_qs);
+    c.EM_Name->setText(u"Ильич"_qs);
+    c.ETabN->setText(u"0042"_qs);
+    c.DEBrs->setDate(QDate(1980, 5, 1));
+    c.DEIsDat->setDate(QDate(2000, 6, 1));
+    c.ComboDep->setCurrentIndex(c.ComboDep->findData(10));
+    c.ComboJob->setCurrentIndex(c.ComboJob->findData(20));
+}
+
+void answerDate(const QDate &d, const QString &order, bool ok = true)
+{
+    answerNext<TFFireDT>([d, order, ok](TFFireDT *dlg) {
+        dlg->DE1->setDate(d);
+        dlg->Edit1->setText(order);
+        if (ok)
+            dlg->bbDoItClick();
+        else
+            dlg->reject();
+    });
+}
+
+} // namespace
+
+class TstCard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { common::setFixedNow(QDateTime()); }
+    void hireEditTransfer();
+    void hireDialogCancelledStillSaves();
+    void badInputStoresNothing_data();
+    void badInputStoresNothing();
+    void transferBeforeOpenPeriodRefused();
+    void sameNameAnsweredNo();
+    void holderDataCopiedToCardRow();
+    void staleLevelDoesNotUndoBlock();
+};
+
+void TstCard::hireEditTransfer()
+{
+    Db o;
+    base(o);
+    core::MessageScript script;
+    TFUserCard c;
+    c.NewCard = true;
+    fillNew(c);
+    answerDate(QDate(2024, 3, 1), u"Приказ 5"_qs);
+    QVERIFY(c.BBSaveClick());
+    QCOMPARE(script.texts(), QStringList{u"Запись выполнена."_qs});
+    QVERIFY(c.UID > 0);
+    QVERIFY(!c.NewCard);
+    QCOMPARE(c.EF_Name->text(), u"Иванов"_qs);
+    const QVariantMap id{{u"pU"_qs, c.UID}};
+    QCOMPARE(o.scalar(u"select F_NAME||'/'||S_NAME||'/'||TABN||'/'||DEPARTMENT_ID||'/'||PROFESSION_ID||'/'||CLI_KIND||"
+                      "'/'||CARD_STS||'/'||VIP||'/'||INDICATION from PERSONNEL where USER_ID = :pU"_qs, id)
+                 .toString(),
+             u"Иванов/Пётр/0042/10/20/1/0/0/1"_qs);
+    QVERIFY(o.scalar(u"select CLI_N from PERSONNEL where USER_ID = :pU"_qs, id).isNull());
+    QCOMPARE(o.scalar(u"select DATE_START from PERS_HISTORY where USER_ID = :pU and DATE_END is null"_qs, id)
+                 .toDateTime().date(),
+             QDate(2024, 3, 1));
+    QCOMPARE(o.scalar(u"select NAKAZ from PERS_HISTORY where USER_ID = :pU"_qs, id).toString(), u"Приказ 5"_qs);
+
+    // Saving again without a change writes no history.
+    script.clear();
+    QVERIFY(c.BBSaveClick());
+    QCOMPARE(o.count(u"select count(*) from PERS_HISTORY"_qs), 1);
+
+    // A transfer on 10 March closes the period on the 9th with reason 2.
+    c.ComboDep->setCurrentIndex(c.ComboDep->findData(11));
+    answerDate(QDate(2024, 3, 10), u"Приказ 7"_qs);
+    QVERIFY(c.BBSaveClick());
+    QCOMPARE(o.count(u"select count(*) from PERS_HISTORY"_qs), 2);
+    QCOMPARE(o.scalar(u"select DATE_END from PERS_HISTORY where DEPARTMENT_ID = 10"_qs).toDateTime().date(),
+             QDate(2024, 3, 9));
+    QCOMPARE(o.count(u"select REASON from PERS_HISTORY where DEPARTMENT_ID = 10"_qs), 2);
+    QVERIFY(o.scalar(u"select REASON from PERS_HISTORY where DEPARTMENT_ID = 11"_qs).isNull());
+    QCOMPARE(o.count(u"select DEPARTMENT_ID from PERSONNEL"_qs), 11);
+    QCOMPARE(c.CDep, 11);
+
+    // The card of the stored employee shows what was saved.
+    TFUserCard again;
+    QVERIFY(again.loadEmployee(c.UID));
+    QCOMPARE(again.ETabN->text(), u"0042"_qs);
+    QCOMPARE(again.DEBrs->date(), QDate(1980, 5, 1));
+    QCOMPARE(again.chosenDep(), 11);
+    QCOMPARE(again.chosenJob(), 20);
+}
+
+void TstCard::hireDialogCancelledStillSaves()
+{
+    Db o;
+    base(o);
+    core::MessageScript script;
+    TFUserCard c;
+    c.NewCard = true;
+    fillNew(c);
+    c.ComboJob->setCurrentIndex(0);   // no job
+    answerNext<TFFireDT>([](TFFireDT *d) {
+        d->DE1->clear();
+        d->reject();
+    });
+    QVERIFY(c.BBSaveClick());
+    QCOMPARE(o.scalar(u"select DATE_START from PERS_HISTORY"_qs).toDateTime().date(), QDate(2024, 3, 20));
+    QCOMPARE(o.count(u"select PROFESSION_ID from PERS_HISTORY"_qs), 0);
+    QCOMPARE(o.count(u"select count(*) from PERSONNEL where PROFESSION_ID = 0"_qs), 1);
+}
+
+void TstCard::badInputStoresNothing_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty surname") << u"surname"_qs << u"Фамилия пользователя не указана! Запись не возможна."_qs;
+    QTest::newRow("no department") << u"department"_qs << u"Подразделение не указано! Запись не возможна."_qs;
+    QTest::newRow("dismissed kind chosen") << u"fired"_qs
+                                           << u"Уволить сотрудника можно только в режиме \"Перемещения по службе\"! "
+                                              "Запись не возможна."_qs;
+    QTest::newRow("duplicate personnel number")
+        << u"tabn"_qs << u"Сотрудник с табельным номером 0042 уже существует! ФИО сотрудника - Петров Иван Петрович. "
+                         "Запись не возможна."_qs;
+    QTest::newRow("birth date in the future")
+        << u"birth"_qs << u"Дата рождения не может быть позже сегодняшней! Запись не возможна."_qs;
+    QTest::newRow("passport issued before birth")
+        << u"passport"_qs << u"Дата выдачи паспорта не может быть раньше даты рождения! Запись не возможна."_qs;
+    QTest::newRow("typed date that is no date") << u"baddate"_qs << u"Некорректная дата \"31.02.2001\""_qs;
+    QTest::newRow("over-long issuer") << u"issuer"_qs
+                                      << u"Поле \"Кем выдан\" не может быть длиннее 200 символов! Запись не возможна."_qs;
+    QTest::newRow("over-long address")
+        << u"address"_qs << u"Поле \"Домашний адрес\" не может быть длиннее 64 символов! Запись не возможна."_qs;
+    QTest::newRow("department deleted meanwhile")
+        << u"depgone"_qs << u"Подразделение удалено другим пользователем! Выберите другое. Запись не возможна."_qs;
+    QTest::newRow("job deleted meanwhile")
+        << u"jobgone"_qs << u"Должность удалена другим пользователем! Выберите другую. Запись не возможна."_qs;
+}
+
+void TstCard::badInputStoresNothing()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, message);
+    Db o;
+    base(o);
+    o.addEmployee(1, u"Петров"_qs, 11, 21, QVariant(), u"0042"_qs);
+    GFireKind = 4;
+    core::MessageScript script;
+    TFUserCard c;
+    c.NewCard = true;
+    fillNew(c);
+    if (what == u"surname")
+        c.EF_Name->setText(u"   "_qs);
+    else if (what == u"department")
+        c.ComboDep->setCurrentIndex(-1);
+    else if (what == u"fired")
+        c.ComboTip->setCurrentIndex(c.ComboTip->findData(4));
+    else if (what != u"tabn")
+        c.ETabN->setText(u"0043"_qs);
+    if (what == u"birth")
+        c.DEBrs->setDate(QDate(2024, 3, 21));
+    else if (what == u"passport")
+        c.DEIsDat->setDate(QDate(1979, 1, 1));
+    else if (what == u"baddate")
+        c.DEIsDat->setText(u"31.02.2001"_qs);
+    else if (what == u"issuer")
+        c.REIssued->setPlainText(QString(201, u'я'));
+    else if (what == u"address")
+        c.REAddr->setPlainText(QString(65, u'я'));
+    else if (what == u"depgone")
+        o.exec(u"delete from DEPARTMENT where CODE = 10"_qs);
+    else if (what == u"jobgone")
+        o.exec(u"delete from PROFESSION where PROFESSION_ID = 20"_qs);
+    QVERIFY(!c.BBSaveClick());
+    QCOMPARE(script.texts(), QStringList{message});
+    QCOMPARE(o.count(u"select count(*) from PERSONNEL"_qs), 1);
+    QCOMPARE(o.count(u"select count(*) from PERS_HISTORY"_qs), 0);
+    QVERIFY(c.NewCard);
+    QCOMPARE(c.UID, 0);
+    GFireKind = 0;
+}
+
+void TstCard::transferBeforeOpenPeriodRefused()
+{
+    Db o;
+    base(o);
+    o.addEmployee(1, u"Петров"_qs, 10, 20, QVariant(), u"1"_qs);
+    o.addPeriod(1, QDate(2024, 2, 1), QVariant(), 10, 20);
+    core::MessageScript script;
+    TFUserCard c;
+    QVERIFY(c.loadEmployee(1));
+    c.ComboDep->setCurrentIndex(c.ComboDep->findData(11));
+    c.ES_Name->setText(u"Семён"_qs);
+    answerDate(QDate(2024, 2, 1), {});
+    QVERIFY(!c.BBSaveClick());
+    QCOMPARE(script.texts(),
+             QStringList{u"Дата перемещения должна быть позже начала текущего периода (01.02.2024)! Запись не возможна."_qs});
+    QCOMPARE(o.count(u"select DEPARTMENT_ID from PERSONNEL"_qs), 10);
+    QCOMPARE(o.scalar(u"select S_NAME from PERSONNEL"_qs).toString(), u"Иван"_qs);
+    QCOMPARE(o.count(u"select count(*) from PERS_HISTORY where DATE_END is null"_qs), 1);
+    QCOMPARE(c.CDep, 10);
+}
+
+void TstCard::sameNameAnsweredNo()
+{
+    Db o;
+    base(o);
+    o.addEmployee(1, u"Иванов"_qs, 10, 20, QVariant(), u"1"_qs);
+    o.exec(u"update PERSONNEL set S_NAME = 'Пётр', M_NAME = 'Ильич', DEPARTMENT_ID = null"_qs);
+    core::MessageScript script;
+    script.answer(false);
+    TFUserCard c;
+    c.NewCard = true;
+    fillNew(c);
+    QVERIFY(!c.BBSaveClick());
+    QCOMPARE(script.texts(), QStringList{u"Сотрудник Иванов Пётр Ильич уже существует в штате. Продолжить сохранение?"_qs});
+    QCOMPARE(o.count(u"select count(*) from PERSONNEL"_qs), 1);
+}
+
+void TstCard::holderDataCopiedToCardRow()
+{
+    Db o;
+    base(o);
+    o.addCard(100, 0x1A2B, 5);
+    o.addEmployee(1, u"Петров"_qs, 10, 20, 100, u"77"_qs);
+    core::MessageScript script;
+    TFUserCard c;
+    QVERIFY(c.loadEmployee(1));
+    c.ManualCreate();
+    QCOMPARE(c.ECHex->text(), u"1A2B"_qs);
+    QCOMPARE(c.SpinLevel->value(), 5);
+    c.EF_Name->setText(u"сидоров"_qs);
+    c.ESerNum->setText(u" АБ 123 "_qs);
+    c.REIssued->setPlainText(QString(60, u'о'));
+    QVERIFY(c.BBSaveClick());
+    QCOMPARE(o.scalar(u"select F_NAME||'/'||S_NAME||'/'||NUMBER_||'/'||DEPAR||'/'||JOB||'/'||OFF_KD||'/'||SERNO "
+                      "from CLITAB where N = 100"_qs)
+                 .toString(),
+             u"Сидоров/Иван/77/Цех/Токарь/Сотрудник/АБ 123"_qs);
+    QCOMPARE(o.scalar(u"select ISSUED from CLITAB where N = 100"_qs).toString(), QString(50, u'о'));
+    QCOMPARE(o.scalar(u"select P_ISSUED from PERSONNEL"_qs).toString(), QString(60, u'о'));
+}
+
+void TstCard::staleLevelDoesNotUndoBlock()
+{
+    Db o;
+    base(o);
+    o.addCard(100, 0x1A2B, 5);
+    o.addEmployee(1, u"Петров"_qs, 10, 20, 100, u"77"_qs);
+    core::MessageScript script;
+    TFUserCard c;
+    QVERIFY(c.loadEmployee(1));
+    c.ManualCreate();
+    // Another operator blocks the pass while this card is open.
+    o.exec(u"update CLITAB set LEVEL_KD = 32 where N = 100"_qs);
+    c.ERt->setText(u"1234"_qs);
+    QVERIFY(c.BBSaveClick());
+    QCOMPARE(o.count(u"select LEVEL_KD from CLITAB where N = 100"_qs), 32);
+
+    // A level typed by hand is written when the status allows it, refused when it would block.
+    o.exec(u"update CLITAB set LEVEL_KD = 5 where N = 100"_qs);
+    c.SpinLevel->setValue(7);
+    QVERIFY(c.BBSaveClick());
+    QCOMPARE(o.count(u"select LEVEL_KD from CLITAB where N = 100"_qs), 7);
+    script.clear();
+    c.SpinLevel->setValue(32);
+    QVERIFY(c.BBSaveClick());
+    QCOMPARE(script.texts().first(), u"Для блокировки пропуска используйте кнопку \"Заблокировать\"!"_qs);
+    QCOMPARE(o.count(u"select LEVEL_KD from CLITAB where N = 100"_qs), 7);
+}
+
+QTEST_MAIN(TstCard)
+#include "tst_card.moc"
