@@ -380,7 +380,7 @@ SampleSummary generateSampleData(Connection &conn, const SampleOptions &options,
                             "PRESSURE) values (:pCODE, :pNAIM, :pCOMP, 0, 0, 0, 0, 0, 0, 0, 85)"));
     q.setParam(QStringLiteral("pCODE"), sum.terminalCode);
     q.setParam(QStringLiteral("pNAIM"), terminalName);
-    q.setParam(QStringLiteral("pCOMP"), QStringLiteral("KPP-1"));
+    q.setParam(QStringLiteral("pCOMP"), options.terminalComputer);
     q.exec();
 
     // Departments and the structure, depth-first.

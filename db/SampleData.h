@@ -3,6 +3,7 @@
 #include "db/Progress.h"
 
 #include <QDate>
+#include <QString>
 #include <QtGlobal>
 
 namespace db {
@@ -23,6 +24,9 @@ struct SampleOptions
     // working day of the months.
     QDate eventsUntil;
     bool passEvents = true;
+    // The computer name (COMP) of the checkpoint terminal row; the demo set-up gives this
+    // computer's name so the terminal program finds its row here.
+    QString terminalComputer = QStringLiteral("KPP-1");
 };
 
 // What was made, for callers that look rows up afterwards.

@@ -16,17 +16,7 @@ prog_dir="$build/core"
 db="$prog_dir/DB/urv.fdb"
 ini="$prog_dir/Korvantis.INI"
 
-if [ ! -e "$db" ]; then
-  mkdir -p "$prog_dir/DB"
-  echo "Creating the demo database $db (senior operator: admin)"
-  # Made under a scratch name and moved into place only when complete, so a failed or
-  # interrupted run never leaves a half-filled database that later runs would take for done.
-  part="$db.part"
-  rm -f "$part"
-  "$build/db/korv-install" --database "$part" --login admin \
-    --sample --employees "${KORV_SAMPLE_EMPLOYEES:-150}" --months "${KORV_SAMPLE_MONTHS:-3}"
-  mv "$part" "$db"
-fi
+bash "$here/scripts/make-demo-db.sh" "$build/db/korv-install" "$db"
 
 if [ ! -e "$ini" ]; then
   # A plain path: the program opens the file with the embedded engine.

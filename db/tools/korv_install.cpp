@@ -14,6 +14,7 @@
 
 #include "common/Clock.h"
 
+#include <QSysInfo>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -256,6 +257,9 @@ int main(int argc, char *argv[])
             so.employees = employees;
             so.months = months;
             so.eventsUntil = common::now().date();   // no passes in the future
+            // The demo checkpoint is this computer, so the terminal program starts on it.
+            if (!QSysInfo::machineHostName().isEmpty())
+                so.terminalComputer = QSysInfo::machineHostName();
             const db::SampleSummary sum = db::generateSampleData(conn, so, progress);
             out() << "Примерные данные: подразделений " << sum.departments << ", сотрудников " << sum.employees
                   << ", дней графиков " << sum.dayRows << ", событий проходов " << sum.passEvents << Qt::endl;

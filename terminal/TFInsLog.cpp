@@ -1,0 +1,389 @@
+#include "terminal/TFInsLog.h"
+
+#include "common/CardCode.h"
+#include "common/Clock.h"
+#include "common/ReaderLine.h"
+#include "common/ReaderSettings.h"
+#include "core/Help.h"
+#include "core/Messages.h"
+#include "terminal/TermGlobals.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace term {
+
+namespace {
+QLineEdit *readOnlyEdit(QWidget *parent, const char *name, int maxLength)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(true);
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+QLabel *pictureBox(QWidget *parent, const char *name)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAlignment(Qt::AlignCenter);
+    l->setMinimumSize(240, 240);
+    l->setScaledContents(false);
+    return l;
+}
+
+void showPicture(QLabel *box, const QImage &img)
+{
+    if (img.isNull()) {
+        box->clear();
+        return;
+    }
+    box->setPixmap(QPixmap::fromImage(img).scaled(box->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+} // namespace
+
+TFInsLog::TFInsLog(TMainDM &dm, const QList<Confirmer> &confirmers, QWidget *parent)
+    : QDialog(parent)
+    , m_dm(dm)
+    , m_confirmers(confirmers)
+{
+    setObjectName(QStringLiteral("FInsLog"));
+    setWindowTitle(QStringLiteral("Регистрация события"));
+
+    auto *gPhoto = new QGroupBox(QStringLiteral("Фотография"), this);
+    ImageF = pictureBox(gPhoto, "ImageF");
+    (new QVBoxLayout(gPhoto))->addWidget(ImageF);
+    auto *gVideo = new QGroupBox(QStringLiteral("Видео-захват"), this);
+    IFoto = pictureBox(gVideo, "IFoto");
+    (new QVBoxLayout(gVideo))->addWidget(IFoto);
+    auto *pictures = new QHBoxLayout;
+    pictures->addWidget(gPhoto);
+    pictures->addWidget(gVideo);
+
+    auto *gData = new QGroupBox(this);
+    ETip = readOnlyEdit(gData, "ETip", 32);
+    ETabN = readOnlyEdit(gData, "ETabN", 32);
+    EFio = readOnlyEdit(gData, "EFio", 64);
+    EDep = readOnlyEdit(gData, "EDep", 64);
+    EJob = readOnlyEdit(gData, "EJob", 64);
+    DTEdit = new QDateTimeEdit(gData);
+    DTEdit->setObjectName(QStringLiteral("DT"));
+    DTEdit->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
+    DTEdit->setReadOnly(true);
+    DTEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    auto *form = new QFormLayout(gData);
+    form->addRow(QStringLiteral("Тип пользователя:"), ETip);
+    form->addRow(QStringLiteral("Таб.номер:"), ETabN);
+    form->addRow(QStringLiteral("ФИО:"), EFio);
+    form->addRow(QStringLiteral("Подразделение:"), EDep);
+    form->addRow(QStringLiteral("Должность:"), EJob);
+    form->addRow(QStringLiteral("Дата / время:"), DTEdit);
+
+    auto *gEvent = new QGroupBox(QStringLiteral("Регистрируем событие:"), this);
+    SBStart = new QToolButton(gEvent);
+    SBStart->setObjectName(QStringLiteral("SBStart"));
+    SBStart->setText(QStringLiteral("Начало работы"));
+    SBStop = new QToolButton(gEvent);
+    SBStop->setObjectName(QStringLiteral("SBStop"));
+    SBStop->setText(QStringLiteral("Окончание работы"));
+    for (QToolButton *b : {SBStart, SBStop}) {
+        b->setCheckable(true);
+        b->setMinimumSize(200, 48);
+        b->setFocusPolicy(Qt::StrongFocus);
+    }
+    LL = new QLabel(gEvent);
+    LL->setObjectName(QStringLiteral("LL"));
+    QFont big = LL->font();
+    big.setPointSize(big.pointSize() * 2);
+    big.setBold(true);
+    LL->setFont(big);
+    auto *ev = new QHBoxLayout(gEvent);
+    ev->addWidget(SBStart);
+    ev->addWidget(SBStop);
+    ev->addWidget(LL, 1);
+
+    auto *bottom = new QWidget(this);
+    PanelBot = new QLabel(bottom);
+    PanelBot->setObjectName(QStringLiteral("PanelBot"));
+    LBlock = new QLabel(QStringLiteral("Карта заблокирована!"), bottom);
+    LBlock->setObjectName(QStringLiteral("LBlock"));
+    LBlock->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    LBlock->setVisible(false);
+    PSave = new QWidget(bottom);
+    PSave->setObjectName(QStringLiteral("PSave"));
+    bbSave = new QPushButton(QStringLiteral("Сохранить"), PSave);
+    bbSave->setObjectName(QStringLiteral("bbSave"));
+    (new QHBoxLayout(PSave))->addWidget(bbSave);
+    PCancel = new QWidget(bottom);
+    PCancel->setObjectName(QStringLiteral("PCancel"));
+    bbCancel = new QPushButton(QStringLiteral("Отмена"), PCancel);
+    bbCancel->setObjectName(QStringLiteral("bbCancel"));
+    (new QHBoxLayout(PCancel))->addWidget(bbCancel);
+    auto *bot = new QHBoxLayout(bottom);
+    bot->addWidget(PanelBot, 1);
+    bot->addWidget(LBlock);
+    bot->addWidget(PSave);
+    bot->addWidget(PCancel);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(pictures);
+    lay->addWidget(gData);
+    lay->addWidget(gEvent);
+    lay->addWidget(bottom);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    Timer2 = new QTimer(this);
+
+    connect(SBStart, &QToolButton::clicked, this, &TFInsLog::SBStartClick);
+    connect(SBStop, &QToolButton::clicked, this, &TFInsLog::SBStopClick);
+    connect(bbSave, &QPushButton::clicked, this, &TFInsLog::bbSaveClick);
+    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Timer1, &QTimer::timeout, this, &TFInsLog::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &TFInsLog::Timer2Timer);
+
+    // Creation: the moment of the card, and the mode of saving.
+    DT = common::now();
+    DTEdit->setDateTime(DT);
+    FStop = false;
+    if (GConfirmMode) {
+        PSave->hide();
+        const common::ReaderSettings rs = common::readReaderSettings(*GIniFile, 1000);
+        Timer2->setInterval(rs.pollIntervalMs());
+        Timer2->start();
+    } else if (GIniFile->readBool(ini::Reg, ini::RegAuto, false)) {
+        int n = GIniFile->readInteger(ini::Reg, ini::RegTimeOut, 10);
+        if (n < 2) {
+            n = 2;
+            GIniFile->writeInteger(ini::Reg, ini::RegTimeOut, 2);
+        }
+        PanelBot->setText(QStringLiteral("    %1 сек. до автоматического сохранения").arg(n));
+        TStart = common::now();
+        TSave = TStart.addSecs(n);
+        Timer1->start();
+    }
+    bbSave->setDefault(true);
+    for (QWidget *w : {static_cast<QWidget *>(ETip), static_cast<QWidget *>(ETabN), static_cast<QWidget *>(EFio),
+                       static_cast<QWidget *>(EDep), static_cast<QWidget *>(EJob), static_cast<QWidget *>(DTEdit)})
+        w->setFocusPolicy(Qt::NoFocus);
+    resize(720, 620);
+}
+
+TFInsLog::~TFInsLog() = default;
+
+void TFInsLog::showEvent(QShowEvent *e)
+{
+    core::setHelpContext(this, GConfirmMode ? 108 : 109);
+    QDialog::showEvent(e);
+}
+
+void TFInsLog::setPhoto(const QByteArray &jpeg)
+{
+    QImage img;
+    if (!jpeg.isEmpty() && img.loadFromData(jpeg))
+        showPicture(ImageF, img);
+}
+
+void TFInsLog::setStopFrame(const QImage &frame, const QByteArray &jpeg)
+{
+    showPicture(IFoto, frame);
+    StopFrame = jpeg;
+    FStop = !jpeg.isEmpty();
+}
+
+void TFInsLog::SetBlocked()
+{
+    m_blocked = true;
+    LBlock->setVisible(true);
+    PSave->hide();
+    Timer1->stop();
+    Timer2->stop();
+    PanelBot->setText(QStringLiteral("  "));
+}
+
+int TFInsLog::chosenEvent() const
+{
+    if (SBStart->isChecked())
+        return EventEntry;
+    if (SBStop->isChecked())
+        return EventExit;
+    return 0;
+}
+
+void TFInsLog::SBStartClick()
+{
+    if (SBStart->isChecked())
+        SBStop->setChecked(false);
+    SetLL();
+}
+
+void TFInsLog::SBStopClick()
+{
+    if (SBStop->isChecked())
+        SBStart->setChecked(false);
+    SetLL();
+}
+
+void TFInsLog::SetLL()
+{
+    LL->clear();
+    if (SBStart->isChecked()) {
+        LL->setText(QStringLiteral("ВХОД"));
+        LL->setStyleSheet(QStringLiteral("color: green;"));
+    } else if (SBStop->isChecked()) {
+        LL->setText(QStringLiteral("ВЫХОД"));
+        LL->setStyleSheet(QStringLiteral("color: maroon;"));
+    }
+    LL->repaint();
+}
+
+bool TFInsLog::CheckCon()
+{
+    if (m_dm.probe())
+        return true;
+    m_result.connectionLost = true;
+    core::showError(QStringLiteral("Потеряна связь с БД! Повторите регистрацию сотрудника после восстановления связи."), this);
+    reject();
+    return false;
+}
+
+bool TFInsLog::RegUser()
+{
+    if (m_blocked || m_result.kind == PassResult::Recorded)
+        return false;
+    const int ev = chosenEvent();
+    try {
+        if (ev == EventEntry) {
+            if (!CheckCon())
+                return false;
+            const std::optional<OtherPresence> other = m_dm.otherPresence(UID, GTermID);
+            if (other && other->dataReg > QDateTime(common::now().date().addDays(-2), QTime(0, 0))) {
+                const QString text = QStringLiteral("Сотрудник ") + CliText + QStringLiteral(" уже зарегистрирован на терминале ")
+                    + other->terminalName + QStringLiteral(". Дата регистрации: ")
+                    + other->dataReg.toString(QStringLiteral("dd.MM.yyyy HH:mm")) + QStringLiteral(".\r")
+                    + QStringLiteral("Продолжить регистрацию на этом терминале?");
+                if (!core::askYesNo(text, this))
+                    return false;
+            }
+        }
+    } catch (const db::Error &e) {
+        if (e.isConnectionLost()) {
+            CheckCon();
+            return false;
+        }
+        core::showError(core::withReason(QStringLiteral("Регистрация не выполнена!"), e), this);
+        return false;
+    }
+    if (ev == 0) {
+        QApplication::beep();
+        core::showWarning(QStringLiteral("Не выбрано регистрируемое событие!"), this);
+        return false;
+    }
+    if (!CheckCon())
+        return false;
+
+    PassRecord rec;
+    rec.cliN = CliN;
+    rec.evN = ev;
+    rec.userId = UID;
+    rec.numKd = NHex;
+    rec.tabN = ETabN->text();
+    rec.cliText = passClientText(CliText, EDep->text(), EJob->text());
+    rec.dt = DT;
+    rec.dtNow = common::now();
+    rec.termId = GTermID;
+    rec.termName = GTermName;
+    if (FStop)
+        rec.stopFrame = StopFrame;
+    m_result = m_dm.writePass(rec);
+    switch (m_result.kind) {
+    case PassResult::Recorded:
+        return true;
+    case PassResult::Unknown:
+        // The main window finds out once the connection is back and tells the guard.
+        reject();
+        return false;
+    case PassResult::Failed:
+        break;
+    }
+    if (m_result.connectionLost) {
+        core::showError(QStringLiteral("Потеряна связь с БД! Повторите регистрацию сотрудника после восстановления связи."), this);
+        reject();
+    } else {
+        core::showError(QStringLiteral("Регистрация не выполнена!\n") + m_result.error, this);
+    }
+    return false;
+}
+
+void TFInsLog::bbSaveClick()
+{
+    Timer1->stop();
+    if (RegUser())
+        accept();
+}
+
+void TFInsLog::Timer1Timer()
+{
+    const QDateTime now = common::now();
+    if (now >= TSave) {
+        Timer1->stop();
+        if (chosenEvent() == 0) {
+            QApplication::beep();
+            core::showWarning(QStringLiteral("Не выбрано регистрируемое событие!"), this);
+            return;
+        }
+        bbSaveClick();
+        return;
+    }
+    PanelBot->setText(QStringLiteral("     %1 сек. до автоматического сохранения").arg(now.secsTo(TSave)));
+    PanelBot->repaint();
+}
+
+void TFInsLog::Timer2Timer()
+{
+    if (chosenEvent() == 0) {
+        PanelBot->setText(QStringLiteral("  Событие не выбрано"));
+        return;
+    }
+    const QString line = common::ReaderLine::copy();
+    const QDateTime now = common::now();
+    if (!DInp.isValid() || DInp.msecsTo(now) > GHoldTime)
+        PanelBot->setText(QStringLiteral("  Ждем подтверждения корвантиса"));
+    if (line.isEmpty() || line.startsWith(QLatin1Char('T')))
+        return;
+    if (!CheckCon())
+        return;
+    Timer2->stop();
+    const QString text = common::DecodeReaderLine(line, GReaderType, GReaderHID).value_or(QString());
+    DInp = now;
+    const auto found = std::find_if(m_confirmers.cbegin(), m_confirmers.cend(),
+                                    [&](const Confirmer &c) { return !text.isEmpty() && c.numKd == text; });
+    if (found != m_confirmers.cend()) {
+        PanelBot->setText(QStringLiteral("  Подтверждение получено"));
+        common::ReaderLine::clearIf(line);
+        if (RegUser()) {
+            accept();
+            return;
+        }
+        if (result().kind == PassResult::Unknown || result().connectionLost)
+            return;
+        Timer2->start();
+        return;
+    }
+    PanelBot->setText(QStringLiteral("  Это не карта корвантиса"));
+    common::ReaderLine::clearIf(line);
+    Timer2->start();
+}
+
+} // namespace term

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "terminal/TMainDM.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QImage>
+
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class QWidget;
+
+namespace term {
+
+// The registration dialog ("Регистрация события"): the person whose card was accepted, with
+// entry or exit preselected; records the pass by Save, by the auto-save countdown or, on a
+// terminal that requires it, by the card of a person entitled to confirm.
+class TFInsLog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TFInsLog(TMainDM &dm, const QList<Confirmer> &confirmers, QWidget *parent = nullptr);
+    ~TFInsLog() override;
+
+    // Filled by the card loop.
+    QDateTime DInp;
+    QDateTime TStart, TSave;
+    int UID = 0;
+    int CliN = 0;
+    int Lvl = 0;
+    QString CliText;
+    bool FStop = false;       // a stop frame is in IFoto
+    QString NHex;
+    QDateTime DT;             // when the card was read
+    QByteArray StopFrame;     // the stop frame as JPEG bytes
+
+    QLabel *ImageF = nullptr;
+    QLabel *IFoto = nullptr;
+    QLineEdit *ETip = nullptr;
+    QLineEdit *ETabN = nullptr;
+    QLineEdit *EFio = nullptr;
+    QLineEdit *EDep = nullptr;
+    QLineEdit *EJob = nullptr;
+    QDateTimeEdit *DTEdit = nullptr;
+    QToolButton *SBStart = nullptr;
+    QToolButton *SBStop = nullptr;
+    QLabel *LL = nullptr;
+    QLabel *PanelBot = nullptr;
+    QLabel *LBlock = nullptr;
+    QWidget *PSave = nullptr;
+    QPushButton *bbSave = nullptr;
+    QWidget *PCancel = nullptr;
+    QPushButton *bbCancel = nullptr;
+    QTimer *Timer1 = nullptr;   // auto-save countdown
+    QTimer *Timer2 = nullptr;   // confirmation wait
+
+    void setPhoto(const QByteArray &jpeg);
+    void setStopFrame(const QImage &frame, const QByteArray &jpeg);
+    // A blocked card: nothing can be registered, only "Отмена" stays.
+    void SetBlocked();
+
+    bool RegUser();
+    bool CheckCon();
+    void SetLL();
+    void bbSaveClick();
+    void Timer1Timer();
+    void Timer2Timer();
+    void SBStartClick();
+    void SBStopClick();
+
+    // What became of the pass (Failed until a registration ran).
+    const PassResult &result() const { return m_result; }
+    bool recorded() const { return m_result.kind == PassResult::Recorded; }
+    int chosenEvent() const;   // 7, 8 or 0
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    TMainDM &m_dm;
+    QList<Confirmer> m_confirmers;
+    PassResult m_result;
+    bool m_blocked = false;
+};
+
+} // namespace term

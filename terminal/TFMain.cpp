@@ -1,0 +1,770 @@
+#include "terminal/TFMain.h"
+
+#include "common/CardCode.h"
+#include "common/Clock.h"
+#include "common/ReaderLine.h"
+#include "common/ReaderLink.h"
+#include "common/ReaderSettings.h"
+#include "common/Scrambler.h"
+#include "core/FileVersion.h"
+#include "core/Help.h"
+#include "core/Messages.h"
+#include "db/DataSet.h"
+#include "terminal/FrameSource.h"
+#include "terminal/Sound.h"
+#include "terminal/TFCParam.h"
+#include "terminal/TFFind.h"
+#include "terminal/TFInsLog.h"
+#include "terminal/TermGlobals.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSerialPortInfo>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QSysInfo>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace term {
+
+namespace {
+const QString ReadingText = QStringLiteral("   Включен режим считывания");
+const QString LostText = QStringLiteral("   Потеря связи с базой данных! ЖДИТЕ, идет попытка восстановления... ");
+
+// Shows date-times of the list as "dd.mm.yy hh:nn".
+class DateTimeDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant v = index.data(Qt::EditRole);
+        if (v.metaType().id() == QMetaType::QDateTime)
+            option->text = v.toDateTime().toString(QStringLiteral("dd.MM.yy HH:mm"));
+    }
+};
+
+QLabel *panel(QWidget *parent, const char *name, const QString &text)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAutoFillBackground(true);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setMinimumHeight(28);
+    return l;
+}
+
+void waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+db::ConnectParams loginParams()
+{
+    db::ConnectParams p;
+    p.database = GIniFile->readString(ini::LoginU, ini::Database,
+                                      QStringLiteral("localhost:") + GProgDir + QStringLiteral("DB/urv.fdb"));
+    p.user = GIniFile->readString(ini::LoginU, ini::UserName, QStringLiteral("SYSDBA"));
+    p.password = common::XorDecode(GIniFile->readString(ini::LoginU, ini::Password), terminalKey());
+    return p;
+}
+} // namespace
+
+TFMain::TFMain(TMainDM &dm, QWidget *parent)
+    : QMainWindow(parent)
+    , m_dm(dm)
+{
+    setObjectName(QStringLiteral("FMain"));
+    setWindowTitle(QStringLiteral("Корвантис. Терминал регистрации"));
+    core::setHelpContext(this, 100);
+
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    auto tool = [this](const char *name, const QString &text) {
+        auto *b = new QToolButton(ToolBar1);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setMinimumHeight(48);
+        QFont f = b->font();
+        f.setPointSize(f.pointSize() + 3);
+        b->setFont(f);
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    ToolBtnParam = tool("ToolBtnParam", QStringLiteral("    Настройки    "));
+    ToolBtnFind = tool("ToolBtnFind", QStringLiteral("       Поиск       "));
+    ToolBtnHelp = tool("ToolBtnHelp", QStringLiteral("     Справка     "));
+    ToolBtnExit = tool("ToolBtnExit", QStringLiteral("Выход из программы"));
+
+    auto *central = new QWidget(this);
+    DBGridW = new QTableView(central);
+    DBGridW->setObjectName(QStringLiteral("DBGridW"));
+    DBGridW->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridW->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridW->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridW->setItemDelegate(new DateTimeDelegate(DBGridW));
+    DBGridW->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    DBGridW->horizontalHeader()->setStretchLastSection(true);
+    DBGridW->verticalHeader()->hide();
+    DBGridW->hide();
+
+    auto *stLine = new QWidget(central);
+    PanelSt = panel(stLine, "PanelSt", QStringLiteral("   Программа готова к работе"));
+    PanelV = panel(stLine, "PanelV", QStringLiteral("Нет видео"));
+    PanelV->setMinimumWidth(220);
+    PanelV->setAlignment(Qt::AlignCenter);
+    auto *stLay = new QHBoxLayout(stLine);
+    stLay->setContentsMargins(0, 0, 0, 0);
+    stLay->addWidget(PanelSt, 1);
+    stLay->addWidget(PanelV);
+
+    auto *termLine = new QWidget(central);
+    PanelTerm = panel(termLine, "PanelTerm", QString());
+    PanelVer = panel(termLine, "PanelVer", QString());
+    PanelClock = panel(termLine, "PanelClock", QString());
+    auto *termLay = new QHBoxLayout(termLine);
+    termLay->setContentsMargins(0, 0, 0, 0);
+    termLay->addWidget(PanelTerm, 1);
+    termLay->addWidget(PanelVer);
+    termLay->addWidget(PanelClock);
+    for (QLabel *l : {PanelSt, PanelV, PanelTerm}) {
+        QFont f = l->font();
+        f.setPointSize(f.pointSize() + 3);
+        f.setBold(true);
+        l->setFont(f);
+    }
+
+    auto *lay = new QVBoxLayout(central);
+    lay->addWidget(DBGridW, 1);
+    lay->addStretch();
+    lay->addWidget(stLine);
+    lay->addWidget(termLine);
+    setCentralWidget(central);
+
+    QWork = new db::DataSet(m_dm.pFIBdbUrv, m_dm.pFIBTrUrvSel, this);
+    QWork->setSelectSql(QStringLiteral(
+        "select I.USER_ID, I.DATA_REG, I.TERM_ID, P.F_NAME, P.S_NAME, P.M_NAME, D.NAME DEP, J.NAME JOB\n"
+        "from KORV_IN_TERMINAL I left join PERSONNEL P on P.USER_ID = I.USER_ID\n"
+        "left join DEPARTMENT D on D.CODE = P.DEPARTMENT_ID\n"
+        "left join PROFESSION J on J.PROFESSION_ID = P.PROFESSION_ID\n"
+        "where I.TERM_ID = :pID\n"
+        "order by I.DATA_REG"));
+    QWork->setKeyField(QStringLiteral("USER_ID"));
+    QWork->setReadOnly(true);
+    QWork->addCalculated(QStringLiteral("FIO"), [](const db::DataSet &ds, int row) -> QVariant {
+        if (ds.fieldAt(row, QStringLiteral("F_NAME")).isNull() && ds.fieldAt(row, QStringLiteral("S_NAME")).isNull())
+            return QString();
+        return QString(ds.fieldAt(row, QStringLiteral("F_NAME")).toString() + QLatin1Char(' ')
+                       + ds.fieldAt(row, QStringLiteral("S_NAME")).toString() + QLatin1Char(' ')
+                       + ds.fieldAt(row, QStringLiteral("M_NAME")).toString());
+    });
+    QWork->setDisplayLabel(QStringLiteral("DATA_REG"), QStringLiteral("Время\nрегистрации"));
+    QWork->setDisplayLabel(QStringLiteral("FIO"), QStringLiteral("ФИО"));
+    QWork->setDisplayLabel(QStringLiteral("DEP"), QStringLiteral("Подразделение"));
+    QWork->setDisplayLabel(QStringLiteral("JOB"), QStringLiteral("Должность"));
+    QWork->afterOpen = [this](db::DataSet &) { QWorkAfterOpen(); };
+    DBGridW->setModel(QWork);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TFMain::Timer1Timer);
+    auto *clock = new QTimer(this);
+    clock->setInterval(1000);
+    connect(clock, &QTimer::timeout, this,
+            [this] { PanelClock->setText(common::now().toString(QStringLiteral(" dd.MM.yyyy  HH:mm:ss "))); });
+    clock->start();
+
+    connect(ToolBtnParam, &QToolButton::clicked, this, &TFMain::ToolBtnParamClick);
+    ToolBtnParam->setEnabled(false);   // the settings dialog is not in this build yet
+    connect(ToolBtnFind, &QToolButton::clicked, this, &TFMain::ToolBtnFindClick);
+    connect(ToolBtnHelp, &QToolButton::clicked, this, &TFMain::ToolBtnHelpClick);
+    connect(ToolBtnExit, &QToolButton::clicked, this, &TFMain::ToolBtnExitClick);
+    resize(1024, 700);
+}
+
+TFMain::~TFMain()
+{
+    m_ending = true;
+    StopVideo();
+    if (FStart)
+        common::ClosePort();
+}
+
+QString TFMain::versionText() const
+{
+    try {
+        const core::FileVersion v = core::GetFileVersion(QCoreApplication::applicationFilePath());
+        return QStringLiteral("Версия %1.%2.%3.%4").arg(v.major1).arg(v.major2).arg(v.minor1).arg(v.minor2);
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
+
+bool TFMain::FormCreate()
+{
+    // 1-2: settings file, version.
+    if (!GIniFile)
+        initProgramFolder(QCoreApplication::applicationDirPath());
+    PanelVer->setText(versionText());
+
+    // 3-4: connection, with the connection dialog as the fallback.
+    try {
+        m_dm.connect(loginParams());
+    } catch (const db::Error &first) {
+        const db::ConnectParams tried = loginParams();
+        TFCParam dlg(this);
+        dlg.Sect = ini::LoginU;
+        dlg.EBase->setText(tried.database);
+        dlg.EUser->setText(tried.user);
+        dlg.EPass->setText(tried.password);
+        dlg.setReason(first.message());
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        try {
+            m_dm.connect(loginParams());
+        } catch (const db::Error &e) {
+            core::showError(core::withReason(QStringLiteral("Нет соединения с базой данных!"), e), this);
+            return false;
+        }
+    }
+    try {
+        m_dm.checkKorvDatabase();
+    } catch (const db::Error &e) {
+        core::showError(core::withReason(QStringLiteral("База данных ") + m_dm.pFIBdbUrv.params().database
+                                             + QStringLiteral(" не является базой данных Корвантис!"),
+                                         e),
+                        this);
+        return false;
+    }
+
+    // 5-6: schema fixes.
+    m_dm.applySchemaFixes();
+
+    // 8: host name.
+    GHostName = QSysInfo::machineHostName();
+    if (GHostName.isEmpty())
+        core::showWarning(QStringLiteral("Не получен HostName компьютера!"), this);
+
+    // 9-11: own terminal row.
+    CliPrev = 0;
+    DtPrev = QDateTime();
+    GTermID = 0;
+    std::optional<TerminalRow> row;
+    try {
+        row = m_dm.findTerminal(GHostName);
+    } catch (const db::Error &e) {
+        core::showError(core::withReason(QStringLiteral("Не удалось прочитать справочник терминалов!"), e), this);
+        return false;
+    }
+    if (!row) {
+        core::showWarning(QStringLiteral("Компьютер ") + GHostName
+                              + QStringLiteral(" НЕ найден в справочнике мобильных терминалов!\rДобавьте компьютер в "
+                                               "справочник из программы \"Корвантис\"."),
+                          this);
+        return false;
+    }
+    GTermID = row->code;
+    GTermName = row->naim;
+    GConfirmMode = row->confirm;
+    GCamKind = row->camKind;
+
+    // 12: the rest of the settings, the log, the camera.
+    PanelTerm->setText(QStringLiteral("  ") + GTermName);
+    reloadTerminal();
+    GFirstEntryIn = GIniFile->readBool(ini::Reg, ini::RegFirstIn, false);
+    GSoundOn = GIniFile->readBool(ini::Reg, ini::RegSound, true);
+    {
+        QFile log(GLogFile);
+        log.open(QIODevice::Append);   // created when missing
+    }
+    GVideoOn = false;
+    StartVideo();
+
+    // 13: the reader.
+    FStart = false;
+    StartReading();
+    if (FStart)
+        openWorkList();
+    else if (GReaderPort.isEmpty())
+        setStatus(QStringLiteral("   Программа не готова к работе!  Выполните настройки"), true);
+    return true;
+}
+
+void TFMain::reloadTerminal()
+{
+    try {
+        if (std::optional<TerminalRow> row = m_dm.terminalByCode(GTermID)) {
+            GTermName = row->naim;
+            GConfirmMode = row->confirm;
+            GCamKind = row->camKind;
+        }
+        // The persons entitled to confirm, as they are now: a card blocked or a person
+        // dismissed since the last reading no longer confirms.
+        m_confirmers = GConfirmMode ? m_dm.loadConfirmers() : QList<Confirmer>();
+    } catch (const db::Error &e) {
+        setStatus(QStringLiteral("   Ошибка чтения настроек терминала: ") + e.message(), true);
+    }
+}
+
+void TFMain::setStatus(const QString &text, bool error)
+{
+    m_statusError = error;
+    PanelSt->setText(text);
+    QPalette pal = PanelTerm->palette();
+    if (error) {
+        pal.setColor(QPalette::Window, Qt::red);
+        pal.setColor(QPalette::WindowText, Qt::white);
+    } else {
+        pal.setColor(QPalette::WindowText, Qt::black);
+    }
+    PanelSt->setPalette(pal);
+    PanelV->setPalette(pal);
+}
+
+QString TFMain::statusText() const
+{
+    return PanelSt->text();
+}
+
+void TFMain::syncTimer()
+{
+    const bool on = FStart && !m_dialog && !m_ending && !m_inWatchdog && !m_paused;
+    if (on && !Timer1->isActive())
+        Timer1->start();
+    else if (!on)
+        Timer1->stop();
+}
+
+void TFMain::requestEnd()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    Timer1->stop();
+    if (m_dialog)
+        m_dialog->reject();
+    Q_EMIT endRequested();
+}
+
+void TFMain::writeLog(const QString &text)
+{
+    QFile log(GLogFile);
+    if (log.open(QIODevice::Append | QIODevice::Text)) {
+        log.write(text.toUtf8());
+        log.write("\n");
+    }
+}
+
+void TFMain::openWorkList()
+{
+    try {
+        QWork->close();
+        QWork->setParam(QStringLiteral("pID"), GTermID);
+        QWork->open();
+        QWork->last();
+    } catch (const db::Error &e) {
+        setStatus(QStringLiteral("   Ошибка чтения списка присутствующих: ") + e.message(), true);
+    }
+}
+
+void TFMain::QWorkAfterOpen()
+{
+    DBGridW->show();
+    for (int c = 0; c < QWork->columnCount(); ++c) {
+        const QString name = QWork->fieldNames().value(c);
+        DBGridW->setColumnHidden(c, !(name == QLatin1String("DATA_REG") || name == QLatin1String("FIO")
+                                      || name == QLatin1String("DEP") || name == QLatin1String("JOB")));
+    }
+    // The order of the columns: time, name, department, job.
+    auto *h = DBGridW->horizontalHeader();
+    int pos = 0;
+    for (const char *name : {"DATA_REG", "FIO", "DEP", "JOB"})
+        h->moveSection(h->visualIndex(QWork->fieldIndex(QString::fromLatin1(name))), pos++);
+    DBGridW->setColumnWidth(QWork->fieldIndex(QStringLiteral("DATA_REG")), 150);
+    DBGridW->setColumnWidth(QWork->fieldIndex(QStringLiteral("FIO")), 320);
+    DBGridW->setColumnWidth(QWork->fieldIndex(QStringLiteral("DEP")), 260);
+    PanelTerm->setText(QStringLiteral("  ") + GTermName + QStringLiteral("   Кол-во сотрудников: ")
+                       + QString::number(QWork->recordCount()));
+}
+
+bool TFMain::ReconnectDB()
+{
+    m_dm.disconnect();
+    try {
+        m_dm.connect(loginParams());
+    } catch (const db::Error &) {
+    }
+    return m_dm.isConnected() && m_dm.probe();
+}
+
+bool TFMain::CheckConnDB()
+{
+    if (m_ending)
+        return false;
+    if (m_dm.probe())
+        return true;
+    if (m_inWatchdog)
+        return false;
+    m_inWatchdog = true;
+    syncTimer();
+    const bool wasReading = FStart;
+    if (FStart)
+        common::ClosePort();
+    const bool listWasOpen = QWork->isOpen();
+    QWork->close();
+    DBGridW->hide();
+    setStatus(LostText, true);
+    for (int n = 1; n <= 3 && !m_ending; ++n) {
+        waitMs(ReconnectPauseMs);
+        if (m_ending)
+            break;
+        setStatus(LostText + QString::number(n), true);
+        QCoreApplication::processEvents();
+        if (ReconnectDB()) {
+            reloadTerminal();
+            m_inWatchdog = false;
+            if (wasReading)
+                StartReading();
+            if (listWasOpen || FStart)
+                openWorkList();
+            syncTimer();
+            return true;
+        }
+        QCoreApplication::processEvents();
+    }
+    FStart = false;
+    m_inWatchdog = false;
+    if (!m_ending) {
+        writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                 + QStringLiteral(" потеря связи с БД, восстановить не удалось"));
+        requestEnd();
+    }
+    return false;
+}
+
+void TFMain::StartReading()
+{
+    const common::ReaderSettings rs = common::readReaderSettings(*GIniFile, 1000);
+    GReaderType = rs.type;
+    GReaderHID = rs.hid;
+    GReaderPort = rs.port;
+    Timer1->setInterval(rs.pollIntervalMs());
+    THold = rs.holdSettingMs;
+    GHoldTime = rs.holdMs;
+    if (GReaderPort.isEmpty()) {
+        // No port set: the first serial port of the computer, remembered in the settings.
+        const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+        if (!ports.isEmpty()) {
+            GReaderPort = ports.first().systemLocation();
+            GIniFile->writeString(common::ReaderKeys::Section, common::ReaderKeys::Port, GReaderPort);
+        }
+    }
+    if (!GReaderPort.isEmpty()) {
+        const common::PortOpenResult r = common::OpenPort(GReaderPort);
+        if (r == common::PortOpenResult::Opened) {
+            FStart = true;
+            setStatus(ReadingText, false);
+        } else {
+            // A port that did not open reads nothing: say so instead of "reading".
+            FStart = false;
+            setStatus(QStringLiteral("   Порт считывателя ") + GReaderPort + QStringLiteral(" не открыт (")
+                          + common::portOpenMessage(r) + QStringLiteral(")!  Выполните настройки"),
+                      true);
+        }
+    } else {
+        setStatus(QStringLiteral("   Порт считывателя не определен!  Выполните настройки"), true);
+        FStart = false;
+    }
+    syncTimer();
+}
+
+void TFMain::StartVideo()
+{
+    StopVideo();
+    if (GCamKind > 0 && !GVideoOn)
+        setStatus(statusText() + QStringLiteral("   (стоп-кадр не снимается: камера не настроена)"), statusIsError());
+}
+
+void TFMain::StopVideo()
+{
+    if (m_frames)
+        m_frames->stop();
+    m_frames.reset();
+    GVideoOn = false;
+    PanelV->setText(QStringLiteral("Нет видео"));
+}
+
+void TFMain::Timer1Timer()
+{
+    if (m_dialog || m_ending || m_inWatchdog)
+        return;
+    const QString fault = common::cardReader().takeFault();
+    if (!fault.isEmpty())
+        setStatus(QStringLiteral("   Ошибка считывателя: ") + fault, true);
+    const QString line = common::ReaderLine::copy();
+    if (DInp.isValid() && DInp.msecsTo(common::now()) > GHoldTime && fault.isEmpty())
+        setStatus(ReadingText, false);
+    if (line.isEmpty() || line.startsWith(QLatin1Char('T')))
+        return;
+    Timer1->stop();
+    try {
+        handleCard(line);
+    } catch (const std::exception &e) {
+        // Whatever went wrong with this card, the loop goes on with the next one.
+        common::ReaderLine::clearIf(line);
+        const auto *dbe = dynamic_cast<const db::Error *>(&e);
+        setStatus(QStringLiteral("   Ошибка обработки карты: ")
+                      + (dbe ? dbe->message() : QString::fromLocal8Bit(e.what())),
+                  true);
+    }
+    syncTimer();
+}
+
+void TFMain::handleCard(const QString &line)
+{
+    // 4-5: the card text and its code.
+    const QString text = common::DecodeReaderLine(line, GReaderType, GReaderHID).value_or(QString());
+    DInp = common::now();
+    setStatus(ReadingText, false);
+    if (!isCardText(text)) {
+        common::ReaderLine::clearIf(line);
+        setStatus(QStringLiteral("   Не удалось прочитать код карты! Приложите карту еще раз"), true);
+        return;
+    }
+    const qint32 code = common::Hex2Dec(text);
+
+    // 6-8: the card.
+    std::optional<CardRow> card;
+    try {
+        card = m_dm.findCard(code);
+    } catch (const db::Error &) {
+        if (!CheckConnDB())
+            return;
+        card = m_dm.findCard(code);
+    }
+    if (!card) {
+        common::ReaderLine::clearIf(line);
+        setStatus(QStringLiteral("   Карта не зарегистрирована в системе!"), true);
+        return;
+    }
+    QString refusal;
+    if (card->fName == LostCardName)
+        refusal = QStringLiteral("Эта карта числится как утерянная (неисправная)!");
+    else if (card->fName == FreeCardName)
+        refusal = QStringLiteral("Это свободная карта");
+    if (!refusal.isEmpty()) {
+        common::ReaderLine::clearIf(line);
+        setStatus(QStringLiteral("   ") + refusal, true);
+        return;
+    }
+
+    // 10: the same card again within a minute.
+    const QDateTime now = common::now();
+    if (card->n == CliPrev && DtPrev.isValid() && now <= DtPrev.addMSecs(DMin)) {
+        common::ReaderLine::clearIf(line);
+        setStatus(QStringLiteral("   Карта с таким номером была зарегистрирована менее минуты назад"), true);
+        return;
+    }
+
+    // 11: the holder.
+    if (!CheckConnDB())
+        return;
+    const std::optional<Holder> h = m_dm.findHolder(card->n);
+    if (!h) {
+        common::ReaderLine::clearIf(line);
+        setStatus(QStringLiteral("   Владелец карты не найден!"), true);
+        return;
+    }
+
+    // 12-13: the dialog.
+    auto *dlg = new TFInsLog(m_dm, m_confirmers, this);
+    dlg->UID = h->userId;
+    dlg->CliN = card->n;
+    dlg->Lvl = card->level;
+    dlg->NHex = text;
+    dlg->ETip->setText(h->kindOpis);
+    dlg->EFio->setText(h->fName + QLatin1Char(' ') + h->sName + QLatin1Char(' ') + h->mName);
+    if (h->indication == QLatin1String("1")) {
+        dlg->ETabN->setText(h->tabN);
+        if (h->departmentId.isValid())
+            dlg->EDep->setText(m_dm.FindNDep(h->departmentId.toInt()));
+        if (h->professionId.isValid())
+            dlg->EJob->setText(m_dm.FindNJob(h->professionId.toInt()));
+    }
+    dlg->CliText = shortName(h->fName, h->sName, h->mName);
+
+    // 14: the photo, straight from the database.
+    if (CheckConnDB())
+        dlg->setPhoto(m_dm.photo(h->userId));
+    common::ReaderLine::clearIf(line);
+    if (!CheckConnDB()) {
+        delete dlg;
+        return;
+    }
+
+    // 16: entry or exit.
+    bool exit = false;
+    if (QWork->isOpen() && QWork->locate(QStringLiteral("USER_ID"), h->userId)) {
+        exit = true;
+        const QDateTime reg = QWork->field(QStringLiteral("DATA_REG")).toDateTime();
+        if (GFirstEntryIn && reg.isValid() && reg.date() < now.date())
+            exit = false;
+    }
+    dlg->SBStop->setChecked(exit);
+    dlg->SBStart->setChecked(!exit);
+    dlg->SetLL();
+
+    // 17: a blocked card.
+    if (card->level == NoAccessLevel)
+        dlg->SetBlocked();
+
+    // 18: the stop frame.
+    if (GVideoOn && m_frames) {
+        QString why;
+        const QImage frame = m_frames->stopFrame(&why);
+        if (!frame.isNull()) {
+            QImage shown;
+            const QByteArray jpeg = stopFrameJpeg(frame, m_crop, m_quality, &shown);
+            dlg->setStopFrame(shown, jpeg);
+        } else if (!why.isEmpty()) {
+            PanelV->setText(why);
+        }
+    }
+
+    // 19: shown as a window-modal dialog; the loop goes on when it closes.
+    m_dialog = dlg;
+    connect(dlg, &QDialog::finished, this, [this, dlg] { afterDialog(dlg); });
+    dlg->setWindowModality(Qt::ApplicationModal);
+    dlg->open();
+}
+
+void TFMain::afterDialog(TFInsLog *dlg)
+{
+    m_dialog = nullptr;
+    dlg->deleteLater();
+    PassResult res = dlg->result();
+    const QString who = dlg->CliText;
+    const int cliN = dlg->CliN;
+    const int ev = dlg->chosenEvent();
+    if (res.kind == PassResult::Unknown) {
+        // The connection broke while the pass was being committed: find out once it is back.
+        if (CheckConnDB()) {
+            try {
+                res.kind = m_dm.passExists(res.n) ? PassResult::Recorded : PassResult::Failed;
+            } catch (const db::Error &) {
+                res.kind = PassResult::Unknown;
+            }
+        }
+        if (res.kind == PassResult::Recorded)
+            core::showInformation(QStringLiteral("Связь с БД восстановлена. Регистрация сотрудника ") + who
+                                      + QStringLiteral(" записана."),
+                                  this);
+        else if (res.kind == PassResult::Failed)
+            core::showError(QStringLiteral("Регистрация сотрудника ") + who
+                                + QStringLiteral(" НЕ записана! Повторите регистрацию."),
+                            this);
+        else if (!m_ending)
+            core::showError(QStringLiteral("Не удалось проверить, записана ли регистрация сотрудника ") + who
+                                + QStringLiteral(". Проверьте список присутствующих."),
+                            this);
+    }
+    if (res.kind == PassResult::Recorded) {
+        CliPrev = cliN;
+        DtPrev = common::now();
+        if (GSoundOn)
+            playSound(ev == EventEntry ? GInWav : GOutWav);
+    }
+    common::ReaderLine::clear();
+    if (!m_ending && CheckConnDB() && FStart)
+        openWorkList();
+    syncTimer();
+    Q_EMIT registrationFinished(res.kind == PassResult::Recorded);
+}
+
+void TFMain::ToolBtnParamClick()
+{
+}
+
+void TFMain::ToolBtnFindClick()
+{
+    if (!CheckConnDB() || !QWork->isOpen())
+        return;
+    TFFind dlg(m_dm, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    if (!CheckConnDB())
+        return;
+    if (!QWork->locate(QStringLiteral("USER_ID"), dlg.UID))
+        core::showInformation(QStringLiteral("В данный момент сотрудник не зарегистрирован."), this);
+    else
+        DBGridW->selectRow(QWork->currentRow());
+}
+
+void TFMain::openHelp(int context)
+{
+    QString error;
+    const QString target = core::helpTarget(GHelpFile, context == 0 ? 0 : 1, context, &error);
+    if (target.isEmpty()) {
+        if (!error.isEmpty())
+            core::showError(error, this);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+}
+
+void TFMain::ToolBtnHelpClick()
+{
+    openHelp(0);
+}
+
+void TFMain::ToolBtnExitClick()
+{
+    close();
+}
+
+void TFMain::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_F1) {
+        openHelp(core::helpContextForF1(QApplication::focusWidget()));
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
+void TFMain::closeEvent(QCloseEvent *e)
+{
+    m_ending = true;
+    Timer1->stop();
+    if (m_dialog)
+        m_dialog->reject();
+    StopVideo();
+    if (FStart) {
+        common::ClosePort();
+        FStart = false;
+    }
+    QWork->close();
+    e->accept();
+}
+
+} // namespace term

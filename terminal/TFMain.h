@@ -1,0 +1,120 @@
+#pragma once
+
+#include "terminal/FrameSource.h"
+#include "terminal/TFInsLog.h"
+#include "terminal/TMainDM.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPointer>
+
+class QLabel;
+class QTableView;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace db {
+class DataSet;
+}
+
+namespace term {
+
+
+
+// The terminal's main window ("Корвантис. Терминал регистрации"): tool bar, the list of who
+// is in by this terminal, the status lines; owns the card-read loop and the connection
+// watchdog.
+class TFMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TFMain(TMainDM &dm, QWidget *parent = nullptr);
+    ~TFMain() override;
+
+    // Start-up: settings, connection, schema fixes, own terminal row, reader. False when the
+    // program must end (the reason has been shown).
+    bool FormCreate();
+
+    // The watchdog: true when the connection works on return; false when it could not be
+    // restored (the program is ending).
+    bool CheckConnDB();
+    bool ReconnectDB();
+    void StartReading();
+    void Timer1Timer();
+    void StartVideo();
+    void StopVideo();
+
+    void ToolBtnParamClick();
+    void ToolBtnFindClick();
+    void ToolBtnHelpClick();
+    void ToolBtnExitClick();
+
+    // Status lines: normal (black on the panel colour) or error (white on red).
+    void setStatus(const QString &text, bool error);
+    QString statusText() const;
+    bool statusIsError() const { return m_statusError; }
+
+    // The registration dialog while it is open.
+    TFInsLog *registrationDialog() const { return m_dialog; }
+    bool isEnding() const { return m_ending; }
+
+    QToolBar *ToolBar1 = nullptr;
+    QToolButton *ToolBtnParam = nullptr;
+    QToolButton *ToolBtnFind = nullptr;
+    QToolButton *ToolBtnHelp = nullptr;
+    QToolButton *ToolBtnExit = nullptr;
+    QTableView *DBGridW = nullptr;
+    QLabel *PanelSt = nullptr;
+    QLabel *PanelV = nullptr;
+    QLabel *PanelTerm = nullptr;
+    QLabel *PanelVer = nullptr;
+    QLabel *PanelClock = nullptr;
+    QTimer *Timer1 = nullptr;
+    db::DataSet *QWork = nullptr;
+
+    QDateTime DInp;
+    qint64 DMin = 60000;
+    qint64 THold = 10000;
+    bool FStart = false;
+    int CliPrev = 0;
+    QDateTime DtPrev;
+    // Pause between the watchdog's reconnection attempts.
+    int ReconnectPauseMs = 1000;
+
+Q_SIGNALS:
+    // The program is to end (start-up failed late, or the connection could not be restored).
+    void endRequested();
+    // A registration dialog closed; `recorded` tells whether its pass is in the database.
+    void registrationFinished(bool recorded);
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void openWorkList();
+    void QWorkAfterOpen();
+    void syncTimer();
+    void requestEnd();
+    void reloadTerminal();
+    void handleCard(const QString &line);
+    void afterDialog(TFInsLog *dlg);
+    void writeLog(const QString &text);
+    void openHelp(int context);
+    QString versionText() const;
+
+    TMainDM &m_dm;
+    QList<Confirmer> m_confirmers;
+    QPointer<TFInsLog> m_dialog;
+    std::unique_ptr<FrameSource> m_frames;
+    CropRect m_crop;
+    int m_quality = 100;
+    bool m_ending = false;
+    bool m_inWatchdog = false;
+    bool m_paused = false;        // the settings dialog is open
+    bool m_statusError = false;
+};
+
+} // namespace term

@@ -1,0 +1,367 @@
+#include "terminal/TMainDM.h"
+
+#include "db/Query.h"
+
+#include <QRegularExpression>
+
+namespace term {
+
+QString eventText(int evN)
+{
+    return evN == EventEntry ? QStringLiteral("Вход с ключом") : QStringLiteral("Выход с ключом");
+}
+
+QString shortName(const QString &fName, const QString &sName, const QString &mName)
+{
+    return fName + QLatin1Char(' ') + sName.left(1) + QLatin1Char('.') + mName.left(1) + QLatin1Char('.');
+}
+
+QString passClientText(const QString &shortName, const QString &dep, const QString &job)
+{
+    const QString s = shortName + QLatin1Char('/') + dep.trimmed() + QLatin1Char('/') + job.trimmed();
+    return s.left(64);
+}
+
+bool isCardText(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]{1,8}$"));
+    return re.match(text).hasMatch();
+}
+
+TMainDM::TMainDM()
+    : pFIBTrUrvSel(pFIBdbUrv, db::TransactionParams::reading())
+    , pFIBTrUpd(pFIBdbUrv, db::TransactionParams::update(5))
+{
+}
+
+TMainDM::~TMainDM()
+{
+    disconnect();
+}
+
+void TMainDM::connect(const db::ConnectParams &params)
+{
+    disconnect();
+    pFIBdbUrv.open(params);
+}
+
+void TMainDM::disconnect() noexcept
+{
+    // Statements first: they belong to the attachment that goes.
+    for (auto *slot : {&m_qNDep, &m_qNJob, &m_qCli, &m_qUser, &m_qPhoto, &m_qCheck, &m_qSeq, &m_qInsL, &m_qArc, &m_qDel,
+                       &m_qAddT, &m_qProbe})
+        slot->reset();
+    pFIBTrUpd.rollback();
+    pFIBTrUrvSel.rollback();
+    pFIBdbUrv.close();
+}
+
+db::Query &TMainDM::query(std::unique_ptr<db::Query> &slot, db::Transaction &tr, const QString &sql)
+{
+    if (!slot)
+        slot = std::make_unique<db::Query>(pFIBdbUrv, tr, sql);
+    return *slot;
+}
+
+bool TMainDM::probe() noexcept
+{
+    if (!pFIBdbUrv.isOpen())
+        return false;
+    try {
+        db::Query &q = query(m_qProbe, pFIBTrUrvSel, QStringLiteral("select TFire from KORV_PARAMS"));
+        q.exec();
+        q.next();
+        q.close();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TMainDM::checkKorvDatabase()
+{
+    db::Query q(pFIBdbUrv, pFIBTrUrvSel,
+                QStringLiteral("select count(*) from KORV_PARAMS, KORV_TERMINAL, KORV_IN_TERMINAL, LOGTAB, CLITAB, "
+                               "PERSONNEL where 1 = 0"));
+    q.scalar();
+}
+
+QStringList TMainDM::applySchemaFixes()
+{
+    QStringList done;
+    // The terminal draws LOGTAB.N itself; an old trigger that draws it again must go.
+    try {
+        db::Query q(pFIBdbUrv, pFIBTrUrvSel,
+                    QStringLiteral("select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'TR_LOGTAB_N'"));
+        if (q.scalar().isValid()) {
+            q.close();
+            db::Transaction tr(pFIBdbUrv);
+            tr.start();
+            pFIBdbUrv.executeImmediate(QStringLiteral("drop trigger TR_LOGTAB_N"), tr);
+            tr.commit();
+            done << QStringLiteral("drop trigger TR_LOGTAB_N");
+        }
+    } catch (const db::Error &) {
+    }
+    try {
+        if (!pFIBdbUrv.hasRelation(QStringLiteral("ARC_IN_OUT"), QStringLiteral("NLOG"))) {
+            db::Transaction tr(pFIBdbUrv);
+            tr.start();
+            pFIBdbUrv.executeImmediate(
+                QStringLiteral("create table ARC_IN_OUT (NLOG INTEGER, USER_ID INTEGER, PHOTO BLOB SUB_TYPE 0 SEGMENT SIZE 80)"),
+                tr);
+            tr.commit();
+            done << QStringLiteral("create table ARC_IN_OUT");
+        }
+    } catch (const db::Error &) {
+    }
+    pFIBTrUrvSel.commit();
+    return done;
+}
+
+QString TMainDM::FindNDep(int code)
+{
+    db::Query &q = query(m_qNDep, pFIBTrUrvSel, QStringLiteral("select CODE, NAME, FULL_NAME from DEPARTMENT where CODE = :pCD"));
+    q.setParam(QStringLiteral("pCD"), code);
+    q.exec();
+    const QString s = q.next() ? q.value(1).toString() : QString();
+    q.close();
+    return s;
+}
+
+QString TMainDM::FindNJob(int code)
+{
+    db::Query &q = query(m_qNJob, pFIBTrUrvSel, QStringLiteral("select NAME from PROFESSION where PROFESSION_ID = :pCD"));
+    q.setParam(QStringLiteral("pCD"), code);
+    const QString s = q.scalar().toString();
+    q.close();
+    return s;
+}
+
+namespace {
+TerminalRow terminalOf(const db::Query &q)
+{
+    TerminalRow t;
+    t.code = q.value(QStringLiteral("CODE")).toInt();
+    t.naim = q.value(QStringLiteral("NAIM")).toString();
+    t.comp = q.value(QStringLiteral("COMP")).toString();
+    t.confirm = q.value(QStringLiteral("CONFIRM")).toInt() == 1;
+    t.camKind = q.value(QStringLiteral("TPCAM")).toInt();
+    return t;
+}
+} // namespace
+
+std::optional<TerminalRow> TMainDM::findTerminal(const QString &host)
+{
+    db::Query q(pFIBdbUrv, pFIBTrUrvSel,
+                QStringLiteral("select CODE, NAIM, COMP, SNS_N, CONFIRM, TPCAM from KORV_TERMINAL order by NAIM"));
+    q.exec();
+    const QString want = host.toUpper();
+    while (q.next()) {
+        if (q.value(QStringLiteral("COMP")).toString().toUpper() == want && !want.isEmpty()) {
+            TerminalRow t = terminalOf(q);
+            q.close();
+            return t;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TerminalRow> TMainDM::terminalByCode(int code)
+{
+    db::Query q(pFIBdbUrv, pFIBTrUrvSel,
+                QStringLiteral("select CODE, NAIM, COMP, SNS_N, CONFIRM, TPCAM from KORV_TERMINAL where CODE = :pTerm"));
+    q.setParam(QStringLiteral("pTerm"), code);
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    TerminalRow t = terminalOf(q);
+    q.close();
+    return t;
+}
+
+std::optional<CardRow> TMainDM::findCard(qint32 code)
+{
+    db::Query &q = query(m_qCli, pFIBTrUrvSel,
+                         QStringLiteral("select N, CLI_KIND, F_NAME, LEVEL_KD from CLITAB where CODE = :pCD"));
+    q.setParam(QStringLiteral("pCD"), qlonglong(code));
+    q.exec();
+    if (!q.next()) {
+        q.close();
+        return std::nullopt;
+    }
+    CardRow c;
+    c.n = q.value(0).toInt();
+    c.kind = q.value(1).toInt();
+    c.fName = q.value(2).toString();
+    c.level = q.value(3).toInt();
+    q.close();
+    return c;
+}
+
+std::optional<Holder> TMainDM::findHolder(int cliN)
+{
+    db::Query &q = query(m_qUser, pFIBTrUrvSel,
+                         QStringLiteral("select P.USER_ID, P.INDICATION, P.F_NAME, P.S_NAME, P.M_NAME, P.CLI_KIND, "
+                                        "P.DEPARTMENT_ID, P.PROFESSION_ID, P.TABN, T.KIND_OPIS "
+                                        "from PERSONNEL P left join CLITYPES T on T.CLI_KIND = P.CLI_KIND "
+                                        "where P.CLI_N = :pN"));
+    q.setParam(QStringLiteral("pN"), cliN);
+    q.exec();
+    if (!q.next()) {
+        q.close();
+        return std::nullopt;
+    }
+    Holder h;
+    h.userId = q.value(0).toInt();
+    h.indication = q.value(1).toString();
+    h.fName = q.value(2).toString();
+    h.sName = q.value(3).toString();
+    h.mName = q.value(4).toString();
+    h.kind = q.value(5).toInt();
+    h.departmentId = q.value(6);
+    h.professionId = q.value(7);
+    h.tabN = q.value(8).toString();
+    h.kindOpis = q.value(9).toString();
+    q.close();
+    return h;
+}
+
+QByteArray TMainDM::photo(int userId)
+{
+    db::Query &q = query(m_qPhoto, pFIBTrUrvSel, QStringLiteral("select PHOTO from PERSONNEL_PHOTOS where USER_ID = :pUID"));
+    q.setParam(QStringLiteral("pUID"), userId);
+    const QByteArray b = q.scalar().toByteArray();
+    q.close();
+    return b;
+}
+
+QList<Confirmer> TMainDM::loadConfirmers()
+{
+    db::Query q(pFIBdbUrv, pFIBTrUrvSel,
+                QStringLiteral("select P.F_NAME, P.S_NAME, P.M_NAME, P.USER_ID, C.CODE, C.NUM_KD "
+                               "from PERSONNEL P join CLITAB C on C.N = P.CLI_N "
+                               "where P.TOPER = 1 and coalesce(C.LEVEL_KD, 0) < 32 "
+                               "and coalesce(P.CLI_KIND, 0) <> coalesce((select first 1 TFIRE from KORV_PARAMS), 4) "
+                               "order by C.NUM_KD"));
+    q.exec();
+    QList<Confirmer> out;
+    while (q.next()) {
+        Confirmer c;
+        c.fio = q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+        c.userId = q.value(3).toInt();
+        c.numKd = q.value(5).toString();
+        out << c;
+    }
+    return out;
+}
+
+std::optional<OtherPresence> TMainDM::otherPresence(int userId, int termId)
+{
+    db::Query &q = query(m_qCheck, pFIBTrUrvSel,
+                         QStringLiteral("select I.TERM_ID, I.DATA_REG, T.NAIM from KORV_IN_TERMINAL I "
+                                        "join KORV_TERMINAL T on I.TERM_ID = T.CODE "
+                                        "where I.USER_ID = :pUID and I.TERM_ID <> :pTerm"));
+    q.setParam(QStringLiteral("pUID"), userId);
+    q.setParam(QStringLiteral("pTerm"), termId);
+    q.exec();
+    if (!q.next()) {
+        q.close();
+        return std::nullopt;
+    }
+    OtherPresence p{q.value(2).toString(), q.value(1).toDateTime()};
+    q.close();
+    return p;
+}
+
+bool TMainDM::passExists(int n)
+{
+    db::Query q(pFIBdbUrv, pFIBTrUrvSel, QStringLiteral("select count(*) from LOGTAB where N = :pN"));
+    q.setParam(QStringLiteral("pN"), n);
+    return q.scalar().toInt() > 0;
+}
+
+PassResult TMainDM::writePass(const PassRecord &rec)
+{
+    PassResult res;
+    try {
+        // A transaction still open from an earlier failure is never carried into this one.
+        pFIBTrUpd.rollback();
+        pFIBTrUpd.start();
+        db::Query &seq = query(m_qSeq, pFIBTrUpd, QStringLiteral("select GEN_ID(G_LOGTAB_N, 1) LN from RDB$DATABASE"));
+        res.n = seq.scalar().toInt();
+        seq.close();
+
+        db::Query &ins = query(
+            m_qInsL, pFIBTrUpd,
+            QStringLiteral("insert into LOGTAB (N, DT, LOGTYPE, EV_N, OBJ_N, POBJ_T, POBJ_N, CLI_N, USER_ID, EV_TEXT, "
+                           "CLI_TEXT, POBJ_TEXT, NUM_KD, NUMBER_, DTNOW, OBJ_TEXT) values (:pN, :pDt, :pLTp, :pEvN, 0, 0, "
+                           ":pSNSN, :pCliN, :pUID, :pEvText, :pCliText, :pObjText, :pNumKd, :pTab, :pNow, 'Не определен')"));
+        ins.setParam(QStringLiteral("pN"), res.n);
+        ins.setParam(QStringLiteral("pDt"), rec.dt);
+        ins.setParam(QStringLiteral("pLTp"), QStringLiteral("I"));
+        ins.setParam(QStringLiteral("pEvN"), rec.evN);
+        ins.setParam(QStringLiteral("pSNSN"), rec.termId);
+        ins.setParam(QStringLiteral("pCliN"), rec.cliN);
+        ins.setParam(QStringLiteral("pUID"), rec.userId);
+        ins.setParam(QStringLiteral("pEvText"), eventText(rec.evN));
+        ins.setParam(QStringLiteral("pCliText"), rec.cliText.left(64));
+        ins.setParam(QStringLiteral("pObjText"), rec.termName.left(64));
+        ins.setParam(QStringLiteral("pNumKd"), rec.numKd.left(8));
+        ins.setParam(QStringLiteral("pTab"), rec.tabN.left(32));
+        ins.setParam(QStringLiteral("pNow"), rec.dtNow);
+        ins.exec();
+
+        if (res.n > 0 && !rec.stopFrame.isEmpty()) {
+            // A pass is never refused for its picture: a failed insert leaves nothing behind
+            // (each statement is undone on its own) and the pass goes on without a frame.
+            try {
+                db::Query &arc = query(m_qArc, pFIBTrUpd,
+                                       QStringLiteral("insert into ARC_IN_OUT (NLOG, USER_ID, PHOTO) values (:pN, :pUID, :pPHOTO)"));
+                arc.setParam(QStringLiteral("pN"), res.n);
+                arc.setParam(QStringLiteral("pUID"), rec.userId);
+                arc.setParam(QStringLiteral("pPHOTO"), rec.stopFrame);
+                arc.exec();
+                res.stopFrameStored = true;
+            } catch (const db::Error &e) {
+                if (e.isConnectionLost())
+                    throw;
+            }
+        }
+
+        db::Query &del = query(m_qDel, pFIBTrUpd,
+                               QStringLiteral("delete from KORV_IN_TERMINAL where USER_ID = :pUID and TERM_ID = :pTerm"));
+        del.setParam(QStringLiteral("pUID"), rec.userId);
+        del.setParam(QStringLiteral("pTerm"), rec.termId);
+        del.exec();
+        if (rec.evN == EventEntry) {
+            db::Query &add = query(m_qAddT, pFIBTrUpd,
+                                   QStringLiteral("insert into KORV_IN_TERMINAL (USER_ID, DATA_REG, TERM_ID) "
+                                                  "values (:pUID, :pDT, :pTerm)"));
+            add.setParam(QStringLiteral("pUID"), rec.userId);
+            add.setParam(QStringLiteral("pDT"), rec.dt);
+            add.setParam(QStringLiteral("pTerm"), rec.termId);
+            add.exec();
+        }
+    } catch (const db::Error &e) {
+        pFIBTrUpd.rollback();
+        res.kind = PassResult::Failed;
+        res.connectionLost = e.isConnectionLost();
+        res.error = e.message();
+        res.stopFrameStored = false;
+        return res;
+    }
+    try {
+        pFIBTrUpd.commit();
+        res.kind = PassResult::Recorded;
+    } catch (const db::Error &e) {
+        res.connectionLost = e.isConnectionLost();
+        res.error = e.message();
+        res.kind = res.connectionLost ? PassResult::Unknown : PassResult::Failed;
+        pFIBTrUpd.rollback();
+        res.stopFrameStored = false;
+    }
+    return res;
+}
+
+} // namespace term

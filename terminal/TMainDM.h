@@ -1,0 +1,167 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/Transaction.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+namespace db {
+class Query;
+}
+
+// The checkpoint terminal's own data module and value types. Nothing here shows a window or
+// reads a global: every routine takes what it needs, so a test can run several terminals on
+// one database.
+namespace term {
+
+// The terminal's own row of the terminal directory.
+struct TerminalRow
+{
+    int code = 0;
+    QString naim;
+    QString comp;
+    bool confirm = false;
+    int camKind = 0;   // TPCAM, null read as 0
+};
+
+// A card row looked up by its code number.
+struct CardRow
+{
+    int n = 0;
+    int kind = 0;
+    QString fName;
+    int level = 0;
+};
+
+// The holder of a card.
+struct Holder
+{
+    int userId = 0;
+    QString indication;
+    QString fName, sName, mName;
+    int kind = 0;
+    QVariant departmentId, professionId;   // invalid when null
+    QString tabN;
+    QString kindOpis;
+};
+
+// A person entitled to confirm passes, with his card.
+struct Confirmer
+{
+    int userId = 0;
+    QString numKd;
+    QString fio;
+};
+
+// Another terminal where a person is registered as in.
+struct OtherPresence
+{
+    QString terminalName;
+    QDateTime dataReg;
+};
+
+// One pass to record: the pass-event row, the stop frame (JPEG bytes, may be empty) and the
+// presence row of the terminal.
+struct PassRecord
+{
+    int cliN = 0;
+    int evN = 7;         // 7 entry, 8 exit
+    int userId = 0;
+    QString numKd;       // the card text as read
+    QString tabN;
+    QString cliText;     // surname and initials / department / job (cut to 64)
+    QDateTime dt;        // when the card was read
+    QDateTime dtNow;     // when the row is written
+    int termId = 0;
+    QString termName;
+    QByteArray stopFrame;
+};
+
+// What became of a pass.
+struct PassResult
+{
+    enum Kind {
+        Recorded,   // committed: the pass-event row and its presence row are in the database
+        Failed,     // rolled back: nothing of it is in the database
+        Unknown,    // the connection broke while committing: look for row `n` once it is back
+    };
+    Kind kind = Failed;
+    int n = 0;                   // LOGTAB.N drawn (0 when none was drawn)
+    bool connectionLost = false;
+    bool stopFrameStored = false;
+    QString error;               // the engine's text of a failure
+};
+
+constexpr int EventEntry = 7;
+constexpr int EventExit = 8;
+constexpr int NoAccessLevel = 32;
+inline const QString LostCardName = QStringLiteral("Карта утеряна (неисправна)");
+inline const QString FreeCardName = QStringLiteral("Свободная карта");
+
+QString eventText(int evN);
+// Surname and initials: "Иванов И.П." (an empty name part still gets its full stop).
+QString shortName(const QString &fName, const QString &sName, const QString &mName);
+// The CLI_TEXT of a pass-event row: short name / department / job, cut to 64 characters.
+QString passClientText(const QString &shortName, const QString &dep, const QString &job);
+// A card text as the reader gives it is one to eight hexadecimal digits.
+bool isCardText(const QString &text);
+
+class TMainDM
+{
+public:
+    TMainDM();
+    ~TMainDM();
+    TMainDM(const TMainDM &) = delete;
+    TMainDM &operator=(const TMainDM &) = delete;
+
+    db::Connection pFIBdbUrv;
+    db::Transaction pFIBTrUrvSel;   // reading, read committed
+    db::Transaction pFIBTrUpd;      // the registration's writing transaction
+
+    // Attaches; throws db::Error.
+    void connect(const db::ConnectParams &params);
+    void disconnect() noexcept;
+    bool isConnected() const noexcept { return pFIBdbUrv.isOpen(); }
+    // The watchdog's probe: the parameter table answers.
+    bool probe() noexcept;
+    // Throws db::Error when the attached database is not this system's (no parameter table).
+    void checkKorvDatabase();
+
+    // Drops the old pass-number trigger and creates the stop-frame table when missing; each
+    // step's failure is ignored. Returns the steps that were executed, for the log.
+    QStringList applySchemaFixes();
+
+    QString FindNDep(int code);
+    QString FindNJob(int code);
+
+    // The first row in NAIM order whose computer name equals `host` without regard to case.
+    std::optional<TerminalRow> findTerminal(const QString &host);
+    std::optional<TerminalRow> terminalByCode(int code);
+    std::optional<CardRow> findCard(qint32 code);
+    std::optional<Holder> findHolder(int cliN);
+    QByteArray photo(int userId);
+    // The persons who may confirm passes: TOPER = 1, a card not blocked (level below 32) and
+    // not of the dismissed kind.
+    QList<Confirmer> loadConfirmers();
+    // The first presence row of the person at another terminal.
+    std::optional<OtherPresence> otherPresence(int userId, int termId);
+    bool passExists(int n);
+
+    // Records one pass in one transaction: the next G_LOGTAB_N, the LOGTAB row, the stop
+    // frame (its failure leaves the pass without a frame), the presence row. A failure rolls
+    // everything back at once.
+    PassResult writePass(const PassRecord &rec);
+
+private:
+    db::Query &query(std::unique_ptr<db::Query> &slot, db::Transaction &tr, const QString &sql);
+    std::unique_ptr<db::Query> m_qNDep, m_qNJob, m_qCli, m_qUser, m_qPhoto, m_qCheck, m_qSeq, m_qInsL, m_qArc, m_qDel,
+        m_qAddT, m_qProbe;
+};
+
+} // namespace term

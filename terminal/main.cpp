@@ -1,0 +1,35 @@
+// Vantrodel: the checkpoint terminal program.
+#include "common/NamedLock.h"
+#include "common/QuitOnSignal.h"
+#include "terminal/TFMain.h"
+#include "terminal/TMainDM.h"
+#include "terminal/TermGlobals.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // One terminal per computer: a second start ends at once, without a word.
+    common::NamedLock lock(QStringLiteral("Vantrodel"));
+    if (!lock.tryAcquire())
+        return 0;
+    QApplication::setApplicationName(QStringLiteral("Vantrodel"));
+    term::initProgramFolder(QCoreApplication::applicationDirPath());
+
+    int rc = 0;
+    {
+        term::TMainDM dm;
+        term::TFMain w(dm);
+        // A shutdown or Ctrl+C closes the window: an open registration is cancelled, nothing
+        // is half-written (each pass commits or rolls back as a whole).
+        common::quitOnSignals([&w] { w.close(); });
+        QObject::connect(&w, &term::TFMain::endRequested, &w, &QWidget::close, Qt::QueuedConnection);
+        if (!w.FormCreate())
+            return 1;
+        w.showMaximized();
+        rc = app.exec();
+    }
+    lock.release();
+    return rc;
+}

@@ -1,0 +1,551 @@
+// The checkpoint terminal on a fresh embedded database, offscreen, with a fake card reader:
+// start-up, the card-read loop, the registration dialog and the rows it writes.
+#include "TermTestDb.h"
+
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "common/ReaderLine.h"
+#include "common/tests/FakeCardReader.h"
+#include "core/Messages.h"
+#include "db/DataSet.h"
+#include "db/testing/TestDatabase.h"
+#include "terminal/TFInsLog.h"
+#include "terminal/TFMain.h"
+#include "terminal/TMainDM.h"
+#include "terminal/TermGlobals.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSysInfo>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace termtest;
+
+namespace {
+const QDateTime T0(QDate(2026, 3, 10), QTime(9, 0));
+const QString Reading = QStringLiteral("   Включен режим считывания");
+const QString LogSql = QStringLiteral(
+    "select EV_N, EV_TEXT, CLI_TEXT, POBJ_N, POBJ_TEXT, NUM_KD, NUMBER_, DT, DTNOW, LOGTYPE, OBJ_N, POBJ_T, OBJ_TEXT, "
+    "CLI_N, USER_ID from LOGTAB order by N");
+const QString PresenceSql = QStringLiteral("select USER_ID, DATA_REG, TERM_ID from KORV_IN_TERMINAL order by TERM_ID, USER_ID");
+} // namespace
+
+class TstTerminal : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<dbtest::TestDatabase> m_db;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<common::testing::FakeCardReader> m_reader;
+    std::unique_ptr<core::MessageScript> m_msgs;
+    std::unique_ptr<term::TMainDM> m_dm;
+    std::unique_ptr<term::TFMain> m_w;
+
+    db::Connection &conn() { return m_db->connection(); }
+    common::IniFile &ini() { return *term::GIniFile; }
+
+    bool start()
+    {
+        m_dm = std::make_unique<term::TMainDM>();
+        m_w = std::make_unique<term::TFMain>(*m_dm);
+        m_w->ReconnectPauseMs = 10;
+        return m_w->FormCreate();
+    }
+    void present(const QString &line) { m_reader->receive(line.toLatin1() + "\r"); }
+    term::TFInsLog *dialog() const { return m_w ? m_w->registrationDialog() : nullptr; }
+    // Waits until the loop has handled the line now waiting (the line is taken or a dialog is up).
+    bool settled()
+    {
+        return QTest::qWaitFor([&] { return common::ReaderLine::copy().isEmpty() || dialog(); }, 3000);
+    }
+    bool closed()
+    {
+        return QTest::qWaitFor([&] { return !dialog(); }, 5000);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_db = std::make_unique<dbtest::TestDatabase>();
+        seedCatalogues(conn());
+        // The host name in other letter case: the terminal finds its row all the same.
+        addTerminal(conn(), 1, QStringLiteral("Проходная №1"), QSysInfo::machineHostName().toUpper());
+        addTerminal(conn(), 2, QStringLiteral("Проходная №2"), QStringLiteral("OTHER-PC"));
+        addPerson(conn(), {101, 1001, QStringLiteral("00A1B2C3"), QStringLiteral("Иванов"), QStringLiteral("Иван"),
+                           QStringLiteral("Петрович")});
+        addPerson(conn(), {102, 1002, QStringLiteral("00D4E5F6"), QStringLiteral("Петров"), QStringLiteral("Пётр"),
+                           QStringLiteral("Сергеевич")});
+        addPerson(conn(), {103, 1003, QStringLiteral("0000BEEF"), QStringLiteral("Сидоров"), QStringLiteral("Сидор"),
+                           QStringLiteral("Ильич"), 1, 1});
+        addPerson(conn(), {104, 1004, QStringLiteral("0000DEAD"), QStringLiteral("Блокин"), QStringLiteral("Борис"),
+                           QStringLiteral("Олегович"), 32});
+        addPerson(conn(), {105, 1005, QStringLiteral("0000AAAA"), QStringLiteral("Утерин"), QStringLiteral("Ян"),
+                           QStringLiteral("Ян"), 1, 0, 1, QStringLiteral("1"), term::LostCardName});
+        exec(conn(), QStringLiteral("insert into CLITAB (N, CODE, NUM_KD, LEVEL_KD, F_NAME) values (1006, 48059, "
+                                    "'0000BBBB', 1, 'Свободная карта')"));
+        exec(conn(), QStringLiteral("insert into CLITAB (N, CODE, NUM_KD, LEVEL_KD, F_NAME) values (1007, 52428, "
+                                    "'0000CCCC', 1, 'Без владельца')"));
+
+        m_dir = std::make_unique<QTemporaryDir>();
+        term::initProgramFolder(m_dir->path());
+        ini().writeString(QStringLiteral("LoginU"), QStringLiteral("Database"), m_db->params().database);
+        ini().writeString(QStringLiteral("Считыватель"), QStringLiteral("Порт"), QStringLiteral("/dev/ttyFAKE"));
+        ini().writeInteger(QStringLiteral("Считыватель"), QStringLiteral("Тайм аут"), 100);
+        ini().writeInteger(QStringLiteral("Считыватель"), QStringLiteral("Задержка"), 1000);
+        common::setFixedNow(T0);
+        common::ReaderLine::clear();
+        m_reader = std::make_unique<common::testing::FakeCardReader>();
+        m_msgs = std::make_unique<core::MessageScript>();
+    }
+
+    void cleanup()
+    {
+        m_w.reset();
+        m_dm.reset();
+        m_msgs.reset();
+        m_reader.reset();
+        common::setFixedNow({});
+        term::GIniFile.reset();
+        m_dir.reset();
+        m_db.reset();
+    }
+
+    void entryThenExitWriteTheirRows()
+    {
+        QVERIFY(start());
+        QCOMPARE(m_w->statusText(), Reading);
+        QVERIFY(!m_w->DBGridW->isHidden());
+        QVERIFY(m_w->Timer1->isActive());
+
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        term::TFInsLog *dlg = dialog();
+        QVERIFY(!m_w->Timer1->isActive());   // nothing else is read while the dialog is open
+        QVERIFY(dlg->SBStart->isChecked());
+        QVERIFY(!dlg->SBStop->isChecked());
+        QCOMPARE(dlg->EFio->text(), QStringLiteral("Иванов Иван Петрович"));
+        QCOMPARE(dlg->ETabN->text(), QStringLiteral("T101"));
+        QCOMPARE(dlg->EDep->text(), QStringLiteral("Цех №1"));
+        QCOMPARE(dlg->EJob->text(), QStringLiteral("Слесарь"));
+        QCOMPARE(dlg->ETip->text(), QStringLiteral("Сотрудник"));
+        common::advanceFixedNow(5000);   // the guard takes five seconds to save
+        dlg->bbSave->click();
+        QVERIFY(closed());
+        QCOMPARE(rows(conn(), LogSql),
+                 QStringList{u"7|Вход с ключом|Иванов И.П./Цех №1/Слесарь|1|Проходная №1|00A1B2C3|T101|10.03.2026 "
+                             u"09:00:00|10.03.2026 09:00:05|I|0|0|Не определен|1001|101"_qs});
+        QCOMPARE(rows(conn(), PresenceSql), QStringList{u"101|10.03.2026 09:00:00|1"_qs});
+        QCOMPARE(m_w->QWork->recordCount(), 1);
+        QVERIFY(m_w->PanelTerm->text().endsWith(QStringLiteral("Кол-во сотрудников: 1")));
+        QVERIFY(m_w->Timer1->isActive());
+
+        common::advanceFixedNow(8 * 3600 * 1000);
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        QVERIFY(dialog()->SBStop->isChecked());
+        QVERIFY(!dialog()->SBStart->isChecked());
+        dialog()->bbSave->click();
+        QVERIFY(closed());
+        QCOMPARE(rows(conn(), QStringLiteral("select EV_N, EV_TEXT, DT from LOGTAB order by N")),
+                 (QStringList{u"7|Вход с ключом|10.03.2026 09:00:00"_qs, u"8|Выход с ключом|10.03.2026 17:00:05"_qs}));
+        QVERIFY(rows(conn(), PresenceSql).isEmpty());
+        QCOMPARE(m_w->QWork->recordCount(), 0);
+    }
+
+    void sameCardWithinAMinuteIsRefused()
+    {
+        QVERIFY(start());
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        dialog()->bbSave->click();
+        QVERIFY(closed());
+
+        common::advanceFixedNow(59000);
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(settled());
+        QVERIFY(!dialog());
+        QCOMPARE(m_w->statusText(), QStringLiteral("   Карта с таким номером была зарегистрирована менее минуты назад"));
+        QVERIFY(m_w->statusIsError());
+
+        present(QStringLiteral("00D4E5F6"));   // another card at once is taken
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        dialog()->bbCancel->click();
+        QVERIFY(closed());
+
+        common::advanceFixedNow(2000);   // 61 s after the registration
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        dialog()->bbCancel->click();
+        QVERIFY(closed());
+        QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 1);
+    }
+
+    void refusedLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("unregistered card") << u"12345678"_qs << u"   Карта не зарегистрирована в системе!"_qs;
+        QTest::newRow("lost card") << u"0000AAAA"_qs << u"   Эта карта числится как утерянная (неисправная)!"_qs;
+        QTest::newRow("free card") << u"0000BBBB"_qs << u"   Это свободная карта"_qs;
+        QTest::newRow("card without holder") << u"0000CCCC"_qs << u"   Владелец карты не найден!"_qs;
+        const QString unreadable = u"   Не удалось прочитать код карты! Приложите карту еще раз"_qs;
+        QTest::newRow("garbage") << u"zz!?"_qs << unreadable;
+        QTest::newRow("nine digits") << u"123456789"_qs << unreadable;
+        QTest::newRow("U-Prox line on another reader") << u"#12:;<=>?X"_qs << unreadable;
+    }
+
+    void refusedLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, status);
+        QVERIFY(start());
+        present(line);
+        QVERIFY(settled());
+        QTest::qWait(150);
+        QVERIFY(!dialog());
+        QCOMPARE(m_w->statusText(), status);
+        QVERIFY(m_w->statusIsError());
+        QVERIFY(m_w->Timer1->isActive());
+        QVERIFY(common::ReaderLine::copy().isEmpty());
+        // The refusal stays for the hold interval (1 s here), then the reading status returns.
+        common::advanceFixedNow(900);
+        QTest::qWait(250);
+        QCOMPARE(m_w->statusText(), status);
+        common::advanceFixedNow(200);
+        QTRY_COMPARE(m_w->statusText(), Reading);
+        QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 0);
+    }
+
+    void readerRepliesAreLeftAlone()
+    {
+        QVERIFY(start());
+        common::ReaderLine::publish(QStringLiteral("T123"));
+        QTest::qWait(350);
+        QCOMPARE(common::ReaderLine::copy(), QStringLiteral("T123"));
+        QVERIFY(!dialog());
+        QCOMPARE(m_w->statusText(), Reading);
+    }
+
+    void uproxAndHidLinesAreDecoded()
+    {
+        ini().writeString(QStringLiteral("Считыватель"), QStringLiteral("Тип"), QStringLiteral("U-Prox"));
+        ini().writeBool(QStringLiteral("Считыватель"), QStringLiteral("HID"), true);
+        QVERIFY(start());
+        // "#12" + "A1B2<300" + "X": U-Prox drops 3 leading and 1 trailing characters, "<" is C; HID swaps.
+        present(QStringLiteral("#12A1B2<300X"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        QCOMPARE(dialog()->NHex, QStringLiteral("00A1B2C3"));
+    }
+
+    void blockedCardOpensTheDialogWithCancelOnly()
+    {
+        QVERIFY(start());
+        present(QStringLiteral("0000DEAD"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        QVERIFY(!dialog()->LBlock->isHidden());
+        QVERIFY(dialog()->PSave->isHidden());
+        QVERIFY(!dialog()->RegUser());
+        dialog()->bbCancel->click();
+        QVERIFY(closed());
+        QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 0);
+    }
+
+    void firstEventOfTheDay_data()
+    {
+        QTest::addColumn<bool>("firstEntryIn");
+        QTest::addColumn<bool>("entry");
+        QTest::newRow("option on: entry") << true << true;
+        QTest::newRow("option off: exit") << false << false;
+    }
+
+    void firstEventOfTheDay()
+    {
+        QFETCH(bool, firstEntryIn);
+        QFETCH(bool, entry);
+        ini().writeBool(QStringLiteral("Регистрация"), QStringLiteral("1-й вход"), firstEntryIn);
+        exec(conn(), QStringLiteral("insert into KORV_IN_TERMINAL (USER_ID, DATA_REG, TERM_ID) values (101, :d, 1)"),
+             {{"d", T0.addDays(-1).addSecs(9 * 3600)}});   // came in yesterday at 18:00, never left
+        QVERIFY(start());
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        QCOMPARE(dialog()->SBStart->isChecked(), entry);
+        QCOMPARE(dialog()->SBStop->isChecked(), !entry);
+    }
+
+    void confirmationByAnotherPersonsCard()
+    {
+        exec(conn(), QStringLiteral("update KORV_TERMINAL set CONFIRM = 1 where CODE = 1"));
+        // Entitled to confirm, but the card is blocked; entitled, but dismissed (kind 4).
+        addPerson(conn(), {106, 1016, QStringLiteral("0000C0DE"), QStringLiteral("Блоков"), QStringLiteral("А"),
+                           QStringLiteral("Б"), 32, 1});
+        addPerson(conn(), {107, 1017, QStringLiteral("0000D15D"), QStringLiteral("Уволин"), QStringLiteral("В"),
+                           QStringLiteral("Г"), 1, 1, 4});
+        QVERIFY(start());
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        term::TFInsLog *dlg = dialog();
+        QVERIFY(dlg->PSave->isHidden());
+        QVERIFY(dlg->Timer2->isActive());
+        for (const QString &wrong : {u"00D4E5F6"_qs, u"0000C0DE"_qs, u"0000D15D"_qs}) {
+            present(wrong);
+            QTRY_COMPARE(dlg->PanelBot->text(), QStringLiteral("  Это не карта корвантиса"));
+            QVERIFY(common::ReaderLine::copy().isEmpty());
+            QVERIFY(dialog());
+            dlg->PanelBot->clear();
+        }
+        QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 0);
+        present(QStringLiteral("0000BEEF"));
+        QVERIFY(closed());
+        QCOMPARE(rows(conn(), QStringLiteral("select EV_N, USER_ID, CLI_N from LOGTAB")), QStringList{u"7|101|1001"_qs});
+
+        // Blocked since: once the terminal row is read again (here after a reconnection), the
+        // card no longer confirms.
+        exec(conn(), QStringLiteral("update CLITAB set LEVEL_KD = 32 where N = 1003"));
+        m_dm->pFIBdbUrv.close();
+        QVERIFY(m_w->CheckConnDB());
+        present(QStringLiteral("00D4E5F6"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        present(QStringLiteral("0000BEEF"));
+        QTRY_COMPARE(dialog()->PanelBot->text(), QStringLiteral("  Это не карта корвантиса"));
+        QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 1);
+    }
+
+    void autoSaveCountdown()
+    {
+        ini().writeBool(QStringLiteral("Регистрация"), QStringLiteral("Автоматически"), true);
+        ini().writeInteger(QStringLiteral("Регистрация"), QStringLiteral("Тайм аут"), 1);
+        QVERIFY(start());
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        QCOMPARE(ini().readInteger(QStringLiteral("Регистрация"), QStringLiteral("Тайм аут")), 2);
+        QCOMPARE(dialog()->PanelBot->text(), QStringLiteral("    2 сек. до автоматического сохранения"));
+        QTest::qWait(1100);
+        QVERIFY(dialog());   // the clock stands: nothing is saved before its time
+        common::advanceFixedNow(2000);
+        QVERIFY(closed());
+        // DT is the moment of the card, DTNOW that of the save.
+        QCOMPARE(rows(conn(), QStringLiteral("select EV_N, DT, DTNOW from LOGTAB")),
+                 QStringList{u"7|10.03.2026 09:00:00|10.03.2026 09:00:02"_qs});
+    }
+
+    void entryWhilePresentAtAnotherTerminal_data()
+    {
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("yesterday: asked") << 1 << true;
+        QTest::newRow("three days ago: ignored") << 3 << false;
+    }
+
+    void entryWhilePresentAtAnotherTerminal()
+    {
+        QFETCH(int, daysAgo);
+        QFETCH(bool, asked);
+        exec(conn(), QStringLiteral("insert into KORV_IN_TERMINAL (USER_ID, DATA_REG, TERM_ID) values (101, :d, 2)"),
+             {{"d", T0.addDays(-daysAgo)}});
+        QVERIFY(start());
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        if (asked) {
+            m_msgs->answer(false);
+            dialog()->bbSave->click();
+            QCOMPARE(m_msgs->shown().size(), 1);
+            QCOMPARE(m_msgs->shown().at(0).text,
+                     QStringLiteral("Сотрудник Иванов И.П. уже зарегистрирован на терминале Проходная №2. Дата "
+                                    "регистрации: 09.03.2026 09:00.\rПродолжить регистрацию на этом терминале?"));
+            QVERIFY(dialog());
+            QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 0);
+            m_msgs->answer(true);
+        }
+        dialog()->bbSave->click();
+        QVERIFY(closed());
+        QCOMPARE(m_msgs->shown().size(), asked ? 2 : 0);
+        // The other terminal's row stays as it was.
+        QCOMPARE(rows(conn(), QStringLiteral("select USER_ID, TERM_ID from KORV_IN_TERMINAL order by TERM_ID")),
+                 (QStringList{u"101|1"_qs, u"101|2"_qs}));
+    }
+
+    void noEventChosenIsNotSaved()
+    {
+        QVERIFY(start());
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        dialog()->SBStart->click();   // both buttons up now
+        QVERIFY(!dialog()->SBStart->isChecked());
+        dialog()->bbSave->click();
+        QVERIFY(m_msgs->contains(QStringLiteral("Не выбрано регистрируемое событие!")));
+        QVERIFY(dialog());
+        QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 0);
+    }
+
+    // Faults of the old terminal, mended.
+
+    void portThatFailsToOpenIsAnError()
+    {
+        m_reader->openResult = common::PortOpenResult::OpenFailed;
+        QVERIFY(start());
+        QVERIFY(m_w->statusIsError());
+        QVERIFY(m_w->statusText().contains(QStringLiteral("/dev/ttyFAKE")));
+        QVERIFY(m_w->statusText().contains(QStringLiteral("Port opening error")));
+        QVERIFY(!m_w->FStart);
+        QVERIFY(!m_w->Timer1->isActive());
+    }
+
+    void databaseErrorInATickKeepsTheLoop()
+    {
+        QVERIFY(start());
+        ddl(conn(), QStringLiteral("alter table CLITAB alter column LEVEL_KD to LEVEL_X"));
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(settled());
+        QTRY_VERIFY(m_w->statusText().startsWith(QStringLiteral("   Ошибка обработки карты: ")));
+        QVERIFY(m_w->statusIsError());
+        QVERIFY(m_w->Timer1->isActive());
+        QVERIFY(!dialog());
+        ddl(conn(), QStringLiteral("alter table CLITAB alter column LEVEL_X to LEVEL_KD"));
+    }
+
+    void reconnectionKeepsTheLoopOffUnderTheDialog()
+    {
+        QVERIFY(start());
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        m_dm->pFIBdbUrv.close();
+        QVERIFY(m_w->CheckConnDB());
+        QVERIFY(!m_w->Timer1->isActive());
+        present(QStringLiteral("00D4E5F6"));
+        QTest::qWait(300);
+        QCOMPARE(common::ReaderLine::copy(), QStringLiteral("00D4E5F6"));   // not taken by the loop
+        dialog()->bbSave->click();
+        QVERIFY(closed());
+        QVERIFY(m_w->Timer1->isActive());
+        QCOMPARE(rows(conn(), QStringLiteral("select USER_ID from LOGTAB")), QStringList{u"101"_qs});
+    }
+
+    void failedRegistrationIsRolledBackAtOnce()
+    {
+        ddl(conn(), QStringLiteral("create exception E_TEST_NO_ENTRY 'Вход запрещен'"));
+        ddl(conn(), QStringLiteral("create trigger T_TEST_NO_ENTRY for KORV_IN_TERMINAL before insert as begin "
+                                   "if (NEW.USER_ID = 101) then exception E_TEST_NO_ENTRY; end"));
+        QVERIFY(start());
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        dialog()->bbSave->click();
+        QVERIFY(dialog());
+        QVERIFY(m_msgs->contains(QStringLiteral("Регистрация не выполнена!")));
+        QVERIFY(!m_dm->pFIBTrUpd.isActive());
+        QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 0);
+        dialog()->bbCancel->click();
+        QVERIFY(closed());
+
+        // The next registration commits its own pass only.
+        present(QStringLiteral("00D4E5F6"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        dialog()->bbSave->click();
+        QVERIFY(closed());
+        QCOMPARE(rows(conn(), QStringLiteral("select USER_ID from LOGTAB")), QStringList{u"102"_qs});
+        QCOMPARE(rows(conn(), QStringLiteral("select USER_ID from KORV_IN_TERMINAL")), QStringList{u"102"_qs});
+    }
+
+    void watchdogGivesUpAfterThreeAttempts()
+    {
+        QVERIFY(start());
+        QSignalSpy end(m_w.get(), &term::TFMain::endRequested);
+        ini().writeString(QStringLiteral("LoginU"), QStringLiteral("Database"), m_dir->filePath(QStringLiteral("none.fdb")));
+        m_dm->pFIBdbUrv.close();
+        QVERIFY(!m_w->CheckConnDB());
+        QCOMPARE(end.count(), 1);
+        QVERIFY(!m_w->Timer1->isActive());
+        QFile log(term::GLogFile);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines, QStringList{u"10.03.2026 09:00 потеря связи с БД, восстановить не удалось"_qs});
+        QVERIFY(m_w->statusText().endsWith(QStringLiteral("восстановления... 3")));
+    }
+
+    // Start-up.
+
+    void startUpFailures_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no terminal row") << u"row"_qs << u"НЕ найден в справочнике мобильных терминалов!"_qs;
+        QTest::newRow("not this system's database") << u"foreign"_qs << u"не является базой данных Корвантис!"_qs;
+    }
+
+    void startUpFailures()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        db::Connection other;
+        if (what == QLatin1String("row")) {
+            exec(conn(), QStringLiteral("delete from KORV_TERMINAL where CODE = 1"));
+        } else {
+            db::ConnectParams p;
+            p.database = m_dir->filePath(QStringLiteral("foreign.fdb"));
+            other.create(p);
+            other.close();
+            ini().writeString(QStringLiteral("LoginU"), QStringLiteral("Database"), p.database);
+        }
+        QVERIFY(!start());
+        QCOMPARE(m_msgs->shown().size(), 1);
+        QVERIFY2(m_msgs->shown().at(0).text.contains(message), qPrintable(m_msgs->shown().at(0).text));
+    }
+
+    void brokenSettingsFileOffersTheConnectionDialog()
+    {
+        QFile f(term::GIniPath);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("\xff\xfe[LoginU\x00\x01garbage=\n==\n[\n");
+        f.close();
+        term::GIniFile->reload();
+        bool offered = false;
+        QTimer::singleShot(0, [&] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                offered = d->objectName() == QLatin1String("FCParam");
+                d->reject();
+            }
+        });
+        QVERIFY(!start());
+        QVERIFY(offered);
+    }
+
+    void schemaFixesRunOnce()
+    {
+        ddl(conn(), QStringLiteral("create generator G_TEST; "));
+        ddl(conn(), QStringLiteral("create trigger TR_LOGTAB_N for LOGTAB before insert as begin "
+                                   "NEW.N = GEN_ID(G_LOGTAB_N, 1); end"));
+        term::TMainDM dm;
+        dm.connect(m_db->params());
+        QCOMPARE(dm.applySchemaFixes(), (QStringList{u"drop trigger TR_LOGTAB_N"_qs, u"create table ARC_IN_OUT"_qs}));
+        QVERIFY(dm.applySchemaFixes().isEmpty());
+        QVERIFY(conn().hasRelation(QStringLiteral("ARC_IN_OUT"), QStringLiteral("NLOG")));
+    }
+
+    void presenceListOfThisTerminalOnly()
+    {
+        exec(conn(), QStringLiteral("insert into KORV_IN_TERMINAL (USER_ID, DATA_REG, TERM_ID) values (101, :d, 1)"),
+             {{"d", T0}});
+        exec(conn(), QStringLiteral("insert into KORV_IN_TERMINAL (USER_ID, DATA_REG, TERM_ID) values (999, :d, 1)"),
+             {{"d", T0.addSecs(60)}});   // a person deleted since
+        exec(conn(), QStringLiteral("insert into KORV_IN_TERMINAL (USER_ID, DATA_REG, TERM_ID) values (102, :d, 2)"),
+             {{"d", T0}});
+        QVERIFY(start());
+        QCOMPARE(m_w->QWork->recordCount(), 2);
+        QVERIFY(m_w->PanelTerm->text().endsWith(QStringLiteral("Кол-во сотрудников: 2")));
+        QCOMPARE(m_w->QWork->fieldAt(0, QStringLiteral("FIO")).toString(), QStringLiteral("Иванов Иван Петрович"));
+        QCOMPARE(m_w->QWork->fieldAt(0, QStringLiteral("DEP")).toString(), QStringLiteral("Цех №1"));
+        QCOMPARE(m_w->QWork->fieldAt(1, QStringLiteral("FIO")).toString(), QString());
+        QCOMPARE(m_w->QWork->currentRow(), 1);   // the latest entry is current
+    }
+};
+
+QTEST_MAIN(TstTerminal)
+#include "tst_terminal.moc"
