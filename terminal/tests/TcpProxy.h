@@ -1,0 +1,143 @@
+#pragma once
+
+// A TCP proxy on the loopback address for tests that cut a connection at a chosen moment:
+// clients connect to port(), every connection is passed on to the target, and the test cuts
+// them all at once, after a number of further client writes, or refuses new ones. Runs on a
+// thread of its own, so a client blocked in a call on the test's thread is still served.
+#include <QAtomicInt>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace termtest {
+
+class TcpProxy : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TcpProxy(quint16 targetPort)
+        : m_targetPort(targetPort)
+    {
+        m_thread.start();
+        moveToThread(&m_thread);
+        QSemaphore ready;
+        QMetaObject::invokeMethod(this, [this, &ready] {
+            m_server = new QTcpServer(this);
+            m_server->listen(QHostAddress::LocalHost, 0);
+            m_port = m_server->serverPort();
+            connect(m_server, &QTcpServer::newConnection, this, &TcpProxy::accept);
+            ready.release();
+        });
+        ready.acquire();
+    }
+    ~TcpProxy() override
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                cutNow();
+                const QObjectList kids = children();
+                qDeleteAll(kids);
+                m_server = nullptr;
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    quint16 port() const { return m_port; }
+    // "127.0.0.1/port:path" through the proxy.
+    QString database(const QString &path) const { return QStringLiteral("127.0.0.1/%1:%2").arg(m_port).arg(path); }
+
+    // Closes every connection now.
+    void cutAll() { QMetaObject::invokeMethod(this, [this] { cutNow(); }, Qt::BlockingQueuedConnection); }
+    // Cuts every connection once the clients have written `writes` more times (0: at the next write).
+    void cutAfterWrites(int writes) { m_cutAfter.storeRelease(writes + 1); }
+    void disarm() { m_cutAfter.storeRelease(0); }
+    bool hasCut() const { return m_cuts.loadAcquire() > 0; }
+    // New connections are closed at once while refusing.
+    void setRefusing(bool on) { m_refusing.storeRelease(on ? 1 : 0); }
+
+private:
+    struct Pair
+    {
+        QPointer<QTcpSocket> client, server;
+    };
+
+    void accept()
+    {
+        while (QTcpSocket *c = m_server->nextPendingConnection()) {
+            if (m_refusing.loadAcquire()) {
+                c->abort();
+                c->deleteLater();
+                continue;
+            }
+            auto *s = new QTcpSocket(this);
+            c->setParent(this);
+            m_pairs.append(Pair{c, s});
+            s->connectToHost(QHostAddress::LocalHost, m_targetPort);
+            connect(c, &QTcpSocket::readyRead, this, [this, c, s] {
+                const QByteArray data = c->readAll();
+                const int armed = m_cutAfter.loadAcquire();
+                if (armed > 0) {
+                    if (armed == 1) {
+                        m_cutAfter.storeRelease(0);
+                        cutNow();
+                        return;
+                    }
+                    m_cutAfter.storeRelease(armed - 1);
+                }
+                if (s->state() == QAbstractSocket::ConnectedState)
+                    s->write(data);
+                else
+                    m_early[s] += data;
+            });
+            connect(s, &QTcpSocket::connected, this, [this, s] {
+                s->write(m_early.take(s));
+            });
+            connect(s, &QTcpSocket::readyRead, this, [c, s] {
+                if (c)
+                    c->write(s->readAll());
+            });
+            auto close = [c, s] {
+                if (c)
+                    c->abort();
+                if (s)
+                    s->abort();
+            };
+            connect(c, &QTcpSocket::disconnected, this, close);
+            connect(s, &QTcpSocket::disconnected, this, close);
+        }
+    }
+
+    void cutNow()
+    {
+        for (const Pair &p : std::as_const(m_pairs)) {
+            if (p.client)
+                p.client->abort();
+            if (p.server)
+                p.server->abort();
+        }
+        m_pairs.clear();
+        m_cuts.ref();
+    }
+
+    QThread m_thread;
+    QTcpServer *m_server = nullptr;
+    quint16 m_port = 0;
+    quint16 m_targetPort;
+    QList<Pair> m_pairs;
+    QHash<QTcpSocket *, QByteArray> m_early;
+    QAtomicInt m_cutAfter{0};
+    QAtomicInt m_refusing{0};
+    QAtomicInt m_cuts{0};
+};
+
+} // namespace termtest
