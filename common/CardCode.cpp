@@ -9,6 +9,9 @@ std::optional<QString> DecodeReaderLine(const QString &line, const QString &read
     QString text = readerType == ReaderTypeUProx ? UProxLineToCode(line) : line;
     if (hid)
         text = HidSwap(text);
+    // A short U-Prox line leaves nothing: no card.
+    if (text.isEmpty())
+        return std::nullopt;
     return text;
 }
 

@@ -18,7 +18,8 @@ inline const QString ReaderTypeUProx = QStringLiteral("U-Prox");
 // or a reply of the reader (a line that begins with "T"). U-Prox lines that begin with "#"
 // lose their first three characters and their last one, and the signs ":" ";" "<" "=" ">" "?"
 // stand for the digits A to F. With `hid` the last two characters move to the front. The text
-// is returned as it comes out of these steps, whether it is a valid code or not.
+// is returned as it comes out of these steps, whether it is a valid code or not; a text that
+// comes out empty (a U-Prox line too short to hold a code) is no card either.
 std::optional<QString> DecodeReaderLine(const QString &line, const QString &readerType, bool hid);
 
 // The U-Prox step alone: a line that begins with "#" turned into its code text; any other line

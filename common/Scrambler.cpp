@@ -58,17 +58,25 @@ QByteArray terminalScramblerKeyDefault()
     return QByteArrayLiteral("V4nt8Rd1l!Qp3");
 }
 
+QByteArray sharedDataKey()
+{
+    return officeScramblerKeyDefault();
+}
+
+QByteArray keyFromText(const QString &text)
+{
+    QByteArray key(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        key[i] = char(text.at(i).unicode() & 0xFF);
+    return key;
+}
+
 QByteArray scramblerKey(const IniFile *ini, const QByteArray &def)
 {
     if (!ini)
         return def;
     const QString text = ini->readString(QStringLiteral("Security"), QStringLiteral("ScramblerKey"));
-    if (text.isEmpty())
-        return def;
-    QByteArray key(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        key[i] = char(text.at(i).unicode() & 0xFF);
-    return key;
+    return text.isEmpty() ? def : keyFromText(text);
 }
 
 } // namespace common

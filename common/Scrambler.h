@@ -7,8 +7,7 @@ namespace common {
 
 class IniFile;
 
-// The password scrambler of the settings files (and of the operator rows written by older
-// versions). Each byte of the text in the Windows-1251 code page is XORed with the key byte at
+// The password scrambler of the settings files and of the operators' rights in the database. Each byte of the text in the Windows-1251 code page is XORed with the key byte at
 // the same position modulo the key length and written as two lower-case hexadecimal digits.
 // Characters outside that code page are scrambled as '?'. An empty key leaves the bytes as
 // they are.
@@ -22,9 +21,19 @@ QString XorDecode(const QString &source, const QByteArray &key);
 QByteArray officeScramblerKeyDefault();
 QByteArray terminalScramblerKeyDefault();
 
-// The key in force for a program: the settings file's section "Security", key "ScramblerKey"
-// when it is set (the low byte of each character is used), otherwise def. A site that sets
-// its own key must scramble its stored passwords again with it. ini may be null.
+// The key of values kept in the shared database (the operators' rights): the office program's
+// built-in key, the same on every computer whatever its settings file says, so that a value
+// written on one workstation reads the same on every other.
+QByteArray sharedDataKey();
+
+// A key typed as text (a settings file, a command line): the low byte of each character. The
+// one derivation every program and tool uses, so that one text always gives one key.
+QByteArray keyFromText(const QString &text);
+
+// The key of this computer's own settings file (its connection password): the file's section
+// "Security", key "ScramblerKey" when it is set, otherwise def. A site that sets its own key
+// must scramble the stored password again with it. Never for data in the shared database.
+// ini may be null.
 QByteArray scramblerKey(const IniFile *ini, const QByteArray &def);
 
 } // namespace common

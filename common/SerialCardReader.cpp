@@ -103,7 +103,7 @@ private:
             return;
         if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError)
             return;
-        m_owner.setFault(QStringLiteral("Port read error: the reader is not connected any more"));
+        m_owner.setFault(QStringLiteral("Ошибка чтения порта: считыватель больше не подключён"));
         // Not closed here: the port is still inside its own signal.
         m_gone = true;
         QMetaObject::invokeMethod(this, [this] { closePort(); }, Qt::QueuedConnection);

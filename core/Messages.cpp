@@ -93,6 +93,8 @@ bool MessageScript::contains(const QString &part) const
 bool MessageScript::record(MessageKind kind, const QString &text)
 {
     m_shown.append({kind, text});
+    if (m_onShow)
+        m_onShow(m_shown.last());
     if (kind != MessageKind::Question)
         return true;
     return m_answers.isEmpty() ? m_default : m_answers.takeFirst();

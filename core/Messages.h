@@ -40,6 +40,8 @@ public:
     QStringList texts() const;
     bool contains(const QString &part) const;
     void clear() { m_shown.clear(); }
+    // Runs while a message is "on screen", as code behind a real modal box would.
+    void setOnShow(std::function<void(const ShownMessage &)> f) { m_onShow = std::move(f); }
 
     // used by the helpers
     bool record(MessageKind kind, const QString &text);
@@ -48,6 +50,7 @@ private:
     QList<ShownMessage> m_shown;
     QList<bool> m_answers;
     bool m_default = true;
+    std::function<void(const ShownMessage &)> m_onShow;
 };
 
 } // namespace core

@@ -40,7 +40,17 @@ QString checkEdit(const OperatorEdit &e, const QString &passwordConfirmation)
     return {};
 }
 
-Operator load(db::Connection &conn, int code, const QByteArray &key)
+QString decodeRights(const QString &priv)
+{
+    return rights::validRights(common::XorDecode(priv, common::sharedDataKey()));
+}
+
+QString encodeRights(const QString &rightsText)
+{
+    return common::XorEncode(rightsText, common::sharedDataKey());
+}
+
+Operator load(db::Connection &conn, int code)
 {
     db::Transaction tr(conn, db::TransactionParams::reading());
     db::Query q(conn, tr,
@@ -57,7 +67,7 @@ Operator load(db::Connection &conn, int code, const QByteArray &key)
     o.mName = q.value(3).toString();
     o.nick = q.value(4).toString();
     o.passwHash = q.value(5).toString();
-    o.rights = common::XorDecode(q.value(6).toString(), key);
+    o.rights = decodeRights(q.value(6).toString());
     o.deps = q.value(7).toString();
     return o;
 }
@@ -73,7 +83,7 @@ bool nickTaken(db::Connection &conn, const QString &nick, int exceptCode)
     return q.scalar().toInt() > 0;
 }
 
-int save(db::Connection &conn, const OperatorEdit &e, const QByteArray &key)
+int save(db::Connection &conn, const OperatorEdit &e)
 {
     const bool senior = e.code == 1;
     const QString rights = senior ? rights::allRightsText() : e.rights;
@@ -94,7 +104,7 @@ int save(db::Connection &conn, const OperatorEdit &e, const QByteArray &key)
         q.setParam(QStringLiteral("pNICK"), e.nick.trimmed());
         // A new operator saved with both boxes empty logs in with an empty password.
         q.setParam(QStringLiteral("pPASSW"), common::hashPassword(e.password));
-        q.setParam(QStringLiteral("pPRIV"), common::XorEncode(rights, key));
+        q.setParam(QStringLiteral("pPRIV"), encodeRights(rights));
         q.setParam(QStringLiteral("pDEP"), deps);
         q.exec();
     } else {
@@ -111,7 +121,7 @@ int save(db::Connection &conn, const OperatorEdit &e, const QByteArray &key)
         q.setParam(QStringLiteral("pNICK"), e.nick);
         if (newPassword)
             q.setParam(QStringLiteral("pPASSW"), common::hashPassword(e.password));
-        q.setParam(QStringLiteral("pPRIV"), common::XorEncode(rights, key));
+        q.setParam(QStringLiteral("pPRIV"), encodeRights(rights));
         q.setParam(QStringLiteral("pDEP"), deps);
         q.exec();
         if (q.rowsAffected() == 0)

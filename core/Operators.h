@@ -9,8 +9,8 @@ class Connection;
 }
 
 // Operators (Timekeepers): the login check and the reads and writes of the operator windows.
-// PASSW holds a salted slow hash of the password; PRIV the rights text scrambled with the
-// program's scrambler key, passed in by the caller.
+// PASSW holds a salted slow hash of the password; PRIV the rights text scrambled with the key
+// of shared data (common::sharedDataKey), the same on every computer.
 namespace core::operators {
 
 // One row of Timekeepers with its rights decoded.
@@ -54,15 +54,20 @@ constexpr int PasswordMaxLength = 20;
 // Why a save is refused before anything is written; the text is the message to show.
 QString checkEdit(const OperatorEdit &e, const QString &passwordConfirmation);
 
+// PRIV as stored to the rights text it grants: a text that does not decode to "ALL" or to
+// rights letters (garbled, or scrambled with another key) grants nothing.
+QString decodeRights(const QString &priv);
+QString encodeRights(const QString &rightsText);
+
 // All statements run in a transaction of their own that commits on success and leaves nothing
 // behind on failure (db::Error propagates).
-Operator load(db::Connection &conn, int code, const QByteArray &key);   // code 0 when missing
+Operator load(db::Connection &conn, int code);   // code 0 when missing
 // Another operator (other CODE) whose login name equals nick, trimmed, without regard to case.
 bool nickTaken(db::Connection &conn, const QString &nick, int exceptCode);
 // Inserts a new operator (CODE from TKeepers_GEN; names and login name trimmed) or updates an
 // existing one by CODE (as typed). Operator 1 always gets "ALL" rights and departments.
 // Returns the operator's CODE, or 0 when the existing operator is no longer there.
-int save(db::Connection &conn, const OperatorEdit &e, const QByteArray &key);
+int save(db::Connection &conn, const OperatorEdit &e);
 // False when there is no such operator.
 bool setPassword(db::Connection &conn, int code, const QString &password);
 // Operator 1 is never deleted: false.

@@ -90,6 +90,17 @@ QStringList groups()
             QStringLiteral("Отчеты"), QStringLiteral("Пропуска"), QStringLiteral("Другие")};
 }
 
+QString validRights(const QString &text)
+{
+    if (text == allRightsText())
+        return text;
+    const QString order = letterOrder();
+    for (QChar c : text)
+        if (!order.contains(c))
+            return {};
+    return text;
+}
+
 bool hasRight(const QString &rights, QChar letter)
 {
     return rights == allRightsText() || rights.contains(letter);
@@ -241,6 +252,9 @@ QString workDeps(const QString &operDeps, const FindDepChild &findDepChild)
     // The result goes into select texts, so it is rebuilt from numbers only.
     QStringList parts;
     for (int code : numericElements(operDeps)) {
+        // 0 is the parent of the top departments, no department: it grants nothing.
+        if (code <= 0)
+            continue;
         for (int c : numericElements(findDepChild(code)))
             parts.append(QString::number(c));
     }

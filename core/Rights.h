@@ -29,6 +29,10 @@ const QList<RightBox> &boxes();
 // The group captions in the order the editor shows them.
 QStringList groups();
 
+// The rights a stored text grants: the text itself when it is "ALL" or made only of the
+// letters of letterOrder(); an empty text (no rights) for anything else.
+QString validRights(const QString &text);
+
 // True when the letter occurs anywhere in the text, or the text is "ALL".
 bool hasRight(const QString &rights, QChar letter);
 // Operator 1 and the rights "ALL" hold every right whatever else the text says.

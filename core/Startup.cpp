@@ -1,6 +1,5 @@
 #include "core/Startup.h"
 
-#include "common/Clock.h"
 #include "common/DayCount.h"
 #include "common/IniFile.h"
 #include "core/ExpiredCards.h"
@@ -108,7 +107,14 @@ void runSweep(TMainDM &dm, const StartupEnv &env)
         if (progress)
             progress->StepIt();
     };
-    BlockExpiredCards(dm.pFIBdbUrv, dm.pFIBTrUrvSel, pFIBTrCard, common::now(), GOperShortName, hooks);
+    // Validity ends are compared with the database's clock, the one every workstation shares,
+    // not with this computer's.
+    QDateTime now;
+    {
+        db::Query q(dm.pFIBdbUrv, dm.pFIBTrUrvSel, QStringLiteral("select cast('NOW' as date) from RDB$DATABASE"));
+        now = q.scalar().toDateTime();
+    }
+    BlockExpiredCards(dm.pFIBdbUrv, dm.pFIBTrUrvSel, pFIBTrCard, now, GOperShortName, hooks);
 }
 
 } // namespace
@@ -124,7 +130,7 @@ db::ConnectParams connectParamsFromSettings(const QString &progDir)
     p.database = GIniFile->readString(ini::LoginDatabase.section(), ini::LoginDatabase.key(),
                                       progDir + QStringLiteral("DB/urv.fdb"));
     p.user = GIniFile->readString(ini::LoginUserName.section(), ini::LoginUserName.key(), QStringLiteral("SYSDBA"));
-    p.password = TMainDM::XorDecode(GIniFile->readString(ini::LoginPassword.section(), ini::LoginPassword.key()));
+    p.password = TMainDM::DecodeIniPassword(GIniFile->readString(ini::LoginPassword.section(), ini::LoginPassword.key()));
     return p;
 }
 

@@ -26,11 +26,6 @@
 
 namespace {
 
-QByteArray scramblerKey()
-{
-    return common::scramblerKey(GIniFile, common::officeScramblerKeyDefault());
-}
-
 QLineEdit *makeEdit(QWidget *parent, const QString &name, int maxLength, bool masked = false)
 {
     auto *e = new QLineEdit(parent);
@@ -149,7 +144,7 @@ bool TFAttrOper::loadOperator(int code)
 {
     if (!MainDM)
         return false;
-    const core::operators::Operator o = core::operators::load(MainDM->pFIBdbUrv, code, scramblerKey());
+    const core::operators::Operator o = core::operators::load(MainDM->pFIBdbUrv, code);
     if (o.code == 0)
         return false;
     CdOper = o.code;
@@ -269,7 +264,7 @@ void TFAttrOper::BBSaveClick()
                                   this);
             return;
         }
-        const int code = core::operators::save(MainDM->pFIBdbUrv, e, scramblerKey());
+        const int code = core::operators::save(MainDM->pFIBdbUrv, e);
         if (code == 0) {
             core::showError(QStringLiteral("Табельщик не найден в базе данных! Сохранение невозможно."), this);
             return;

@@ -53,7 +53,7 @@ void TFCParam::BBOKClick()
     if (GIniFile) {
         const bool ok = GIniFile->writeString(Sect, QStringLiteral("Database"), EBase->text())
             && GIniFile->writeString(Sect, QStringLiteral("UserName"), EUser->text())
-            && GIniFile->writeString(Sect, QStringLiteral("Password"), TMainDM::XorEncode(EPass->text()));
+            && GIniFile->writeString(Sect, QStringLiteral("Password"), TMainDM::EncodeIniPassword(EPass->text()));
         if (!ok)
             core::showError(QStringLiteral("Не удалось записать файл настроек ") + GIniFile->path(), this);
     }

@@ -114,7 +114,7 @@ void TFInitCli::BBConnectClick()
     GOperShortName = core::rights::shortName(q->fieldAt(row, QStringLiteral("F_NAME")).toString(),
                                              q->fieldAt(row, QStringLiteral("S_NAME")).toString(),
                                              q->fieldAt(row, QStringLiteral("M_NAME")).toString());
-    GRights = TMainDM::XorDecode(q->fieldAt(row, QStringLiteral("PRIV")).toString());
+    GRights = core::operators::decodeRights(q->fieldAt(row, QStringLiteral("PRIV")).toString());
     GOperCode = q->fieldAt(row, QStringLiteral("CODE")).toInt();
     GOperDeps = q->fieldAt(row, QStringLiteral("DEP")).toString();
     accept();

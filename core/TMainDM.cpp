@@ -28,7 +28,8 @@ namespace {
 
 const QString kVantrodelLock = QStringLiteral("Vantrodel");
 
-QByteArray officeKey()
+// The settings file's connection password may use this computer's own key.
+QByteArray iniKey()
 {
     return common::scramblerKey(GIniFile, common::officeScramblerKeyDefault());
 }
@@ -91,7 +92,7 @@ void TMainDM::createDatasets()
     QSt->setKeyField(QStringLiteral("USER_ID"));
     QSt->setReadOnly(true);
     QSfromDep = make(QStringLiteral("QSfromDep"),
-                     QStringLiteral("select F_NAME||' '||S_NAME||' '||M_NAME as FIO, USER_ID, TABN, F_NAME, "
+                     QStringLiteral("select coalesce(F_NAME, '')||' '||coalesce(S_NAME, '')||' '||coalesce(M_NAME, '') as FIO, USER_ID, TABN, F_NAME, "
                                     "S_NAME, M_NAME\nfrom PERSONNEL where DEPARTMENT_ID = :pDep\n"
                                     "order by F_NAME, S_NAME, M_NAME"));
     QSfromDep->setKeyField(QStringLiteral("USER_ID"));
@@ -118,7 +119,7 @@ void TMainDM::createDatasets()
     QCliTp = make(QStringLiteral("QCliTp"), QStringLiteral("select * from CLITYPES\norder by CLI_KIND"));
     QCliTp->setKeyField(QStringLiteral("CLI_KIND"));
     QOperator = make(QStringLiteral("QOperator"),
-                     QStringLiteral("select CODE, F_NAME||' '||S_NAME||' '||M_NAME as FIO, PASSW, PRIV, "
+                     QStringLiteral("select CODE, coalesce(F_NAME, '')||' '||coalesce(S_NAME, '')||' '||coalesce(M_NAME, '') as FIO, PASSW, PRIV, "
                                     "NICKNAME, F_NAME, S_NAME, M_NAME, DEP\nfrom TIMEKEEPERS\n"
                                     "order by F_NAME, S_NAME"));
     QOperator->setKeyField(QStringLiteral("CODE"));
@@ -239,7 +240,7 @@ void TMainDM::createDatasets()
                      QStringLiteral("select CLI_KIND from PERSONNEL where USER_ID = :pID"));
     QStFromDep = make(QStringLiteral("QStFromDep"),
                       QStringLiteral("select distinct h.USER_ID, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN,\n"
-                                     "p.F_NAME||' '||p.S_NAME||' '||p.M_NAME as FIO, p.VIP, p.PROFESSION_ID\n"
+                                     "coalesce(p.F_NAME, '')||' '||coalesce(p.S_NAME, '')||' '||coalesce(p.M_NAME, '') as FIO, p.VIP, p.PROFESSION_ID\n"
                                      "from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID\n"
                                      "where h.DEPARTMENT_ID = :pDep and p.CLI_KIND > 0 and h.DATE_START <= :pDe\n"
                                      "and (h.DATE_END >= :pDb or h.DATE_END is null)\n"
@@ -250,7 +251,7 @@ void TMainDM::createDatasets()
                                    "and (DATE_END >= :pD1 or DATE_END is null)\n"
                                    "order by DATE_START"));
     QCliInGr = make(QStringLiteral("QCliInGr"),
-                    QStringLiteral("select g.USER_ID, p.F_NAME||' '||p.S_NAME||' '||p.M_NAME as FIO, g.COD_GR, "
+                    QStringLiteral("select g.USER_ID, coalesce(p.F_NAME, '')||' '||coalesce(p.S_NAME, '')||' '||coalesce(p.M_NAME, '') as FIO, g.COD_GR, "
                                    "p.CLI_KIND\n"
                                    "from CLI_IN_GR g join PERSONNEL p on p.USER_ID = g.USER_ID\n"
                                    "where g.COD_GR = :pGr\n"
@@ -318,7 +319,7 @@ void TMainDM::setDepFilter(const QString &workDeps)
     dep << QStringLiteral("order by NAME");
     QDep->setSelectSql(dep.join(QLatin1Char('\n')));
 
-    QStringList st{QStringLiteral("select USER_ID, F_NAME||' '||S_NAME||' '||M_NAME as FIO, CLI_KIND, VIP, TABN, "
+    QStringList st{QStringLiteral("select USER_ID, coalesce(F_NAME, '')||' '||coalesce(S_NAME, '')||' '||coalesce(M_NAME, '') as FIO, CLI_KIND, VIP, TABN, "
                                   "F_NAME, S_NAME, M_NAME"),
                    QStringLiteral("from PERSONNEL where (F_NAME <> '')")};
     if (!stLine.isEmpty())
@@ -432,12 +433,22 @@ QString TMainDM::DelForbidSimbol(const QString &sn)
 
 QString TMainDM::XorEncode(const QString &source)
 {
-    return common::XorEncode(source, officeKey());
+    return common::XorEncode(source, common::sharedDataKey());
 }
 
 QString TMainDM::XorDecode(const QString &source)
 {
-    return common::XorDecode(source, officeKey());
+    return common::XorDecode(source, common::sharedDataKey());
+}
+
+QString TMainDM::EncodeIniPassword(const QString &password)
+{
+    return common::XorEncode(password, iniKey());
+}
+
+QString TMainDM::DecodeIniPassword(const QString &scrambled)
+{
+    return common::XorDecode(scrambled, iniKey());
 }
 
 int TMainDM::Hex2Dec(const QString &s)
@@ -534,7 +545,7 @@ void TMainDM::BuildTree(QTreeWidget *treeDep, bool fAll, const QString &listDep)
         for (const QString &element : listDep.split(QLatin1Char(','))) {
             bool ok = false;
             const int code = element.trimmed().toInt(&ok);
-            if (!ok)
+            if (!ok || code <= 0)   // 0 is the parent of the top departments, no department
                 continue;
             // The listed department, or (without a department row) the top of the tree,
             // holds the listed code's branch.

@@ -112,8 +112,13 @@ public:
     static QString RusMonth(int num);
     static QString NameCol(int i);
     static QString DelForbidSimbol(const QString &sn);
+    // The scrambler with the built-in key, the same on every computer (the operators' rights).
     static QString XorEncode(const QString &source);
     static QString XorDecode(const QString &source);
+    // The connection password of this computer's settings file: scrambled with the key its
+    // settings file names (section "Security"), else the built-in one.
+    static QString EncodeIniPassword(const QString &password);
+    static QString DecodeIniPassword(const QString &scrambled);
     static int Hex2Dec(const QString &s);
     static bool FindInStr(const QString &s, const QString &num);
     void BuildTree(QTreeWidget *treeDep, bool fAll, const QString &listDep);

@@ -168,13 +168,13 @@ void insertInitialRows(Connection &conn, Transaction &tr, const InstallOptions &
     q.setSql(QStringLiteral(
         "insert into TIMEKEEPERS (CODE, F_NAME, S_NAME, M_NAME, NICKNAME, PASSW, PRIV, DEP) "
         "values (1, :pF, :pS, :pM, :pNICK, :pPASSW, :pPRIV, :pDEP)"));
-    const QByteArray key = o.scramblerKey.isEmpty() ? common::officeScramblerKeyDefault() : o.scramblerKey;
     q.setParam(QStringLiteral("pF"), o.adminSurname.trimmed());
     q.setParam(QStringLiteral("pS"), o.adminFirstName.trimmed());
     q.setParam(QStringLiteral("pM"), o.adminMiddleName.trimmed());
     q.setParam(QStringLiteral("pNICK"), o.adminLogin.trimmed());
     q.setParam(QStringLiteral("pPASSW"), common::hashPassword(o.adminPassword));
-    q.setParam(QStringLiteral("pPRIV"), common::XorEncode(QStringLiteral("ALL"), key));
+    // The rights live in the shared database: scrambled with the one key every computer reads.
+    q.setParam(QStringLiteral("pPRIV"), common::XorEncode(QStringLiteral("ALL"), common::sharedDataKey()));
     q.setParam(QStringLiteral("pDEP"), QStringLiteral("ALL"));
     q.exec();
 

@@ -25,10 +25,6 @@ struct InstallOptions
     QString adminFirstName = QStringLiteral("Старший");
     QString adminMiddleName = QStringLiteral("Табельщик");
 
-    // Key of the password scrambler that writes the operator's rights; empty = the office
-    // program's built-in key.
-    QByteArray scramblerKey;
-
     int pageSize = 8192;
 
     // Forced writes of the finished database (the safe setting). The installation itself

@@ -12,6 +12,7 @@
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QRegularExpressionValidator>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -25,6 +26,8 @@ ReaderPolling::ReaderPolling(Window window, QLineEdit *EHex, QLineEdit *EDec, QW
     connect(Timer1, &QTimer::timeout, this, &ReaderPolling::Timer1Timer);
 
     m_hex->installEventFilter(this);
+    // What reaches the field by paste or drag and drop too: at most eight code digits.
+    m_hex->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-F]{0,8}")), m_hex));
     m_dec->setValidator(new QIntValidator(m_dec));
     if (m_window != Window::FindCard) {
         // textEdited: only what the operator types converts, not what the program sets.
@@ -130,8 +133,15 @@ void ReaderPolling::forgetCode()
 void ReaderPolling::Timer1Timer()
 {
     const QString fault = common::cardReader().takeFault();
-    if (!fault.isEmpty())
+    if (!fault.isEmpty()) {
+        // No tick while the message waits for the operator: the box would come again and
+        // again from the ticks its own event loop runs.
+        const bool wasActive = Timer1->isActive();
+        Timer1->stop();
         core::showError(fault, m_owner);
+        if (wasActive && FStart)
+            Timer1->start();
+    }
 
     const QString line = common::ReaderLine::copy();
     const std::optional<QString> code = common::DecodeReaderLine(line, RType, HID);
@@ -173,11 +183,16 @@ void ReaderPolling::Timer1Timer()
 bool ReaderPolling::eventFilter(QObject *watched, QEvent *event)
 {
     // EHexKeyPress: only the digits of a code text and backspace; the other keys that type
-    // something (lower-case letters, paste) are swallowed.
+    // something (lower-case letters) are swallowed. The validator refuses what else comes in.
+    if (watched == m_hex && event->type() == QEvent::FocusIn && m_hex->text() == noCardText()) {
+        // "Нет карты" is no code: typing replaces it whole.
+        QTimer::singleShot(0, m_hex, [hex = m_hex] {
+            if (hex->text() == noCardText())
+                hex->selectAll();
+        });
+    }
     if (watched == m_hex && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::Paste))
-            return true;
         const QString text = key->text();
         if (key->key() != Qt::Key_Backspace && !text.isEmpty() && text.at(0).isPrint()
             && !common::isCodeHexDigit(text.at(0)))

@@ -49,7 +49,9 @@ void TstCardCode::decode_data()
                                                      << 0x0011AABB;
     QTest::newRow("U-Prox form on another type unchanged") << "#12:;<=>?X" << tolm << false << true << "#12:;<=>?X"
                                                            << 0;
-    QTest::newRow("U-Prox line too short") << "#0" << uprox << false << true << "" << 0;
+    // A code of nothing is no card.
+    QTest::newRow("U-Prox line too short") << "#0" << uprox << false << false << "" << 0;
+    QTest::newRow("U-Prox line of prefix and end only") << "#015" << uprox << true << false << "" << 0;
     QTest::newRow("HID moves the last byte first") << "0A1B2C3D" << netronix << true << true << "3D0A1B2C"
                                                    << 0x3D0A1B2C;
     QTest::newRow("HID after U-Prox") << "#01:;<=>?5" << uprox << true << true << "EFABCD" << 0xEFABCD;

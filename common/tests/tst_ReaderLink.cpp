@@ -273,7 +273,7 @@ void TstReaderLink::portVanishes()
     pty.closeMaster();   // the reader is unplugged
     QString fault;
     QTRY_VERIFY(!(fault += cardReader().takeFault()).isEmpty());
-    QVERIFY(fault.startsWith(QStringLiteral("Port read error")));
+    QCOMPARE(fault, QStringLiteral("Ошибка чтения порта: считыватель больше не подключён"));
     QCOMPARE(ReaderLine::copy(), QStringLiteral("0011AABB"));   // the last line stays
 
     QElapsedTimer t;

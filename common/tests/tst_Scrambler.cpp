@@ -104,6 +104,14 @@ private Q_SLOTS:
         QCOMPARE(XorDecode(XorEncode(QStringLiteral("secret"), scramblerKey(&ini, def)),
                            QByteArrayLiteral("Site-Key42")),
                  QStringLiteral("secret"));
+
+        // A Cyrillic key gives one key everywhere: the low byte of each character.
+        QVERIFY(ini.writeString(QStringLiteral("Security"), QStringLiteral("ScramblerKey"), QStringLiteral("Ключ")));
+        QCOMPARE(scramblerKey(&ini, def), keyFromText(QStringLiteral("Ключ")));
+        QCOMPARE(keyFromText(QStringLiteral("Ключ")), QByteArray("\x1a\x3b\x4e\x47"));
+
+        // Data of the shared database never takes the settings file's key.
+        QCOMPARE(sharedDataKey(), def);
     }
 };
 

@@ -69,7 +69,7 @@ struct Office
         e.password = password;
         e.rights = rights;
         e.deps = deps;
-        return core::operators::save(tdb.connection(), e, common::officeScramblerKeyDefault());
+        return core::operators::save(tdb.connection(), e);
     }
     void addDepartment(int code, const QString &name)
     {

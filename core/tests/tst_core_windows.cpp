@@ -38,10 +38,6 @@
 
 using core::tests::Office;
 
-namespace {
-const QByteArray kKey = common::officeScramblerKeyDefault();
-}
-
 class TstCoreWindows : public QObject
 {
     Q_OBJECT
@@ -51,7 +47,8 @@ private Q_SLOTS:
     void loginWrongThreeTimes();
     void loginStoredNameGone();
     void loginEnterCountsOnce();
-    void editorKeepsHiddenDepartmentsAndLetters();
+    void editorKeepsHiddenDepartments();
+    void rightsReadAlikeOnEveryComputer();
     void editorRefusesBadInput();
     void operatorsListDelete();
     void ownPassword();
@@ -85,6 +82,54 @@ void TstCoreWindows::loginRightPassword()
     QCOMPARE(GOperDeps, u"3,4"_qs);
     QVERIFY(GOperCode > 1);
     QVERIFY(dlg.EPass->text().isEmpty());
+}
+
+// The rights live in the shared database: a workstation whose settings file names a key of its
+// own reads and writes them with the one built-in key all the same; a text that decodes to
+// anything but "ALL" or rights letters grants nothing.
+void TstCoreWindows::rightsReadAlikeOnEveryComputer()
+{
+    Office o;
+    o.ini->writeString(u"Security"_qs, u"ScramblerKey"_qs, u"OtherKey1234"_qs);
+    const int code = o.addOperator(u"petrov"_qs, u"pw"_qs, u"T"_qs, u"ALL"_qs);
+    const auto priv = [&] {
+        return o.scalar(u"select PRIV from TIMEKEEPERS where CODE = :pC"_qs, {{u"pC"_qs, code}}).toString();
+    };
+    const auto login = [&] {
+        core::MessageScript script;
+        TFInitCli dlg;
+        dlg.show();
+        dlg.ComboSt->setCurrentIndex(dlg.ComboSt->findText(u"petrov"_qs));
+        dlg.EPass->setText(u"pw"_qs);
+        dlg.BBConnectClick();
+        return dlg.result() == QDialog::Accepted ? GRights : u"refused"_qs;
+    };
+    QCOMPARE(login(), u"T"_qs);
+
+    // The operator editor on this workstation writes them with the built-in key too.
+    {
+        TFAttrOper dlg;
+        QVERIFY(dlg.loadOperator(code));
+        QVERIFY(dlg.rightBox(u'T')->isChecked());
+        dlg.rightBox(u'R')->setChecked(true);
+        core::MessageScript script;
+        dlg.BBSaveClick();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(common::XorDecode(priv(), common::officeScramblerKeyDefault()), u"TR"_qs);
+    QCOMPARE(login(), u"TR"_qs);
+
+    // Scrambled with another key, or holding a letter that is no right: no rights at all.
+    const QStringList bad = {common::XorEncode(u"ALL"_qs, "OtherKey1234"), common::XorEncode(u"TMR"_qs, common::sharedDataKey()),
+                             common::XorEncode(u"all"_qs, common::sharedDataKey()), u"zz"_qs};
+    for (const QString &stored : bad) {
+        o.exec(u"update TIMEKEEPERS set PRIV = :pP where CODE = :pC"_qs, {{u"pP"_qs, stored}, {u"pC"_qs, code}});
+        QCOMPARE(login(), QString());
+        TFAttrOper dlg;
+        QVERIFY(dlg.loadOperator(code));
+        QVERIFY(!dlg.rightBox(u'T')->isChecked());
+        QVERIFY(!dlg.rightBox(u'O')->isChecked());
+    }
 }
 
 void TstCoreWindows::loginWrongThreeTimes()
@@ -150,13 +195,13 @@ void TstCoreWindows::loginEnterCountsOnce()
     QVERIFY(dlg.isVisible());
 }
 
-void TstCoreWindows::editorKeepsHiddenDepartmentsAndLetters()
+void TstCoreWindows::editorKeepsHiddenDepartments()
 {
     Office o;
     o.addDepartment(10, u"Цех 10"_qs);
     o.addDepartment(20, u"Цех 20"_qs);
     o.addDepartment(30, u"Склад"_qs);
-    const int code = o.addOperator(u"kuz"_qs, u"secret"_qs, u"SMQ"_qs, u"30,10,x"_qs);
+    const int code = o.addOperator(u"kuz"_qs, u"secret"_qs, u"SQ"_qs, u"30,10,x"_qs);
     const QString hash = o.scalar(u"select PASSW from TIMEKEEPERS where CODE = :pC"_qs, {{u"pC"_qs, code}}).toString();
     // The editing operator sees departments 10 and 20 only.
     MainDM->QDep->close();
@@ -182,9 +227,9 @@ void TstCoreWindows::editorKeepsHiddenDepartmentsAndLetters()
     QVERIFY(script.shown().isEmpty());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
 
-    const core::operators::Operator saved = core::operators::load(o.tdb.connection(), code, kKey);
+    const core::operators::Operator saved = core::operators::load(o.tdb.connection(), code);
     QCOMPARE(saved.deps, u"10,20,30"_qs);   // 30 was hidden from the editor and stays
-    QCOMPARE(saved.rights, u"STM"_qs);      // M has no box and stays
+    QCOMPARE(saved.rights, u"ST"_qs);
     QCOMPARE(saved.passwHash, hash);       // empty boxes keep the password
 
     // Removing the visible department keeps the hidden one.
@@ -199,7 +244,7 @@ void TstCoreWindows::editorKeepsHiddenDepartmentsAndLetters()
     again.EPass->setText(u"new"_qs);
     again.EPass2->setText(u"new"_qs);
     again.BBSaveClick();
-    const core::operators::Operator saved2 = core::operators::load(o.tdb.connection(), code, kKey);
+    const core::operators::Operator saved2 = core::operators::load(o.tdb.connection(), code);
     QCOMPARE(saved2.deps, u"20,30"_qs);
     QVERIFY(common::verifyPassword(saved2.passwHash, u"new"_qs));
 
@@ -209,7 +254,7 @@ void TstCoreWindows::editorKeepsHiddenDepartmentsAndLetters()
     all.ChAllDep->setChecked(true);
     QVERIFY(!all.LDep->isEnabled());
     all.BBSaveClick();
-    QCOMPARE(core::operators::load(o.tdb.connection(), code, kKey).deps, u"ALL"_qs);
+    QCOMPARE(core::operators::load(o.tdb.connection(), code).deps, u"ALL"_qs);
 }
 
 void TstCoreWindows::editorRefusesBadInput()

@@ -4,6 +4,8 @@
 #include "core/Rights.h"
 #include "db/DataSet.h"
 
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 using core::tests::Office;
@@ -26,6 +28,9 @@ void TstDepVisibility::departmentVisibility_data()
     QTest::newRow("a branch with its subtree") << "2" << "2,4" << QList<int>{2, 4};
     QTest::newRow("descendant listed after its ancestor") << "1,4" << "1,2,4,3,4" << QList<int>{1, 2, 3, 4};
     QTest::newRow("no departments") << "" << "" << QList<int>{};
+    // 0 is the parent of the top departments, not a department: it opens nothing.
+    QTest::newRow("0 sees nothing") << "0" << "" << QList<int>{};
+    QTest::newRow("0 beside a department") << "0,2" << "2,4" << QList<int>{2, 4};
     QTest::newRow("a department outside the structure") << "10,x" << "10" << QList<int>{10};
     // A list longer than any text column: codes of departments that are gone, then 2.
     QString longList;
@@ -76,6 +81,20 @@ void TstDepVisibility::departmentVisibility()
     QCOMPARE(codes(MainDM->QDep, u"CODE"_qs), departments);
     QCOMPARE(codes(MainDM->QSt, u"USER_ID"_qs), departments);
     QCOMPARE(codes(MainDM->QAllBrig, u"CODE"_qs), departments);
+
+    // The main window's tree shows the same departments.
+    QTreeWidget depTree;
+    if (f.tree == core::deps::DepFilter::Tree::All)
+        MainDM->BuildTree(&depTree, true, QString());
+    else if (f.tree == core::deps::DepFilter::Tree::List)
+        MainDM->BuildTree(&depTree, false, operDeps);
+    QList<int> shown;
+    for (QTreeWidgetItemIterator it(&depTree); *it; ++it)
+        if (!shown.contains((*it)->data(0, core::DepCodeRole).toInt()))
+            shown.append((*it)->data(0, core::DepCodeRole).toInt());
+    std::sort(shown.begin(), shown.end());
+    if (departments.size() < 100)
+        QCOMPARE(shown, departments);
 }
 
 QTEST_MAIN(TstDepVisibility)

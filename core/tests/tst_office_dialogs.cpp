@@ -138,7 +138,7 @@ void TstOfficeDialogs::connectionDialogWritesSettings()
     QCOMPARE(back.readString(QStringLiteral("LoginU"), QStringLiteral("UserName")), QStringLiteral("TIMEKEEPER"));
     const QString stored = back.readString(QStringLiteral("LoginU"), QStringLiteral("Password"));
     QVERIFY(stored != QStringLiteral("секрет"));
-    QCOMPARE(TMainDM::XorDecode(stored), QStringLiteral("секрет"));
+    QCOMPARE(TMainDM::DecodeIniPassword(stored), QStringLiteral("секрет"));
 }
 
 void TstOfficeDialogs::findDialogResults()

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void findDepAndJob();
     void departmentFilter_data();
     void departmentFilter();
+    void namesWithAMissingPart();
 
 private:
     std::unique_ptr<dbtest::TestDatabase> m_db;
@@ -211,6 +212,41 @@ void TstOfficeMainDM::departmentFilter()
     m_dm->QAllBrig->open();
     QCOMPARE(m_dm->QAllBrig->recordCount(), brigades);
     m_dm->QAllBrig->close();
+}
+
+// An employee or operator without a patronymic (or a first name) still has a name in the
+// lists: each part of FIO counts as empty when it is NULL.
+void TstOfficeMainDM::namesWithAMissingPart()
+{
+    db::Connection &c = m_db->connection();
+    exec(c, QStringLiteral("insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, DEPARTMENT_ID) "
+                           "values (900, 'Без', 'Отчества', null, 50)"));
+    exec(c, QStringLiteral("insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, DEPARTMENT_ID) "
+                           "values (901, 'Одна', null, null, 50)"));
+    exec(c, QStringLiteral("insert into CLIGROUP (CODE, NAIM) values (900, 'Группа')"));
+    exec(c, QStringLiteral("insert into CLI_IN_GR (USER_ID, COD_GR) values (900, 900)"));
+    exec(c, QStringLiteral("insert into TIMEKEEPERS (CODE, F_NAME, S_NAME, M_NAME, NICKNAME) "
+                           "values (900, 'Табельщица', 'Анна', null, 'anna')"));
+    auto fio = [](db::DataSet *ds, const QString &key, int value, const QVariantMap &params = {}) {
+        ds->close();
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            ds->setParam(it.key(), it.value());
+        ds->open();
+        QString out;
+        for (int r = 0; r < ds->recordCount(); ++r)
+            if (ds->fieldAt(r, key).toInt() == value)
+                out = ds->fieldAt(r, QStringLiteral("FIO")).toString();
+        ds->close();
+        return out.trimmed();
+    };
+    m_dm->setDepFilter(QStringLiteral("ALL"));
+    QCOMPARE(fio(m_dm->QSt, QStringLiteral("USER_ID"), 900), QStringLiteral("Без Отчества"));
+    QCOMPARE(fio(m_dm->QSt, QStringLiteral("USER_ID"), 901), QStringLiteral("Одна"));
+    QCOMPARE(fio(m_dm->QSfromDep, QStringLiteral("USER_ID"), 900, {{QStringLiteral("pDep"), 50}}),
+             QStringLiteral("Без Отчества"));
+    QCOMPARE(fio(m_dm->QCliInGr, QStringLiteral("USER_ID"), 900, {{QStringLiteral("pGr"), 900}}),
+             QStringLiteral("Без Отчества"));
+    QCOMPARE(fio(m_dm->QOperator, QStringLiteral("CODE"), 900), QStringLiteral("Табельщица Анна"));
 }
 
 QTEST_MAIN(TstOfficeMainDM)

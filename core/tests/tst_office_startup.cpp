@@ -2,6 +2,7 @@
 // the connection dialog, login, session number, version check, program-wide settings and
 // the expired-pass sweep.
 #include "OfficeTestDb.h"
+#include "common/Clock.h"
 #include "common/IniFile.h"
 #include "core/Globals.h"
 #include "core/Login.h"
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void noParameterRowEnds();
     void databaseErrorInLoginOrRightsEnds_data();
     void databaseErrorInLoginOrRightsEnds();
+    void expirySweepUsesTheDatabaseClock();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -79,7 +81,7 @@ void TstOfficeStartup::writeSettings(const QString &database)
     common::IniFile ini(m_progDir + QStringLiteral("Korvantis.INI"));
     ini.writeString(QStringLiteral("LoginU"), QStringLiteral("Database"), database);
     ini.writeString(QStringLiteral("LoginU"), QStringLiteral("UserName"), QStringLiteral("SYSDBA"));
-    ini.writeString(QStringLiteral("LoginU"), QStringLiteral("Password"), TMainDM::XorEncode(QStringLiteral("masterkey")));
+    ini.writeString(QStringLiteral("LoginU"), QStringLiteral("Password"), TMainDM::EncodeIniPassword(QStringLiteral("masterkey")));
 }
 
 core::StartupEnv TstOfficeStartup::env(bool loginOk)
@@ -423,6 +425,52 @@ void TstOfficeStartup::databaseErrorInLoginOrRightsEnds()
     QVERIFY(!dm.pFIBdbUrv.isOpen());
     QCOMPARE(GSessionNo, 0);
     QVERIFY(!m_hook);
+}
+
+// The workstation's clock may be wrong; a card's validity ends by the database's clock, which
+// every workstation shares.
+void TstOfficeStartup::expirySweepUsesTheDatabaseClock()
+{
+    dbtest::TestDatabase tdb;
+    writeSettings(tdb.filePath());
+    db::Connection &c = tdb.connection();
+    const QDateTime dbNow = scalar(c, QStringLiteral("select cast('NOW' as date) from RDB$DATABASE")).toDateTime();
+    QVERIFY(dbNow.isValid());
+    // Card 1 ended a minute ago by the database, card 2 ends in an hour.
+    for (const auto &[n, expires] : {std::pair{1, dbNow.addSecs(-60)}, std::pair{2, dbNow.addSecs(3600)}}) {
+        exec(c, QStringLiteral("insert into CLITAB (N, CODE, NUM_KD, LEVEL_KD) values (:n, :n, :num, 5)"),
+             {{"n", n}, {"num", QString::number(n)}});
+        exec(c, QStringLiteral("insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (:n, :d)"), {{"n", n}, {"d", expires}});
+        exec(c, QStringLiteral("insert into PERSONNEL (USER_ID, INDICATION, F_NAME, CLI_N, CARD_STS) "
+                               "values (:n, '1', 'Сотрудник', :n, 1)"),
+             {{"n", n}});
+    }
+    const auto level = [&c](int n) {
+        return scalar(c, QStringLiteral("select LEVEL_KD from CLITAB where N = :n"), {{"n", n}}).toInt();
+    };
+    {
+        // A workstation clock years behind still blocks the card that has ended.
+        common::setFixedNow(QDateTime(QDate(2001, 1, 1), QTime(12, 0)));
+        core::MessageScript script;
+        TMainDM dm;
+        core::StartupEnv e = env();
+        e.showProgress = false;
+        QCOMPARE(core::runStartup(dm, e), core::StartupResult::Running);
+        QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(QLatin1Char('|'))));
+    }
+    QCOMPARE(level(1), 32);
+    QCOMPARE(level(2), 5);
+    {
+        // One years ahead does not block the card that is still valid.
+        common::setFixedNow(dbNow.addYears(5));
+        core::MessageScript script;
+        TMainDM dm;
+        core::StartupEnv e = env();
+        e.showProgress = false;
+        QCOMPARE(core::runStartup(dm, e), core::StartupResult::Running);
+    }
+    common::setFixedNow(QDateTime());
+    QCOMPARE(level(2), 5);
 }
 
 QTEST_MAIN(TstOfficeStartup)

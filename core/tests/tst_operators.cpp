@@ -121,14 +121,14 @@ void TstOperators::checkEdit()
 void TstOperators::installedSeniorLogsIn()
 {
     dbtest::TestDatabase tdb;
-    const Operator o = load(tdb.connection(), 1, kKey);
+    const Operator o = load(tdb.connection(), 1);
     QCOMPARE(o.code, 1);
     QCOMPARE(o.nick, u"admin"_qs);
     QCOMPARE(o.rights, u"ALL"_qs);
     QCOMPARE(o.deps, u"ALL"_qs);
     LoginAttempts a;
     QCOMPARE(a.check(o.passwHash, u"test"_qs), LoginAttempts::Outcome::Accepted);
-    QCOMPARE(load(tdb.connection(), 99, kKey).code, 0);
+    QCOMPARE(load(tdb.connection(), 99).code, 0);
 }
 
 void TstOperators::newOperatorIsHashedAndTrimmed()
@@ -143,7 +143,7 @@ void TstOperators::newOperatorIsHashedAndTrimmed()
     e.password = QString(20, u'ё');   // the longest the box takes, all non-ASCII
     e.rights = u"SJM"_qs;
     e.deps = u"3,5"_qs;
-    const int code = save(conn, e, kKey);
+    const int code = save(conn, e);
     QVERIFY(code > 1);
 
     const RawRow r = raw(conn, code);
@@ -157,7 +157,7 @@ void TstOperators::newOperatorIsHashedAndTrimmed()
     // A new operator saved with both boxes empty logs in with an empty password.
     OperatorEdit blank;
     blank.nick = u"guest"_qs;
-    const int guest = save(conn, blank, kKey);
+    const int guest = save(conn, blank);
     QVERIFY(guest != code);
     QVERIFY(common::verifyPassword(raw(conn, guest).passw, QString()));
 }
@@ -170,22 +170,22 @@ void TstOperators::emptyPasswordPairKeepsTheStoredOne()
     e.nick = u"sidorov"_qs;
     e.password = u"first"_qs;
     e.rights = u"T"_qs;
-    e.code = save(conn, e, kKey);
+    e.code = save(conn, e);
     const QString firstHash = raw(conn, e.code).passw;
 
     // Edited without a password: the hash stays; names as typed.
     e.password.clear();
     e.fName = u" Сидоров"_qs;
     e.rights = u"TR"_qs;
-    QCOMPARE(save(conn, e, kKey), e.code);
+    QCOMPARE(save(conn, e), e.code);
     RawRow r = raw(conn, e.code);
     QCOMPARE(r.passw, firstHash);
     QCOMPARE(r.f, u" Сидоров"_qs);
-    QCOMPARE(load(conn, e.code, kKey).rights, u"TR"_qs);
+    QCOMPARE(load(conn, e.code).rights, u"TR"_qs);
 
     // A new password replaces it.
     e.password = u"second"_qs;
-    save(conn, e, kKey);
+    save(conn, e);
     r = raw(conn, e.code);
     QVERIFY(!common::verifyPassword(r.passw, u"first"_qs));
     QVERIFY(common::verifyPassword(r.passw, u"second"_qs));
@@ -199,8 +199,8 @@ void TstOperators::seniorAlwaysGetsAll()
     e.nick = u"admin"_qs;
     e.rights = u"S"_qs;
     e.deps = u"4"_qs;
-    save(tdb.connection(), e, kKey);
-    const Operator o = load(tdb.connection(), 1, kKey);
+    save(tdb.connection(), e);
+    const Operator o = load(tdb.connection(), 1);
     QCOMPARE(o.rights, u"ALL"_qs);
     QCOMPARE(o.deps, u"ALL"_qs);
     QVERIFY(common::verifyPassword(o.passwHash, u"test"_qs));
@@ -215,14 +215,14 @@ void TstOperators::ownPasswordAndDelete()
     QVERIFY(!setPassword(conn, 77, u"x"_qs));   // no such operator: not reported as done
 
     QVERIFY(!remove(conn, 1));
-    QCOMPARE(load(conn, 1, kKey).code, 1);
+    QCOMPARE(load(conn, 1).code, 1);
     OperatorEdit e;
     e.nick = u"temp"_qs;
-    const int code = save(conn, e, kKey);
+    const int code = save(conn, e);
     QVERIFY(remove(conn, code));
-    QCOMPARE(load(conn, code, kKey).code, 0);
+    QCOMPARE(load(conn, code).code, 0);
     e.code = code;   // edited by someone else while it was being deleted
-    QCOMPARE(save(conn, e, kKey), 0);
+    QCOMPARE(save(conn, e), 0);
 }
 
 void TstOperators::nickTakenIgnoresCase()

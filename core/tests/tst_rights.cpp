@@ -23,6 +23,8 @@ private Q_SLOTS:
     void unrestricted();
     void nothingButTheAlwaysItems();
     void boxesFollowTheLetterOrder();
+    void validRights_data();
+    void validRights();
     void composeRights_data();
     void composeRights();
     void checkedLetters();
@@ -160,6 +162,30 @@ void TstRights::boxesFollowTheLetterOrder()
     }
     QCOMPARE(letters, rights::letterOrder());
     QCOMPARE(rights::groups().size(), 7);
+}
+
+// What a decoded PRIV grants: a text scrambled with another key decodes to bytes that are not
+// rights letters, and must not grant whatever letters happen to come out.
+void TstRights::validRights_data()
+{
+    QTest::addColumn<QString>("decoded");
+    QTest::addColumn<QString>("granted");
+    QTest::newRow("ALL") << "ALL" << "ALL";
+    QTest::newRow("letters in the editor's order") << "NSJT" << "NSJT";
+    QTest::newRow("letters in another order") << "TRO" << "TRO";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("a letter that is no right") << "TMR" << "";
+    QTest::newRow("lower case") << "all" << "";
+    QTest::newRow("blank") << "T " << "";
+    QTest::newRow("control bytes") << QString::fromLatin1("\x01T") << "";
+    QTest::newRow("Cyrillic look-alike") << QStringLiteral("Т") << "";
+}
+
+void TstRights::validRights()
+{
+    QFETCH(QString, decoded);
+    QFETCH(QString, granted);
+    QCOMPARE(core::rights::validRights(decoded), granted);
 }
 
 void TstRights::composeRights_data()

@@ -193,7 +193,6 @@ private Q_SLOTS:
         o.adminSurname = QStringLiteral("Петренко");
         o.adminFirstName = QStringLiteral("Анна");
         o.adminMiddleName = QStringLiteral("Ивановна");
-        o.scramblerKey = QByteArray("OtherKey1234");
         QVector<qint64> steps;
         install(conn, o, [&](qint64 done, qint64 total, const QString &) {
             QVERIFY(done <= total);
@@ -251,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(!hash.contains(QStringLiteral("first secret")));
         QVERIFY(common::verifyPassword(hash, QStringLiteral("first secret")));
         QVERIFY(!common::verifyPassword(hash, QStringLiteral("wrong")));
-        QCOMPARE(common::XorDecode(op.value(QStringLiteral("PRIV")).toString(), QByteArray("OtherKey1234")),
+        QCOMPARE(common::XorDecode(op.value(QStringLiteral("PRIV")).toString(), common::sharedDataKey()),
                  QStringLiteral("ALL"));
         QCOMPARE(op.value(QStringLiteral("DEP")).toString(), QStringLiteral("ALL"));
         QVERIFY(!op.next());

@@ -147,10 +147,6 @@ int main(int argc, char *argv[])
                                      QStringLiteral("text"));
     const QCommandLineOption middleOpt(QStringLiteral("middle-name"), QStringLiteral("Отчество старшего табельщика."),
                                        QStringLiteral("text"));
-    const QCommandLineOption keyOpt(QStringLiteral("scrambler-key"),
-                                    QStringLiteral("Ключ шифрования прав табельщика, если на предприятии задан свой "
-                                                   "(по умолчанию встроенный ключ программы)."),
-                                    QStringLiteral("key"));
     const QCommandLineOption sampleOpt(QStringLiteral("sample"),
                                        QStringLiteral("Заполнить базу примерными данными (подразделения, сотрудники, "
                                                       "графики, проходы)."));
@@ -166,7 +162,7 @@ int main(int argc, char *argv[])
                                             QStringLiteral("Добавить столько событий проходов сверх примерных "
                                                            "(для проверки на больших объёмах)."),
                                             QStringLiteral("n"), QStringLiteral("0"));
-    p.addOptions({dbOpt, userOpt, passStdinOpt, loginOpt, adminStdinOpt, surnameOpt, nameOpt, middleOpt, keyOpt,
+    p.addOptions({dbOpt, userOpt, passStdinOpt, loginOpt, adminStdinOpt, surnameOpt, nameOpt, middleOpt,
                   sampleOpt, seedOpt, employeesOpt, monthsOpt, extraEventsOpt});
     p.process(app);
 
@@ -226,8 +222,6 @@ int main(int argc, char *argv[])
         o.adminFirstName = p.value(nameOpt);
     if (p.isSet(middleOpt))
         o.adminMiddleName = p.value(middleOpt);
-    if (p.isSet(keyOpt))
-        o.scramblerKey = p.value(keyOpt).toLatin1();
 
     auto progress = [](qint64 done, qint64 total, const QString &step) {
         err() << "\r" << step << ": " << done << " / " << total << "      " << Qt::flush;

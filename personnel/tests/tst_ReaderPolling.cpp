@@ -49,6 +49,8 @@ private Q_SLOTS:
     void userCardUntickRefused();
     void openFailureStillReads();
     void vanishedReaderIsReported();
+    void shortUProxLineIsNoCard();
+    void hexFieldTakesOnlyACode();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -373,12 +375,66 @@ void TstReaderPolling::vanishedReaderIsReported()
     ReaderPolling p(ReaderPolling::Window::UserCard, w.EHex, w.EDec, &w.window);
     p.StartReading(*m_ini);
     reader.fault = QStringLiteral("Port read error: No such device");
+    // While the message waits for the operator, the timer does not tick.
+    QList<bool> tickingDuringMessage;
+    m_messages->setOnShow([&](const core::ShownMessage &) { tickingDuringMessage << p.Timer1->isActive(); });
     p.Timer1Timer();
+    QCOMPARE(tickingDuringMessage, QList<bool>{false});
+    QVERIFY(p.Timer1->isActive());   // and ticks again once it is closed
     p.Timer1Timer();
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Port read error: No such device")});
     QVERIFY(p.FStart);
     p.StopReading();
     QCOMPARE(reader.closes, 1);
+}
+
+void TstReaderPolling::shortUProxLineIsNoCard()
+{
+    writeSettings(QStringLiteral("Порт=/dev/ttyUSB0\nТип=U-Prox\n"));
+    FakeCardReader reader;
+    CardWindow w;
+    for (auto kind : {ReaderPolling::Window::RegCard, ReaderPolling::Window::FindCard, ReaderPolling::Window::UserCard}) {
+        w.EHex->setText(ReaderPolling::noCardText());
+        w.EDec->clear();
+        ReaderPolling p(kind, w.EHex, w.EDec, &w.window);
+        QSignalSpy shown(&p, &ReaderPolling::codeShown);
+        p.StartReading(*m_ini);
+        reader.receive("#015\r\n");   // prefix and end, no digits between
+        p.Timer1Timer();
+        QCOMPARE(shown.size(), 0);
+        QCOMPARE(w.EHex->text(), ReaderPolling::noCardText());
+        QCOMPARE(w.EDec->text(), QString());
+    }
+}
+
+// Whatever way text comes into the hexadecimal field (keys, paste, a drop, which inserts),
+// it holds at most eight digits 0-9, A-F.
+void TstReaderPolling::hexFieldTakesOnlyACode()
+{
+    CardWindow w;
+    w.window.show();
+    ReaderPolling p(ReaderPolling::Window::UserCard, w.EHex, w.EDec, &w.window);
+    p.ChManualClick(true);
+    w.EHex->setFocus();
+    const struct { const char *inserted; const char *result; } cases[] = {
+        {"hello", ""}, {"1a2b", ""}, {"1A2B", "1A2B"}, {" 1A", "1A2B"}, {"3C4D", "1A2B3C4D"}, {"5", "1A2B3C4D"},
+    };
+    for (const auto &c : cases) {
+        w.EHex->end(false);
+        w.EHex->insert(QString::fromLatin1(c.inserted));
+        QCOMPARE(w.EHex->text(), QString::fromLatin1(c.result));
+    }
+    QCOMPARE(w.EDec->text(), QString::number(qint32(0x1A2B3C4D)));
+    QTest::keyClicks(w.EHex, QStringLiteral("9"));   // a ninth digit
+    QCOMPARE(w.EHex->text(), QStringLiteral("1A2B3C4D"));
+
+    // "Нет карты" in a field that takes typing is replaced whole by what is typed.
+    w.EHex->setText(ReaderPolling::noCardText());
+    w.EDec->setFocus();
+    w.EHex->setFocus();
+    QTRY_VERIFY(w.EHex->hasSelectedText());
+    QTest::keyClicks(w.EHex, QStringLiteral("7F"));
+    QCOMPARE(w.EHex->text(), QStringLiteral("7F"));
 }
 
 QTEST_MAIN(TstReaderPolling)
