@@ -7,6 +7,7 @@
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
+#include "schedules/DayGrid.h"
 
 #include <QHBoxLayout>
 #include <QStyle>
@@ -34,11 +35,14 @@ db::DataSet *CalendarWindow::makeDataSet(const QString &name)
     return m_ds;
 }
 
-void CalendarWindow::build(const QStringList &fields, bool canEdit)
+void CalendarWindow::build(const QStringList &fields, bool canEdit,
+                           const QList<QPair<QString, QAbstractItemDelegate *>> &delegates,
+                           const QList<QPair<QString, int>> &widths)
 {
     m_ds->setReadOnly(!canEdit);
     DBGrid = core::makeGrid(this, m_ds, fields, !canEdit);
     DBGrid->setObjectName(QStringLiteral("DBGrid"));
+    showFields(DBGrid, m_ds, fields, delegates, widths);
     DBNavigator = new core::DbNavigator(m_ds, core::DbNavigator::All, this);
     DBNavigator->setReadOnly(!canEdit);
     const QList<QPair<core::DbNavigator::Button, QString>> hints{

@@ -3,7 +3,10 @@
 #include "db/Transaction.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 
+class QAbstractItemDelegate;
 class QTableView;
 class QToolButton;
 
@@ -35,7 +38,9 @@ protected:
     // Declares the dataset (select, modify SQL, key) before build().
     db::DataSet *makeDataSet(const QString &name);
     // Lays out the grid over the given fields; read-only without the editing right.
-    void build(const QStringList &fields, bool canEdit);
+    void build(const QStringList &fields, bool canEdit,
+               const QList<QPair<QString, QAbstractItemDelegate *>> &delegates = {},
+               const QList<QPair<QString, int>> &widths = {});
 
     db::Transaction m_trWork;
     db::DataSet *m_ds = nullptr;

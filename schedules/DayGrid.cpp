@@ -5,6 +5,8 @@
 #include "schedules/DayRow.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
 #include <QPalette>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -39,6 +41,8 @@ QString DayDelegate::cellText(const QModelIndex &index) const
     case Kind::Duration:
         if (look.zero)
             return {};
+        if (v.typeId() == QMetaType::QString)
+            return v.toString();   // a calculated "hh:mm"
         return v.isNull() ? QString() : hhmm(minuteOfDay(v));
     case Kind::Shift:
         if (look.zero)
@@ -141,6 +145,42 @@ QStringList monthNamesGenitive()
 {
     return {u"января"_qs, u"февраля"_qs, u"марта"_qs, u"апреля"_qs, u"мая"_qs, u"июня"_qs,
             u"июля"_qs, u"августа"_qs, u"сентября"_qs, u"октября"_qs, u"ноября"_qs, u"декабря"_qs};
+}
+
+void showFields(QTableView *grid, db::DataSet *ds, const QStringList &fields,
+                const QList<QPair<QString, QAbstractItemDelegate *>> &delegates, const QList<QPair<QString, int>> &widths)
+{
+    for (const auto &d : delegates)
+        d.second->setParent(grid);
+    auto apply = [grid, ds, fields, delegates, widths] {
+        const QStringList names = ds->fieldNames();
+        QHeaderView *h = grid->horizontalHeader();
+        for (int c = 0; c < names.size(); ++c) {
+            grid->setColumnHidden(c, !fields.contains(names.at(c), Qt::CaseInsensitive));
+            grid->setItemDelegateForColumn(c, nullptr);
+        }
+        for (const auto &d : delegates) {
+            const int c = ds->fieldIndex(d.first);
+            if (c >= 0)
+                grid->setItemDelegateForColumn(c, d.second);
+        }
+        for (int c = 0; c < names.size(); ++c)
+            h->moveSection(h->visualIndex(c), c);
+        int visual = 0;
+        for (const QString &f : fields) {
+            const int c = ds->fieldIndex(f);
+            if (c < 0)
+                continue;
+            h->moveSection(h->visualIndex(c), visual++);
+        }
+        for (const auto &w : widths) {
+            const int c = ds->fieldIndex(w.first);
+            if (c >= 0)
+                grid->setColumnWidth(c, w.second);
+        }
+    };
+    apply();
+    QObject::connect(ds, &QAbstractItemModel::modelReset, grid, apply);
 }
 
 } // namespace schedules

@@ -69,3 +69,17 @@ QStringList monthNames();
 QStringList monthNamesGenitive();
 
 } // namespace schedules
+
+class QAbstractItemDelegate;
+class QTableView;
+
+namespace schedules {
+
+// Shows only `fields` of the grid's dataset, in that order, each with its delegate from
+// `delegates` (the grid takes them), and keeps it so whenever the dataset is opened again:
+// a dataset knows its columns only once it has been read.
+void showFields(QTableView *grid, db::DataSet *ds, const QStringList &fields,
+                const QList<QPair<QString, QAbstractItemDelegate *>> &delegates = {},
+                const QList<QPair<QString, int>> &widths = {});
+
+} // namespace schedules

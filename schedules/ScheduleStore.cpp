@@ -131,6 +131,26 @@ std::optional<DayTimes> standardTimes(db::Connection &conn, db::Transaction &tr,
     return match ? match : first;
 }
 
+QString CachedNames::name(int code)
+{
+    if (code == 0)
+        return {};
+    auto it = m_names.constFind(code);
+    if (it != m_names.constEnd())
+        return *it;
+    QString name;
+    try {
+        db::Query q(m_conn, m_tr,
+                    m_kind == Kind::Shift ? QStringLiteral("select NAIM_K from SMENA where CODE = :pCode")
+                                          : QStringLiteral("select NAIM_K from SHABL where CODE = :pCode"));
+        q.setParam(QStringLiteral("pCode"), code);
+        name = q.scalar().toString();
+    } catch (const std::exception &) {
+    }
+    m_names.insert(code, name);
+    return name;
+}
+
 DayRows readScratch(db::Connection &conn, db::Transaction &tr, int session)
 {
     db::Query q(conn, tr,

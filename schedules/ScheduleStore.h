@@ -2,6 +2,7 @@
 
 #include "schedules/Generation.h"
 
+#include <QHash>
 #include <QSet>
 #include <optional>
 #include <QString>
@@ -37,6 +38,22 @@ int shiftFloatDin(db::Connection &conn, db::Transaction &tr, int shiftCode);
 // A shift's standard times for a date: its cycle row of the date's ISO weekday, else its first
 // cycle row; nullopt when the shift has none.
 std::optional<DayTimes> standardTimes(db::Connection &conn, db::Transaction &tr, int shiftCode, const QDate &d);
+
+// Names of shifts or templates by code, each read once (an error reads as an empty name).
+class CachedNames
+{
+public:
+    enum class Kind { Shift, Template };
+    CachedNames(db::Connection &conn, db::Transaction &tr, Kind kind) : m_conn(conn), m_tr(tr), m_kind(kind) {}
+    QString name(int code);
+    void insert(int code, const QString &name) { m_names.insert(code, name); }
+
+private:
+    db::Connection &m_conn;
+    db::Transaction &m_tr;
+    Kind m_kind;
+    QHash<int, QString> m_names;
+};
 
 // --- scratch rows (BUFER) of one session
 DayRows readScratch(db::Connection &conn, db::Transaction &tr, int session);

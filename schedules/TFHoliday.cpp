@@ -44,9 +44,8 @@ TFHoliday::TFHoliday(QWidget *parent)
         ds.setField(QStringLiteral("OPIS"), opis.isEmpty() ? QVariant() : QVariant(opis));
         return true;
     };
-    build({QStringLiteral("D"), QStringLiteral("M"), QStringLiteral("OPIS")}, core::rights::hasRight(GRights, u'H'));
-    DBGrid->setItemDelegateForColumn(QWork->fieldIndex(QStringLiteral("M")),
-                                     new LookupDelegate(schedules::monthChoices(), DBGrid));
-    DBGrid->setItemDelegateForColumn(QWork->fieldIndex(QStringLiteral("D")), new schedules::NumberDelegate(1, 31, DBGrid));
-    DBGrid->setColumnWidth(QWork->fieldIndex(QStringLiteral("OPIS")), 240);
+    build({QStringLiteral("D"), QStringLiteral("M"), QStringLiteral("OPIS")}, core::rights::hasRight(GRights, u'H'),
+          {{QStringLiteral("M"), new LookupDelegate(schedules::monthChoices(), nullptr)},
+           {QStringLiteral("D"), new schedules::NumberDelegate(1, 31, nullptr)}},
+          {{QStringLiteral("OPIS"), 240}});
 }

@@ -80,6 +80,7 @@ DayRow currentRow(const db::DataSet &ds)
 TFNewGr::TFNewGr(QWidget *parent)
     : QDialog(parent)
     , m_trBuf(MainDM->pFIBdbUrv)
+    , m_shiftNames(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, store::CachedNames::Kind::Shift)
 {
     setObjectName(QStringLiteral("FNewGr"));
     setWindowTitle(QStringLiteral("Построение графика"));
@@ -268,11 +269,10 @@ TFNewGr::TFNewGr(QWidget *parent)
     ll->addWidget(BBCreate);
 
     // --- day rows
-    DBGridG = core::makeGrid(this, TBuf,
-                             {kDat, kTimes[0], kTimes[1], QStringLiteral("TIME_OUT"), kTimes[2], kTimes[3],
+    const QStringList gFields{kDat, kTimes[0], kTimes[1], QStringLiteral("TIME_OUT"), kTimes[2], kTimes[3],
                               QStringLiteral("DUR"), QStringLiteral("Smena"), QStringLiteral("P_IN"),
-                              QStringLiteral("R_OUT"), QStringLiteral("MAX_AB")},
-                             false);
+                              QStringLiteral("R_OUT"), QStringLiteral("MAX_AB")};
+    DBGridG = core::makeGrid(this, TBuf, gFields, false);
     DBGridG->setObjectName(QStringLiteral("DBGridG"));
     auto look = [this](int row) {
         RowLook l;
@@ -283,21 +283,20 @@ TFNewGr::TFNewGr(QWidget *parent)
         return l;
     };
     auto dateOf = [this](int row) { return TBuf->fieldAt(row, kDat).toDate(); };
-    DBGridG->setItemDelegateForColumn(TBuf->fieldIndex(kDat), new DayDelegate(DayDelegate::Kind::Text, [look](int row) {
-        RowLook l = look(row);
-        l.zero = false;
-        return l;
-    }, DBGridG));
+    QList<QPair<QString, QAbstractItemDelegate *>> gDelegates{
+        {kDat, new DayDelegate(DayDelegate::Kind::Text, [look](int row) {
+             RowLook l = look(row);
+             l.zero = false;
+             return l;
+         }, nullptr)},
+        {QStringLiteral("TIME_OUT"), new DayDelegate(DayDelegate::Kind::Time, look, nullptr)},
+        {QStringLiteral("DUR"), new DayDelegate(DayDelegate::Kind::Duration, look, nullptr)},
+        {QStringLiteral("Smena"), new DayDelegate(DayDelegate::Kind::Shift, look, nullptr)}};
     for (const QString &f : kTimes)
-        DBGridG->setItemDelegateForColumn(TBuf->fieldIndex(f), new DayDelegate(DayDelegate::Kind::Time, look, DBGridG, dateOf));
-    DBGridG->setItemDelegateForColumn(TBuf->fieldIndex(QStringLiteral("TIME_OUT")),
-                                      new DayDelegate(DayDelegate::Kind::Time, look, DBGridG));
-    DBGridG->setItemDelegateForColumn(TBuf->fieldIndex(QStringLiteral("DUR")),
-                                      new DayDelegate(DayDelegate::Kind::Duration, look, DBGridG));
-    DBGridG->setItemDelegateForColumn(TBuf->fieldIndex(QStringLiteral("Smena")),
-                                      new DayDelegate(DayDelegate::Kind::Shift, look, DBGridG));
+        gDelegates.append({f, new DayDelegate(DayDelegate::Kind::Time, look, nullptr, dateOf)});
     for (const QString &f : {QStringLiteral("P_IN"), QStringLiteral("R_OUT"), QStringLiteral("MAX_AB")})
-        DBGridG->setItemDelegateForColumn(TBuf->fieldIndex(f), new NumberDelegate(0, kMinutesPerDay - 1, DBGridG));
+        gDelegates.append({f, new NumberDelegate(0, kMinutesPerDay - 1, nullptr)});
+    showFields(DBGridG, TBuf, gFields, gDelegates, {{kDat, 90}, {QStringLiteral("Smena"), 120}});
     DBNavigator = new core::DbNavigator(TBuf, core::DbNavigator::Moves | core::DbNavigator::Insert
                                                   | core::DbNavigator::Edit | core::DbNavigator::Post
                                                   | core::DbNavigator::Cancel,
@@ -351,6 +350,7 @@ TFNewGr::TFNewGr(QWidget *parent)
     lay->setMenuBar(menuBar);
     lay->addWidget(split, 1);
     resize(1180, 720);
+    setWindowState(windowState() | Qt::WindowMaximized);
 
     connect(ComboSh, &QComboBox::currentIndexChanged, this, &TFNewGr::ComboShChange);
     connect(ComboSmen, &QComboBox::currentIndexChanged, this, &TFNewGr::ComboSmenChange);
@@ -466,20 +466,7 @@ void TFNewGr::reopenAt(const QDate &d)
 
 QString TFNewGr::shiftName(int code) const
 {
-    if (code == 0)
-        return {};
-    auto it = m_shiftNames.constFind(code);
-    if (it != m_shiftNames.constEnd())
-        return *it;
-    QString name;
-    try {
-        db::Query q(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, QStringLiteral("select NAIM_K from SMENA where CODE = :pCode"));
-        q.setParam(QStringLiteral("pCode"), code);
-        name = q.scalar().toString();
-    } catch (const std::exception &) {
-    }
-    m_shiftNames.insert(code, name);
-    return name;
+    return m_shiftNames.name(code);
 }
 
 void TFNewGr::ComboShChange()

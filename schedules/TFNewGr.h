@@ -2,6 +2,7 @@
 
 #include "db/Transaction.h"
 #include "schedules/Generation.h"
+#include "schedules/ScheduleStore.h"
 
 #include <QDate>
 #include <QDialog>
@@ -87,6 +88,8 @@ public:
     void preparePeriod();
     schedules::Period period() const { return {DNPer, DKPer}; }
     void openRows();
+    // The shift that zero rows added outside generation carry: the template's first by name.
+    int currentShiftOfList() const;
 
     void BBCreateClick();
     void BBSaveClick();
@@ -107,7 +110,6 @@ private:
     void ComboSmenChange();
     void modeChange();
     QVector<int> orderCodes() const;
-    int currentShiftOfList() const;
     QString shiftName(int code) const;
     void applyShiftTimes(const QDate &d, int shiftCode);
     void reopenAt(const QDate &d);
@@ -122,7 +124,7 @@ private:
     int OldSmen = 0;
     QVector<schedules::GenShift> m_shifts;   // the chosen template's shifts with cycle rows
     schedules::Calendar m_calendar;
-    mutable QHash<int, QString> m_shiftNames;
+    mutable schedules::store::CachedNames m_shiftNames;
     // copy buffer
     bool m_copied = false;
     schedules::DayRow m_copy;

@@ -242,22 +242,24 @@ TFShabl::TFShabl(QWidget *parent)
     };
 
     // --- widgets
-    GridSh = core::makeGrid(this, QShabl, {kNaim, kPeriod, QStringLiteral("P_IN"), QStringLiteral("R_OUT"),
-                                           QStringLiteral("MAX_AB")}, false);
+    const QStringList shFields{kNaim, kPeriod, QStringLiteral("P_IN"), QStringLiteral("R_OUT"), QStringLiteral("MAX_AB")};
+    GridSh = core::makeGrid(this, QShabl, shFields, false);
     GridSh->setObjectName(QStringLiteral("GridSh"));
-    GridSh->setColumnWidth(QShabl->fieldIndex(kNaim), 260);
+    QList<QPair<QString, QAbstractItemDelegate *>> shDelegates{{kPeriod, new NumberDelegate(1, 999, nullptr)}};
     for (const QString &f : kTolerances)
-        GridSh->setItemDelegateForColumn(QShabl->fieldIndex(f), new NumberDelegate(0, kMinutesPerDay - 1, GridSh));
-    GridSh->setItemDelegateForColumn(QShabl->fieldIndex(kPeriod), new NumberDelegate(1, 999, GridSh));
-    GridSm = core::makeGrid(this, QShSmen, {kNaim, QStringLiteral("FLOAT_DIN")}, false);
+        shDelegates.append({f, new NumberDelegate(0, kMinutesPerDay - 1, nullptr)});
+    showFields(GridSh, QShabl, shFields, shDelegates, {{kNaim, 260}, {kPeriod, 70}, {QStringLiteral("P_IN"), 190},
+                                                       {QStringLiteral("R_OUT"), 190}});
+    const QStringList smFields{kNaim, QStringLiteral("FLOAT_DIN")};
+    GridSm = core::makeGrid(this, QShSmen, smFields, false);
     GridSm->setObjectName(QStringLiteral("GridSm"));
-    GridSm->setColumnWidth(QShSmen->fieldIndex(kNaim), 220);
-    GridSm->setItemDelegateForColumn(QShSmen->fieldIndex(QStringLiteral("FLOAT_DIN")),
-                                     new LookupDelegate({{1, QStringLiteral("Да")}, {0, QStringLiteral("Нет")}}, GridSm));
-    GridShF = core::makeGrid(this, QShField,
-                             {QStringLiteral("NUM"), kTimes[0], kTimes[1], QStringLiteral("TIME_OUT"), kTimes[2],
-                              kTimes[3], QStringLiteral("DUR")},
-                             false);
+    showFields(GridSm, QShSmen, smFields,
+               {{QStringLiteral("FLOAT_DIN"),
+                 new LookupDelegate({{1, QStringLiteral("Да")}, {0, QStringLiteral("Нет")}}, nullptr)}},
+               {{kNaim, 200}});
+    const QStringList fFields{QStringLiteral("NUM"), kTimes[0], kTimes[1], QStringLiteral("TIME_OUT"), kTimes[2],
+                              kTimes[3], QStringLiteral("DUR")};
+    GridShF = core::makeGrid(this, QShField, fFields, false);
     GridShF->setObjectName(QStringLiteral("GridShF"));
     auto look = [this](int row) {
         RowLook l;
@@ -266,18 +268,17 @@ TFShabl::TFShabl(QWidget *parent)
         l.zero = rowTimes(*QShField, row).isZero();
         return l;
     };
+    QList<QPair<QString, QAbstractItemDelegate *>> fDelegates;
     for (const QString &f : kTimes)
-        GridShF->setItemDelegateForColumn(QShField->fieldIndex(f), new DayDelegate(DayDelegate::Kind::Time, look, GridShF));
-    GridShF->setItemDelegateForColumn(QShField->fieldIndex(QStringLiteral("TIME_OUT")),
-                                      new DayDelegate(DayDelegate::Kind::Time, look, GridShF));
-    GridShF->setItemDelegateForColumn(QShField->fieldIndex(QStringLiteral("DUR")),
-                                      new DayDelegate(DayDelegate::Kind::Duration, look, GridShF));
-    GridShF->setItemDelegateForColumn(QShField->fieldIndex(QStringLiteral("NUM")),
-                                      new DayDelegate(DayDelegate::Kind::Text, [look](int row) {
-                                          RowLook l = look(row);
-                                          l.weekend = false;   // the number column keeps its plain look
-                                          return l;
-                                      }, GridShF));
+        fDelegates.append({f, new DayDelegate(DayDelegate::Kind::Time, look, nullptr)});
+    fDelegates.append({QStringLiteral("TIME_OUT"), new DayDelegate(DayDelegate::Kind::Time, look, nullptr)});
+    fDelegates.append({QStringLiteral("DUR"), new DayDelegate(DayDelegate::Kind::Duration, look, nullptr)});
+    fDelegates.append({QStringLiteral("NUM"), new DayDelegate(DayDelegate::Kind::Text, [look](int row) {
+                           RowLook l = look(row);
+                           l.weekend = false;   // the number column keeps its plain look
+                           return l;
+                       }, nullptr)});
+    showFields(GridShF, QShField, fFields, fDelegates);
     GridShF->setVisible(false);
 
     NavSh = new core::DbNavigator(QShabl, core::DbNavigator::First | core::DbNavigator::Last | core::DbNavigator::Insert

@@ -33,11 +33,9 @@ TFSumTime::TFSumTime(QWidget *parent)
         return true;
     };
     // The menu offers this window only with the calendar right.
-    build({QStringLiteral("DAT"), QStringLiteral("UPDOWN")}, true);
-    DBGrid->setItemDelegateForColumn(0, new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), DBGrid));
-    DBGrid->setItemDelegateForColumn(1, new LookupDelegate(
-                                            {{-1, QStringLiteral("на час меньше")}, {1, QStringLiteral("на час больше")}},
-                                            DBGrid));
-    DBGrid->setColumnWidth(0, 140);
-    DBGrid->setColumnWidth(1, 180);
+    build({QStringLiteral("DAT"), QStringLiteral("UPDOWN")}, true,
+          {{QStringLiteral("DAT"), new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), nullptr)},
+           {QStringLiteral("UPDOWN"),
+            new LookupDelegate({{-1, QStringLiteral("на час меньше")}, {1, QStringLiteral("на час больше")}}, nullptr)}},
+          {{QStringLiteral("DAT"), 140}, {QStringLiteral("UPDOWN"), 180}});
 }

@@ -28,7 +28,7 @@ TFWEnd::TFWEnd(QWidget *parent)
         ds.setField(QStringLiteral("DAT"), QDateTime(d, QTime(0, 0)));
         return true;
     };
-    build({QStringLiteral("DAT")}, core::rights::hasRight(GRights, u'H'));
-    DBGrid->setItemDelegateForColumn(0, new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), DBGrid));
-    DBGrid->setColumnWidth(0, 220);
+    build({QStringLiteral("DAT")}, core::rights::hasRight(GRights, u'H'),
+          {{QStringLiteral("DAT"), new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), nullptr)}},
+          {{QStringLiteral("DAT"), 220}});
 }

@@ -3,6 +3,7 @@
 #include "core/WindowRegistry.h"
 #include "schedules/TFBrigade.h"
 #include "schedules/TFCliGr.h"
+#include "schedules/TFGraf.h"
 #include "schedules/TFHoliday.h"
 #include "schedules/TFShabl.h"
 #include "schedules/TFSumTime.h"
@@ -15,6 +16,7 @@ void registerWindows()
     core::registerWindow(QStringLiteral("NGroup"), core::modalWindow<TFCliGr>());
     core::registerWindow(QStringLiteral("NBrig"), core::modalWindow<TFBrigade>());
     core::registerWindow(QStringLiteral("NShabl"), core::modalWindow<TFShabl>());
+    core::registerWindow(QStringLiteral("NGraf"), core::modalWindow<TFGraf>());
     core::registerWindow(QStringLiteral("NHol"), core::modalWindow<TFHoliday>());
     core::registerWindow(QStringLiteral("NWEnd"), core::modalWindow<TFWEnd>());
     core::registerWindow(QStringLiteral("NRTime"), core::modalWindow<TFSumTime>());

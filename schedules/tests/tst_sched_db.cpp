@@ -12,10 +12,19 @@
 #include "schedules/TFHoliday.h"
 #include "schedules/TFNewGr.h"
 #include "schedules/TFShabl.h"
+#include "schedules/TFGraf.h"
+#include "schedules/TFParNewGr.h"
 #include "schedules/TFWEnd.h"
+#include "core/DbNavigator.h"
+#include "schedules/Combos.h"
 #include "ScheduleSeed.h"
 
+#include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QPushButton>
@@ -100,6 +109,9 @@ private Q_SLOTS:
     void extraDayOffCommittedAtOnce();
     void builderInputsBackAfterFirstStepError();
     void builderKeepsRowsWhenSaveFails();
+    void browserRights_data();
+    void browserRights();
+    void browserCopyAskedFirst();
 };
 
 void TstSchedDb::monthGeneratedSavedReadBack()
@@ -540,6 +552,80 @@ void TstSchedDb::builderKeepsRowsWhenSaveFails()
     QVERIFY(w.CodGraf > 0);
     QCOMPARE(daysOfMonth(o, 1, QDate(2026, 6, 1)), 30);
     QCOMPARE(schedtest::count(o, u"select count(*) from BUFER where UID = :pU"_qs, {{u"pU"_qs, kSession}}), 0);
+}
+
+void TstSchedDb::browserRights_data()
+{
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<bool>("edits");
+    QTest::addColumn<bool>("deletes");
+    QTest::addColumn<bool>("groups");
+    QTest::newRow("all rights") << u"ALL"_qs << true << true << true;
+    QTest::newRow("edit without delete") << u"VG"_qs << true << false << false;
+    QTest::newRow("edit and delete") << u"VGD"_qs << true << true << false;
+    QTest::newRow("view only, groups") << u"VU"_qs << false << false << true;
+    QTest::newRow("delete without edit") << u"VD"_qs << false << false << false;
+}
+
+void TstSchedDb::browserRights()
+{
+    QFETCH(QString, rights);
+    Office o;
+    GRights = rights;
+    TFGraf w;
+    QTEST(w.SBInsert->isEnabled(), "edits");
+    QTEST(w.SBCopy->isEnabled(), "edits");
+    QTEST(!w.QTT->isReadOnly(), "edits");
+    QTEST(!w.QGraf->isReadOnly(), "deletes");
+    QTEST(!w.SBMan->isHidden(), "groups");
+    GRights = u"ALL"_qs;
+}
+
+void TstSchedDb::browserCopyAskedFirst()
+{
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    schedtest::addStructure(o, 5, 0, 0);
+    schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
+    schedtest::addEmployee(o, 2, 5, QDate(2020, 1, 1));
+    schedtest::addTemplate(o, 1, 7);
+    fillScratchFor(o, 1, 2026, 6);
+    save::saveSchedules(o.dm->pFIBdbUrv, monthRequest(6, 1));
+    o.exec(u"delete from BUFER"_qs);
+    o.dm->setDepFilter(u"ALL"_qs);
+    core::MessageScript script;
+    TFGraf w;
+    w.DG1 = QDate(2026, 1, 1);
+    w.DG2 = QDate(2026, 12, 31);
+    w.QSotr->setParam(u"pDep"_qs, 5);
+    w.QSotr->setParam(u"pD1"_qs, w.DG1);
+    w.QSotr->setParam(u"pD2"_qs, w.DG2);
+    w.QSotr->open();
+    QVERIFY(w.QSotr->locateKey(1));
+    QCOMPARE(w.QGraf->recordCount(), 1);
+    // The target dialog: the whole department, then "Далее".
+    auto answerTarget = [] {
+        QTimer::singleShot(0, [] {
+            auto *dlg = qobject_cast<TFParNewGr *>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            QVERIFY(!dlg->GBPer->isEnabled());
+            setComboKey(dlg->ComboDep, 5);
+            dlg->RGPar->button(0)->setChecked(true);
+            dlg->RGParClick(0);
+            dlg->BBNextClick();
+        });
+    };
+    answerTarget();
+    script.answer(false);
+    w.SBCopyClick();
+    QVERIFY(script.contains(u"Копировать рабочий график на Июнь 2026г. для подразделения: Цех ?"_qs));
+    QCOMPARE(graphsOf(o, 2), 0);
+    QCOMPARE(schedtest::count(o, u"select count(*) from BUFER"_qs), 0);   // nothing left to leak
+    answerTarget();
+    script.answer(true);
+    w.SBCopyClick();
+    QCOMPARE(daysOfMonth(o, 2, QDate(2026, 6, 1)), 30);
+    QCOMPARE(graphsOf(o, 1), 1);
 }
 
 QTEST_MAIN(TstSchedDb)
