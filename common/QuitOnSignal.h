@@ -11,4 +11,8 @@ namespace common {
 // the application object exists.
 void quitOnSignals(std::function<void()> onRequest);
 
+// Puts this module's handlers back after a library replaced them (the database engine does so
+// when it first attaches); nothing when quitOnSignals was never called.
+void renewSignalHandlers();
+
 } // namespace common

@@ -33,6 +33,12 @@ bool KorvApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+void KorvApplication::requestQuit()
+{
+    m_quitRequested = true;
+    QCoreApplication::exit(0);
+}
+
 ShownMessage messageForException(const std::exception &e, bool hookInstalled)
 {
     const auto *dbe = dynamic_cast<const db::Error *>(&e);

@@ -22,6 +22,14 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // A request to end the program from outside (SIGTERM at logout or shutdown, SIGINT from a
+    // terminal): every running event loop ends at once, so open dialogs and message boxes
+    // return as cancelled and the main window's loop ends without the exit question; the
+    // program entry then frees the windows and the data module, which rolls back what is
+    // still open and detaches the database. Loops started afterwards end at once too.
+    void requestQuit();
+    bool quitRequested() const { return m_quitRequested; }
+
     void setExceptionHookInstalled(bool on) { m_hook = on; }
     bool exceptionHookInstalled() const { return m_hook; }
     // Called with a help context number when F1 is pressed (the data module's help).
@@ -29,6 +37,7 @@ public:
 
 private:
     bool m_hook = false;
+    bool m_quitRequested = false;
     std::function<void(int)> m_help;
 };
 

@@ -1,6 +1,7 @@
 // The office program's entry: one instance per computer, then the data module and the main
 // window, whose creation runs the start-up; then the message loop.
 #include "common/NamedLock.h"
+#include "common/QuitOnSignal.h"
 #include "core/KorvApplication.h"
 #include "core/TFMain.h"
 #include "core/TMainDM.h"
@@ -50,12 +51,16 @@ int main(int argc, char **argv)
     core::KorvApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Корвантис"));
 
+    // A logout, a shutdown or Ctrl+C ends the program in order at any point, the start-up's
+    // dialogs included.
+    common::quitOnSignals([&app] { app.requestQuit(); });
+
     registerOfficeWindows();
     TMainDM mainDM;
     int rc = 0;
     {
         TFMain fMain;
-        if (fMain.isRunning()) {
+        if (fMain.isRunning() && !app.quitRequested()) {
 #if __has_include("timeacc/TDTab.h")
             // The time-accounting module binds the session number that the main window drew.
             TDTab dTab(mainDM);

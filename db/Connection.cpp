@@ -1,5 +1,7 @@
 #include "db/Connection.h"
 
+#include "common/QuitOnSignal.h"
+
 #include "db/FbApi_p.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -59,6 +61,13 @@ void Connection::create(const ConnectParams &params, int pageSize)
 
 void Connection::attach(const ConnectParams &params, int createPageSize)
 {
+    // The engine puts its own SIGINT and SIGTERM handlers in place when it first attaches, and
+    // they shut it down under the program's feet; a program that handles the signals itself
+    // (common/QuitOnSignal.h) takes them back after every attempt, failed ones included.
+    struct RenewSignals
+    {
+        ~RenewSignals() { common::renewSignalHandlers(); }
+    } renewSignals;
     close();
     if (params.database.trimmed().isEmpty())
         throw Error(QStringLiteral("Не указана база данных"));
