@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
 # The one command that runs every test on a fresh Debian 12 machine: installs what the
 # project needs, builds with warnings as errors, starts the Firebird server on loopback
-# and runs CTest.
+# and runs CTest. Prints how long the set-up, the build and the tests took.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORV_BUILD_DIR:-$here/build-test}
+jobs=$(nproc)
+t0=$(date +%s)
 
 bash "$here/scripts/setup-debian.sh"
+t1=$(date +%s)
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_WERROR=ON -DKORV_FUZZ=ON
-cmake --build "$build" --parallel "$(nproc)"
+# The test build optimises lightly and carries no debug information: on a small machine
+# compiling is most of the run, and the tests do not need either. The office program that
+# scripts/run-office.sh builds keeps the usual optimised build with debug information.
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" \
+  -DKORV_WERROR=ON -DKORV_FUZZ=ON
+cmake --build "$build" --parallel "$jobs"
+t2=$(date +%s)
 
 eval "$(bash "$here/scripts/start-firebird-server.sh")"
 export KORV_TEST_SERVER KORV_TEST_SERVER_PASSWORD
 
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+rc=0
+ctest --output-on-failure --parallel "$jobs" --timeout 600 || rc=$?
+t3=$(date +%s)
+printf 'Times on %s cores: set-up %d s, build %d s, tests %d s, in all %d s\n' \
+  "$jobs" $((t1 - t0)) $((t2 - t1)) $((t3 - t2)) $((t3 - t0))
+exit $rc
