@@ -24,9 +24,16 @@ eval "$(bash "$here/scripts/start-firebird-server.sh")"
 export KORV_TEST_SERVER KORV_TEST_SERVER_PASSWORD
 
 cd "$build"
-rc=0
-ctest --output-on-failure --parallel "$jobs" --timeout 600 || rc=$?
+log=$(mktemp)
+set +e
+ctest --output-on-failure --parallel "$jobs" --timeout 600 2>&1 | tee "$log"
+rc=${PIPESTATUS[0]}
+set -e
 t3=$(date +%s)
 printf 'Times on %s cores: set-up %d s, build %d s, tests %d s, in all %d s\n' \
   "$jobs" $((t1 - t0)) $((t2 - t1)) $((t3 - t2)) $((t3 - t0))
+# CTest's summary again as the last line, after the times.
+sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$log" |
+  { read -r failed total && echo "ctest: $((total - failed)) passed, $failed failed"; } || true
+rm -f "$log"
 exit $rc
