@@ -3,9 +3,12 @@
 #include "core/WindowRegistry.h"
 #include "schedules/TFBrigade.h"
 #include "schedules/TFCliGr.h"
+#include "schedules/TFDelGraf.h"
 #include "schedules/TFGraf.h"
 #include "schedules/TFHoliday.h"
+#include "schedules/TFMoveHol.h"
 #include "schedules/TFShabl.h"
+#include "schedules/TFShortDay.h"
 #include "schedules/TFSumTime.h"
 #include "schedules/TFWEnd.h"
 
@@ -20,6 +23,9 @@ void registerWindows()
     core::registerWindow(QStringLiteral("NHol"), core::modalWindow<TFHoliday>());
     core::registerWindow(QStringLiteral("NWEnd"), core::modalWindow<TFWEnd>());
     core::registerWindow(QStringLiteral("NRTime"), core::modalWindow<TFSumTime>());
+    core::registerWindow(QStringLiteral("NSDay"), core::modalWindow<TFShortDay>());
+    core::registerWindow(QStringLiteral("NMoveHol"), core::modalWindow<TFMoveHol>());
+    core::registerWindow(QStringLiteral("NDelGr"), &TFDelGraf::run);
 }
 
 } // namespace schedules

@@ -7,6 +7,7 @@
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "schedules/Maintenance.h"
 #include "schedules/ScheduleSave.h"
 #include "schedules/ScheduleStore.h"
 #include "schedules/TFHoliday.h"
@@ -81,6 +82,19 @@ save::Request monthRequest(int month, int cli)
     return req;
 }
 
+// Makes the database refuse some writes: an exception E_REFUSED and the trigger that raises it.
+void refuseWhen(Office &o, const QString &trigger)
+{
+    db::Connection &c = o.tdb.connection();
+    db::Transaction tr(c);
+    tr.start();
+    c.executeImmediate(u"create exception E_REFUSED 'refused'"_qs, tr);
+    tr.commit();
+    tr.start();
+    c.executeImmediate(trigger, tr);
+    tr.commit();
+}
+
 void fillScratchFor(Office &o, int tmpl, int year, int month)
 {
     GSessionNo = kSession;
@@ -112,6 +126,9 @@ private Q_SLOTS:
     void browserRights_data();
     void browserRights();
     void browserCopyAskedFirst();
+    void shortenSavedDay();
+    void swapDaysOffPairwise();
+    void deleteWithNestedDepartments();
 };
 
 void TstSchedDb::monthGeneratedSavedReadBack()
@@ -306,18 +323,8 @@ void TstSchedDb::saveFailingHalfwayChangesNothing()
     save::Request req = monthRequest(6, 1);
     const int kept = save::saveSchedules(o.dm->pFIBdbUrv, req);
     // The database refuses the third employee's month.
-    db::Connection &c = o.tdb.connection();
-    {
-        db::Transaction tr(c);
-        tr.start();
-        c.executeImmediate(u"create exception E_REFUSED 'refused'"_qs, tr);
-        tr.commit();
-        tr.start();
-        c.executeImmediate(u"create trigger GRAPHS_REFUSE for GRAPHS before insert as begin "
-                           u"if (new.USER_ID = 3) then exception E_REFUSED; end"_qs,
-                           tr);
-        tr.commit();
-    }
+    refuseWhen(o, u"create trigger GRAPHS_REFUSE for GRAPHS before insert as begin "
+                  u"if (new.USER_ID = 3) then exception E_REFUSED; end"_qs);
     req.target = {0, 5, 0, 0, false};
     QVERIFY_THROWS_EXCEPTION(db::Error, save::saveSchedules(o.dm->pFIBdbUrv, req));
     QCOMPARE(schedtest::count(o, u"select count(*) from GRAPHS"_qs), 1);
@@ -496,16 +503,7 @@ void TstSchedDb::builderInputsBackAfterFirstStepError()
     Office o;
     schedtest::addTemplate(o, 1, 7);
     GSessionNo = kSession;
-    {
-        db::Connection &c = o.tdb.connection();
-        db::Transaction tr(c);
-        tr.start();
-        c.executeImmediate(u"create exception E_REFUSED 'refused'"_qs, tr);
-        tr.commit();
-        tr.start();
-        c.executeImmediate(u"create trigger BUFER_REFUSE for BUFER before delete as begin exception E_REFUSED; end"_qs, tr);
-        tr.commit();
-    }
+    refuseWhen(o, u"create trigger BUFER_REFUSE for BUFER before delete as begin exception E_REFUSED; end"_qs);
     o.exec(u"insert into BUFER (UID, DAT) values (:pU, '05.06.2026')"_qs, {{u"pU"_qs, kSession}});
     core::MessageScript script;
     TFNewGr w;
@@ -626,6 +624,128 @@ void TstSchedDb::browserCopyAskedFirst()
     w.SBCopyClick();
     QCOMPARE(daysOfMonth(o, 2, QDate(2026, 6, 1)), 30);
     QCOMPARE(graphsOf(o, 1), 1);
+}
+
+namespace {
+
+// One employee's June 2026 saved from template 1 (08:00 for 9 hours, lunch 12:00..13:00,
+// Saturdays and Sundays off); returns the month's code.
+int juneFor(Office &o, int user)
+{
+    fillScratchFor(o, 1, 2026, 6);
+    return save::saveSchedules(o.dm->pFIBdbUrv, monthRequest(6, user));
+}
+
+DayRow dayOf(Office &o, int user, const QDate &d)
+{
+    const int code = o.scalar(u"select CODE from GRAPHS where USER_ID = :pU and MON = :pM"_qs,
+                              {{u"pU"_qs, user}, {u"pM"_qs, QDate(d.year(), d.month(), 1)}})
+                         .toInt();
+    for (const DayRow &r : store::readMonth(o.dm->pFIBdbUrv, o.dm->pFIBTrUrvSel, code)) {
+        if (r.dat == d)
+            return r;
+    }
+    return {};
+}
+
+} // namespace
+
+void TstSchedDb::shortenSavedDay()
+{
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
+    schedtest::addEmployee(o, 2, 5, QDate(2020, 1, 1));
+    schedtest::addTemplate(o, 1, 7, {6, 7});
+    juneFor(o, 1);
+    juneFor(o, 2);
+    // Employee 2 works 16:00 for 4 hours with lunch 19:00..20:00 on the 10th.
+    o.exec(u"update TIMETABLE set TIME_I = '10.06.2026 16:00', TIME_ALL = '30.12.1899 04:00', "
+           u"TIME_DIN1 = '10.06.2026 19:00', TIME_DIN2 = '10.06.2026 20:00' where DAT = '10.06.2026' and COD_GRAF = "
+           u"(select CODE from GRAPHS where USER_ID = 2)"_qs);
+    QCOMPARE(maintenance::shortenDay(o.dm->pFIBdbUrv, QDate(2026, 6, 10), 60), 2);
+    QCOMPARE(dayOf(o, 1, QDate(2026, 6, 10)).times, (DayTimes{480, 480, 720, 780}));
+    QCOMPARE(dayOf(o, 2, QDate(2026, 6, 10)).times, (DayTimes{960, 180, 0, 0}));
+    // Saturday's zero rows stay.
+    QCOMPARE(maintenance::shortenDay(o.dm->pFIBdbUrv, QDate(2026, 6, 13), 60), 0);
+    // Only the 08:00..17:00 schedules of the 11th: employee 1 and 2 both match.
+    QCOMPARE(maintenance::shortenDay(o.dm->pFIBdbUrv, QDate(2026, 6, 11), 120, 480, 540), 2);
+    QCOMPARE(dayOf(o, 2, QDate(2026, 6, 11)).times, (DayTimes{480, 420, 720, 780}));
+    QCOMPARE(maintenance::shortenDay(o.dm->pFIBdbUrv, QDate(2026, 6, 12), 60, 22 * 60, 480), 0);
+}
+
+void TstSchedDb::swapDaysOffPairwise()
+{
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    for (int id = 1; id <= 3; ++id)
+        schedtest::addEmployee(o, id, 5, QDate(2020, 1, 1));
+    schedtest::addTemplate(o, 1, 7, {6, 7}, 10);
+    juneFor(o, 1);
+    juneFor(o, 2);
+    juneFor(o, 3);
+    // Employee 3's Wednesday carries shift 99, whose write the database refuses.
+    o.exec(u"update TIMETABLE set COD_SMEN = 99, R_IN = 7 where DAT = '10.06.2026' and COD_GRAF = "
+           u"(select CODE from GRAPHS where USER_ID = 3)"_qs);
+    refuseWhen(o, u"create trigger TT_REFUSE for TIMETABLE before update as begin "
+                  u"if (new.COD_SMEN = 99 and new.DAT = '06.06.2026') then exception E_REFUSED; end"_qs);
+    const DayRow sat3 = dayOf(o, 3, QDate(2026, 6, 6));
+    const DayRow wed3 = dayOf(o, 3, QDate(2026, 6, 10));
+    const DayRow wed1 = dayOf(o, 1, QDate(2026, 6, 10));
+
+    // A Saturday first: the Wednesday's rows are scanned and each owner's Saturday is the partner.
+    const maintenance::SwapResult r = maintenance::swapDays(o.dm->pFIBdbUrv, QDate(2026, 6, 6), QDate(2026, 6, 10));
+    QCOMPARE(r.swapped, 2);
+    QCOMPARE(r.failed, QStringList{u"1003  Сотрудник3 Иван Иванович"_qs});
+    const DayRow sat1 = dayOf(o, 1, QDate(2026, 6, 6));
+    QCOMPARE(sat1.times, wed1.times);
+    QCOMPARE(sat1.codSmen, wed1.codSmen);
+    QVERIFY(dayOf(o, 1, QDate(2026, 6, 10)).times.isZero());
+    QCOMPARE(o.scalar(u"select TIME_I from TIMETABLE t join GRAPHS g on g.CODE = t.COD_GRAF "
+                      u"where g.USER_ID = 1 and t.DAT = '06.06.2026'"_qs)
+                 .toDateTime(),
+             QDateTime(QDate(2026, 6, 6), QTime(8, 0)));
+    // The failed pair is left as it was, both days.
+    QCOMPARE(dayOf(o, 3, QDate(2026, 6, 6)), sat3);
+    QCOMPARE(dayOf(o, 3, QDate(2026, 6, 10)), wed3);
+}
+
+void TstSchedDb::deleteWithNestedDepartments()
+{
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    o.addDepartment(6, u"Участок"_qs);
+    o.addDepartment(7, u"Склад"_qs);
+    schedtest::addStructure(o, 5, 0, 0);
+    schedtest::addStructure(o, 6, 5, 1);
+    schedtest::addStructure(o, 7, 0, 2);
+    schedtest::addEmployee(o, 1, 6, QDate(2020, 1, 1));
+    // Employee 2 worked in the nested department in February only, then in the warehouse.
+    schedtest::addEmployee(o, 2, 6, QDate(2026, 2, 1), QDate(2026, 2, 28));
+    o.exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID) values (gen_id(GEN_HISTORY, 1), 2, "
+           u"'01.03.2026', 7)"_qs);
+    schedtest::addEmployee(o, 3, 7, QDate(2020, 1, 1));
+    int n = 0;
+    for (int user : {1, 2, 3}) {
+        for (int m = 1; m <= 4; ++m)
+            o.exec(u"insert into GRAPHS (CODE, USER_ID, MON) values (:pC, :pU, :pM)"_qs,
+                   {{u"pC"_qs, ++n}, {u"pU"_qs, user}, {u"pM"_qs, QDate(2026, m, 1)}});
+    }
+    maintenance::DeleteScope scope;
+    scope.kind = maintenance::DeleteScope::Kind::Department;
+    scope.department = 5;
+    scope.withNested = true;
+    scope.workDeps = u"ALL"_qs;
+    QCOMPARE(maintenance::deleteSchedules(o.dm->pFIBdbUrv, scope, QDate(2026, 1, 1), QDate(2026, 3, 31)), 4);
+    QCOMPARE(graphsOf(o, 1), 1);   // only April stays
+    QCOMPARE(graphsOf(o, 2), 3);   // only February went
+    QCOMPARE(schedtest::count(o, u"select count(*) from GRAPHS where USER_ID = 2 and MON = '01.02.2026'"_qs), 0);
+    QCOMPARE(graphsOf(o, 3), 4);   // another department's months stay
+
+    scope.kind = maintenance::DeleteScope::Kind::Employee;
+    scope.employee = 3;
+    QCOMPARE(maintenance::deleteSchedules(o.dm->pFIBdbUrv, scope, QDate(2026, 2, 1), QDate(2026, 1, 31)), 0);
+    QCOMPARE(maintenance::deleteSchedules(o.dm->pFIBdbUrv, scope, QDate(2026, 2, 1), QDate(2026, 3, 31)), 2);
 }
 
 QTEST_MAIN(TstSchedDb)

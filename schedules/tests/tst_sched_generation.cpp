@@ -1,6 +1,7 @@
 // Schedule generation as a table: each generated day is written as "<shift>:<cycle row>",
 // a zero row as "Z<shift>", and a day without a row as "-".
 #include "schedules/Generation.h"
+#include "schedules/Maintenance.h"
 
 #include <QtTest>
 
@@ -93,6 +94,8 @@ private Q_SLOTS:
     void zeroFill();
     void moveAndRedate_data();
     void moveAndRedate();
+    void shortening_data();
+    void shortening();
 };
 
 void TstSchedGeneration::generation_data()
@@ -373,6 +376,39 @@ void TstSchedGeneration::moveAndRedate()
     // Moving by more than the period's days is refused.
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                              moveSchedule(numbered(2026, 2), schedulePeriod(2, 2026, 1), 30, false, 9));
+}
+
+void TstSchedGeneration::shortening_data()
+{
+    QTest::addColumn<DayTimes>("before");
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<DayTimes>("after");
+    QTest::newRow("day shift keeps its lunch") << DayTimes{480, 540, 720, 780} << 60 << true << DayTimes{480, 480, 720, 780};
+    QTest::newRow("lunch at the new end is removed") << DayTimes{960, 240, 1140, 1200} << 60 << true
+                                                     << DayTimes{960, 180, 0, 0};
+    QTest::newRow("night shift keeps its lunch after midnight") << DayTimes{1320, 600, 120, 150} << 60 << true
+                                                                << DayTimes{1320, 540, 120, 150};
+    QTest::newRow("night shift loses a lunch past its new end") << DayTimes{1320, 240, 60, 90} << 60 << true
+                                                                << DayTimes{1320, 180, 0, 0};
+    QTest::newRow("a cut of four hours ending at the lunch") << DayTimes{480, 540, 720, 780} << 240 << true
+                                                            << DayTimes{480, 300, 0, 0};
+    QTest::newRow("day off stays") << DayTimes{} << 60 << false << DayTimes{};
+    QTest::newRow("day no longer than the cut stays") << DayTimes{600, 60, 0, 0} << 60 << false << DayTimes{600, 60, 0, 0};
+}
+
+void TstSchedGeneration::shortening()
+{
+    QFETCH(DayTimes, before);
+    QFETCH(int, cut);
+    QFETCH(bool, changed);
+    const std::optional<DayTimes> r = maintenance::shortened(before, cut);
+    QCOMPARE(r.has_value(), changed);
+    if (r)
+        QTEST(*r, "after");
+    QCOMPARE(maintenance::workingTime(22 * 60, 6 * 60), 480);
+    QCOMPARE(maintenance::scannedDate(QDate(2026, 6, 6), QDate(2026, 6, 10)), QDate(2026, 6, 10));   // a Saturday first
+    QCOMPARE(maintenance::scannedDate(QDate(2026, 6, 10), QDate(2026, 6, 6)), QDate(2026, 6, 10));
 }
 
 QTEST_GUILESS_MAIN(TstSchedGeneration)
