@@ -2,7 +2,11 @@
 
 #include "core/ErrorReport.h"
 #include "core/Messages.h"
+#include "personnel/TFHistBrig.h"
+#include "personnel/TFNewHist.h"
 #include "personnel/TFUserCard.h"
+
+#include <QLabel>
 
 namespace personnel {
 
@@ -30,13 +34,34 @@ void openEmployee(QWidget *parent, int userId)
     card.exec();
 }
 
-HistoryArgs openServiceHistory(QWidget *, const HistoryArgs &args)
+HistoryArgs openServiceHistory(QWidget *parent, const HistoryArgs &args)
 {
-    return args;
+    TFNewHist w(parent);
+    w.UID = args.userId;
+    w.CD = args.dep;
+    w.CJ = args.job;
+    w.CTp = args.kind;
+    w.CliN = qMax(0, args.cliN);
+    w.Label1->setText(args.fio);
+    w.FormShow();
+    w.exec();
+    HistoryArgs after = args;
+    after.dep = w.CD;
+    after.job = w.CJ;
+    after.kind = w.CTp;
+    return after;
 }
 
-void openBrigadeHistory(QWidget *, int, const QString &)
+void openBrigadeHistory(QWidget *parent, int userId, const QString &fio)
 {
+    TFHistBrig w(parent);
+    try {
+        w.openFor(userId, fio);
+    } catch (const std::exception &e) {
+        core::reportException(e);
+        return;
+    }
+    w.exec();
 }
 
 } // namespace personnel

@@ -1,0 +1,336 @@
+// Service history, dismissal and brigade history over a real database.
+#include "common/Clock.h"
+#include "core/Globals.h"
+#include "core/TMainDM.h"
+#include "db/DataSet.h"
+#include "personnel/ServiceHistory.h"
+#include "personnel/TFHistBrig.h"
+#include "personnel/TFNewHist.h"
+#include "PersonnelFixture.h"
+
+#include <QLabel>
+#include <QtTest>
+
+using personneltest::Db;
+namespace history = personnel::history;
+
+namespace {
+
+const QDate kDay(2024, 3, 15);
+
+QDateTime at(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, mi, s));
+}
+
+// An employee with a card, schedules of March and April, a group, a brigade and pass history.
+void employee(Db &o, const QVariant &expiry)
+{
+    o.addDepartment(10, u"Цех"_qs);
+    o.addJob(20, u"Токарь"_qs);
+    o.addCard(100, 0x1A2B, 5);
+    o.addEmployee(1, u"Петров"_qs, 10, 20, 100, u"77"_qs);
+    o.addPeriod(1, QDate(2024, 1, 1), QVariant(), 10, 20);
+    if (!expiry.isNull())
+        o.exec(u"insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (100, :pE)"_qs, {{u"pE"_qs, expiry}});
+    for (int m : {3, 4}) {
+        o.exec(u"insert into GRAPHS (CODE, USER_ID, MON) values (:pC, 1, :pM)"_qs,
+               {{u"pC"_qs, m}, {u"pM"_qs, at(2024, m, 1)}});
+        for (int d : {1, 14, 15, 20})
+            o.exec(u"insert into TIMETABLE (CODE, COD_GRAF, DAT) values (:pC, :pG, :pD)"_qs,
+                   {{u"pC"_qs, m * 100 + d}, {u"pG"_qs, m}, {u"pD"_qs, at(2024, m, d)}});
+    }
+    o.exec(u"insert into CLI_IN_GR (USER_ID, COD_GR) values (1, 7)"_qs);
+    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START) values (1, 1, 1, :pD)"_qs,
+           {{u"pD"_qs, at(2024, 1, 1)}});
+    o.exec(u"insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS) values (1, 1, 100, :pD, 1)"_qs,
+           {{u"pD"_qs, at(2024, 1, 1)}});
+}
+
+history::Dismissal dismissal()
+{
+    return {1, 100, kDay, 4, u"Уволенный"_qs, u"admin"_qs};
+}
+
+} // namespace
+
+class TstHistory : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dismissalChangesEveryTable();
+    void dismissalKeepsAnEarlierExpiry_data();
+    void dismissalKeepsAnEarlierExpiry();
+    void dismissalIsAllOrNothing();
+    void fireButtonEndsTheLastPeriod();
+    void newPeriodEndsThePreviousOne();
+    void closingFollowsTheLastPeriod();
+    void closingWithoutPeriodsKeepsDepartment();
+    void membershipRefusals_data();
+    void membershipRefusals();
+    void brigadeMembershipsNeverOverlap();
+};
+
+void TstHistory::dismissalChangesEveryTable()
+{
+    Db o;
+    employee(o, at(2025, 1, 1));
+    history::dismiss(o.tdb.connection(), dismissal());
+    QCOMPARE(o.count(u"select count(*) from GRAPHS"_qs), 1);                       // March stays
+    QCOMPARE(o.count(u"select count(*) from TIMETABLE"_qs), 2);                    // 1 and 14 March
+    QCOMPARE(o.count(u"select count(*) from CLI_IN_GR"_qs), 0);
+    QCOMPARE(o.scalar(u"select DATE_END from CLI_IN_BRIG"_qs).toDateTime(), at(2024, 3, 15));
+    QCOMPARE(o.count(u"select CLI_KIND from PERSONNEL"_qs), 4);
+    QCOMPARE(o.count(u"select CARD_STS from PERSONNEL"_qs), 3);
+    QCOMPARE(o.count(u"select CLI_N from PERSONNEL"_qs), 100);                      // he keeps the card
+    QCOMPARE(o.scalar(u"select OFF_KD from CLITAB"_qs).toString(), u"Уволенный"_qs);
+    QCOMPARE(o.count(u"select LEVEL_KD from CLITAB"_qs), 5);                        // still valid till then
+    QCOMPARE(o.scalar(u"select EXPDATETIME from CLI_EXPIRE"_qs).toDateTime(), at(2024, 3, 15, 23, 59, 59));
+    QCOMPARE(o.scalar(u"select REASON||FIO_OPER_END from HIST_PCARD"_qs).toString(), u"3admin"_qs);
+    QCOMPARE(o.scalar(u"select DATE_END from HIST_PCARD"_qs).toDateTime(), at(2024, 3, 15, 23, 59, 59));
+}
+
+void TstHistory::dismissalKeepsAnEarlierExpiry_data()
+{
+    QTest::addColumn<QVariant>("before");
+    QTest::addColumn<QDateTime>("after");
+    QTest::newRow("later expiry is limited") << QVariant(at(2025, 1, 1)) << at(2024, 3, 15, 23, 59, 59);
+    QTest::newRow("earlier expiry is kept") << QVariant(at(2024, 3, 1, 12, 0)) << at(2024, 3, 1, 12, 0);
+    QTest::newRow("a card without an expiry gets one") << QVariant() << at(2024, 3, 15, 23, 59, 59);
+}
+
+void TstHistory::dismissalKeepsAnEarlierExpiry()
+{
+    QFETCH(QVariant, before);
+    QFETCH(QDateTime, after);
+    Db o;
+    employee(o, before);
+    history::dismiss(o.tdb.connection(), dismissal());
+    QCOMPARE(o.count(u"select count(*) from CLI_EXPIRE"_qs), 1);
+    QCOMPARE(o.scalar(u"select EXPDATETIME from CLI_EXPIRE"_qs).toDateTime(), after);
+}
+
+void TstHistory::dismissalIsAllOrNothing()
+{
+    Db o;
+    employee(o, at(2025, 1, 1));
+    o.failOn(u"HIST_PCARD"_qs, u"update"_qs);   // the last statement fails
+    GFireKind = 4;
+    GFireKindName = u"Уволенный"_qs;
+    core::MessageScript script;
+    TFNewHist w;
+    w.UID = 1;
+    w.CliN = 100;
+    w.CD = 10;
+    w.CJ = 20;
+    w.CTp = 1;
+    w.FormShow();
+    QVERIFY(!w.FireMan(kDay));
+    QVERIFY(script.texts().last().startsWith(u"Ошибка при увольнении сотрудника: \n"_qs));
+    QCOMPARE(w.CTp, 1);
+    QCOMPARE(o.count(u"select count(*) from GRAPHS"_qs), 2);
+    QCOMPARE(o.count(u"select count(*) from TIMETABLE"_qs), 8);
+    QCOMPARE(o.count(u"select count(*) from CLI_IN_GR"_qs), 1);
+    QVERIFY(o.scalar(u"select DATE_END from CLI_IN_BRIG"_qs).isNull());
+    QCOMPARE(o.count(u"select CLI_KIND from PERSONNEL"_qs), 1);
+    QCOMPARE(o.count(u"select CARD_STS from PERSONNEL"_qs), 1);
+    QCOMPARE(o.scalar(u"select OFF_KD from CLITAB"_qs).toString(), QString());
+    QCOMPARE(o.scalar(u"select EXPDATETIME from CLI_EXPIRE"_qs).toDateTime(), at(2025, 1, 1));
+    GFireKind = 0;
+}
+
+void TstHistory::fireButtonEndsTheLastPeriod()
+{
+    Db o;
+    employee(o, QVariant());
+    o.addPeriod(1, QDate(2024, 3, 20), QVariant(), 10, 20);
+    o.exec(u"update PERS_HISTORY set DATE_END = '19.03.2024' where DATE_START = '01.01.2024'"_qs);
+    GFireKind = 4;
+    core::MessageScript script;
+    TFNewHist w;
+    w.UID = 1;
+    w.CliN = 100;
+    w.CD = 10;
+    w.CJ = 20;
+    w.CTp = 1;
+    w.FormShow();
+    // A dismissal day before the last period's start ends it on its own start.
+    QVERIFY(w.fire(kDay, u"  Приказ 9 "_qs));
+    QCOMPARE(o.scalar(u"select DATE_END from PERS_HISTORY where DATE_START = '20.03.2024'"_qs).toDateTime(),
+             at(2024, 3, 20));
+    QCOMPARE(o.scalar(u"select REASON||NAKAZ from PERS_HISTORY where DATE_START = '20.03.2024'"_qs).toString(),
+             u"3Приказ 9"_qs);
+    QCOMPARE(w.CTp, 4);
+    QCOMPARE(o.count(u"select count(*) from GRAPHS"_qs), 1);
+    // Closing asks nothing more: the dismissal ran.
+    script.clear();
+    QVERIFY(w.FormClose());
+    QVERIFY(script.texts().isEmpty());
+    GFireKind = 0;
+}
+
+void TstHistory::newPeriodEndsThePreviousOne()
+{
+    Db o;
+    o.addDepartment(10, u"Цех"_qs);
+    o.addDepartment(11, u"Склад"_qs);
+    o.addJob(20, u"Токарь"_qs);
+    o.addEmployee(1, u"Петров"_qs, 10, 20);
+    o.addPeriod(1, QDate(2024, 3, 1), QVariant(), 10, 20);
+    core::MessageScript script;
+    TFNewHist w;
+    w.UID = 1;
+    w.CD = 10;
+    w.CJ = 20;
+    w.FormShow();
+    w.QHist->append();
+    QCOMPARE(w.QHist->field(u"DEPARTMENT_ID"_qs).toInt(), 10);   // taken from the last period
+    QCOMPARE(w.QHist->field(u"PROFESSION_ID"_qs).toInt(), 20);
+    QVERIFY(!w.QHist->post());
+    QCOMPARE(script.texts(), QStringList{u"Укажите дату!"_qs});
+    w.QHist->setField(u"DEPARTMENT_ID"_qs, 11);
+    w.QHist->setField(u"DATE_START"_qs, at(2024, 6, 1));
+    w.QHist->setField(u"DATE_END"_qs, at(2024, 5, 1));
+    QVERIFY(!w.QHist->post());
+    QCOMPARE(script.texts().last(), u"Дата окончания не может быть раньше даты начала!"_qs);
+    w.QHist->setField(u"DATE_END"_qs, QVariant());
+    QVERIFY(w.QHist->post());
+    QCOMPARE(o.scalar(u"select DATE_END from PERS_HISTORY where DEPARTMENT_ID = 10"_qs).toDateTime(), at(2024, 5, 31));
+    QCOMPARE(w.QHist->recordCount(), 2);
+}
+
+void TstHistory::closingFollowsTheLastPeriod()
+{
+    Db o;
+    o.addDepartment(10, u"Цех"_qs);
+    o.addDepartment(11, u"Склад"_qs);
+    o.addJob(20, u"Токарь"_qs);
+    o.addJob(21, u"Кладовщик"_qs);
+    o.addCard(100, 0x10);
+    o.addEmployee(1, u"Петров"_qs, 10, 20, 100);
+    o.addPeriod(1, QDate(2024, 3, 1), QVariant(), 11, 21);
+    core::MessageScript script;
+    TFNewHist w;
+    w.UID = 1;
+    w.CliN = 100;
+    w.CD = 10;
+    w.CJ = 20;
+    w.FormShow();
+    QVERIFY(w.FormClose());
+    QCOMPARE(script.texts().size(), 1);
+    QCOMPARE(w.CD, 11);
+    QCOMPARE(w.CJ, 21);
+    QCOMPARE(o.scalar(u"select DEPARTMENT_ID||'/'||PROFESSION_ID from PERSONNEL"_qs).toString(), u"11/21"_qs);
+    QCOMPARE(o.scalar(u"select DEPAR||'/'||JOB from CLITAB"_qs).toString(), u"Склад/Кладовщик"_qs);
+}
+
+void TstHistory::closingWithoutPeriodsKeepsDepartment()
+{
+    Db o;
+    o.addDepartment(10, u"Цех"_qs);
+    o.addJob(20, u"Токарь"_qs);
+    o.addCard(100, 0x10);
+    o.addEmployee(1, u"Петров"_qs, 10, 20, 100);
+    o.exec(u"update CLITAB set DEPAR = 'Цех', JOB = 'Токарь'"_qs);
+    o.addPeriod(1, QDate(2024, 3, 1), QVariant(), 10, 20);
+    core::MessageScript script;
+    TFNewHist w;
+    w.UID = 1;
+    w.CliN = 100;
+    w.CD = 10;
+    w.CJ = 20;
+    w.FormShow();
+    QVERIFY(w.QHist->remove());
+    QVERIFY(w.FormClose());
+    QCOMPARE(script.texts(), QStringList{u"Удалить запись?"_qs});
+    QCOMPARE(o.scalar(u"select DEPARTMENT_ID||'/'||PROFESSION_ID from PERSONNEL"_qs).toString(), u"10/20"_qs);
+    QCOMPARE(o.scalar(u"select DEPAR||'/'||JOB from CLITAB"_qs).toString(), u"Цех/Токарь"_qs);
+    QCOMPARE(w.CD, 10);
+}
+
+void TstHistory::membershipRefusals_data()
+{
+    QTest::addColumn<QList<QDate>>("periods");   // start, end pairs (invalid end: open)
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QDate>("end");
+    QTest::addColumn<QString>("refusal");
+    const QDate open;
+    QTest::newRow("no period in the department") << QList<QDate>{} << QDate(2024, 5, 1) << open
+                                                 << u"Сотрудник не числился в выбранном подразделении в этот период!"_qs;
+    QTest::newRow("moved into the department later")
+        << QList<QDate>{QDate(2024, 5, 10), open} << QDate(2024, 5, 1) << open
+        << u"Сотрудник не числился в выбранном подразделении 01.05.2024!\n Дата приема в подразделение - 10.05.2024."_qs;
+    QTest::newRow("one open period") << QList<QDate>{QDate(2024, 1, 1), open} << QDate(2024, 5, 1) << open << QString();
+    for (int startDay : {31, 30, 29}) {
+        QTest::addRow("next period starts on %d January", startDay)
+            << QList<QDate>{QDate(2024, 1, 1), QDate(2024, 1, 30), QDate(2024, 1, startDay), open} << QDate(2024, 1, 5)
+            << open << QString();
+    }
+    QTest::newRow("a gap of one day")
+        << QList<QDate>{QDate(2024, 1, 1), QDate(2024, 1, 30), QDate(2024, 2, 1), open} << QDate(2024, 1, 5) << open
+        << u"Сотрудник не числился в выбранном подразделении с 30.01.2024 по 01.02.2024!"_qs;
+    QTest::newRow("an overlap of two days")
+        << QList<QDate>{QDate(2024, 1, 1), QDate(2024, 1, 30), QDate(2024, 1, 28), open} << QDate(2024, 1, 5) << open
+        << u"Сотрудник не числился в выбранном подразделении с 30.01.2024 по 28.01.2024!"_qs;
+    QTest::newRow("open membership past the last period")
+        << QList<QDate>{QDate(2024, 1, 1), QDate(2024, 1, 30)} << QDate(2024, 1, 5) << open
+        << u"Сотрудник числился в выбранном подразделении только до 30.01.2024!"_qs;
+    QTest::newRow("closed membership within the period")
+        << QList<QDate>{QDate(2024, 1, 1), QDate(2024, 1, 30)} << QDate(2024, 1, 5) << QDate(2024, 1, 30) << QString();
+}
+
+void TstHistory::membershipRefusals()
+{
+    QFETCH(QList<QDate>, periods);
+    QFETCH(QDate, start);
+    QFETCH(QDate, end);
+    QFETCH(QString, refusal);
+    QList<history::Period> list;
+    for (int i = 0; i + 1 < periods.size(); i += 2)
+        list.append({periods[i], periods[i + 1]});
+    QCOMPARE(history::membershipRefusal(list, start, end), refusal);
+}
+
+void TstHistory::brigadeMembershipsNeverOverlap()
+{
+    Db o;
+    o.addDepartment(10, u"Цех"_qs);
+    o.addEmployee(1, u"Петров"_qs, 10, 0);
+    o.addPeriod(1, QDate(2024, 1, 1), QVariant(), 10, 0);
+    o.exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (1, 'Б1', 'Первая', 10)"_qs);
+    o.exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (2, 'Б2', 'Вторая', 10)"_qs);
+    o.exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (3, 'Б3', 'Без цеха', null)"_qs);
+    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START) values (1, 1, 1, '01.02.2024')"_qs);
+    o.exec(u"set generator CLI_GEN_BRIG to 10"_qs);
+    core::MessageScript script;
+    TFHistBrig w;
+    w.openFor(1, u"Петров Иван Петрович"_qs);
+    // A new membership ends the open one the day before, in the same transaction.
+    w.QWork->append();
+    w.QWork->setField(u"COD_BRIG"_qs, 2);
+    w.QWork->setField(u"DATE_START"_qs, at(2024, 4, 1));
+    QVERIFY(w.QWork->post());
+    QCOMPARE(o.scalar(u"select DATE_END from CLI_IN_BRIG where CODE = 1"_qs).toDateTime(), at(2024, 3, 31));
+    QCOMPARE(w.QWork->recordCount(), 2);
+    // A membership that would share days with a closed one is refused and writes nothing.
+    w.QWork->append();
+    w.QWork->setField(u"COD_BRIG"_qs, 2);
+    w.QWork->setField(u"DATE_START"_qs, at(2024, 3, 1));
+    w.QWork->setField(u"DATE_END"_qs, at(2024, 3, 10));
+    QVERIFY(!w.QWork->post());
+    QVERIFY(script.texts().last().contains(u"Человек не может находиться одновременно в 2-х бригадах"_qs));
+    w.QWork->cancel();
+    // A brigade without a department refuses every membership.
+    w.QWork->append();
+    w.QWork->setField(u"COD_BRIG"_qs, 3);
+    w.QWork->setField(u"DATE_START"_qs, at(2024, 6, 1));
+    QVERIFY(!w.QWork->post());
+    QCOMPARE(script.texts().last(), u"Сотрудник не числился в выбранном подразделении в этот период!"_qs);
+    w.QWork->cancel();
+    QCOMPARE(o.count(u"select count(*) from CLI_IN_BRIG"_qs), 2);
+    QVERIFY(o.scalar(u"select DATE_END from CLI_IN_BRIG where CODE <> 1"_qs).isNull());
+}
+
+QTEST_MAIN(TstHistory)
+#include "tst_history.moc"
