@@ -335,6 +335,256 @@ void setIndexesActive(Connection &conn, const QStringList &indexes, bool active)
     tr.commit();
 }
 
+
+// --- cases of time accounting -----------------------------------------------------------
+
+// Rewrites the first month of the first twelve employees so that it holds the cases the day
+// analysis must get right (see SampleOptions::accountingCases).
+void addAccountingCases(Connection &conn, Transaction &tr, SampleSummary &sum, EventWriter &events)
+{
+    const QDate first = sum.firstMonth;
+    const QDate last = first.addMonths(1).addDays(-1);
+    Query q(conn, tr);
+    auto uid = [&](int i) { return sum.firstUserId + i; };
+    auto holder = [&](int i) {
+        Query h(conn, tr,
+                QStringLiteral("select p.CLI_N, c.NUM_KD, p.TABN, p.F_NAME from PERSONNEL p join CLITAB c on c.N = p.CLI_N "
+                               "where p.USER_ID = :pUID"));
+        h.setParam(QStringLiteral("pUID"), uid(i));
+        h.exec();
+        Holder r;
+        if (h.next())
+            r = {uid(i), h.value(0).toInt(), h.value(1).toString(), h.value(2).toString(), h.value(3).toString()};
+        return r;
+    };
+    auto graf = [&](int i) {
+        Query g(conn, tr, QStringLiteral("select CODE from GRAPHS where USER_ID = :pUID and MON = :pMON"));
+        g.setParam(QStringLiteral("pUID"), uid(i));
+        g.setParam(QStringLiteral("pMON"), at(first, 0, 0));
+        return g.scalar().toInt();
+    };
+    // A day row: start h:m, length lenH hours, lunch l1..l2 (hours of the row's date).
+    Query qSet(conn, tr,
+               QStringLiteral("update TIMETABLE set TIME_I = :pTI, TIME_ALL = :pTA, TIME_DIN1 = :pD1, TIME_DIN2 = :pD2, "
+                              "R_IN = 60, P_IN = 5, R_OUT = 5, P_OUT = 120, MAX_AB = 30 where COD_GRAF = :pG and DAT = :pDAT"));
+    auto setDay = [&](int g, const QDate &d, int h, int lenH, int l1, int l2) {
+        qSet.setParam(QStringLiteral("pG"), g);
+        qSet.setParam(QStringLiteral("pDAT"), at(d, 0, 0));
+        qSet.setParam(QStringLiteral("pTI"), at(d, h, 0));
+        qSet.setParam(QStringLiteral("pTA"), at(kZeroDate, lenH, 0));
+        qSet.setParam(QStringLiteral("pD1"), at(d, l1, 0));
+        qSet.setParam(QStringLiteral("pD2"), at(d, l2, 0));
+        qSet.exec();
+    };
+    auto clearEvents = [&](int i, const QDate &from, const QDate &to) {
+        q.setSql(QStringLiteral("delete from LOGTAB where USER_ID = :pUID and DT >= :pD1 and DT < :pD2"));
+        q.setParam(QStringLiteral("pUID"), uid(i));
+        q.setParam(QStringLiteral("pD1"), at(from, 0, 0));
+        q.setParam(QStringLiteral("pD2"), at(to.addDays(1), 0, 0));
+        q.exec();
+        sum.passEvents -= q.rowsAffected();
+    };
+    auto ev = [&](const Holder &h, int code, const QDate &d, int hh, int mm, int ss = 0) {
+        events.write(int(conn.genId(QStringLiteral("G_LOGTAB_N"), 1, tr)), h, code, at(d, hh, mm).addSecs(ss));
+        ++sum.passEvents;
+    };
+    QVector<QDate> work;   // the month's working days of the weekly template
+    for (QDate d = first; d <= last; d = d.addDays(1)) {
+        if (d.dayOfWeek() <= 5 && !isHoliday(d))
+            work.append(d);
+    }
+    if (work.size() < 12)
+        return;
+
+    // Night shifts 20:00 + 12 h, two on and two off, over holidays too; the second with a
+    // floating lunch and a gap at night now and then.
+    for (int i : {0, 1}) {
+        const int g = graf(i);
+        const Holder h = holder(i);
+        clearEvents(i, first, last.addDays(1));
+        if (i == 1) {
+            q.setSql(QStringLiteral("update GRAPHS set FLOAT_DIN = 1 where CODE = :pG"));
+            q.setParam(QStringLiteral("pG"), g);
+            q.exec();
+        }
+        for (QDate d = first; d <= last; d = d.addDays(1)) {
+            if (d.day() % 4 > 1) {
+                setDay(g, d, 0, 0, 0, 0);
+                continue;
+            }
+            setDay(g, d, 20, 12, 0, 1);
+            ev(h, 7, d, 19, 50);
+            if (i == 1 && d.day() % 8 == 0) {
+                ev(h, 8, d.addDays(1), 1, 0);
+                ev(h, 7, d.addDays(1), 1, 40);
+            }
+            ev(h, 8, d.addDays(1), 8, 5);
+        }
+    }
+    // Clock changes on two of those nights.
+    q.setSql(QStringLiteral("insert into SUMMERTIME (DAT, UPDOWN) values (:pD, :pU)"));
+    for (const auto &[dayNo, upDown] : {std::pair{12, -1}, std::pair{20, 1}}) {
+        const QDate d(first.year(), first.month(), dayNo);
+        if (!d.isValid())
+            continue;
+        q.setParam(QStringLiteral("pD"), at(d, 0, 0));
+        q.setParam(QStringLiteral("pU"), upDown);
+        q.exec();
+    }
+    // An extra day off (the calendar's; the schedules keep their rows).
+    q.setSql(QStringLiteral("insert into NEWWEEKEND (DAT) values (:pD)"));
+    q.setParam(QStringLiteral("pD"), at(work[work.size() / 2], 0, 0));
+    q.exec();
+
+    // A night shift that runs into the next day's day shift: one entry for both.
+    {
+        const int g = graf(2);
+        const Holder h = holder(2);
+        const QDate d = work[5];
+        clearEvents(2, d, d.addDays(1));
+        setDay(g, d, 20, 12, 0, 0);
+        setDay(g, d.addDays(1), 8, 9, 12, 13);
+        ev(h, 7, d, 19, 55);
+        ev(h, 8, d.addDays(1), 17, 5);
+    }
+
+    // Lateness, early leaving and faulty sequences, one working day each.
+    {
+        const Holder h = holder(3);
+        clearEvents(3, first, last);
+        for (int k = 0; k < work.size(); ++k) {
+            const QDate &d = work[k];
+            switch (k) {
+            case 0: ev(h, 7, d, 8, 3); ev(h, 8, d, 16, 57); break;                   // within the allowances
+            case 1: ev(h, 7, d, 8, 20); ev(h, 8, d, 16, 30); break;                  // beyond them
+            case 2: ev(h, 7, d, 7, 50); break;                                       // no exit
+            case 3: ev(h, 8, d, 17, 5); break;                                       // no entry
+            case 4: ev(h, 7, d, 7, 50); ev(h, 7, d, 7, 50, 10); ev(h, 8, d, 17, 5); break;   // double tap
+            case 5: ev(h, 7, d, 7, 50); ev(h, 8, d, 12, 0); ev(h, 8, d, 13, 0); break;       // two exits
+            case 6: ev(h, 7, d, 7, 55); ev(h, 7, d, 17, 30); break;                  // stray entry after the shift
+            case 7: ev(h, 7, d, 7, 55); ev(h, 8, d, 15, 0); ev(h, 7, d, 18, 0); break;       // early exit, late entry
+            case 8:
+                ev(h, 7, d, 8, 0); ev(h, 8, d, 10, 0); ev(h, 7, d, 10, 10); ev(h, 7, d, 10, 11); ev(h, 8, d, 17, 0);
+                break;
+            default: ev(h, 7, d, 7, 50); ev(h, 8, d, 17, 5); break;
+            }
+        }
+    }
+
+    // Leave passes, paid and unpaid.
+    {
+        const Holder h = holder(4);
+        clearEvents(4, work[0], work[2]);
+        q.setSql(QStringLiteral("insert into LEAVEPASS (CODE, USER_ID, TYPEPASS, NDOC, DATBEG, DATEND, REASON) "
+                                "values (:pC, :pU, :pT, :pN, :pB, :pE, :pR)"));
+        auto pass = [&](const QDate &d, const char *type, int h1, int h2) {
+            q.setParam(QStringLiteral("pC"), int(conn.genId(QStringLiteral("GEN_LPASS"), 1, tr)));
+            q.setParam(QStringLiteral("pU"), uid(4));
+            q.setParam(QStringLiteral("pT"), QLatin1String(type));
+            q.setParam(QStringLiteral("pN"), QStringLiteral("%1").arg(d.day()));
+            q.setParam(QStringLiteral("pB"), at(d, h1, 0));
+            q.setParam(QStringLiteral("pE"), at(d, h2, 0));
+            q.setParam(QStringLiteral("pR"), QStringLiteral("По личным делам"));
+            q.exec();
+        };
+        pass(work[0], "0", 10, 11);
+        ev(h, 7, work[0], 7, 50); ev(h, 8, work[0], 10, 0); ev(h, 7, work[0], 11, 0); ev(h, 8, work[0], 17, 5);
+        pass(work[1], "1", 14, 17);
+        ev(h, 7, work[1], 7, 50); ev(h, 8, work[1], 14, 0);
+        pass(work[2], "1", 8, 10);
+        ev(h, 7, work[2], 10, 0); ev(h, 8, work[2], 17, 5);
+    }
+
+    // An excused absence of three working days, without events.
+    {
+        const int type = int(conn.genId(QStringLiteral("T_AB_GEN"), 1, tr));
+        q.setSql(QStringLiteral("insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WTIME, WDAY, PDAY) "
+                                "values (:pC, 'К', 'Командировка', '1', '0', '0')"));
+        q.setParam(QStringLiteral("pC"), type);
+        q.exec();
+        q.setSql(QStringLiteral("insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (:pC, :pU, :pT, :pB, :pE)"));
+        q.setParam(QStringLiteral("pC"), int(conn.genId(QStringLiteral("AB_GEN"), 1, tr)));
+        q.setParam(QStringLiteral("pU"), uid(5));
+        q.setParam(QStringLiteral("pT"), type);
+        q.setParam(QStringLiteral("pB"), at(work[3], 0, 0));
+        q.setParam(QStringLiteral("pE"), at(work[5], 0, 0));
+        q.exec();
+        clearEvents(5, work[3], work[5]);
+    }
+
+    // Overtime before and after the shift and on a day off.
+    {
+        const Holder h = holder(6);
+        QDate dayOff = first;
+        while (dayOff.dayOfWeek() != 6)
+            dayOff = dayOff.addDays(1);
+        clearEvents(6, work[0], work[1]);
+        clearEvents(6, dayOff, dayOff);
+        q.setSql(QStringLiteral("insert into OVERTIME (CODE, USER_ID, DAT, TYPEOVER, DATBEG, DATEND) "
+                                "values (:pC, :pU, :pD, :pT, :pB, :pE)"));
+        auto over = [&](const QDate &d, const char *type, int h1, int h2) {
+            q.setParam(QStringLiteral("pC"), int(conn.genId(QStringLiteral("GEN_OVER"), 1, tr)));
+            q.setParam(QStringLiteral("pU"), uid(6));
+            q.setParam(QStringLiteral("pD"), at(d, 0, 0));
+            q.setParam(QStringLiteral("pT"), QLatin1String(type));
+            q.setParam(QStringLiteral("pB"), at(d, h1, 0));
+            q.setParam(QStringLiteral("pE"), at(d, h2, 0));
+            q.exec();
+        };
+        over(work[0], "0", 6, 8);
+        ev(h, 7, work[0], 5, 55); ev(h, 8, work[0], 17, 5);
+        over(work[1], "1", 17, 20);
+        ev(h, 7, work[1], 7, 55); ev(h, 8, work[1], 20, 5);
+        over(dayOff, "2", 9, 15);
+        ev(h, 7, dayOff, 8, 55); ev(h, 8, dayOff, 15, 10);
+    }
+
+    // A card replaced in the middle of the month: the old one until noon of that day.
+    {
+        const Holder h = holder(7);
+        const QDate d = work[work.size() / 2 + 1];
+        const int cli = int(conn.genId(QStringLiteral("GEN_CLITAB_N"), 1, tr));
+        q.setSql(QStringLiteral("insert into CLITAB (N, CODE, NUM_KD, LEVEL_KD, BLOCK, F_NAME, CLI_KIND, LOST_KD) "
+                                "values (:pN, :pCODE, :pNUM, 1, 0, :pF, 1, '0')"));
+        q.setParam(QStringLiteral("pN"), cli);
+        q.setParam(QStringLiteral("pCODE"), 0x7ABC0000 + cli);
+        q.setParam(QStringLiteral("pNUM"), QStringLiteral("%1").arg(0x7ABC0000 + cli, 8, 16, QLatin1Char('0')).toUpper());
+        q.setParam(QStringLiteral("pF"), h.cliText.left(64));
+        q.exec();
+        q.setSql(QStringLiteral("update HIST_PCARD set DATE_END = :pD where USER_ID = :pU and DATE_END is null"));
+        q.setParam(QStringLiteral("pD"), at(d, 0, 0));
+        q.setParam(QStringLiteral("pU"), uid(7));
+        q.exec();
+        q.setSql(QStringLiteral("insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS, FIO_OPER) "
+                                "values (:pID, :pU, :pCLI, :pD, 1, 'Начальные данные')"));
+        q.setParam(QStringLiteral("pID"), int(conn.genId(QStringLiteral("GEN_HIST_PCARD"), 1, tr)));
+        q.setParam(QStringLiteral("pU"), uid(7));
+        q.setParam(QStringLiteral("pCLI"), cli);
+        q.setParam(QStringLiteral("pD"), at(d, 0, 0));
+        q.exec();
+        q.setSql(QStringLiteral("update PERSONNEL set CLI_N = :pCLI where USER_ID = :pU"));
+        q.setParam(QStringLiteral("pCLI"), cli);
+        q.setParam(QStringLiteral("pU"), uid(7));
+        q.exec();
+        q.setSql(QStringLiteral("update LOGTAB set CLI_N = :pCLI where USER_ID = :pU and DT >= :pD"));
+        q.setParam(QStringLiteral("pCLI"), cli);
+        q.setParam(QStringLiteral("pU"), uid(7));
+        q.setParam(QStringLiteral("pD"), at(d, 12, 0));
+        q.exec();
+    }
+
+    // A schedule-based employee, with a day without events too.
+    q.setSql(QStringLiteral("update PERSONNEL set VIP = '1' where USER_ID = :pU"));
+    q.setParam(QStringLiteral("pU"), uid(8));
+    q.exec();
+    clearEvents(8, work[0], work[0]);
+
+    // A day shift with a floating lunch.
+    q.setSql(QStringLiteral("update GRAPHS set FLOAT_DIN = 1 where CODE = :pG"));
+    q.setParam(QStringLiteral("pG"), graf(9));
+    q.exec();
+}
+
 } // namespace
 
 SampleSummary generateSampleData(Connection &conn, const SampleOptions &options, const ProgressFn &progress)
@@ -684,6 +934,8 @@ SampleSummary generateSampleData(Connection &conn, const SampleOptions &options,
             pending.clear();
         }
     }
+    if (options.accountingCases && options.passEvents && n >= 12 && options.months >= 1)
+        addAccountingCases(conn, tr, sum, events);
     tr.commit();
     report(total, QStringLiteral("Готово"));
     return sum;

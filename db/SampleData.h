@@ -27,6 +27,13 @@ struct SampleOptions
     // The computer name (COMP) of the checkpoint terminal row; the demo set-up gives this
     // computer's name so the terminal program finds its row here.
     QString terminalComputer = QStringLiteral("KPP-1");
+    // The first month also holds the cases of time accounting for the first twelve employees:
+    // night shifts (one with a floating lunch) over midnight, clock-change nights, a night shift
+    // that runs into a day shift, lateness and early leaving within and beyond the allowances,
+    // a missing exit and entry, a double tap, two exits in a row, leave passes paid and
+    // unpaid, an absence, overtime before, after and on a day off, a card replaced mid-month,
+    // a schedule-based (VIP) employee, a floating day lunch, and an extra day off.
+    bool accountingCases = false;
 };
 
 // What was made, for callers that look rows up afterwards.

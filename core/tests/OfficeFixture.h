@@ -24,6 +24,11 @@ struct Office
     std::unique_ptr<TMainDM> dm;
 
     Office()
+        : Office(dbtest::TestDatabase::Options())
+    {
+    }
+    explicit Office(const dbtest::TestDatabase::Options &options)
+        : tdb(options)
     {
         ini = std::make_unique<common::IniFile>(tdb.folder() + u"/Korvantis.INI"_qs);
         GIniFile = ini.get();

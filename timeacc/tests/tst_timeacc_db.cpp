@@ -1,0 +1,332 @@
+// The time accounting against a real database: the event procedures, the per-day path and
+// its faults, the month norm from the calendar, and the month path's parity with the per-day
+// path on a seeded month.
+#include "timeacc/MonthLoader.h"
+#include "timeacc/TDTab.h"
+
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/tests/OfficeFixture.h"
+
+#include "common/DayCount.h"
+
+#include <QtTest>
+#include <numeric>
+
+using namespace timeacc;
+
+namespace {
+
+double day(const QDate &d)
+{
+    return common::toDayCount(d);
+}
+double at(const QDate &d, int h, int m)
+{
+    return day(d) + h * kHour + m * kMinute;
+}
+
+// A fresh database with the data modules on it; the session number is fixed.
+struct Fixture
+{
+    explicit Fixture(std::optional<db::SampleOptions> sample = std::nullopt)
+    {
+        if (sample) {
+            dbtest::TestDatabase::Options o;
+            o.sample = sample;
+            office.emplace(o);
+        } else {
+            office.emplace();
+        }
+        GSessionNo = 4242;
+        GNightOn = true;
+        GNightBeg = 22 * kHour;
+        GNightLen = 8 * kHour;
+        GEvenOn = true;
+        GEvenBeg = 18 * kHour;
+        GEvenLen = 4 * kHour;
+        GMultiDin = false;
+        tab = std::make_unique<TDTab>(*office->dm);
+        DTab = tab.get();
+    }
+    void exec(const QString &sql, const QVariantMap &params = {}) { office->exec(sql, params); }
+    void ddl(const QString &sql)
+    {
+        db::Transaction tr(office->tdb.connection());
+        tr.start();
+        office->tdb.connection().executeImmediate(sql, tr);
+        tr.commit();
+    }
+
+    std::optional<core::tests::Office> office;
+    std::unique_ptr<TDTab> tab;
+};
+
+// One employee (USER_ID 1) with card 11 since 2025, a day shift 08:00-17:00 with lunch
+// 12:00-13:00 on 12-14 March 2025 and nothing else.
+const QDate kDay(2025, 3, 12);
+
+void addEmployee(Fixture &f)
+{
+    f.exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, CLI_KIND, CLI_N, VIP) "
+           "values (1, 'Орлова', 'Анна', 'Павловна', 1, 11, '0')"_qs);
+    f.exec(u"insert into CLITAB (N, CODE, NUM_KD) values (11, 11, '0000000B')"_qs);
+    f.exec(u"insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS) values (1, 1, 11, :pD, 1)"_qs,
+           {{u"pD"_qs, QDate(2025, 1, 1)}});
+    f.exec(u"insert into GRAPHS (CODE, USER_ID, MON, FLOAT_DIN) values (1, 1, :pM, 0)"_qs, {{u"pM"_qs, QDate(2025, 3, 1)}});
+    for (int k = 0; k < 3; ++k) {
+        const QDate d = kDay.addDays(k);
+        f.exec(u"insert into TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_ALL, TIME_DIN1, TIME_DIN2, R_IN, P_IN, R_OUT, P_OUT, MAX_AB) "
+               "values (1, :pD, :pI, :pA, :pL1, :pL2, 60, 5, 5, 120, 15)"_qs,
+               {{u"pD"_qs, day(d)}, {u"pI"_qs, at(d, 8, 0)}, {u"pA"_qs, 9 * kHour}, {u"pL1"_qs, at(d, 12, 0)},
+                {u"pL2"_qs, at(d, 13, 0)}});
+    }
+}
+
+void addEvent(Fixture &f, int n, int card, int ev, double dt)
+{
+    f.exec(u"insert into LOGTAB (N, DT, EV_N, CLI_N, USER_ID) values (:pN, :pDT, :pEV, :pC, 1)"_qs,
+           {{u"pN"_qs, n}, {u"pDT"_qs, dt}, {u"pEV"_qs, ev}, {u"pC"_qs, card}});
+}
+
+const Employee kAnna{1, u"Орлова Анна Павловна"_qs, false};
+
+QString fmt(double x)
+{
+    return QString::number(toMsec(x));
+}
+
+// Every figure of a day result, for comparing two of them exactly.
+QStringList figures(const DayResult &r)
+{
+    return {r.SErr,          QString::number(r.FProg), QString::number(r.FLate), QString::number(r.FGo),
+            QString::number(r.FErr), fmt(r.PIn),  fmt(r.POut),  fmt(r.PBr),  fmt(r.PDur), fmt(r.PN),
+            fmt(r.PEv),      fmt(r.POv),  fmt(r.PHol),  fmt(r.TNoWork), fmt(r.DNorma), fmt(r.FirstIn),
+            fmt(r.LastOut),  fmt(r.NOUv)};
+}
+
+} // namespace
+
+class TstTimeaccDb : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void procedures();
+    void ownProcedures();
+    void procedureFaults();
+    void monthNormFromCalendar();
+    void datasetsPrepare();
+    void parity();
+};
+
+// A day through the procedures: events of two cards (the card replaced at noon), a double
+// tap, a leave pass; the session's rows are gone afterwards.
+void TstTimeaccDb::procedures()
+{
+    Fixture f;
+    addEmployee(f);
+    f.exec(u"update HIST_PCARD set DATE_END = :pD where HIST_ID = 1"_qs, {{u"pD"_qs, day(kDay)}});
+    f.exec(u"insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS) values (2, 1, 12, :pD, 1)"_qs,
+           {{u"pD"_qs, day(kDay)}});
+    addEvent(f, 1, 11, 7, at(kDay, 7, 50));
+    addEvent(f, 2, 11, 7, at(kDay, 7, 50) + 10 * kSecond);
+    addEvent(f, 3, 11, 8, at(kDay, 10, 0));
+    addEvent(f, 4, 12, 7, at(kDay, 11, 0));
+    addEvent(f, 5, 12, 9, at(kDay, 11, 1));      // an access-control event: not copied
+    addEvent(f, 6, 12, 8, at(kDay, 17, 5));
+    addEvent(f, 7, 12, 8, at(kDay, 21, 5));      // outside the window
+    f.exec(u"insert into LEAVEPASS (CODE, USER_ID, TYPEPASS, DATBEG, DATEND) values (1, 1, '0', :pB, :pE)"_qs,
+           {{u"pB"_qs, at(kDay, 10, 0)}, {u"pE"_qs, at(kDay, 11, 0)}});
+
+    ErrorSink sink;
+    const DayOutcome o = f.tab->analyseDayByProcedures(kAnna, kDay, sink);
+    QCOMPARE(o.status, DayOutcome::Analysed);
+    QCOMPARE(o.input.codS, 12);    // the latest card first
+    QCOMPARE(o.input.codS1, 11);
+    const DayResult &r = o.result;
+    QCOMPARE(r.SErr, u"10000"_qs);   // the double tap
+    QCOMPARE(fmt(r.PDur - day(kDay)), QString::number(8 * 3600000));
+    QCOMPARE(fmt(r.NOUv), QString::number(3600000));
+    QVERIFY(!r.FLate && !r.FGo && !r.FProg && !r.FErr);
+    QVERIFY(sink.isEmpty());
+    QCOMPARE(f.office->scalar(u"select count(*) from TABCALC"_qs).toInt(), 0);
+
+    // The same day through the month path.
+    const MonthData data = loadMonth(f.office->dm->pFIBdbUrv, f.office->dm->pFIBTrUrvSel, {kAnna}, kDay);
+    const QVector<DayOutcome> month = analyseMonthData(data, {kAnna}, TDTab::settings(), sink);
+    const DayOutcome &m = month[kDay.day() - 1];
+    QCOMPARE(m.status, DayOutcome::Analysed);
+    QCOMPARE(figures(m.result), figures(r));
+    // A day without a schedule row and a day without a card.
+    QCOMPARE(month[0].status, DayOutcome::NoSchedule);
+    f.exec(u"delete from HIST_PCARD"_qs);
+    QCOMPARE(f.tab->analyseDayByProcedures(kAnna, kDay, sink).status, DayOutcome::NoCard);
+    QCOMPARE(sink.errors().size(), 1);
+}
+
+void TstTimeaccDb::ownProcedures()
+{
+    Fixture f;
+    QVERIFY(f.tab->monthPathAllowed());
+    // A site's own body: the month path is not used.
+    f.ddl(u"ALTER PROCEDURE CHECKTABCALC (CURRUS INTEGER) RETURNS (NROW INTEGER, ERRIN INTEGER, ERROUT INTEGER) "
+          "AS BEGIN NROW = 0; ERRIN = 0; ERROUT = 0; END"_qs);
+    QVERIFY(!eventProceduresAreOwn(f.office->dm->pFIBdbUrv));
+    TDTab other(*f.office->dm);
+    QVERIFY(!other.monthPathAllowed());
+}
+
+// A failing event procedure is an event fault of the day, collected for the run; the day is
+// no truancy and no message box stops the run.
+void TstTimeaccDb::procedureFaults()
+{
+    Fixture f;
+    addEmployee(f);
+    for (int k = 0; k < 3; ++k) {
+        addEvent(f, 10 * k + 1, 11, 7, at(kDay.addDays(k), 7, 50));
+        addEvent(f, 10 * k + 2, 11, 8, at(kDay.addDays(k), 17, 5));
+    }
+    core::MessageScript script;
+    f.ddl(u"ALTER PROCEDURE SELMANEVENT (DV1 TIMESTAMP, DV2 TIMESTAMP, CARD1 INTEGER, CARD2 INTEGER, KONT INTEGER, "
+          "CURRUS INTEGER) AS BEGIN INSERT INTO TABCALC (U_ID, CODE) VALUES (:CURRUS, NULL); END"_qs);
+    ErrorSink sink;
+    const DayResult r = f.tab->analyseDayByProcedures(kAnna, kDay, sink).result;
+    QVERIFY(r.FErr);
+    QVERIFY(!r.FProg);
+    QCOMPARE(fmt(r.DNorma), QString::number(8 * 3600000));
+    QCOMPARE(sink.errors().size(), 1);
+
+    f.tab.reset();
+    f.ddl(u"ALTER PROCEDURE CHECKTABCALC (CURRUS INTEGER) RETURNS (NROW INTEGER, ERRIN INTEGER, ERROUT INTEGER) "
+          "AS BEGIN NROW = 1 / 0; END"_qs);
+    f.ddl(u"ALTER PROCEDURE SELMANEVENT (DV1 TIMESTAMP, DV2 TIMESTAMP, CARD1 INTEGER, CARD2 INTEGER, KONT INTEGER, "
+          "CURRUS INTEGER) AS BEGIN INSERT INTO TABCALC (U_ID, CODE, DT, EV_N) SELECT :CURRUS, N, DT, EV_N FROM LOGTAB "
+          "WHERE CLI_N = :CARD1 AND DT BETWEEN :DV1 AND :DV2; END"_qs);
+    f.tab = std::make_unique<TDTab>(*f.office->dm);
+    sink.clear();
+    const QVector<DayOutcome> month = f.tab->analyseMonth({kAnna}, kDay, sink);
+    int analysed = 0;
+    for (const DayOutcome &o : month) {
+        if (o.status != DayOutcome::Analysed)
+            continue;
+        ++analysed;
+        QVERIFY(o.result.FErr);
+        QCOMPARE(fmt(o.result.PDur - day(o.date)), QString::number(8 * 3600000));   // the events still count
+    }
+    QCOMPARE(analysed, 3);
+    QCOMPARE(sink.errors().size(), 3);
+    QVERIFY(sink.lines().first().startsWith(u"Ошибка при обработке событий сотрудника Орлова Анна Павловна:\n"_qs));
+    QVERIFY(script.shown().isEmpty());
+}
+
+// Russia's calendar of 2023 in the database: the twelve month norms and the year's 1973 hours.
+void TstTimeaccDb::monthNormFromCalendar()
+{
+    Fixture f;
+    const int holidays[][2] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8}, {2, 23},
+                               {3, 8}, {5, 1}, {5, 9}, {6, 12}, {11, 4}};
+    for (const auto &h : holidays)
+        f.exec(u"insert into HLDTAB (N, M, D) values (0, :pM, :pD)"_qs, {{u"pM"_qs, h[0]}, {u"pD"_qs, h[1]}});
+    for (const QDate &d : {QDate(2023, 2, 24), QDate(2023, 5, 8), QDate(2023, 11, 6)})
+        f.exec(u"insert into NEWWEEKEND (DAT) values (:pD)"_qs, {{u"pD"_qs, d}});
+    QList<int> norms;
+    for (int m = 1; m <= 12; ++m)
+        norms.append(f.tab->CalcMonthNorm(m, 2023));
+    QCOMPARE(norms, QList<int>({136, 143, 175, 160, 160, 168, 168, 184, 168, 176, 167, 168}));
+    QCOMPARE(std::accumulate(norms.begin(), norms.end(), 0), 1973);
+}
+
+void TstTimeaccDb::datasetsPrepare()
+{
+    Fixture f;
+    for (db::DataSet *ds : f.tab->findChildren<db::DataSet *>()) {
+        ds->open();   // unset parameters read as NULL: no rows, but the statement is sound
+        QVERIFY2(ds->isOpen(), qPrintable(ds->objectName()));
+        ds->close();
+    }
+    QCOMPARE(TDTab::NameCol(16), u"G"_qs);
+    QCOMPARE(TDTab::NameCol(15), u"U"_qs);
+    QCOMPARE(TDTab::NameCol(31), u"V"_qs);
+    QVERIFY(TDTab::NameCol(0).isEmpty() && TDTab::NameCol(32).isEmpty());
+}
+
+// A seeded month with the cases of time accounting: the month path and the per-day path give
+// the same figures for every employee-day.
+void TstTimeaccDb::parity()
+{
+    db::SampleOptions sample;
+    sample.employees = 14;
+    sample.months = 1;
+    sample.firstMonth = QDate(2024, 5, 1);
+    sample.accountingCases = true;
+    Fixture f(sample);
+    QVERIFY(f.tab->monthPathAllowed());
+
+    QVector<Employee> staff;
+    {
+        db::Transaction tr(f.office->tdb.connection(), db::TransactionParams::reading());
+        db::Query q(f.office->tdb.connection(), tr,
+                    u"select USER_ID, F_NAME||' '||S_NAME||' '||M_NAME, VIP from PERSONNEL where CLI_KIND > 0 order by USER_ID"_qs);
+        q.exec();
+        while (q.next())
+            staff.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString() == u"1"_qs});
+    }
+    QCOMPARE(staff.size(), 14);
+
+    ErrorSink monthSink, daySink;
+    const QVector<DayOutcome> month = f.tab->analyseMonth(staff, sample.firstMonth, monthSink);
+    const QVector<DayOutcome> perDay = f.tab->analyseMonthByProcedures(staff, sample.firstMonth, daySink);
+    QCOMPARE(month.size(), perDay.size());
+    QSet<QString> seen;
+    for (int i = 0; i < month.size(); ++i) {
+        const DayOutcome &a = month[i], &b = perDay[i];
+        const QString where = QStringLiteral("%1 %2").arg(a.userId).arg(a.date.toString(Qt::ISODate));
+        QCOMPARE(a.status, b.status);
+        QVERIFY2(figures(a.result) == figures(b.result),
+                 qPrintable(where + u": "_qs + figures(a.result).join(u' ') + u" / "_qs + figures(b.result).join(u' ')));
+        QCOMPARE(a.input.codS, b.input.codS);
+        QCOMPARE(a.input.codS1, b.input.codS1);
+        QCOMPARE(a.input.absences.size(), b.input.absences.size());
+        const DayResult &r = a.result;
+        if (a.input.endD > day(a.date) + 1)
+            seen << u"night"_qs;
+        if (a.input.upD != 0 && a.input.endD > day(a.date) + 1)
+            seen << u"clock"_qs;
+        if (r.SErr[2] == u'1')
+            seen << u"no entry"_qs;
+        if (r.SErr[3] == u'1')
+            seen << u"no exit"_qs;
+        if (r.SErr[0] == u'1')
+            seen << u"double entry"_qs;
+        if (r.SErr[1] == u'1')
+            seen << u"double exit"_qs;
+        if (r.FLate)
+            seen << u"late"_qs;
+        if (r.FGo)
+            seen << u"early"_qs;
+        if (r.NOUv > 0)
+            seen << u"leave pass"_qs;
+        if (r.POv > 0)
+            seen << u"overtime"_qs;
+        if (r.PHol > 0)
+            seen << u"holiday"_qs;
+        if (a.input.codS1 != 0)
+            seen << u"two cards"_qs;
+        if (a.input.vip)
+            seen << u"vip"_qs;
+        if (a.input.flDin)
+            seen << u"floating lunch"_qs;
+        if (!a.input.absences.isEmpty())
+            seen << u"absence"_qs;
+    }
+    QCOMPARE(monthSink.errors().size(), daySink.errors().size());
+    const QStringList all = {u"night"_qs, u"clock"_qs, u"no entry"_qs, u"no exit"_qs, u"double entry"_qs,
+                             u"double exit"_qs, u"late"_qs, u"early"_qs, u"leave pass"_qs, u"overtime"_qs,
+                             u"holiday"_qs, u"two cards"_qs, u"vip"_qs, u"floating lunch"_qs, u"absence"_qs};
+    for (const QString &c : all)
+        QVERIFY2(seen.contains(c), qPrintable(c));
+}
+
+QTEST_MAIN(TstTimeaccDb)
+#include "tst_timeacc_db.moc"
