@@ -111,6 +111,10 @@ TFStruct::TFStruct(QWidget *parent)
     try {
         MainDM->BuildTree(TreeDep, true, QString());
     } catch (const std::exception &e) {
+        // A tree that could not be read whole is never written back: that would wipe the table.
+        TreeDep->clear();
+        for (QWidget *w : std::initializer_list<QWidget *>{BBCheck, SBLevel, SBSubLevel, SBDel, SBMove, SBUp, SBDown})
+            w->setEnabled(false);
         core::reportException(e);
     }
 }
@@ -344,6 +348,8 @@ void TFStruct::SBCollapseClick()
 
 void TFStruct::BBCheckClick()
 {
+    if (!BBCheck->isEnabled())
+        return;
     try {
         personnel::structure::save(MainDM->pFIBdbUrv, treeRows());
     } catch (const std::exception &e) {

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void moveUnderOwnDescendantRefused();
     void saveWritesTreeOrderAndUnplacedDepartments();
     void failedSaveKeepsTable();
+    void unreadTreeIsNeverSaved();
 };
 
 void TstStructure::departmentInUseNotDeleted_data()
@@ -294,6 +295,20 @@ void TstStructure::failedSaveKeepsTable()
     w.BBCheckClick();
     QVERIFY(script.texts().last().startsWith(u"Ошибка при сохранении данных! "_qs));
     QCOMPARE(o.count(u"select count(*) from STRUCTURE"_qs), 2);
+}
+
+void TstStructure::unreadTreeIsNeverSaved()
+{
+    Db o;
+    o.addDepartment(1, u"A"_qs);
+    o.place(1, QVariant(), 0);
+    core::MessageScript script;
+    MainDM->pFIBdbUrv.close();   // the tree cannot be read
+    TFStruct w;
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY(!w.BBCheck->isEnabled());
+    w.BBCheckClick();
+    QCOMPARE(o.count(u"select count(*) from STRUCTURE"_qs), 1);
 }
 
 QTEST_MAIN(TstStructure)
