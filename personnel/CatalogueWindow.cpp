@@ -96,6 +96,7 @@ CatalogueWindow::CatalogueWindow(Kind kind, QWidget *parent)
 
     DBGrid1 = core::makeGrid(this, Q, cols.split(QStringLiteral(", ")), false);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    keepShownColumns(DBGrid1, Q, cols.split(QStringLiteral(", ")), {220, 300, 80, 110, 120});
     DBGrid1->setItemDelegateForColumn(0, new TextDelegate(64, DBGrid1));
     DBGrid1->setItemDelegateForColumn(1, new TextDelegate(t.fullNameLength, DBGrid1));
     DBGrid1->setItemDelegateForColumn(2, new TextDelegate(10, DBGrid1));
@@ -156,9 +157,6 @@ CatalogueWindow::CatalogueWindow(Kind kind, QWidget *parent)
     } catch (const std::exception &e) {
         core::reportException(e);
     }
-    DBGrid1->resizeColumnsToContents();
-    DBGrid1->setColumnWidth(0, qMax(DBGrid1->columnWidth(0), 200));
-    DBGrid1->setColumnWidth(1, qMax(DBGrid1->columnWidth(1), 260));
 }
 
 CatalogueWindow::~CatalogueWindow()

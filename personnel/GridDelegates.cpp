@@ -201,3 +201,26 @@ void ChoiceDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, co
 }
 
 } // namespace personnel
+
+#include <QTableView>
+
+namespace personnel {
+
+void keepShownColumns(QTableView *grid, db::DataSet *ds, const QStringList &fields, const QList<int> &widths)
+{
+    auto apply = [grid, ds, fields, widths] {
+        const QStringList names = ds->fieldNames();
+        for (int c = 0; c < names.size(); ++c)
+            grid->setColumnHidden(c, !fields.contains(names.at(c), Qt::CaseInsensitive));
+        for (int i = 0; i < widths.size() && i < fields.size(); ++i) {
+            const int c = ds->fieldIndex(fields.at(i));
+            if (c >= 0 && widths.at(i) > 0)
+                grid->setColumnWidth(c, widths.at(i));
+        }
+    };
+    QObject::connect(ds, &QAbstractItemModel::modelReset, grid, apply);
+    QObject::connect(ds, &QAbstractItemModel::columnsInserted, grid, apply);
+    apply();
+}
+
+} // namespace personnel

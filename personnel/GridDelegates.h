@@ -73,3 +73,13 @@ private:
 QDate parseTypedDate(const QString &text, bool *empty = nullptr);
 
 } // namespace personnel
+
+class QTableView;
+
+namespace personnel {
+
+// Keeps only `fields` shown in the grid whenever the dataset's columns come anew (opening a
+// dataset after the grid was made, reopening), with the given widths (0: as it comes).
+void keepShownColumns(QTableView *grid, db::DataSet *ds, const QStringList &fields, const QList<int> &widths = {});
+
+} // namespace personnel

@@ -49,6 +49,7 @@ TFDoubl::TFDoubl(QWidget *parent)
     for (int i = 0; i < fields.size(); ++i)
         QDoubl->setDisplayLabel(fields[i], titles[i]);
     DBGrid1 = core::makeGrid(this, QDoubl, fields, false);
+    personnel::keepShownColumns(DBGrid1, QDoubl, fields);
     DBGrid1->setItemDelegateForColumn(0, new personnel::TextDelegate(32, DBGrid1));
     for (int c = 1; c < fields.size(); ++c)
         DBGrid1->setItemDelegateForColumn(c, new NoEditor(DBGrid1));

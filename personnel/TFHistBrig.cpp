@@ -73,8 +73,7 @@ TFHistBrig::TFHistBrig(QWidget *parent)
     DBGrid1->setItemDelegateForColumn(0, new personnel::LookupDelegate(QBrig, kCode, QStringLiteral("DNM"), DBGrid1));
     DBGrid1->setItemDelegateForColumn(1, new personnel::DateDelegate(DBGrid1));
     DBGrid1->setItemDelegateForColumn(2, new personnel::DateDelegate(DBGrid1));
-    DBGrid1->setColumnWidth(0, 340);
-    DBGrid1->setColumnWidth(1, 110);
+    personnel::keepShownColumns(DBGrid1, QWork, {kBrig, kStart, kEnd}, {340, 110});
     DBNavigator1 = new core::DbNavigator(QWork, core::DbNavigator::All, this);
     LFio = new QLabel(this);
     LFio->setObjectName(QStringLiteral("LFio"));

@@ -80,11 +80,7 @@ TFNewHist::TFNewHist(QWidget *parent)
                                              {{QStringLiteral("перемещение"), 2}, {QStringLiteral("увольнение"), 3}},
                                              DBGrid1));
     DBGrid1->setItemDelegateForColumn(5, new personnel::TextDelegate(50, DBGrid1));
-    DBGrid1->setColumnWidth(0, 240);
-    DBGrid1->setColumnWidth(1, 200);
-    DBGrid1->setColumnWidth(2, 100);
-    DBGrid1->setColumnWidth(3, 110);
-    DBGrid1->setColumnWidth(4, 130);
+    personnel::keepShownColumns(DBGrid1, QHist, cols.split(QStringLiteral(", ")).mid(0, 6), {240, 200, 100, 110, 130});
     DBNavigator1 = new core::DbNavigator(QHist, core::DbNavigator::All, this);
 
     Label1 = new QLabel(this);

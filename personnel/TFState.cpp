@@ -15,6 +15,7 @@
 #include "db/DataSet.h"
 #include "personnel/Employees.h"
 #include "personnel/EmployeeWindows.h"
+#include "personnel/GridDelegates.h"
 #include "personnel/TFDoubl.h"
 #include "personnel/TFFiltrSt.h"
 #include "personnel/TFFindSt.h"
@@ -147,6 +148,7 @@ TFState::TFState(QWidget *parent)
 
     DBGridSt = core::makeGrid(this, QSotr, shown, true);
     DBGridSt->setObjectName(QStringLiteral("DBGridSt"));
+    personnel::keepShownColumns(DBGridSt, QSotr, shown);
     QHeaderView *header = DBGridSt->horizontalHeader();
     for (int i = 0; i < columns.size(); ++i)
         header->moveSection(header->visualIndex(QSotr->fieldIndex(columns[i].first)), i);

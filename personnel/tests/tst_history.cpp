@@ -184,6 +184,8 @@ void TstHistory::newPeriodEndsThePreviousOne()
     w.CD = 10;
     w.CJ = 20;
     w.FormShow();
+    QVERIFY(w.DBGrid1->isColumnHidden(w.QHist->fieldIndex(u"CODE"_qs)));   // key columns stay hidden once opened
+    QVERIFY(!w.DBGrid1->isColumnHidden(w.QHist->fieldIndex(u"NAKAZ"_qs)));
     w.QHist->append();
     QCOMPARE(w.QHist->field(u"DEPARTMENT_ID"_qs).toInt(), 10);   // taken from the last period
     QCOMPARE(w.QHist->field(u"PROFESSION_ID"_qs).toInt(), 20);

@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -82,6 +83,8 @@ void TstRegister::rowsAndColumns()
     QCOMPARE(w.QSotr->field(u"N_GR"_qs).toString(), u"Смена А"_qs);
     QVERIFY(w.QSotr->locateKey(5));
     QCOMPARE(w.QSotr->field(u"Status"_qs).toString(), u"не выдан"_qs);
+    w.reopenAt(3);
+    QVERIFY(w.DBGridSt->isColumnHidden(w.QSotr->fieldIndex(u"USER_ID"_qs)));   // still hidden after reopening
     w.Edit1->setText(u"вас"_qs);
     QCOMPARE(w.QSotr->field(u"USER_ID"_qs).toInt(), 3);
 }
