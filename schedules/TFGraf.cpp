@@ -27,6 +27,7 @@
 #include "schedules/TFFindMan.h"
 #include "schedules/TFNewGr.h"
 #include "schedules/TFParNewGr.h"
+#include "schedules/TFRepGraphFilter.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -320,7 +321,6 @@ TFGraf::TFGraf(QWidget *parent)
         NavGraf->setReadOnly(true);
     }
     SBMan->setVisible(core::rights::hasRight(GRights, u'U'));
-    sbRep->setEnabled(false);
 
     // Period: six months back to three ahead, or from the stored start month.
     const QDate today = common::now().date();
@@ -873,4 +873,8 @@ void TFGraf::SBManClick()
 
 void TFGraf::sbRepClick()
 {
+    TFRepGraphFilter dlg;
+    dlg.DE1->setDate(DG1);
+    dlg.DE2->setDate(DG2);
+    dlg.exec();
 }
