@@ -10,11 +10,13 @@
 #include "core/Help.h"
 #include "core/Messages.h"
 #include "db/DataSet.h"
+#include "terminal/CameraSources.h"
 #include "terminal/FrameSource.h"
 #include "terminal/Sound.h"
 #include "terminal/TFCParam.h"
 #include "terminal/TFFind.h"
 #include "terminal/TFInsLog.h"
+#include "terminal/TFParam.h"
 #include "terminal/TermGlobals.h"
 
 #include <QApplication>
@@ -196,7 +198,6 @@ TFMain::TFMain(TMainDM &dm, QWidget *parent)
     clock->start();
 
     connect(ToolBtnParam, &QToolButton::clicked, this, &TFMain::ToolBtnParamClick);
-    ToolBtnParam->setEnabled(false);   // the settings dialog is not in this build yet
     connect(ToolBtnFind, &QToolButton::clicked, this, &TFMain::ToolBtnFindClick);
     connect(ToolBtnHelp, &QToolButton::clicked, this, &TFMain::ToolBtnHelpClick);
     connect(ToolBtnExit, &QToolButton::clicked, this, &TFMain::ToolBtnExitClick);
@@ -330,7 +331,10 @@ void TFMain::reloadTerminal()
 void TFMain::setStatus(const QString &text, bool error)
 {
     m_statusError = error;
-    PanelSt->setText(text);
+    m_statusBase = text;
+    PanelSt->setText(m_videoNote.isEmpty() ? text
+                                           : text + QStringLiteral("   (стоп-кадр не снимается: ") + m_videoNote
+                                                 + QLatin1Char(')'));
     QPalette pal = PanelTerm->palette();
     if (error) {
         pal.setColor(QPalette::Window, Qt::red);
@@ -343,6 +347,11 @@ void TFMain::setStatus(const QString &text, bool error)
 }
 
 QString TFMain::statusText() const
+{
+    return m_statusBase;
+}
+
+QString TFMain::statusLine() const
 {
     return PanelSt->text();
 }
@@ -502,16 +511,46 @@ void TFMain::StartReading()
 void TFMain::StartVideo()
 {
     StopVideo();
-    if (GCamKind > 0 && !GVideoOn)
-        setStatus(statusText() + QStringLiteral("   (стоп-кадр не снимается: камера не настроена)"), statusIsError());
+    if (GCamKind <= 0)
+        return;
+    CameraSettings cam;
+    try {
+        cam = m_dm.cameraSettings(GTermID);
+    } catch (const db::Error &e) {
+        setStatus(QStringLiteral("   Стоп-кадр не снимается: ") + e.message(), true);
+        return;
+    }
+    cam.kind = GCamKind;
+    cam.deviceIndex = GIniFile->readInteger(ini::DSPack, ini::DSItem, -1);
+    cam.formatIndex = GIniFile->readInteger(ini::DSPack, ini::DSFilter, -1);
+    m_crop = cam.crop;
+    m_quality = cam.quality;
+    m_frames = makeFrameSource(cam);
+    QString why;
+    if (m_frames && m_frames->start(&why)) {
+        GVideoOn = true;
+        PanelV->setText(QStringLiteral("Работает видео-захват"));
+        connect(m_frames.get(), &FrameSource::stateChanged, this, [this](const QString &text, bool error) {
+            PanelV->setText(error ? QStringLiteral("Камера не отвечает") : QStringLiteral("Работает видео-захват"));
+            if (error)
+                setStatus(QStringLiteral("   ") + text, true);
+        });
+    } else {
+        m_frames.reset();
+        m_videoNote = why.isEmpty() ? QStringLiteral("камера не настроена") : why;
+        setStatus(statusText(), statusIsError());
+    }
 }
 
 void TFMain::StopVideo()
 {
-    if (m_frames)
+    if (m_frames) {
+        m_frames->disconnect(this);
         m_frames->stop();
+    }
     m_frames.reset();
     GVideoOn = false;
+    m_videoNote.clear();
     PanelV->setText(QStringLiteral("Нет видео"));
 }
 
@@ -704,6 +743,29 @@ void TFMain::afterDialog(TFInsLog *dlg)
 
 void TFMain::ToolBtnParamClick()
 {
+    // While the settings are open the terminal reads no cards and runs no camera.
+    if (!CheckConnDB())
+        return;
+    m_paused = true;
+    syncTimer();
+    if (FStart) {
+        common::ClosePort();
+        FStart = false;
+    }
+    QWork->close();
+    DBGridW->hide();
+    StopVideo();
+    {
+        TFParam dlg(m_dm, this);
+        dlg.exec();
+    }
+    // Whatever the dialog's end: camera and reader again, from the settings as they are now.
+    m_paused = false;
+    reloadTerminal();
+    StartVideo();
+    StartReading();
+    if (FStart && CheckConnDB())
+        openWorkList();
 }
 
 void TFMain::ToolBtnFindClick()

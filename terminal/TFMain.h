@@ -53,7 +53,8 @@ public:
 
     // Status lines: normal (black on the panel colour) or error (white on red).
     void setStatus(const QString &text, bool error);
-    QString statusText() const;
+    QString statusText() const;   // without the stop-frame note
+    QString statusLine() const;   // as shown
     bool statusIsError() const { return m_statusError; }
 
     // The registration dialog while it is open.
@@ -115,6 +116,8 @@ private:
     bool m_inWatchdog = false;
     bool m_paused = false;        // the settings dialog is open
     bool m_statusError = false;
+    QString m_statusBase;   // the status without the stop-frame note
+    QString m_videoNote;    // why no stop frames are taken (empty when they are, or no camera is set)
 };
 
 } // namespace term

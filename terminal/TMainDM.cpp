@@ -281,6 +281,50 @@ bool TMainDM::passExists(int n)
     return q.scalar().toInt() > 0;
 }
 
+CameraSettings TMainDM::cameraSettings(int termCode)
+{
+    db::Query q(pFIBdbUrv, pFIBTrUrvSel,
+                QStringLiteral("select TPCAM, IP_ADDR_CAM, SNAPSHOTFILE, C_USER, C_PSW, X1, X2, Y1, Y2, PRESSURE "
+                               "from KORV_TERMINAL where CODE = :pTerm"));
+    q.setParam(QStringLiteral("pTerm"), termCode);
+    q.exec();
+    CameraSettings s;
+    if (!q.next())
+        return s;
+    s.kind = q.value(0).toInt();
+    s.address = q.value(1).toString();
+    s.snapshotPath = q.value(2).toString();
+    s.user = q.value(3).toString();
+    s.password = q.value(4).toString();
+    s.crop = {q.value(5).toInt(), q.value(6).toInt(), q.value(7).toInt(), q.value(8).toInt()};
+    s.quality = q.isNull(9) ? 100 : q.value(9).toInt();
+    q.close();
+    return s;
+}
+
+void TMainDM::saveCameraSettings(int termCode, const CameraSettings &s)
+{
+    db::Transaction tr(pFIBdbUrv);
+    db::TransactionGuard guard(tr);
+    db::Query q(pFIBdbUrv, tr,
+                QStringLiteral("update KORV_TERMINAL set TPCAM = :pCAM, IP_ADDR_CAM = :pIP, SNAPSHOTFILE = :pSNAP, "
+                               "C_USER = :pUSER, C_PSW = :pPSW, X1 = :pX1, X2 = :pX2, Y1 = :pY1, Y2 = :pY2, "
+                               "PRESSURE = :pPRESS where CODE = :pTerm"));
+    q.setParam(QStringLiteral("pCAM"), s.kind);
+    q.setParam(QStringLiteral("pIP"), s.address.left(25));
+    q.setParam(QStringLiteral("pSNAP"), s.snapshotPath.left(100));
+    q.setParam(QStringLiteral("pUSER"), s.user.left(50));
+    q.setParam(QStringLiteral("pPSW"), s.password.left(50));
+    q.setParam(QStringLiteral("pX1"), s.crop.x1);
+    q.setParam(QStringLiteral("pX2"), s.crop.x2);
+    q.setParam(QStringLiteral("pY1"), s.crop.y1);
+    q.setParam(QStringLiteral("pY2"), s.crop.y2);
+    q.setParam(QStringLiteral("pPRESS"), std::clamp(s.quality, 1, 100));
+    q.setParam(QStringLiteral("pTerm"), termCode);
+    q.exec();
+    guard.commit();
+}
+
 PassResult TMainDM::writePass(const PassRecord &rec)
 {
     PassResult res;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "terminal/CameraSources.h"
 #include "db/Transaction.h"
 
 #include <QByteArray>
@@ -152,6 +153,13 @@ public:
     // The first presence row of the person at another terminal.
     std::optional<OtherPresence> otherPresence(int userId, int termId);
     bool passExists(int n);
+
+    // The camera columns of a terminal row (kind, address, path, credentials, crop, quality;
+    // nulls read as 0, quality as 100); the settings file's device and format stay -1.
+    CameraSettings cameraSettings(int termCode);
+    // Writes the camera kind, the IP-camera columns, the crop and the quality of the row and
+    // commits at once.
+    void saveCameraSettings(int termCode, const CameraSettings &s);
 
     // Records one pass in one transaction: the next G_LOGTAB_N, the LOGTAB row, the stop
     // frame (its failure leaves the pass without a frame), the presence row. A failure rolls

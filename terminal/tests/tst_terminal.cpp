@@ -1,6 +1,6 @@
 // The checkpoint terminal on a fresh embedded database, offscreen, with a fake card reader:
 // start-up, the card-read loop, the registration dialog and the rows it writes.
-#include "TermTestDb.h"
+#include "TerminalRig.h"
 
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -39,29 +39,11 @@ const QString LogSql = QStringLiteral(
 const QString PresenceSql = QStringLiteral("select USER_ID, DATA_REG, TERM_ID from KORV_IN_TERMINAL order by TERM_ID, USER_ID");
 } // namespace
 
-class TstTerminal : public QObject
+class TstTerminal : public QObject, protected TerminalRig
 {
     Q_OBJECT
 
-    std::unique_ptr<dbtest::TestDatabase> m_db;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<common::testing::FakeCardReader> m_reader;
-    std::unique_ptr<core::MessageScript> m_msgs;
-    std::unique_ptr<term::TMainDM> m_dm;
-    std::unique_ptr<term::TFMain> m_w;
-
-    db::Connection &conn() { return m_db->connection(); }
-    common::IniFile &ini() { return *term::GIniFile; }
-
-    bool start()
-    {
-        m_dm = std::make_unique<term::TMainDM>();
-        m_w = std::make_unique<term::TFMain>(*m_dm);
-        m_w->ReconnectPauseMs = 10;
-        return m_w->FormCreate();
-    }
     void present(const QString &line) { m_reader->receive(line.toLatin1() + "\r"); }
-    term::TFInsLog *dialog() const { return m_w ? m_w->registrationDialog() : nullptr; }
     // Waits until the loop has handled the line now waiting (the line is taken or a dialog is up).
     bool settled()
     {
@@ -75,7 +57,8 @@ class TstTerminal : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_db = std::make_unique<dbtest::TestDatabase>();
+        setUp(T0);
+        ini().writeInteger(QStringLiteral("Считыватель"), QStringLiteral("Задержка"), 1000);
         seedCatalogues(conn());
         // The host name in other letter case: the terminal finds its row all the same.
         addTerminal(conn(), 1, QStringLiteral("Проходная №1"), QSysInfo::machineHostName().toUpper());
@@ -94,30 +77,9 @@ private Q_SLOTS:
                                     "'0000BBBB', 1, 'Свободная карта')"));
         exec(conn(), QStringLiteral("insert into CLITAB (N, CODE, NUM_KD, LEVEL_KD, F_NAME) values (1007, 52428, "
                                     "'0000CCCC', 1, 'Без владельца')"));
-
-        m_dir = std::make_unique<QTemporaryDir>();
-        term::initProgramFolder(m_dir->path());
-        ini().writeString(QStringLiteral("LoginU"), QStringLiteral("Database"), m_db->params().database);
-        ini().writeString(QStringLiteral("Считыватель"), QStringLiteral("Порт"), QStringLiteral("/dev/ttyFAKE"));
-        ini().writeInteger(QStringLiteral("Считыватель"), QStringLiteral("Тайм аут"), 100);
-        ini().writeInteger(QStringLiteral("Считыватель"), QStringLiteral("Задержка"), 1000);
-        common::setFixedNow(T0);
-        common::ReaderLine::clear();
-        m_reader = std::make_unique<common::testing::FakeCardReader>();
-        m_msgs = std::make_unique<core::MessageScript>();
     }
 
-    void cleanup()
-    {
-        m_w.reset();
-        m_dm.reset();
-        m_msgs.reset();
-        m_reader.reset();
-        common::setFixedNow({});
-        term::GIniFile.reset();
-        m_dir.reset();
-        m_db.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void entryThenExitWriteTheirRows()
     {
