@@ -290,7 +290,8 @@ bool TFInsLog::RegUser()
         core::showWarning(QStringLiteral("Не выбрано регистрируемое событие!"), this);
         return false;
     }
-    if (!CheckCon())
+    // An entry has just probed the connection; an exit probes it here.
+    if (ev == EventExit && !CheckCon())
         return false;
 
     PassRecord rec;

@@ -336,7 +336,7 @@ void TFMain::setStatus(const QString &text, bool error)
                                            : text + QStringLiteral("   (стоп-кадр не снимается: ") + m_videoNote
                                                  + QLatin1Char(')'));
     QPalette pal = PanelTerm->palette();
-    if (error) {
+    if (error || !m_videoNote.isEmpty()) {
         pal.setColor(QPalette::Window, Qt::red);
         pal.setColor(QPalette::WindowText, Qt::white);
     } else {
@@ -530,10 +530,11 @@ void TFMain::StartVideo()
     if (m_frames && m_frames->start(&why)) {
         GVideoOn = true;
         PanelV->setText(QStringLiteral("Работает видео-захват"));
+        // A camera that stops answering stays in the status line, in red, until it answers again.
         connect(m_frames.get(), &FrameSource::stateChanged, this, [this](const QString &text, bool error) {
             PanelV->setText(error ? QStringLiteral("Камера не отвечает") : QStringLiteral("Работает видео-захват"));
-            if (error)
-                setStatus(QStringLiteral("   ") + text, true);
+            m_videoNote = error ? text : QString();
+            setStatus(statusText(), statusIsError());
         });
     } else {
         m_frames.reset();

@@ -215,7 +215,7 @@ private Q_SLOTS:
         QVERIFY(start());
         QVERIFY(QTest::qWaitFor([&] { return cam->requests() > 0; }, 3000));
         cam.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->statusText().contains(u"IP-камера"_qs), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->statusLine().contains(u"(стоп-кадр не снимается: IP-камера: "_qs), 5000);
         common::advanceFixedNow(25000);   // the last snapshot is too old now
         QVERIFY(registerOnePass());
         QCOMPARE(count(), 1);
