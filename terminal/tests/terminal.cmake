@@ -1,5 +1,8 @@
 korv_add_test(tst_terminal SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_terminal.cpp ${CMAKE_CURRENT_LIST_DIR}/TermTestDb.h ${CMAKE_CURRENT_LIST_DIR}/TerminalRig.h
-              LIBS korv_terminal korv_dbtest GUI TIMEOUT 300)
+              LIBS korv_terminal korv_dbtest util GUI TIMEOUT 300)
+# The program itself is started by one test.
+target_compile_definitions(tst_terminal PRIVATE VANTRODEL_EXE="$<TARGET_FILE:Vantrodel>")
+add_dependencies(tst_terminal Vantrodel)
 
 # Through the Firebird server: the proxy cut, the watchdog, four terminals, a killed terminal
 # (term_passloop is that terminal).

@@ -15,6 +15,7 @@
 #include "terminal/TermGlobals.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -27,6 +28,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <csignal>
+#include <pty.h>
+#include <unistd.h>
 
 using namespace termtest;
 
@@ -506,6 +511,47 @@ private Q_SLOTS:
         QCOMPARE(m_w->QWork->fieldAt(0, QStringLiteral("DEP")).toString(), QStringLiteral("Цех №1"));
         QCOMPARE(m_w->QWork->fieldAt(1, QStringLiteral("FIO")).toString(), QString());
         QCOMPARE(m_w->QWork->currentRow(), 1);   // the latest entry is current
+    }
+
+    // The program itself: one per computer, and SIGTERM or SIGINT end it cleanly, also with a
+    // registration dialog open (nothing of that pass is written).
+    void programRunsOnceAndEndsOnSignals()
+    {
+        QTemporaryDir progDir;
+        const QString exe = progDir.filePath(QStringLiteral("Vantrodel"));
+        QVERIFY(QFile::copy(QStringLiteral(VANTRODEL_EXE), exe));
+        int master = -1, slave = -1;
+        char name[256] = {};
+        QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+        common::IniFile progIni(progDir.filePath(QStringLiteral("Vantrodel.INI")));
+        progIni.writeString(u"LoginU"_qs, u"Database"_qs, m_db->params().database);
+        progIni.writeString(u"Считыватель"_qs, u"Порт"_qs, QString::fromLocal8Bit(name));
+        progIni.writeInteger(u"Считыватель"_qs, u"Тайм аут"_qs, 100);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        for (int sig : {SIGTERM, SIGINT}) {
+            QProcess first;
+            first.setProcessEnvironment(env);
+            first.start(exe, {});
+            QVERIFY(first.waitForStarted());
+            QTest::qWait(1500);
+            QCOMPARE(first.state(), QProcess::Running);
+            QProcess second;   // a second start ends at once, without a word
+            second.setProcessEnvironment(env);
+            second.start(exe, {});
+            QVERIFY(second.waitForFinished(10000));
+            QCOMPARE(second.exitCode(), 0);
+            QCOMPARE(first.state(), QProcess::Running);
+            QCOMPARE(::write(master, "00A1B2C3\r", 9), 9);
+            QTest::qWait(800);   // the dialog is open now
+            ::kill(pid_t(first.processId()), sig);
+            QVERIFY(first.waitForFinished(10000));
+            QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(first.exitCode(), 0);
+        }
+        ::close(master);
+        ::close(slave);
+        QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 0);
     }
 };
 
