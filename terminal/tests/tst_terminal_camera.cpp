@@ -23,6 +23,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,6 +248,8 @@ private Q_SLOTS:
         QVERIFY(start());
         QVERIFY(registerOnePass());
         QCOMPARE(storedFrame().size(), stored);
+        // The frame went from the camera to the database in memory: no picture files beside the program.
+        QCOMPARE(QDir(term::GProgDir).entryList({u"*.jpg"_qs, u"*.bmp"_qs}, QDir::Files), QStringList());
     }
 
     void webCameraWithoutDeviceTakesNoFrames()
