@@ -66,12 +66,12 @@ QVector<EventRow> selectEvents(const QVector<LogEvent> &events, int card1, int c
 {
     const qint64 b = paramTicks(dv1), e = paramTicks(dv2);
     QVector<EventRow> rows;
-    for (const LogEvent &ev : events) {
+    auto it = std::lower_bound(events.begin(), events.end(), b, [](const LogEvent &ev, qint64 t) { return ev.ticks < t; });
+    for (; it != events.end() && it->ticks <= e; ++it) {
+        const LogEvent &ev = *it;
         if (ev.cliN == 0 || (ev.cliN != card1 && ev.cliN != card2) || (ev.evN != 7 && ev.evN != 8))
             continue;
-        const qint64 t = storedTicks(ev.dt);
-        if (t >= b && t <= e)
-            rows.append({int(rows.size()) + 1, ev.dt, ev.evN, QString()});
+        rows.append({int(rows.size()) + 1, ev.dt, ev.evN, QString()});
     }
     return rows;
 }

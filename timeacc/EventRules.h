@@ -26,6 +26,7 @@ struct LogEvent
     int cliN = 0;
     double dt = 0;
     int evN = 0;
+    qint64 ticks = 0;   // storedTicks(dt)
 };
 
 // An issued card's period of HIST_PCARD (CARD_STS = 1).
@@ -50,7 +51,7 @@ struct LeavePassRow
 // FINDUSERCARD: the person's latest card of the period, and the one before it.
 void findUserCards(const QVector<CardPeriod> &periods, double dr1, double dr2, int *card1, int *card2);
 // SELMANEVENT: the events of either card in [dv1, dv2], numbered 1.. in the order DT, N.
-// `events` holds the person's events sorted by DT, N.
+// `events` holds the person's events sorted by DT, N, with their ticks.
 QVector<EventRow> selectEvents(const QVector<LogEvent> &events, int card1, int card2, double dv1, double dv2);
 // CHECKTABCALC: the number of event rows and whether two entries or two exits follow each other.
 void checkEventRows(const QVector<EventRow> &rows, int *nRow, bool *errIn, bool *errOut);

@@ -20,6 +20,11 @@ double day(const QDate &d)
     return common::toDayCount(d);
 }
 
+bool eventOrder(const LogEvent &a, const LogEvent &b)
+{
+    return a.ticks != b.ticks ? a.ticks < b.ticks : a.n < b.n;
+}
+
 int holidayKey(const QDate &d)
 {
     return d.month() * 100 + d.day();
@@ -27,17 +32,13 @@ int holidayKey(const QDate &d)
 
 // The day row of a person and date as the day-row dataset finds it: the month row of the
 // date's month, the day row of that very date, the first by its key.
-const ScheduleRow *findRow(const MonthData &data, int userId, double d)
+const ScheduleRow *findRow(const QVector<MonthData::DayRow> &rows, const QDate &date)
 {
-    const auto it = data.schedule.constFind(userId);
-    if (it == data.schedule.constEnd())
-        return nullptr;
-    const QDate date = common::dateOfDayCount(d);
     const qint64 mon = paramTicks(day(QDate(date.year(), date.month(), 1)));
-    const qint64 dt = paramTicks(d);
+    const qint64 dt = paramTicks(day(date));
     const MonthData::DayRow *best = nullptr;
-    for (const MonthData::DayRow &r : *it) {
-        if (storedTicks(r.mon) == mon && storedTicks(r.row.dat) == dt && (!best || r.code < best->code))
+    for (const MonthData::DayRow &r : rows) {
+        if (r.mon == mon && r.dat == dt && (!best || r.code < best->code))
             best = &r;
     }
     return best ? &best->row : nullptr;
@@ -64,7 +65,8 @@ std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, 
                                       int *card2)
 {
     const double d = day(date);
-    const ScheduleRow *row = findRow(data, e.userId, d);
+    const QVector<MonthData::DayRow> rows = data.schedule.value(e.userId);
+    const ScheduleRow *row = findRow(rows, date);
     *card1 = *card2 = 0;
     if (!row)
         return std::nullopt;
@@ -84,9 +86,9 @@ std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, 
         if (storedTicks(o.dat) == dt)
             in.overtime.append(o.row);
     }
-    if (const ScheduleRow *p = findRow(data, e.userId, d - 1))
+    if (const ScheduleRow *p = findRow(rows, date.addDays(-1)))
         in.prev = neighbourOf(*p);
-    if (const ScheduleRow *n = findRow(data, e.userId, d + 1))
+    if (const ScheduleRow *n = findRow(rows, date.addDays(1)))
         in.next = neighbourOf(*n);
     for (const MonthData::Absence &a : data.absences.value(e.userId)) {
         if (storedTicks(a.datN) <= dt && (a.open || storedTicks(a.datK) >= dt))
@@ -127,10 +129,11 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
         if (!users.contains(uid))
             continue;
         MonthData::DayRow r;
-        r.mon = q.dayCount(1);
+        r.mon = storedTicks(q.dayCount(1));
         r.row.floatDin = integer(q, 2) == 1;
         r.code = integer(q, 3);
         r.row.dat = q.dayCount(4);
+        r.dat = storedTicks(r.row.dat);
         r.row.timeI = q.dayCount(5);
         r.row.timeAll = q.dayCount(6);
         r.row.timeDin1 = q.dayCount(7);
@@ -222,24 +225,15 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     while (q.next())
         data.extraDaysOff.insert(common::dateOfDayCount(q.dayCount(0)));
 
-    // The widest event window of the month's days.
-    double w1 = std::numeric_limits<double>::max(), w2 = std::numeric_limits<double>::lowest();
-    const TimeSettings none;
-    for (const Employee &e : staff) {
-        for (QDate d = first; d <= last; d = d.addDays(1)) {
-            int c1 = 0, c2 = 0;
-            const std::optional<DayInput> in = monthDayInput(data, e, d, &c1, &c2);
-            if (!in || c1 == 0)
-                continue;
-            const DayPlan p = planDay(*in, none);
-            if (p.badTolerance || p.stop)
-                continue;
-            w1 = std::min(w1, p.w1);
-            w2 = std::max(w2, p.w2);
+    // A window that holds every day's event window: the shifts of the month's days lie within
+    // them and the next day; overtime (that may replace a shift) widens it.
+    double w1 = d1 - GHour4, w2 = d2 + 2 + GHour4;
+    for (const QVector<MonthData::Overtime> &list : std::as_const(data.overtime)) {
+        for (const MonthData::Overtime &o : list) {
+            w1 = std::min(w1, o.row.datBeg - GHour4);
+            w2 = std::max(w2, o.row.datEnd + GHour4);
         }
     }
-    if (w1 > w2)
-        return data;
 
     run(QStringLiteral("select N, CLI_N, DT, EV_N from LOGTAB\n"
                        "where DT >= :pW1 and DT <= :pW2 and EV_N in (7, 8) and CLI_N <> 0"));
@@ -250,14 +244,11 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
         const int cli = integer(q, 1);
         if (!cardsOfStaff.contains(cli))
             continue;
-        data.events[cli].append({integer(q, 0), cli, q.dayCount(2), integer(q, 3)});
+        const double dt = q.dayCount(2);
+        data.events[cli].append({integer(q, 0), cli, dt, integer(q, 3), storedTicks(dt)});
     }
-    for (QVector<LogEvent> &list : data.events) {
-        std::sort(list.begin(), list.end(), [](const LogEvent &a, const LogEvent &b) {
-            const qint64 ta = storedTicks(a.dt), tb = storedTicks(b.dt);
-            return ta != tb ? ta < tb : a.n < b.n;
-        });
-    }
+    for (QVector<LogEvent> &list : data.events)
+        std::sort(list.begin(), list.end(), eventOrder);
 
     run(QStringLiteral("select CODE, USER_ID, TYPEPASS, DATBEG, DATEND from LEAVEPASS\n"
                        "where DATBEG < :pW2 and DATEND > :pW1\norder by DATBEG, CODE"));
@@ -306,10 +297,7 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
                 merged = data.events.value(c1);
                 if (c2 != 0) {
                     merged += data.events.value(c2);
-                    std::sort(merged.begin(), merged.end(), [](const LogEvent &a, const LogEvent &b) {
-                        const qint64 ta = storedTicks(a.dt), tb = storedTicks(b.dt);
-                        return ta != tb ? ta < tb : a.n < b.n;
-                    });
+                    std::sort(merged.begin(), merged.end(), eventOrder);
                 }
                 ev.rows = selectEvents(merged, c1, c2, p.w1, p.w2);
                 checkEventRows(ev.rows, &ev.nRow, &ev.errIn, &ev.errOut);

@@ -43,7 +43,8 @@ struct MonthData
     QDate month;
     struct DayRow
     {
-        double mon = 0;    // GRAPHS.MON of the row's month
+        qint64 mon = 0;    // GRAPHS.MON of the row's month, in ticks
+        qint64 dat = 0;    // TIMETABLE.DAT, in ticks
         int code = 0;      // TIMETABLE.CODE
         ScheduleRow row;
     };
