@@ -563,7 +563,8 @@ void TFMain::Timer1Timer()
     if (!fault.isEmpty())
         setStatus(QStringLiteral("   Ошибка считывателя: ") + fault, true);
     const QString line = common::ReaderLine::copy();
-    if (DInp.isValid() && DInp.msecsTo(common::now()) > GHoldTime && fault.isEmpty())
+    if (DInp.isValid() && DInp.msecsTo(common::now()) > GHoldTime && fault.isEmpty()
+        && (m_statusError || m_statusBase != ReadingText))
         setStatus(ReadingText, false);
     if (line.isEmpty() || line.startsWith(QLatin1Char('T')))
         return;
@@ -638,7 +639,9 @@ void TFMain::handleCard(const QString &line)
     }
 
     // 12-13: the dialog.
-    auto *dlg = new TFInsLog(m_dm, m_confirmers, this);
+    // Owned here until it is shown, so a failed lookup below leaves nothing behind.
+    auto owned = std::make_unique<TFInsLog>(m_dm, m_confirmers, this);
+    TFInsLog *dlg = owned.get();
     dlg->UID = h->userId;
     dlg->CliN = card->n;
     dlg->Lvl = card->level;
@@ -658,10 +661,8 @@ void TFMain::handleCard(const QString &line)
     if (CheckConnDB())
         dlg->setPhoto(m_dm.photo(h->userId));
     common::ReaderLine::clearIf(line);
-    if (!CheckConnDB()) {
-        delete dlg;
+    if (!CheckConnDB())
         return;
-    }
 
     // 16: entry or exit.
     bool exit = false;
@@ -693,7 +694,7 @@ void TFMain::handleCard(const QString &line)
     }
 
     // 19: shown as a window-modal dialog; the loop goes on when it closes.
-    m_dialog = dlg;
+    m_dialog = owned.release();
     connect(dlg, &QDialog::finished, this, [this, dlg] { afterDialog(dlg); });
     dlg->setWindowModality(Qt::ApplicationModal);
     dlg->open();
