@@ -110,7 +110,7 @@ TFBrigade::TFBrigade(QWidget *parent)
         mid);
     DBNavigator1->setReadOnly(!m_canEdit);
     schedules::setNavigatorHints(DBNavigator1, QStringLiteral("Добавить бригаду"), QStringLiteral("Удалить бригаду"));
-    DBGridBr = core::makeGrid(mid, QBrigDep, {kKod, kNaim}, !m_canEdit);
+    DBGridBr = schedules::makeGrid(mid, QBrigDep, {kKod, kNaim}, !m_canEdit);
     DBGridBr->setObjectName(QStringLiteral("DBGridBr"));
     connect(DBGridBr->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const QString name = QBrigDep->fieldNames().value(column);
@@ -137,7 +137,7 @@ TFBrigade::TFBrigade(QWidget *parent)
     SBNewCli->setEnabled(m_canEdit);
     SBFindS = core::makeButton(right, QStringLiteral("SBFindS"), QStringLiteral("Поиск"));
     SpeedButton1 = core::makeButton(right, QStringLiteral("SpeedButton1"), QStringLiteral("Обновить выборку"));
-    DBGridSt = core::makeGrid(right, QStBrig, {kTabn, kFio}, true);
+    DBGridSt = schedules::makeGrid(right, QStBrig, {kTabn, kFio}, true);
     DBGridSt->setObjectName(QStringLiteral("DBGridSt"));
     connect(DBGridSt->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const QString name = QStBrig->fieldNames().value(column);
@@ -209,6 +209,7 @@ TFBrigade::TFBrigade(QWidget *parent)
     connect(exitTop, &QPushButton::clicked, this, &QDialog::reject);
     connect(nExit, &QAction::triggered, this, &QDialog::reject);
     QBrigDep->afterScroll = [this](db::DataSet &) { QBrigDepAfterScroll(); };
+    QBrigDep->afterPost = [this](db::DataSet &) { QBrigDepAfterScroll(); };
 }
 
 TFBrigade::~TFBrigade()

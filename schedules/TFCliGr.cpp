@@ -87,7 +87,7 @@ TFCliGr::TFCliGr(QWidget *parent)
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     DBNavigator1->setReadOnly(!canEdit);
     schedules::setNavigatorHints(DBNavigator1, QStringLiteral("Добавить группу"), QStringLiteral("Удалить группу"));
-    DBGridGr = core::makeGrid(left, QGroup, {kNaim}, !canEdit);
+    DBGridGr = schedules::makeGrid(left, QGroup, {kNaim}, !canEdit);
     DBGridGr->setObjectName(QStringLiteral("DBGridGr"));
     auto *leftLay = new QVBoxLayout(left);
     leftLay->setContentsMargins(0, 0, 0, 0);
@@ -105,7 +105,7 @@ TFCliGr::TFCliGr(QWidget *parent)
     SBExit = core::makeButton(right, QStringLiteral("SBExit"), QStringLiteral("Выход"));
     SBNewCli->setEnabled(canEdit);
     SBDelCli->setEnabled(canEdit);
-    DBGridEh1 = core::makeGrid(right, QStGr, {kTabn, kFio}, true);
+    DBGridEh1 = schedules::makeGrid(right, QStGr, {kTabn, kFio}, true);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->horizontalHeader()->setSectionsClickable(true);
     auto *rightLay = new QVBoxLayout(right);
@@ -149,6 +149,7 @@ TFCliGr::TFCliGr(QWidget *parent)
     connect(nExit, &QAction::triggered, this, &QDialog::reject);
     connect(DBGridEh1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFCliGr::DBGridEh1TitleBtnClick);
     QGroup->afterScroll = [this](db::DataSet &) { QGroupAfterScroll(); };
+    QGroup->afterPost = [this](db::DataSet &) { QGroupAfterScroll(); };
 
     FindCli = new TFFindCli(this);
     try {

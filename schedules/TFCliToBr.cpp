@@ -8,6 +8,7 @@
 #include "core/TFWait.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
+#include "schedules/WindowBits.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "schedules/Brigades.h"
@@ -134,7 +135,7 @@ TFCliToBr::TFCliToBr(QWidget *parent)
     ETab = new QLineEdit(left);
     ETab->setObjectName(QStringLiteral("ETab"));
     SBRefresh = core::makeButton(left, QStringLiteral("SBRefresh"), QStringLiteral("Обновить данные"));
-    DBGridAll = core::makeGrid(left, QStDep, {kTabn, kFio, QStringLiteral("Brig")}, true);
+    DBGridAll = schedules::makeGrid(left, QStDep, {kTabn, kFio, QStringLiteral("Brig")}, true);
     DBGridAll->setObjectName(QStringLiteral("DBGridAll"));
     DBGridAll->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DBGridAll->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -162,10 +163,12 @@ TFCliToBr::TFCliToBr(QWidget *parent)
     NavBrig = new core::DbNavigator(QBrig, core::DbNavigator::Moves | core::DbNavigator::Edit | core::DbNavigator::Post
                                                | core::DbNavigator::Cancel,
                                     right);
-    DBGridBrig = core::makeGrid(right, QBrig, {kTabn, kFio, kStart, kEnd}, false);
+    DBGridBrig = schedules::makeGrid(right, QBrig, {kTabn, kFio, kStart, kEnd}, false);
     DBGridBrig->setObjectName(QStringLiteral("DBGridBrig"));
-    DBGridBrig->setItemDelegateForColumn(QBrig->fieldIndex(kStart), new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), DBGridBrig));
-    DBGridBrig->setItemDelegateForColumn(QBrig->fieldIndex(kEnd), new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), DBGridBrig));
+    schedules::setFieldWidth(DBGridBrig, QBrig, kFio, 250);
+    schedules::setFieldWidth(DBGridAll, QStDep, kFio, 250);
+    schedules::setFieldDelegate(DBGridBrig, QBrig, kStart, new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), DBGridBrig));
+    schedules::setFieldDelegate(DBGridBrig, QBrig, kEnd, new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), DBGridBrig));
     auto *rightLay = new QVBoxLayout(right);
     rightLay->setContentsMargins(0, 0, 0, 0);
     rightLay->addWidget(new QLabel(QStringLiteral("Состав бригады"), right));
@@ -200,6 +203,7 @@ TFCliToBr::TFCliToBr(QWidget *parent)
     } catch (const std::exception &e) {
         core::reportException(e);
     }
+    ComboBrig->setModel(QBrigs);
     ComboDep->setModel(QDeps);
     ComboDep->setModelColumn(qMax(0, QDeps->fieldIndex(QStringLiteral("NAME"))));
     ComboDep->setCurrentIndex(-1);
@@ -262,8 +266,11 @@ void TFCliToBr::ComboDepChange()
 {
     QBrig->close();
     QStDep->close();
-    ComboBrig->setModel(nullptr);
-    QBrigs->close();
+    {
+        const QSignalBlocker block(ComboBrig);
+        QBrigs->close();
+        ComboBrig->setCurrentIndex(-1);
+    }
     const int row = ComboDep->currentIndex();
     if (row < 0)
         return;
@@ -277,7 +284,6 @@ void TFCliToBr::ComboDepChange()
         QBrigs->open();
         {
             const QSignalBlocker block(ComboBrig);
-            ComboBrig->setModel(QBrigs);
             ComboBrig->setModelColumn(QBrigs->fieldIndex(QStringLiteral("NM")));
             ComboBrig->setCurrentIndex(QBrigs->isEmpty() ? -1 : 0);
         }

@@ -8,6 +8,7 @@
 #include "core/TFWait.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
+#include "schedules/WindowBits.h"
 #include "db/DataSet.h"
 #include "schedules/Groups.h"
 
@@ -91,7 +92,7 @@ TFCliToGr::TFCliToGr(QWidget *parent)
     RB2 = new QRadioButton(QStringLiteral("Из списка по алфавиту"), this);
     RB2->setObjectName(QStringLiteral("RB2"));
     RB2->setChecked(true);
-    DBGridEh1 = core::makeGrid(this, qSt, {kTabn, kFio}, true);
+    DBGridEh1 = schedules::makeGrid(this, qSt, {kTabn, kFio}, true);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     sortOnTitle(DBGridEh1, qSt);
     SBFind = tool(this, QStringLiteral("SBFind"), QStringLiteral("Поиск"), QStringLiteral("Поиск сотрудника"));
@@ -107,7 +108,7 @@ TFCliToGr::TFCliToGr(QWidget *parent)
     ComboDep->setModelColumn(qMax(0, MainDM->QDep->fieldIndex(QStringLiteral("NAME"))));
     ComboDep->setCurrentIndex(-1);
     SBFindDep = tool(this, QStringLiteral("SBFindDep"), QStringLiteral("..."), QStringLiteral("Поиск подразделения"));
-    DBGridEh2 = core::makeGrid(this, qDep, {kTabn, kFio}, true);
+    DBGridEh2 = schedules::makeGrid(this, qDep, {kTabn, kFio}, true);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
     DBGridEh2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     sortOnTitle(DBGridEh2, qDep);

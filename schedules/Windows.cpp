@@ -1,6 +1,7 @@
 #include "schedules/Windows.h"
 
 #include "core/WindowRegistry.h"
+#include "schedules/TFAbsent.h"
 #include "schedules/TFBrigade.h"
 #include "schedules/TFCliGr.h"
 #include "schedules/TFDelGraf.h"
@@ -11,6 +12,7 @@
 #include "schedules/TFShortDay.h"
 #include "schedules/TFSumTime.h"
 #include "schedules/TFWEnd.h"
+#include "schedules/TFTipAb.h"
 
 namespace schedules {
 
@@ -26,6 +28,8 @@ void registerWindows()
     core::registerWindow(QStringLiteral("NSDay"), core::modalWindow<TFShortDay>());
     core::registerWindow(QStringLiteral("NMoveHol"), core::modalWindow<TFMoveHol>());
     core::registerWindow(QStringLiteral("NDelGr"), &TFDelGraf::run);
+    core::registerWindow(QStringLiteral("NTpAbs"), core::modalWindow<TFTipAb>());
+    core::registerWindow(QStringLiteral("NAbs"), core::modalWindow<TFAbsent>());
 }
 
 } // namespace schedules

@@ -2,11 +2,23 @@
 #include "core/Memberships.h"
 #include "core/Messages.h"
 #include "core/tests/OfficeFixture.h"
+#include "core/DbNavigator.h"
+#include "core/ReportColumns.h"
 #include "schedules/Brigades.h"
+#include "schedules/DepTreePanel.h"
+#include "schedules/DeviationBrowser.h"
+#include "schedules/Deviations.h"
+#include "schedules/PeriodBar.h"
+#include "schedules/TFAbsent.h"
+#include "schedules/TFTipAb.h"
 #include "schedules/TFCliToBr.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QLineEdit>
+#include <QTableView>
 #include <QtTest>
 
 using core::tests::Office;
@@ -66,6 +78,16 @@ private Q_SLOTS:
     void brigadeAddToDeletedBrigade();
     void brigadeEdit();
     void brigadeWindowEditRefusedChangesNothing();
+    void browserPeriod_data();
+    void browserPeriod();
+    void reportColumnCheck_data();
+    void reportColumnCheck();
+    void typesWindowTakesOnlyStoredColumns();
+    void typesWindowDeletion();
+    void absenceSaveRules();
+    void overtimeChecks_data();
+    void overtimeChecks();
+    void leavePassRules();
 };
 
 void TstSchedDeviations::brigadeAdd_data()
@@ -187,10 +209,20 @@ void TstSchedDeviations::brigadeWindowEditRefusedChangesNothing()
     w.ChNow->setChecked(false);
     w.ComboBrigChange();
     QCOMPARE(w.QBrig->recordCount(), 1);
-    // The end typed before the start is refused and stays in edit.
-    w.QBrig->setField(u"DATE_END"_qs, QDateTime(d("01.01.2020").startOfDay()));
-    QVERIFY(!w.QBrig->post());
-    QCOMPARE(script.shown().size(), 1);
+    // The end typed in the grid before the start is refused and stays in edit.
+    w.show();
+    const QModelIndex endCell = w.QBrig->index(0, w.QBrig->fieldIndex(u"DATE_END"_qs));
+    w.DBGridBrig->setCurrentIndex(endCell);
+    w.DBGridBrig->edit(endCell);
+    auto *editor = w.DBGridBrig->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, u"01.01.2020"_qs);
+    QPointer<QLineEdit> ed(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(ed.isNull());   // the grid commits the cell once the key has been handled
+    QCOMPARE(w.QBrig->field(u"DATE_END"_qs).toDateTime().date(), d("01.01.2020"));
+    QCOMPARE(script.texts(), QStringList{u"Дата окончания пребывания в бригаде не может быть раньше даты начала!"_qs});
+    QCOMPARE(w.QBrig->state(), db::DataSet::State::Edit);
     w.QBrig->cancel();
     // A start inside the other brigade's days: messages, dates back, nothing written.
     w.QBrig->setField(u"DATE_START"_qs, QDateTime(d("01.06.2020").startOfDay()));
@@ -202,6 +234,277 @@ void TstSchedDeviations::brigadeWindowEditRefusedChangesNothing()
     w.QBrig->setField(u"DATE_START"_qs, QDateTime(d("01.02.2021").startOfDay()));
     QVERIFY(w.QBrig->post());
     QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2020-31.12.2020"_qs, u"2:01.02.2021-*"_qs}));
+}
+
+void TstSchedDeviations::browserPeriod_data()
+{
+    using schedules::deviations::BrowserKind;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("back");
+    QTest::addColumn<int>("ahead");
+    QTest::addColumn<QDate>("kept");
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    const QDate today = d("16.12.2026");
+    Q_UNUSED(today);
+    QTest::newRow("absences, one month either side")
+        << int(BrowserKind::Absences) << 1 << 1 << QDate() << d("01.11.2026").startOfDay() << d("31.01.2027").startOfDay();
+    QTest::newRow("absences, 0 and 0: the current month")
+        << int(BrowserKind::Absences) << 0 << 0 << QDate() << d("01.12.2026").startOfDay() << d("31.12.2026").startOfDay();
+    QTest::newRow("overtime ends at the end of the last day")
+        << int(BrowserKind::Overtime) << 2 << 0 << QDate() << d("01.10.2026").startOfDay()
+        << QDateTime(d("31.12.2026"), QTime(23, 59, 59, 59));
+    QTest::newRow("settings outside 0..5 are clamped")
+        << int(BrowserKind::Absences) << 9 << -3 << QDate() << d("01.07.2026").startOfDay() << d("31.12.2026").startOfDay();
+    QTest::newRow("leave passes, six months back, three ahead")
+        << int(BrowserKind::LeavePasses) << 1 << 1 << QDate() << d("01.06.2026").startOfDay()
+        << QDateTime(d("31.03.2027"), QTime(23, 59, 59, 59));
+    QTest::newRow("leave passes from the kept start month")
+        << int(BrowserKind::LeavePasses) << 1 << 1 << d("01.02.2026") << d("01.02.2026").startOfDay()
+        << QDateTime(d("31.03.2027"), QTime(23, 59, 59, 59));
+}
+
+void TstSchedDeviations::browserPeriod()
+{
+    QFETCH(int, kind);
+    QFETCH(int, back);
+    QFETCH(int, ahead);
+    QFETCH(QDate, kept);
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    const auto p = schedules::deviations::openingPeriod(schedules::deviations::BrowserKind(kind), d("16.12.2026"),
+                                                        back, ahead, kept);
+    QCOMPARE(p.from, from);
+    QCOMPARE(p.to, to);
+}
+
+void TstSchedDeviations::reportColumnCheck_data()
+{
+    using core::reportcolumns::Verdict;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("a column, any case") << u"colp5"_qs << int(Verdict::Ok) << u"COLP5"_qs;
+    QTest::newRow("statement pasted after a name") << u"COLT13; DROP TABLE X"_qs << int(Verdict::Unknown) << QString();
+    QTest::newRow("quoted name") << u"\"COLT13\""_qs << int(Verdict::Unknown) << QString();
+    QTest::newRow("not a column") << u"COLX"_qs << int(Verdict::Unknown) << QString();
+    QTest::newRow("a fixed column") << u"naim_d"_qs << int(Verdict::Reserved) << QString();
+    QTest::newRow("empty") << u"  "_qs << int(Verdict::Empty) << QString();
+    QTest::newRow("stored name with a blank") << u"MY COL"_qs << int(Verdict::Unknown) << QString();
+}
+
+void TstSchedDeviations::reportColumnCheck()
+{
+    QFETCH(QString, text);
+    QFETCH(int, verdict);
+    QFETCH(QString, column);
+    const QStringList columns{u"CODE"_qs, u"NAIM_K"_qs, u"NAIM_D"_qs, u"WTIME"_qs, u"WDAY"_qs, u"PDAY"_qs,
+                              u"COLT13"_qs, u"COLP5"_qs, u"MY COL"_qs};
+    QString got;
+    QCOMPARE(int(core::reportcolumns::check(text, columns, &got)), verdict);
+    QCOMPARE(got, column);
+    if (verdict == int(core::reportcolumns::Verdict::Unknown))
+        QCOMPARE(core::reportcolumns::message(core::reportcolumns::Verdict::Unknown, text),
+                 u"Нет колонки "_qs + text + u" в таблице TIPE_ABS!\nОбратитесь к администратору, чтобы добавить ее."_qs);
+}
+
+void TstSchedDeviations::typesWindowTakesOnlyStoredColumns()
+{
+    Office o;
+    o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WTIME, WDAY, PDAY, COLT13) values (3, 'К', 'Командировка', '1', '0', '0', 7)"_qs);
+    o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WTIME, WDAY, PDAY) values (4, 'О', 'Отпуск', '0', '0', '0')"_qs);
+    o.exec(u"delete from TAB_REP_COL"_qs);
+    o.exec(u"delete from TAB_REP"_qs);
+    o.exec(u"insert into TAB_REP (CODE, NAIM_K, COL_TABS, FIX_REP) values (1, 'Т-13', 'colt13', '1')"_qs);
+    o.exec(u"insert into TAB_REP (CODE, NAIM_K, COL_TABS, FIX_REP) values (2, 'Злой', 'COLT13; DROP TABLE X', '0')"_qs);
+    o.exec(u"insert into TAB_REP (CODE, NAIM_K, COL_TABS, FIX_REP) values (3, 'Служебный', 'NAIM_D', '0')"_qs);
+    o.exec(u"insert into TAB_REP_COL (CODE, COD_TR, NUMCOL, NN, TTL_COL) values (7, 1, 1, 0, 'Командировки')"_qs);
+    o.exec(u"insert into TAB_REP_COL (CODE, COD_TR, NUMCOL, NN, TTL_COL) values (8, 1, 2, 0, 'Отпуска')"_qs);
+    core::MessageScript script;
+    TFTipAb w;
+    QCOMPARE(w.RepColumns, QStringList{u"COLT13"_qs});
+    QVERIFY(w.QRepCol->hasField(u"COLT13"_qs));
+    QCOMPARE(w.QRepCol->headerData(w.QRepCol->fieldIndex(u"COLT13"_qs), Qt::Horizontal).toString(),
+             u"Итоговая колонка отчета Т-13"_qs);
+    QVERIFY(script.shown().isEmpty());
+    // The business trip never keeps a totals column of the standard timesheet.
+    QVERIFY(w.QRepCol->locateKey(3));
+    w.QRepCol->setField(u"NAIM_D"_qs, u"Командировка служебная"_qs);
+    QVERIFY(w.QRepCol->post());
+    QVERIFY(o.scalar(u"select COLT13 from TIPE_ABS where CODE = 3"_qs).isNull());
+    // Another type keeps the column picked for it; clearing it empties it.
+    QVERIFY(w.QRepCol->locateKey(4));
+    w.QRepCol->setField(u"COLT13"_qs, 8);
+    QVERIFY(w.QRepCol->post());
+    QCOMPARE(o.scalar(u"select COLT13 from TIPE_ABS where CODE = 4"_qs).toInt(), 8);
+    w.DBGridEhR->setCurrentIndex(w.QRepCol->index(w.QRepCol->currentRow(), w.QRepCol->fieldIndex(u"COLT13"_qs)));
+    w.NClearClick();
+    QVERIFY(o.scalar(u"select COLT13 from TIPE_ABS where CODE = 4"_qs).isNull());
+    QCOMPARE(o.scalar(u"select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'TIPE_ABS'"_qs).toInt(), 1);
+}
+
+void TstSchedDeviations::typesWindowDeletion()
+{
+    Office o;
+    o.exec(u"delete from TIPE_ABS"_qs);
+    o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D) values (3, 'К', 'Командировка')"_qs);
+    o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D) values (4, 'О', 'Отпуск')"_qs);
+    o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D) values (5, 'Б', 'Больничный')"_qs);
+    o.exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (1, 10, 4, '01.12.2026', '05.12.2026')"_qs);
+    core::MessageScript script;
+    TFTipAb w;
+    QVERIFY(w.QTAbs->locateKey(3));
+    QVERIFY(!w.QTAbs->remove());
+    QCOMPARE(script.texts().last(), u"Нельзя удалить командировку!"_qs);
+    QVERIFY(w.QTAbs->locateKey(4));
+    QVERIFY(!w.QTAbs->remove());   // in use by an absence
+    QCOMPARE(script.shown().last().kind, core::MessageKind::Warning);
+    QVERIFY(w.QTAbs->locateKey(5));
+    QVERIFY(w.QTAbs->remove());
+    QCOMPARE(script.texts().last(), u"Удалить запись?"_qs);
+    QCOMPARE(o.scalar(u"select count(*) from TIPE_ABS"_qs).toInt(), 2);
+    // A new type starts with all three flags "0".
+    w.QTAbs->append();
+    w.QTAbs->setField(u"NAIM_D"_qs, u"Донор"_qs);
+    QVERIFY(w.QTAbs->post());
+    QCOMPARE(o.scalar(u"select WTIME||WDAY||PDAY from TIPE_ABS where NAIM_D = 'Донор'"_qs).toString(), u"000"_qs);
+}
+
+void TstSchedDeviations::absenceSaveRules()
+{
+    QCOMPARE(schedules::deviations::absenceEnd(d("10.12.2026"), QDate()), d("10.12.2026"));
+    QCOMPARE(schedules::deviations::absenceEnd(d("10.12.2026"), d("01.12.2026")), d("10.12.2026"));
+    QCOMPARE(schedules::deviations::absenceEnd(d("10.12.2026"), d("12.12.2026")), d("12.12.2026"));
+
+    Office o;
+    o.addDepartment(1, u"Цех"_qs);
+    addEmployee(o, 10, u"Абрамов"_qs, u"1"_qs);
+    o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D) values (4, 'О', 'Отпуск')"_qs);
+    o.exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (100, 10, 4, '20.12.2025', '10.01.2026')"_qs);
+    QTreeWidget mainTree;
+    core::addDepNode(&mainTree, nullptr, u"Цех"_qs, 1);
+    core::setMainTreeDep(&mainTree);
+    core::MessageScript script;
+    TFAbsent w;
+    core::setMainTreeDep(nullptr);
+    w.Browser->Period->setPeriod(d("01.01.2026"), d("31.01.2026"));
+    w.Browser->ComboNDatExit();
+    QVERIFY(w.Browser->Tree->selectDep(1));
+    QCOMPARE(w.Browser->Panel4->text(), u"  Сотрудники (1 чел)"_qs);
+    QVERIFY(w.Browser->QSotr->locateKey(10));
+    QCOMPARE(w.QAbs->recordCount(), 1);   // from December into January shows in January
+    // Without a type or a start nothing is stored; an empty end is a one-day absence.
+    w.NAddClick();
+    QVERIFY(!w.QAbs->post());
+    w.QAbs->setField(u"COD_ABS"_qs, 4);
+    QVERIFY(!w.QAbs->post());
+    QCOMPARE(script.texts(), (QStringList{u"Укажите тип исключения!"_qs, u"Укажите дату начала отсутствия!"_qs}));
+    w.QAbs->setField(u"DAT_N"_qs, d("15.01.2026").startOfDay());
+    QVERIFY(w.QAbs->post());
+    QCOMPARE(o.scalar(u"select DAT_K from ABSENCE where DAT_N = '15.01.2026'"_qs).toDateTime().date(), d("15.01.2026"));
+    // A type deleted meanwhile is refused.
+    o.exec(u"delete from TIPE_ABS where CODE = 4"_qs);
+    w.NAddClick();
+    w.QAbs->setField(u"COD_ABS"_qs, 4);
+    w.QAbs->setField(u"DAT_N"_qs, d("20.01.2026").startOfDay());
+    QVERIFY(!w.QAbs->post());
+    QCOMPARE(o.scalar(u"select count(*) from ABSENCE"_qs).toInt(), 2);
+}
+
+void TstSchedDeviations::overtimeChecks_data()
+{
+    using schedules::deviations::DayRow;
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QDateTime>("begin");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<int>("row");   // 0 none, 1 08:00 for 9 h, 2 night 22:00 for 8 h, 3 day off
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QDateTime>("savedBegin");
+    QTest::addColumn<QDateTime>("savedEnd");
+    auto t = [](const char *day, int h, int m = 0) { return QDateTime(d(day), QTime(h, m)); };
+    QTest::newRow("before the start, end moved to the start")
+        << u"0"_qs << t("10.12.2026", 6) << t("10.12.2026", 9) << 1 << QString() << t("10.12.2026", 6) << t("10.12.2026", 8);
+    QTest::newRow("after the end, start moved to the end")
+        << u"1"_qs << t("10.12.2026", 16) << t("10.12.2026", 19) << 1 << QString() << t("10.12.2026", 17) << t("10.12.2026", 19);
+    QTest::newRow("before the start but starting at it")
+        << u"0"_qs << t("10.12.2026", 8) << t("10.12.2026", 10) << 1
+        << u"Не корректно введены сверхурочные! График сотрудника на этот день: с 08:00 по 17:00"_qs << QDateTime() << QDateTime();
+    QTest::newRow("day-off kind on a working day")
+        << u"2"_qs << t("10.12.2026", 18) << t("10.12.2026", 20) << 1
+        << u"Не корректный тип сверхурочных! У сотрудника на этот день введен график с 08:00 по 17:00"_qs << QDateTime() << QDateTime();
+    QTest::newRow("day-off kind on a day off") << u"2"_qs << t("10.12.2026", 10) << t("10.12.2026", 14) << 3 << QString()
+                                               << t("10.12.2026", 10) << t("10.12.2026", 14);
+    QTest::newRow("day-off kind without a row") << u"2"_qs << t("10.12.2026", 10) << t("10.12.2026", 14) << 0 << QString()
+                                                << t("10.12.2026", 10) << t("10.12.2026", 14);
+    QTest::newRow("after the end on a day off")
+        << u"1"_qs << t("10.12.2026", 18) << t("10.12.2026", 20) << 3
+        << u"Не корректный тип сверхурочных! У сотрудника этот день - выходной!"_qs << QDateTime() << QDateTime();
+    QTest::newRow("before the start without a row")
+        << u"0"_qs << t("10.12.2026", 6) << t("10.12.2026", 7) << 0
+        << u"Не корректный тип сверхурочных! У сотрудника нет графика на этот день."_qs << QDateTime() << QDateTime();
+    QTest::newRow("night shift: after its end the next morning")
+        << u"1"_qs << t("11.12.2026", 6) << t("11.12.2026", 8) << 2 << QString() << t("11.12.2026", 6) << t("11.12.2026", 8);
+    QTest::newRow("25 hours moved to 20 are saved")
+        << u"1"_qs << t("10.12.2026", 12) << t("11.12.2026", 13) << 1 << QString() << t("10.12.2026", 17) << t("11.12.2026", 13);
+    QTest::newRow("end not after the start")
+        << u"2"_qs << t("10.12.2026", 12) << t("10.12.2026", 12) << 3
+        << u"Дата окончания должна быть больше даты начала сверхурочных!"_qs << QDateTime() << QDateTime();
+    QTest::newRow("no kind") << QString() << t("10.12.2026", 6) << t("10.12.2026", 7) << 1
+                             << u"Укажите тип сверхурочных!"_qs << QDateTime() << QDateTime();
+    QTest::newRow("start before the accounting date")
+        << u"0"_qs << t("09.12.2026", 23) << t("10.12.2026", 7) << 1
+        << u"Не верно заполнено поле \"С\". Идет оформление сверхурочных на 10.12.2026 !"_qs << QDateTime() << QDateTime();
+    QTest::newRow("end more than two days after it")
+        << u"2"_qs << t("12.12.2026", 20) << t("12.12.2026", 21) << 3
+        << u"Не верно заполнено поле \"По\". Идет оформление сверхурочных на 10.12.2026 !"_qs << QDateTime() << QDateTime();
+}
+
+void TstSchedDeviations::overtimeChecks()
+{
+    using namespace schedules::deviations;
+    QFETCH(QString, type);
+    QFETCH(QDateTime, begin);
+    QFETCH(QDateTime, end);
+    QFETCH(int, row);
+    QFETCH(QString, message);
+    QFETCH(QDateTime, savedBegin);
+    QFETCH(QDateTime, savedEnd);
+    std::optional<DayRow> dayRow;
+    if (row == 1)
+        dayRow = DayRow{QDateTime(d("10.12.2026"), QTime(8, 0)), QTime(9, 0), QTime(12, 0), QTime(13, 0)};
+    else if (row == 2)
+        dayRow = DayRow{QDateTime(d("10.12.2026"), QTime(22, 0)), QTime(8, 0), QTime(2, 0), QTime(2, 30)};
+    else if (row == 3)
+        dayRow = DayRow{d("10.12.2026").startOfDay(), QTime(0, 0), QTime(0, 0), QTime(0, 0)};
+    const OvertimeVerdict v = checkOvertime({d("10.12.2026"), type, begin, end}, dayRow, false, OvertimeWindow::Dialog);
+    QCOMPARE(v.message, message);
+    QCOMPARE(v.ok, message.isEmpty());
+    if (v.ok) {
+        QCOMPARE(v.begin, savedBegin);
+        QCOMPARE(v.end, savedEnd);
+    }
+    // The duplicate check comes before the span checks; the list has no "С"/"По" rules.
+    const OvertimeVerdict dup = checkOvertime({d("10.12.2026"), type, begin, end}, dayRow, true, OvertimeWindow::List);
+    QVERIFY(!dup.ok);
+    QCOMPARE(dup.message, u"На указанную дату сотруднику уже введены сверхурочные с таким типом!"_qs);
+}
+
+void TstSchedDeviations::leavePassRules()
+{
+    using namespace schedules::deviations;
+    const QDateTime b(d("10.12.2026"), QTime(8, 0));
+    QVERIFY(leavePassRefusal(b, b.addSecs(24 * 3600)).isEmpty());
+    QCOMPARE(leavePassRefusal(b, b.addSecs(24 * 3600 + 60)), u"Увольнительная не может быть выдана больше, чем на сутки!"_qs);
+    QCOMPARE(leavePassRefusal(b, b), u"Дата окончания должна быть больше даты начала увольнительной!"_qs);
+    const DayRow day{b, QTime(9, 0), QTime(12, 0), QTime(13, 0)};
+    QCOMPARE(eventWindow(d("10.12.2026"), day),
+             std::make_pair(QDateTime(d("10.12.2026"), QTime(4, 0)), QDateTime(d("10.12.2026"), QTime(21, 0))));
+    QCOMPARE(eventWindow(d("10.12.2026"), std::nullopt),
+             std::make_pair(d("10.12.2026").startOfDay(), QDateTime(d("10.12.2026"), QTime(23, 59))));
+    // A lunch over midnight makes the working time one hour shorter than the duration.
+    const DayRow night{QDateTime(d("10.12.2026"), QTime(22, 0)), QTime(8, 0), QTime(23, 30), QTime(0, 30)};
+    QCOMPARE(night.workMSecs(), qint64(7) * 3600 * 1000);
+    QCOMPARE(night.end(), QDateTime(d("11.12.2026"), QTime(6, 0)));
 }
 
 QTEST_MAIN(TstSchedDeviations)

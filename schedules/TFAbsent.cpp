@@ -1,0 +1,206 @@
+#include "schedules/TFAbsent.h"
+
+#include "common/Clock.h"
+#include "core/DbNavigator.h"
+#include "core/ErrorReport.h"
+#include "core/Globals.h"
+#include "core/Help.h"
+#include "core/Messages.h"
+#include "core/Rights.h"
+#include "core/TMainDM.h"
+#include "core/WindowParts.h"
+#include "schedules/WindowBits.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+#include "schedules/DepTreePanel.h"
+#include "schedules/DeviationBrowser.h"
+#include "schedules/GridDelegates.h"
+
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using schedules::deviations::BrowserKind;
+
+namespace {
+const QString kCode = QStringLiteral("CODE");
+const QString kType = QStringLiteral("COD_ABS");
+const QString kStart = QStringLiteral("DAT_N");
+const QString kEnd = QStringLiteral("DAT_K");
+const QString kComment = QStringLiteral("COMMENT");
+}
+
+TFAbsent::TFAbsent(QWidget *parent)
+    : QDialog(parent)
+    , pTrAbs(MainDM->pFIBdbUrv, db::TransactionParams::update())
+{
+    setObjectName(QStringLiteral("FAbsent"));
+    setWindowTitle(QStringLiteral("Отсутствие по уважительным причинам"));
+    core::setHelpContext(this, 129);
+    m_canEdit = core::rights::isUnrestricted(GOperCode, GRights) || core::rights::hasRight(GRights, u'A');
+
+    Browser = new DeviationBrowser(BrowserKind::Absences, this);
+
+    QTypes = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
+    QTypes->setSelectSql(QStringLiteral("select CODE, NAIM_D from TIPE_ABS\norder by CODE"));
+    QTypes->setReadOnly(true);
+
+    QAbs = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
+    QAbs->setObjectName(QStringLiteral("QAbs"));
+    QAbs->setSelectSql(QStringLiteral(
+        "select CODE, USER_ID, COD_ABS, DAT_N, DAT_K, COMMENT from ABSENCE\n"
+        "where USER_ID = :pID and DAT_N <= :pD2 and (DAT_K >= :pD1 or DAT_K is null)\n"
+        "order by DAT_N"));
+    QAbs->setInsertSql(QStringLiteral("insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K, COMMENT)\n"
+                                      "values (:CODE, :USER_ID, :COD_ABS, :DAT_N, :DAT_K, :COMMENT)"));
+    QAbs->setUpdateSql(QStringLiteral("update ABSENCE set COD_ABS = :COD_ABS, DAT_N = :DAT_N, DAT_K = :DAT_K, "
+                                      "COMMENT = :COMMENT\nwhere CODE = :OLD_CODE"));
+    QAbs->setDeleteSql(QStringLiteral("delete from ABSENCE where CODE = :OLD_CODE"));
+    QAbs->setKeyField(kCode);
+    QAbs->setGenerator(QStringLiteral("AB_GEN"), kCode);
+    QAbs->setUpdateTransaction(&pTrAbs, true);
+    QAbs->setReadOnly(!m_canEdit);
+    QAbs->setDisplayLabel(kType, QStringLiteral("Тип исключения"));
+    QAbs->setDisplayLabel(kStart, QStringLiteral("Начало"));
+    QAbs->setDisplayLabel(kEnd, QStringLiteral("Конец"));
+    QAbs->setDisplayLabel(kComment, QStringLiteral("Комментарий"));
+    QAbs->onNewRecord = [this](db::DataSet &ds) { ds.setField(QStringLiteral("USER_ID"), Browser->currentUserId()); };
+    QAbs->beforePost = [this](db::DataSet &ds) { return QAbsBeforePost(ds); };
+    QAbs->beforeDelete = [this](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить запись?"), this); };
+
+    auto *records = new QWidget(this);
+    DBNavigator1 = new core::DbNavigator(
+        QAbs,
+        core::DbNavigator::First | core::DbNavigator::Last | core::DbNavigator::Insert | core::DbNavigator::Delete
+            | core::DbNavigator::Edit | core::DbNavigator::Post | core::DbNavigator::Cancel,
+        records);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setReadOnly(!m_canEdit);
+    auto *exitButton = core::makeButton(records, QStringLiteral("SBExit"), QStringLiteral("Выход"));
+    DBGridAb = schedules::makeGrid(records, QAbs, {kType, kStart, kEnd, kComment}, !m_canEdit);
+    DBGridAb->setObjectName(QStringLiteral("DBGridAb"));
+    DBGridAb->setSelectionBehavior(QAbstractItemView::SelectItems);
+    auto *recLay = new QVBoxLayout(records);
+    recLay->setContentsMargins(0, 0, 0, 0);
+    recLay->addLayout(core::buttonRow({DBNavigator1}, {exitButton}));
+    recLay->addWidget(DBGridAb, 1);
+    Browser->setRecordsWidget(records);
+
+    auto *menu = new QMenuBar(this);
+    QMenu *mAct = menu->addMenu(QStringLiteral("Действия "));
+    NAdd = mAct->addAction(QStringLiteral("Добавить исключение"));
+    NDel = mAct->addAction(QStringLiteral("Удалить исключение"));
+    NAdd->setEnabled(m_canEdit);
+    NDel->setEnabled(m_canEdit);
+    QMenu *mView = menu->addMenu(QStringLiteral("Вид "));
+    QAction *nExpand = mView->addAction(QStringLiteral("Развернуть иерархический список подразделений"));
+    QAction *nCollapse = mView->addAction(QStringLiteral("Свернуть иерархический список подразделений"));
+    QMenu *mFind = menu->addMenu(QStringLiteral("Поиск "));
+    QAction *n3 = mFind->addAction(QStringLiteral("Найти подразделение"));
+    n3->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    QAction *nNext = mFind->addAction(QStringLiteral("Найти подразделение далее"));
+    nNext->setShortcut(QKeySequence(Qt::Key_F3));
+    QAction *n13 = mFind->addAction(QStringLiteral("Найти сотрудника"));
+    n13->setShortcut(QKeySequence(QStringLiteral("Ctrl+M")));
+    QAction *nExit = menu->addAction(QStringLiteral("Выход "));
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setMenuBar(menu);
+    lay->addWidget(Browser, 1);
+    resize(1100, 640);
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    connect(NAdd, &QAction::triggered, this, &TFAbsent::NAddClick);
+    connect(NDel, &QAction::triggered, this, &TFAbsent::NDelClick);
+    connect(nExpand, &QAction::triggered, Browser->Tree, &DepTreePanel::SBExpandClick);
+    connect(nCollapse, &QAction::triggered, Browser->Tree, &DepTreePanel::SBCollapseClick);
+    connect(n3, &QAction::triggered, Browser->Tree, &DepTreePanel::SBFindDepClick);
+    connect(nNext, &QAction::triggered, Browser->Tree, &DepTreePanel::NNextClick);
+    connect(n13, &QAction::triggered, Browser, &DeviationBrowser::SBFindClick);
+    connect(nExit, &QAction::triggered, this, &QDialog::reject);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Browser, &DeviationBrowser::employeeChanged, this, &TFAbsent::readRecords);
+    connect(Browser, &DeviationBrowser::focusRecords, DBGridAb, [this] { DBGridAb->setFocus(); });
+
+    try {
+        QTypes->open();
+        LookupDelegate::Items items;
+        for (int i = 0; i < QTypes->recordCount(); ++i)
+            items.append({QTypes->fieldAt(i, kCode), QTypes->fieldAt(i, QStringLiteral("NAIM_D")).toString().left(64)});
+        schedules::setFieldDelegate(DBGridAb, QAbs, kType, new LookupDelegate(items, DBGridAb));
+    } catch (const std::exception &e) {
+        core::reportException(e);
+    }
+    schedules::setFieldDelegate(DBGridAb, QAbs, kStart, new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), DBGridAb));
+    schedules::setFieldDelegate(DBGridAb, QAbs, kEnd, new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), DBGridAb));
+    schedules::setFieldDelegate(DBGridAb, QAbs, kComment, new TextDelegate(255, DBGridAb));
+    schedules::setFieldWidth(DBGridAb, QAbs, kType, 260);
+    Browser->openPeriod(common::now().date());
+}
+
+TFAbsent::~TFAbsent()
+{
+    QAbs->close();
+    QTypes->close();
+}
+
+void TFAbsent::readRecords(int userId)
+{
+    try {
+        QAbs->close();
+        if (userId == 0)
+            return;
+        QAbs->setParam(QStringLiteral("pID"), userId);
+        QAbs->setParam(QStringLiteral("pD1"), Browser->DG1);
+        QAbs->setParam(QStringLiteral("pD2"), Browser->DG2);
+        QAbs->open();
+        QAbs->last();
+    } catch (const std::exception &e) {
+        core::reportException(e);
+    }
+}
+
+bool TFAbsent::QAbsBeforePost(db::DataSet &ds)
+{
+    if (ds.field(kType).isNull()) {
+        core::showInformation(QStringLiteral("Укажите тип исключения!"), this);
+        return false;
+    }
+    const QDate start = ds.field(kStart).toDateTime().date();
+    if (!start.isValid()) {
+        core::showInformation(QStringLiteral("Укажите дату начала отсутствия!"), this);
+        return false;
+    }
+    // A type deleted by another operator meanwhile would leave an absence of no kind.
+    db::Transaction tr(MainDM->pFIBdbUrv, db::TransactionParams::reading());
+    db::Query q(MainDM->pFIBdbUrv, tr, QStringLiteral("select CODE from TIPE_ABS where CODE = :pCode"));
+    q.setParam(QStringLiteral("pCode"), ds.field(kType));
+    const bool typeExists = !q.scalar().isNull();
+    tr.commit();
+    if (!typeExists) {
+        core::showInformation(QStringLiteral("Этот тип исключения удален. Выберите другой тип."), this);
+        return false;
+    }
+    const QDate end = schedules::deviations::absenceEnd(start, ds.field(kEnd).toDateTime().date());
+    ds.setField(kStart, start.startOfDay());
+    ds.setField(kEnd, end.startOfDay());
+    const QString comment = ds.field(kComment).toString().trimmed().left(255);
+    ds.setField(kComment, comment.isEmpty() ? QVariant() : QVariant(comment));
+    return true;
+}
+
+void TFAbsent::NAddClick()
+{
+    if (!m_canEdit || !QAbs->isOpen())
+        return;
+    DBNavigator1->doInsert();
+    DBGridAb->setFocus();
+}
+
+void TFAbsent::NDelClick()
+{
+    if (!m_canEdit || !QAbs->isOpen() || QAbs->isEmpty())
+        return;
+    DBNavigator1->doDelete();
+}

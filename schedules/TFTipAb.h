@@ -1,0 +1,45 @@
+#pragma once
+
+#include "db/Transaction.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QTabWidget;
+class QTableView;
+
+namespace core {
+class DbNavigator;
+}
+namespace db {
+class DataSet;
+}
+
+// "Типы исключений из рабочих графиков": the absence types and, on the second tab, the totals
+// column of each timesheet type into which each absence type's days go.
+class TFTipAb : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFTipAb(QWidget *parent = nullptr);
+    ~TFTipAb() override;
+
+    db::Transaction pTrTAbs;
+    db::Transaction pTrRep;
+    db::DataSet *QTAbs = nullptr;
+    db::DataSet *QRepCol = nullptr;
+    QStringList RepColumns;   // the report columns shown, as TIPE_ABS stores their names
+
+    QTabWidget *PageControl1 = nullptr;
+    QTableView *DBGridEhT = nullptr;
+    QTableView *DBGridEhR = nullptr;
+    core::DbNavigator *NavT = nullptr;
+    core::DbNavigator *NavR = nullptr;
+
+    void NClearClick();
+
+private:
+    void buildReportColumns();
+    bool m_canEdit = false;
+};
