@@ -20,6 +20,8 @@ QString DateTimeDelegate::displayText(const QVariant &value, const QLocale &) co
 
 QWidget *DateTimeDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
+    if (m_readOnly)
+        return nullptr;
     auto *e = new QLineEdit(parent);
     e->setPlaceholderText(m_format);
     return e;

@@ -20,9 +20,12 @@ public:
     // The text read in the delegate's format (two-digit years in 2000..2099); invalid when it
     // does not read.
     static QDateTime parse(const QString &text, const QString &format);
+    // Shown only: the cell takes no typing.
+    void setReadOnly(bool on) { m_readOnly = on; }
 
 private:
     QString m_format;
+    bool m_readOnly = false;
 };
 
 // A key cell shown by its text and chosen from a drop-down list of (key, text) pairs.

@@ -397,8 +397,12 @@ void TFBrigade::NFBrigClick()
             core::showInformation(QStringLiteral("Бригада не найдена."), this);
             return;
         }
+        // A name typed with a trailing wildcard is located by what comes before it.
+        QString located = text;
+        while (choice == TFFindBr::ByName && located.endsWith(QLatin1Char('%')))
+            located.chop(1);
         if (Tree->selectDep(dep.toInt()))
-            locateBrigade(choice, text);
+            locateBrigade(choice, located);
     } catch (const std::exception &e) {
         core::reportException(e);
     }

@@ -7,7 +7,9 @@
 #include "schedules/TFDelGraf.h"
 #include "schedules/TFGraf.h"
 #include "schedules/TFHoliday.h"
+#include "schedules/TFLPass.h"
 #include "schedules/TFMoveHol.h"
+#include "schedules/TFOverTime.h"
 #include "schedules/TFShabl.h"
 #include "schedules/TFShortDay.h"
 #include "schedules/TFSumTime.h"
@@ -30,6 +32,8 @@ void registerWindows()
     core::registerWindow(QStringLiteral("NDelGr"), &TFDelGraf::run);
     core::registerWindow(QStringLiteral("NTpAbs"), core::modalWindow<TFTipAb>());
     core::registerWindow(QStringLiteral("NAbs"), core::modalWindow<TFAbsent>());
+    core::registerWindow(QStringLiteral("NLPass"), core::modalWindow<TFLPass>());
+    core::registerWindow(QStringLiteral("NOver"), core::modalWindow<TFOverTime>());
 }
 
 } // namespace schedules

@@ -9,12 +9,24 @@
 #include "schedules/DeviationBrowser.h"
 #include "schedules/Deviations.h"
 #include "schedules/PeriodBar.h"
+#include "core/Globals.h"
+#include "core/ReportOpen.h"
+#include "schedules/DayView.h"
+#include "schedules/DeviationStore.h"
 #include "schedules/TFAbsent.h"
+#include "schedules/TFEdLPass.h"
+#include "schedules/TFEdOver.h"
+#include "schedules/TFLPass.h"
+#include "schedules/TFOverTime.h"
 #include "schedules/TFTipAb.h"
 #include "schedules/TFCliToBr.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QTreeWidget>
 #include <QLineEdit>
@@ -65,6 +77,27 @@ QStringList rowsOf(Office &o, int userId)
     return out;
 }
 
+// A month row of employee 10 for December 2026 with 10.12 at 08:00 for 9 hours, 11.12 a day
+// off, and 12.12 a night shift 22:00 for 8 hours.
+void seedDays(Office &o)
+{
+    o.exec(u"insert into SHABL (CODE, NAIM_K, PERIOD) values (1, 'Пятидневка', 7)"_qs);
+    o.exec(u"insert into SMENA (CODE, NAIM_K, COD_SH) values (1, 'Первая', 1)"_qs);
+    o.exec(u"insert into GRAPHS (CODE, USER_ID, MON, COD_SHABL) values (1, 10, '01.12.2026', 1)"_qs);
+    auto day = [&](const char *dat, const char *start, const char *all, const char *d1, const char *d2) {
+        o.exec(u"insert into TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_ALL, TIME_DIN1, TIME_DIN2, R_IN, P_IN, R_OUT, P_OUT, "
+               "MAX_AB, COD_SMEN) values (1, :d, :s, :a, :d1, :d2, 0, 5, 10, 0, 30, 1)"_qs,
+               {{u"d"_qs, QDateTime::fromString(QString::fromLatin1(dat), u"dd.MM.yyyy"_qs)},
+                {u"s"_qs, QDateTime::fromString(QString::fromLatin1(start), u"dd.MM.yyyy hh:mm"_qs)},
+                {u"a"_qs, QDateTime::fromString(QString::fromLatin1(all), u"dd.MM.yyyy hh:mm"_qs)},
+                {u"d1"_qs, QDateTime::fromString(QString::fromLatin1(d1), u"dd.MM.yyyy hh:mm"_qs)},
+                {u"d2"_qs, QDateTime::fromString(QString::fromLatin1(d2), u"dd.MM.yyyy hh:mm"_qs)}});
+    };
+    day("10.12.2026", "10.12.2026 08:00", "10.12.2026 09:00", "10.12.2026 12:00", "10.12.2026 13:00");
+    day("11.12.2026", "11.12.2026 00:00", "11.12.2026 00:00", "11.12.2026 00:00", "11.12.2026 00:00");
+    day("12.12.2026", "12.12.2026 22:00", "12.12.2026 08:00", "12.12.2026 02:00", "12.12.2026 02:30");
+}
+
 } // namespace
 
 class TstSchedDeviations : public QObject
@@ -88,6 +121,9 @@ private Q_SLOTS:
     void overtimeChecks_data();
     void overtimeChecks();
     void leavePassRules();
+    void dayViewReadsRowAndEvents();
+    void leavePassDialogAndPrint();
+    void overtimeDialogUsesTheRecordsOwnDate();
 };
 
 void TstSchedDeviations::brigadeAdd_data()
@@ -505,6 +541,177 @@ void TstSchedDeviations::leavePassRules()
     const DayRow night{QDateTime(d("10.12.2026"), QTime(22, 0)), QTime(8, 0), QTime(23, 30), QTime(0, 30)};
     QCOMPARE(night.workMSecs(), qint64(7) * 3600 * 1000);
     QCOMPARE(night.end(), QDateTime(d("11.12.2026"), QTime(6, 0)));
+}
+
+void TstSchedDeviations::dayViewReadsRowAndEvents()
+{
+    Office o;
+    seedDays(o);
+    o.exec(u"insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, CARD_STS, DATE_START) values (1, 10, 500, 1, '01.01.2026')"_qs);
+    o.exec(u"insert into D_IN_KONT (COD_KONT, SNS_N) values (3, 1)"_qs);
+    auto event = [&](int n, const char *when, int ev, int point) {
+        o.exec(u"insert into LOGTAB (N, DT, EV_N, CLI_N, USER_ID, POBJ_N, POBJ_TEXT) values (:n, :dt, :ev, 500, 10, :p, :t)"_qs,
+               {{u"n"_qs, n}, {u"dt"_qs, QDateTime::fromString(QString::fromLatin1(when), u"dd.MM.yyyy hh:mm"_qs)},
+                {u"ev"_qs, ev}, {u"p"_qs, point}, {u"t"_qs, QString(u"Дверь "_qs + QString::number(point))}});
+    };
+    event(1, "10.12.2026 07:55", 7, 1);
+    event(2, "10.12.2026 12:10", 8, 2);
+    event(3, "10.12.2026 17:05", 8, 1);
+    event(4, "10.12.2026 22:30", 7, 1);   // outside the window 04:00..21:00
+    core::MessageScript script;
+    DayView view(true, true, u"Укажите дату:"_qs);
+    view.ID = 10;
+    view.setDate(d("10.12.2026"));
+    view.loadDate();
+    QVERIFY(view.day().has_value());
+    QCOMPARE(view.DBGridGr->item(0, 1)->text(), u"17:00"_qs);
+    QCOMPARE(view.DBGridGr->item(0, 4)->text(), u"08:00"_qs);
+    QCOMPARE(view.DBGridGr->item(0, 5)->text(), u"Первая"_qs);
+    QCOMPARE(view.ME1->time(), QTime(4, 0));
+    QCOMPARE(view.ME2->time(), QTime(21, 0));
+    QCOMPARE(view.Events->rowCount(), 3);
+    QCOMPARE(view.Events->item(1, 1)->text(), u"выход"_qs);
+    // A zone named by the month row keeps the events of its doors only.
+    o.exec(u"update GRAPHS set COD_KONT = 3"_qs);
+    view.loadDate();
+    QCOMPARE(view.Events->rowCount(), 2);
+    // No row: the whole date, "Нет графика"; no card: said, nothing listed.
+    view.setDate(d("20.12.2026"));
+    view.loadDate();
+    QVERIFY(!view.day().has_value());
+    QVERIFY(view.NoRow->isVisibleTo(&view));
+    o.exec(u"delete from HIST_PCARD"_qs);
+    view.setDate(d("10.12.2026"));
+    view.loadDate();
+    QCOMPARE(script.texts(), QStringList{u"В указанный период сотруднику не была выдана карта."_qs});
+    QCOMPARE(view.Events->rowCount(), 0);
+}
+
+void TstSchedDeviations::leavePassDialogAndPrint()
+{
+    Office o;
+    o.addDepartment(1, u"Цех"_qs);
+    addEmployee(o, 10, u"Абрамов"_qs, u"T-10"_qs);
+    seedDays(o);
+    core::MessageScript script;
+    {
+        TFEdLPass dlg;
+        dlg.setEmployee(10);
+        dlg.loadDate(d("10.12.2026"));
+        // A new pass proposes the working day.
+        dlg.QPass->append();
+        QCOMPARE(dlg.QPass->field(u"DATBEG"_qs).toDateTime(), QDateTime(d("10.12.2026"), QTime(8, 0)));
+        QCOMPARE(dlg.QPass->field(u"DATEND"_qs).toDateTime(), QDateTime(d("10.12.2026"), QTime(17, 0)));
+        dlg.QPass->setField(u"DATEND"_qs, QDateTime(d("11.12.2026"), QTime(8, 1)));
+        QVERIFY(!dlg.QPass->post());
+        QCOMPARE(script.texts().last(), u"Увольнительная не может быть выдана больше, чем на сутки!"_qs);
+        dlg.QPass->setField(u"DATEND"_qs, QDateTime(d("10.12.2026"), QTime(12, 0)));
+        dlg.QPass->setField(u"TYPEPASS"_qs, u"1"_qs);
+        dlg.QPass->setField(u"NDOC"_qs, u"  17 "_qs);
+        QVERIFY(dlg.QPass->post());
+        // On a day without a row the pass starts at the date's midnight twice and cannot be saved so.
+        dlg.loadDate(d("20.12.2026"));
+        dlg.QPass->append();
+        QVERIFY(!dlg.QPass->post());
+        QCOMPARE(script.texts().last(), u"Дата окончания должна быть больше даты начала увольнительной!"_qs);
+        dlg.QPass->cancel();
+    }
+    // The night shift's passes of its date include those of the next morning.
+    o.exec(u"insert into LEAVEPASS (CODE, USER_ID, TYPEPASS, DATBEG, DATEND) values (50, 10, '0', '13.12.2026 04:00', '13.12.2026 05:00')"_qs);
+    {
+        TFEdLPass dlg;
+        dlg.setEmployee(10);
+        dlg.loadDate(d("12.12.2026"));
+        QCOMPARE(dlg.QPass->recordCount(), 1);
+    }
+
+    // Printing: the form in a workbook; a failure to write it is said.
+    QTreeWidget mainTree;
+    core::addDepNode(&mainTree, nullptr, u"Цех"_qs, 1);
+    core::setMainTreeDep(&mainTree);
+    TFLPass w;
+    core::setMainTreeDep(nullptr);
+    w.Browser->Period->setPeriod(d("01.12.2026"), d("31.12.2026"));
+    w.Browser->ComboNDatExit();
+    QVERIFY(w.Browser->Tree->selectDep(1));
+    QVERIFY(w.Browser->QSotr->locateKey(10));
+    QVERIFY(w.QLPass->locate(u"NDOC"_qs, u"17"_qs));
+    QTemporaryDir dir;
+    const QString oldReports = GReportsPath;
+    // A reports "folder" that is a file: the workbook cannot be saved there.
+    QFile blocker(dir.filePath(u"blocker"_qs));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    GReportsPath = blocker.fileName() + u"/"_qs;
+    core::ReportOpenScript opener;
+    w.SBPrintClick();
+    QVERIFY(script.texts().last().startsWith(u"Не удалось создать бланк увольнительной записки:"_qs));
+    QVERIFY(opener.opened().isEmpty());
+    GReportsPath = dir.path() + u"/"_qs;
+    w.SBPrintClick();
+    GReportsPath = oldReports;
+    QCOMPARE(opener.opened().size(), 1);
+    QProcess py;
+    py.start(u"/usr/bin/python3"_qs, {u"-c"_qs, uR"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for c in ('A1', 'A2', 'B4', 'B5', 'B6', 'B8', 'A12'):
+    print(ws[c].value)
+print(ws['A1'].font.b, sorted(str(r) for r in ws.merged_cells.ranges))
+)"_qs, opener.opened().first()});
+    QVERIFY(py.waitForFinished(60000));
+    QCOMPARE(py.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{u"УВОЛЬНИТЕЛЬНАЯ ЗАПИСКА №17"_qs, u"(не оплачиваемая)"_qs, u"Абрамов Иван Петрович"_qs, u"T-10"_qs,
+                          u"Цех"_qs, u"с  10.12.26 08:00  по  10.12.26 12:00"_qs, u"Подпись руководителя"_qs,
+                          u"True ['A1:B1', 'A2:B2']"_qs}));
+}
+
+void TstSchedDeviations::overtimeDialogUsesTheRecordsOwnDate()
+{
+    Office o;
+    o.addDepartment(1, u"Цех"_qs);
+    addEmployee(o, 10, u"Абрамов"_qs, u"T-10"_qs);
+    seedDays(o);
+    core::MessageScript script;
+    TFEdOver dlg;
+    dlg.setEmployee(10);
+    dlg.loadDate(d("11.12.2026"));   // a day off
+    dlg.QOver->append();
+    QCOMPARE(dlg.QOver->field(u"TYPEOVER"_qs).toString(), u"2"_qs);
+    // The record is moved to the working day of 10.12: the day-off kind is checked against
+    // that day's row, not the shown day off.
+    dlg.QOver->setField(u"DAT"_qs, d("10.12.2026").startOfDay());
+    dlg.QOver->setField(u"DATBEG"_qs, QDateTime(d("10.12.2026"), QTime(18, 0)));
+    dlg.QOver->setField(u"DATEND"_qs, QDateTime(d("10.12.2026"), QTime(20, 0)));
+    QVERIFY(!dlg.QOver->post());
+    QCOMPARE(script.texts().last(),
+             u"Не корректный тип сверхурочных! У сотрудника на этот день введен график с 08:00 по 17:00"_qs);
+    // After the end of that day: start moved to its end and saved.
+    dlg.QOver->setField(u"TYPEOVER"_qs, u"1"_qs);
+    dlg.QOver->setField(u"DATBEG"_qs, QDateTime(d("10.12.2026"), QTime(16, 0)));
+    QVERIFY(dlg.QOver->post());
+    QCOMPARE(o.scalar(u"select DATBEG from OVERTIME"_qs).toDateTime(), QDateTime(d("10.12.2026"), QTime(17, 0)));
+    // A second record of the same kind and date is refused, in the list as well.
+    TFOverTime list;
+    list.QOver->setParam(u"pID"_qs, 10);
+    list.QOver->setParam(u"pD1"_qs, d("01.12.2026").startOfDay());
+    list.QOver->setParam(u"pD2"_qs, d("31.12.2026").startOfDay());
+    list.QOver->open();
+    QCOMPARE(list.QOver->recordCount(), 1);
+    list.QOver->append();
+    list.QOver->setField(u"USER_ID"_qs, 10);
+    list.QOver->setField(u"DAT"_qs, d("10.12.2026").startOfDay());
+    list.QOver->setField(u"TYPEOVER"_qs, u"1"_qs);
+    list.QOver->setField(u"DATBEG"_qs, QDateTime(d("10.12.2026"), QTime(19, 0)));
+    list.QOver->setField(u"DATEND"_qs, QDateTime(d("10.12.2026"), QTime(21, 0)));
+    QVERIFY(!list.QOver->post());
+    QCOMPARE(script.texts().last(), u"На указанную дату сотруднику уже введены сверхурочные с таким типом!"_qs);
+    // Editing the stored record itself is not a duplicate.
+    list.QOver->cancel();
+    list.QOver->first();
+    list.QOver->setField(u"DATEND"_qs, QDateTime(d("10.12.2026"), QTime(21, 0)));
+    QVERIFY(list.QOver->post());
 }
 
 QTEST_MAIN(TstSchedDeviations)

@@ -1,0 +1,149 @@
+#include "schedules/TFEdLPass.h"
+
+#include "core/DbNavigator.h"
+#include "core/ErrorReport.h"
+#include "core/Help.h"
+#include "core/Messages.h"
+#include "core/TMainDM.h"
+#include "core/WindowParts.h"
+#include "db/DataSet.h"
+#include "schedules/DayView.h"
+#include "schedules/Deviations.h"
+#include "schedules/GridDelegates.h"
+#include "schedules/WindowBits.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+const QString kCode = QStringLiteral("CODE");
+}
+
+TFEdLPass::TFEdLPass(QWidget *parent)
+    : QDialog(parent)
+    , pTrPass(MainDM->pFIBdbUrv, db::TransactionParams::update())
+{
+    setObjectName(QStringLiteral("FEdLPass"));
+    setWindowTitle(QStringLiteral("Увольнительная записка"));
+    core::setHelpContext(this, 130);
+
+    Day = new DayView(true, true, QStringLiteral("Укажите дату:"), this);
+
+    QPass = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
+    QPass->setObjectName(QStringLiteral("QPass"));
+    QPass->setSelectSql(QStringLiteral("select CODE, USER_ID, NDOC, TYPEPASS, DATBEG, DATEND, REASON from LEAVEPASS\n"
+                                       "where USER_ID = :pID and DATEND >= :pD1 and DATBEG <= :pD2\n"
+                                       "order by DATBEG"));
+    QPass->setInsertSql(QStringLiteral("insert into LEAVEPASS (CODE, USER_ID, NDOC, TYPEPASS, DATBEG, DATEND, REASON)\n"
+                                       "values (:CODE, :USER_ID, :NDOC, :TYPEPASS, :DATBEG, :DATEND, :REASON)"));
+    QPass->setUpdateSql(QStringLiteral("update LEAVEPASS set NDOC = :NDOC, TYPEPASS = :TYPEPASS, DATBEG = :DATBEG, "
+                                       "DATEND = :DATEND, REASON = :REASON\nwhere CODE = :OLD_CODE"));
+    QPass->setDeleteSql(QStringLiteral("delete from LEAVEPASS where CODE = :OLD_CODE"));
+    QPass->setKeyField(kCode);
+    QPass->setGenerator(QStringLiteral("GEN_LPASS"), kCode);
+    QPass->setUpdateTransaction(&pTrPass, true);
+    QPass->setDisplayLabel(QStringLiteral("NDOC"), QStringLiteral("№ докум."));
+    QPass->setDisplayLabel(QStringLiteral("TYPEPASS"), QStringLiteral("Тип"));
+    QPass->setDisplayLabel(QStringLiteral("DATBEG"), QStringLiteral("с"));
+    QPass->setDisplayLabel(QStringLiteral("DATEND"), QStringLiteral("по"));
+    QPass->setDisplayLabel(QStringLiteral("REASON"), QStringLiteral("Причина"));
+    QPass->onNewRecord = [this](db::DataSet &ds) {
+        ds.setField(QStringLiteral("USER_ID"), ID);
+        ds.setField(QStringLiteral("TYPEPASS"), QStringLiteral("0"));
+        const auto &day = Day->day();
+        if (day) {
+            ds.setField(QStringLiteral("DATBEG"), day->row.start);
+            ds.setField(QStringLiteral("DATEND"), day->row.end());
+        } else {
+            ds.setField(QStringLiteral("DATBEG"), Day->date().startOfDay());
+            ds.setField(QStringLiteral("DATEND"), Day->date().startOfDay());
+        }
+    };
+    QPass->beforePost = [this](db::DataSet &ds) {
+        const QString refusal = schedules::deviations::leavePassRefusal(ds.field(QStringLiteral("DATBEG")).toDateTime(),
+                                                                        ds.field(QStringLiteral("DATEND")).toDateTime());
+        if (!refusal.isEmpty()) {
+            core::showInformation(refusal, this);
+            return false;
+        }
+        for (const auto &[name, len] : {std::pair{QStringLiteral("NDOC"), 10}, std::pair{QStringLiteral("REASON"), 255}}) {
+            const QString v = ds.field(name).toString().trimmed().left(len);
+            ds.setField(name, v.isEmpty() ? QVariant() : QVariant(v));
+        }
+        return true;
+    };
+    QPass->afterPost = [this](db::DataSet &) { DBGridL->setFocus(); };
+    QPass->beforeDelete = [this](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить запись?"), this); };
+
+    LLPass = new QLabel(QStringLiteral("Увольнительные записки сотрудника на указанную дату"), this);
+    Nav = new core::DbNavigator(QPass,
+                                core::DbNavigator::Insert | core::DbNavigator::Delete | core::DbNavigator::Edit
+                                    | core::DbNavigator::Post | core::DbNavigator::Cancel,
+                                this);
+    DBGridL = schedules::makeGrid(this, QPass, {QStringLiteral("NDOC"), QStringLiteral("TYPEPASS"), QStringLiteral("DATBEG"),
+                                                QStringLiteral("DATEND"), QStringLiteral("REASON")},
+                                  false);
+    DBGridL->setObjectName(QStringLiteral("DBGridL"));
+    DBGridL->setSelectionBehavior(QAbstractItemView::SelectItems);
+    schedules::setFieldDelegate(DBGridL, QPass, QStringLiteral("NDOC"), new TextDelegate(10, DBGridL));
+    schedules::setFieldDelegate(DBGridL, QPass, QStringLiteral("REASON"), new TextDelegate(255, DBGridL));
+    schedules::setFieldDelegate(DBGridL, QPass, QStringLiteral("TYPEPASS"),
+                                new LookupDelegate({{QStringLiteral("0"), QStringLiteral("оплачиваемая")},
+                                                    {QStringLiteral("1"), QStringLiteral("не оплачиваемая")}},
+                                                   DBGridL));
+    schedules::setFieldDelegate(DBGridL, QPass, QStringLiteral("DATBEG"), new DateTimeDelegate(QStringLiteral("dd.MM.yy hh:mm"), DBGridL));
+    schedules::setFieldDelegate(DBGridL, QPass, QStringLiteral("DATEND"), new DateTimeDelegate(QStringLiteral("dd.MM.yy hh:mm"), DBGridL));
+    auto *close = core::makeButton(this, QStringLiteral("BBClose"), QStringLiteral("Выход"));
+
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(Day, 1);
+    lay->addWidget(LLPass);
+    lay->addWidget(Nav);
+    lay->addWidget(DBGridL, 1);
+    lay->addLayout(core::buttonRow({}, {close}));
+    resize(1000, 620);
+
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Day, &DayView::dateLoaded, this, &TFEdLPass::readPasses);
+}
+
+TFEdLPass::~TFEdLPass()
+{
+    QPass->close();
+}
+
+void TFEdLPass::setEmployee(int userId)
+{
+    ID = userId;
+    Day->ID = userId;
+}
+
+void TFEdLPass::loadDate(const QDate &date)
+{
+    Day->setDate(date);
+    Day->loadDate();
+}
+
+void TFEdLPass::readPasses(const QDate &date)
+{
+    QPass->close();
+    if (!date.isValid()) {
+        LLPass->setText(QStringLiteral("Увольнительные записки сотрудника на указанную дату"));
+        return;
+    }
+    LLPass->setText(QStringLiteral("Увольнительные записки сотрудника на ") + date.toString(QStringLiteral("dd.MM.yyyy")));
+    // A night shift's passes run into the next morning.
+    QDateTime bound = date.addDays(1).startOfDay();
+    if (Day->day() && Day->day()->row.end() > bound)
+        bound = Day->day()->row.end();
+    try {
+        QPass->setParam(QStringLiteral("pID"), ID);
+        QPass->setParam(QStringLiteral("pD1"), date.startOfDay());
+        QPass->setParam(QStringLiteral("pD2"), bound);
+        QPass->open();
+    } catch (const std::exception &e) {
+        core::reportException(e);
+    }
+}
