@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <QPalette>
 #include <QSpinBox>
@@ -152,6 +153,9 @@ void showFields(QTableView *grid, db::DataSet *ds, const QStringList &fields,
 {
     for (const auto &d : delegates)
         d.second->setParent(grid);
+    // Long titles wrap onto a second and third line instead of being cut.
+    grid->horizontalHeader()->setDefaultAlignment(Qt::Alignment(int(Qt::AlignCenter) | int(Qt::TextWordWrap)));
+    grid->horizontalHeader()->setMinimumHeight(3 * grid->fontMetrics().height() + 6);
     auto apply = [grid, ds, fields, delegates, widths] {
         const QStringList names = ds->fieldNames();
         QHeaderView *h = grid->horizontalHeader();
@@ -181,6 +185,19 @@ void showFields(QTableView *grid, db::DataSet *ds, const QStringList &fields,
     };
     apply();
     QObject::connect(ds, &QAbstractItemModel::modelReset, grid, apply);
+    // The current cell never rests on a hidden column, where typing would edit a key.
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, grid,
+                     [grid, ds, fields](const QModelIndex &current) {
+                         if (!current.isValid() || !grid->isColumnHidden(current.column()))
+                             return;
+                         for (const QString &f : fields) {
+                             const int c = ds->fieldIndex(f);
+                             if (c >= 0 && !grid->isColumnHidden(c)) {
+                                 grid->setCurrentIndex(ds->index(current.row(), c));
+                                 return;
+                             }
+                         }
+                     });
 }
 
 } // namespace schedules

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTableView>
 #include <QToolButton>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -408,6 +409,9 @@ void TstSchedDb::templatesWindow()
     QCOMPARE(schedtest::count(o, u"select count(*) from SHABL"_qs), 0);
     sh->setField(u"MAX_AB"_qs, 30);
     QVERIFY(sh->post());
+    // Typing in the grid never lands in its hidden key column.
+    w.GridSh->setCurrentIndex(sh->index(0, sh->fieldIndex(u"CODE"_qs)));
+    QCOMPARE(w.GridSh->currentIndex().column(), sh->fieldIndex(u"NAIM_K"_qs));
     // A new template starts with the shift "Без смен" and its seven empty cycle rows.
     QCOMPARE(w.QShSmen->recordCount(), 1);
     QCOMPARE(w.QShSmen->field(u"NAIM_K"_qs).toString(), u"Без смен"_qs);
