@@ -163,6 +163,30 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !w.registrationDialog(); }, 5000));
         QCOMPARE(count(u"select count(*) from KORV_IN_TERMINAL"_qs), 1);
 
+        // Cut at every point of a Save in turn: whatever the guard is told (recorded, not
+        // recorded, or recorded after all once the connection is back) is what the database holds.
+        common::setFixedNow(QDateTime::currentDateTime().addSecs(120));   // past the last pass's minute
+        int settled = 0;
+        for (int k = 0; k < 40; ++k) {
+            common::advanceFixedNow(61 * 1000);
+            msgs.clear();
+            const int before = count(u"select count(*) from LOGTAB"_qs);
+            reader.receive("00A1B2C3\r");
+            QVERIFY(QTest::qWaitFor([&] { return w.registrationDialog(); }, 5000));
+            proxy.cutAfterWrites(k);
+            w.registrationDialog()->bbSave->click();
+            QVERIFY(QTest::qWaitFor([&] { return !w.registrationDialog(); }, 10000));
+            proxy.disarm();
+            QVERIFY(QTest::qWaitFor([&] { return w.Timer1->isActive(); }, 10000));
+            const int written = count(u"select count(*) from LOGTAB"_qs) - before;
+            const bool toldRecorded = msgs.shown().isEmpty() || msgs.contains(u"Связь с БД восстановлена"_qs);
+            QCOMPARE(written, toldRecorded ? 1 : 0);
+            if (msgs.contains(u"Связь с БД восстановлена"_qs) || msgs.contains(u"НЕ записана"_qs))
+                ++settled;
+        }
+        qInfo("cut during Save: %d outcomes settled after the reconnection", settled);
+        common::setFixedNow({});
+
         // A server that stays away: three attempts, one log line, the end.
         proxy.setRefusing(true);
         proxy.cutAll();
