@@ -1,0 +1,246 @@
+#include "personnel/PassOps.h"
+
+#include "common/CardCode.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+namespace personnel::passes {
+
+namespace {
+
+const QDateTime kZeroDate(QDate(2000, 1, 1), QTime(0, 0));
+
+void run(db::Connection &conn, db::Transaction &tr, const QString &sql, const QVariantMap &params)
+{
+    db::Query q(conn, tr, sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.setParam(it.key(), it.value());
+    q.exec();
+}
+
+// QUserByCli: whoever holds the card loses it.
+void takeFromHolders(db::Connection &conn, db::Transaction &tr, int cliN)
+{
+    run(conn, tr,
+        QStringLiteral("update PERSONNEL set CLI_N = null, CARD_STS = 0, GETTINGDATE = null where CLI_N = :pN"),
+        {{QStringLiteral("pN"), cliN}});
+}
+
+// QEndHist: the card's open history rows closed.
+void endHist(db::Connection &conn, db::Transaction &tr, int cliN, const QDateTime &now, const QVariant &reason,
+             const QString &oper)
+{
+    run(conn, tr,
+        QStringLiteral("update HIST_PCARD set DATE_END = :pD, REASON = :pR, FIO_OPER_END = :pO "
+                       "where CLI_N = :pN and DATE_END is null"),
+        {{QStringLiteral("pD"), now}, {QStringLiteral("pR"), reason}, {QStringLiteral("pO"), oper},
+         {QStringLiteral("pN"), cliN}});
+}
+
+// QGetCard with every holder column emptied: the card back in the stock under `fName`.
+void toStock(db::Connection &conn, db::Transaction &tr, int cliN, const QString &fName, int kind,
+             const QString &kindName, const QVariant &dateKd)
+{
+    run(conn, tr,
+        QStringLiteral("update CLITAB set F_NAME = :pF, S_NAME = null, M_NAME = null, NUMBER_ = null, DEPAR = null, "
+                       "JOB = null, CLI_KIND = :pK, OFF_KD = :pKN, DATE_BRS = :pZ, LEVEL_KD = :pL, LOST_KD = '0', "
+                       "DATE_KD = :pDK, SERNO = null, ISSUED = null, ISSUEDAY = :pZ, W_PHON = null, "
+                       "REGISTRATION = null, H_ADDR = null, H_PHONE = null, PURPOSE = '', BLOCK = 0 where N = :pN"),
+        {{QStringLiteral("pF"), fName}, {QStringLiteral("pK"), kind}, {QStringLiteral("pKN"), kindName},
+         {QStringLiteral("pZ"), kZeroDate}, {QStringLiteral("pL"), NoAccessLevel}, {QStringLiteral("pDK"), dateKd},
+         {QStringLiteral("pN"), cliN}});
+}
+
+QVariant dayOrZero(const QDate &d)
+{
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : kZeroDate;
+}
+
+void setStatus(db::Connection &conn, db::Transaction &tr, int userId, int sts, const QVariant &level)
+{
+    run(conn, tr, QStringLiteral("update PERSONNEL set CARD_STS = :pS, LEVEL_KD = :pL where USER_ID = :pU"),
+        {{QStringLiteral("pS"), sts}, {QStringLiteral("pL"), level}, {QStringLiteral("pU"), userId}});
+}
+
+void issueOn(db::Connection &conn, db::Transaction &tr, const IssueArgs &a)
+{
+    // The card as stored now: a card marked lost comes back only through re-coding.
+    db::Query card(conn, tr, QStringLiteral("select F_NAME from CLITAB where N = :pN"));
+    card.setParam(QStringLiteral("pN"), a.cliN);
+    const QVariant fName = card.scalar();
+    if (!fName.isValid())
+        throw Refused(QStringLiteral("Такой карты в системе нет! Используйте процедуру регистрации карт доступа."));
+    if (fName.toString() == LostCardName)
+        throw Refused(QStringLiteral("Карта числится как утерянная (неисправная)! Выдача карты запрещена."));
+    takeFromHolders(conn, tr, a.cliN);
+    updateCard(conn, tr, a.cliN, a.holder, a.level);
+    datExpireCard(conn, tr, a.cliN, a.expiry);
+    db::Query emp(conn, tr,
+                  QStringLiteral("update PERSONNEL set CLI_N = :pN, CARD_STS = 1, LEVEL_KD = null, GETTINGDATE = :pG, "
+                                 "LOST_KD = :pL where USER_ID = :pU"));
+    emp.setParam(QStringLiteral("pN"), a.cliN);
+    emp.setParam(QStringLiteral("pG"), a.holder.dateKd.isValid() ? QVariant(QDateTime(a.holder.dateKd, QTime(0, 0)))
+                                                                  : QVariant());
+    emp.setParam(QStringLiteral("pL"), QString::number(a.holder.lost));
+    emp.setParam(QStringLiteral("pU"), a.userId);
+    emp.exec();
+    if (emp.rowsAffected() == 0)
+        throw Refused(QStringLiteral("Сотрудник удален другим пользователем! Запись не возможна."));
+    addHistCard(conn, tr, a.userId, a.cliN, Issued, a.now, a.now, a.oper);
+}
+
+} // namespace
+
+std::optional<CardRow> findCard(db::Connection &conn, db::Transaction &tr, qint64 code)
+{
+    db::Query q(conn, tr,
+                QStringLiteral("select N, CODE, NUM_KD, F_NAME, S_NAME, M_NAME, LEVEL_KD from CLITAB where CODE = :pC"));
+    q.setParam(QStringLiteral("pC"), code);
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    CardRow r;
+    r.n = q.value(0).toInt();
+    r.code = q.value(1).toLongLong();
+    r.numKd = q.value(2).toString();
+    r.fName = q.value(3).toString();
+    r.sName = q.value(4).toString();
+    r.mName = q.value(5).toString();
+    r.level = q.value(6).toInt();
+    return r;
+}
+
+QString holderName(db::Connection &conn, db::Transaction &tr, int cliN, int exceptUser)
+{
+    db::Query q(conn, tr,
+                QStringLiteral("select F_NAME, S_NAME, M_NAME from PERSONNEL where CLI_N = :pN and USER_ID <> :pU"));
+    q.setParam(QStringLiteral("pN"), cliN);
+    q.setParam(QStringLiteral("pU"), exceptUser);
+    q.exec();
+    if (!q.next())
+        return {};
+    return q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+}
+
+QDateTime yearAfter(const QDateTime &t)
+{
+    return QDateTime(t.date().addYears(1), t.time());
+}
+
+std::optional<qint64> codeFromHex(const QString &hex)
+{
+    const QString t = hex.trimmed();
+    const qint32 n = common::Hex2Dec(t);
+    if (n == 0 || t.startsWith(QLatin1Char('$')))
+        return std::nullopt;
+    return n;
+}
+
+int registerCard(db::Connection &conn, db::Transaction &tr, qint64 code, const QString &hex, const QDate &today)
+{
+    if (code == 0)
+        throw Refused(QStringLiteral("Неверный код карты! Запись не возможна."));
+    if (findCard(conn, tr, code))
+        throw Refused(QStringLiteral("Ошибка! Карта с таким кодом уже зарегистрирована!"));
+    // The key comes back from the insert itself, so the validity row is written on the same
+    // transaction that the new card is not yet visible outside of.
+    db::Query ins(conn, tr,
+                  QStringLiteral("insert into CLITAB (N, CODE, NUM_KD, LEVEL_KD, BLOCK, F_NAME, DATE_BRS, DATE_KD, "
+                                 "ISSUEDAY, CLI_KIND) values (0, :pC, :pH, :pL, 0, :pF, :pZ, :pZ, :pZ, 1) "
+                                 "returning N"));
+    ins.setParam(QStringLiteral("pC"), code);
+    ins.setParam(QStringLiteral("pH"), hex);
+    ins.setParam(QStringLiteral("pL"), NoAccessLevel);
+    ins.setParam(QStringLiteral("pF"), FreeCardName);
+    ins.setParam(QStringLiteral("pZ"), kZeroDate);
+    ins.exec();
+    const int n = ins.value(0).toInt();
+    run(conn, tr, QStringLiteral("insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (:pN, :pE)"),
+        {{QStringLiteral("pN"), n}, {QStringLiteral("pE"), QDateTime(today.addYears(1), QTime(0, 0))}});
+    return n;
+}
+
+void recodeCard(db::Connection &conn, db::Transaction &tr, int n, qint64 code, const QString &hex)
+{
+    if (code == 0)
+        throw Refused(QStringLiteral("Неверный код карты! Запись не возможна."));
+    if (findCard(conn, tr, code))
+        throw Refused(QStringLiteral("Ошибка! Карта с таким кодом уже зарегистрирована!"));
+    db::Query q(conn, tr,
+                QStringLiteral("update CLITAB set CODE = :pC, NUM_KD = :pH, F_NAME = :pF, S_NAME = '', M_NAME = '', "
+                               "NUMBER_ = '', DEPAR = '', JOB = '', CLI_KIND = 1, LEVEL_KD = :pL, LOST_KD = '0', "
+                               "SERNO = '', ISSUED = '', H_ADDR = '', PURPOSE = '' where N = :pN"));
+    q.setParam(QStringLiteral("pC"), code);
+    q.setParam(QStringLiteral("pH"), hex);
+    q.setParam(QStringLiteral("pF"), FreeCardName);
+    q.setParam(QStringLiteral("pL"), NoAccessLevel);
+    q.setParam(QStringLiteral("pN"), n);
+    q.exec();
+    if (q.rowsAffected() == 0)
+        throw Refused(QStringLiteral("Карта удалена другим пользователем! Запись не возможна."));
+}
+
+void issue(db::Connection &conn, db::Transaction &tr, const IssueArgs &a)
+{
+    issueOn(conn, tr, a);
+}
+
+void replace(db::Connection &conn, db::Transaction &tr, const IssueArgs &a, int oldCliN, const QString &reason)
+{
+    issueOn(conn, tr, a);
+    toStock(conn, tr, oldCliN, LostCardName, 1, QStringLiteral("Сотрудник"), dayOrZero(a.holder.dateKd));
+    // The old card's open row: closed with the reason; the new card's own rows were closed by the issue.
+    endHist(conn, tr, oldCliN, a.now, reason, a.oper);
+}
+
+void reportLost(db::Connection &conn, db::Transaction &tr, int userId, int cliN, int kind, const QString &kindName,
+                const QDate &issued, const QDateTime &now, const QString &oper)
+{
+    Q_UNUSED(userId);
+    takeFromHolders(conn, tr, cliN);
+    toStock(conn, tr, cliN, LostCardName, kind, kindName, dayOrZero(issued));
+    endHist(conn, tr, cliN, now, QStringLiteral("1"), oper);
+}
+
+void annul(db::Connection &conn, db::Transaction &tr, int userId, int cliN, int kind, const QString &kindName,
+           const QDateTime &now, const QString &oper)
+{
+    Q_UNUSED(userId);
+    takeFromHolders(conn, tr, cliN);
+    toStock(conn, tr, cliN, FreeCardName, kind, kindName, kZeroDate);
+    endHist(conn, tr, cliN, now, QVariant(), oper);
+}
+
+int block(db::Connection &conn, db::Transaction &tr, int userId, int cliN, const QDateTime &now, const QString &oper)
+{
+    db::Query lv(conn, tr, QStringLiteral("select LEVEL_KD from CLITAB where N = :pN"));
+    lv.setParam(QStringLiteral("pN"), cliN);
+    const QVariant level = lv.scalar();
+    if (!level.isValid())
+        throw Refused(QStringLiteral("Карта удалена другим пользователем!"));
+    setStatus(conn, tr, userId, Blocked, level);
+    updateLevel(conn, tr, cliN, NoAccessLevel);
+    addHistCard(conn, tr, userId, cliN, Blocked, now, now, oper);
+    return level.toInt();
+}
+
+int unblock(db::Connection &conn, db::Transaction &tr, int userId, int cliN, const QDateTime &now, const QString &oper,
+            const QString &operEnd)
+{
+    db::Query lv(conn, tr, QStringLiteral("select LEVEL_KD from PERSONNEL where USER_ID = :pU"));
+    lv.setParam(QStringLiteral("pU"), userId);
+    int level = lv.scalar().toInt();
+    if (level == 0 || level == NoAccessLevel)
+        level = 1;
+    updateLevel(conn, tr, cliN, level);
+    setStatus(conn, tr, userId, Issued, QVariant());
+    endHist(conn, tr, cliN, now, QVariant(), operEnd);
+    run(conn, tr,
+        QStringLiteral("insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS, FIO_OPER) "
+                       "values (gen_id(GEN_HIST_PCARD, 1), :pU, :pN, :pD, 1, :pO)"),
+        {{QStringLiteral("pU"), userId}, {QStringLiteral("pN"), cliN}, {QStringLiteral("pD"), now},
+         {QStringLiteral("pO"), oper}});
+    return level;
+}
+
+} // namespace personnel::passes

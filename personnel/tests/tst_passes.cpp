@@ -1,0 +1,223 @@
+// The pass operations on a real database: registration, issue, replacement, lost card,
+// annulment, block and unblock, each one transaction.
+#include "PersonnelFixture.h"
+
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "personnel/PassOps.h"
+
+using namespace personneltest;
+namespace ps = personnel::passes;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 2, 29), QTime(14, 37, 50));
+const QString kOper = u"Оператор А.А."_qs;
+
+// Runs one operation in its own transaction, committed only when it succeeds.
+template<typename F>
+void inTransaction(Db &d, F f)
+{
+    db::Transaction tr(d.dm->pFIBdbUrv);
+    db::TransactionGuard g(tr);
+    f(d.dm->pFIBdbUrv, tr);
+    g.commit();
+}
+
+ps::IssueArgs issueArgs(int uid, int cliN, int level)
+{
+    ps::IssueArgs a;
+    a.userId = uid;
+    a.cliN = cliN;
+    a.holder.fName = u"Сидоров"_qs;
+    a.holder.sName = u"Иван"_qs;
+    a.holder.mName = u"Петрович"_qs;
+    a.holder.kind = 1;
+    a.holder.kindName = u"Сотрудник"_qs;
+    a.holder.dateKd = kNow.date();
+    a.level = level;
+    a.expiry = QDateTime(ps::yearAfter(kNow).date(), QTime(14, 37));
+    a.now = kNow;
+    a.oper = kOper;
+    return a;
+}
+
+} // namespace
+
+class TstPasses : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void codeFromHex_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("code");   // 0 = refused
+        QTest::newRow("short") << u"1A"_qs << qint64(26);
+        QTest::newRow("eight digits, negative") << u"FFFFFFFF"_qs << qint64(-1);
+        QTest::newRow("zero") << u"00000000"_qs << qint64(0);
+        QTest::newRow("nine digits") << u"123456789"_qs << qint64(0);
+        QTest::newRow("garbage") << u"#ZZ"_qs << qint64(0);
+        QTest::newRow("empty") << QString() << qint64(0);
+        QTest::newRow("no card text") << u"Нет карты"_qs << qint64(0);
+    }
+    void codeFromHex()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, code);
+        const auto got = ps::codeFromHex(text);
+        QCOMPARE(got.value_or(0), code);
+    }
+
+    // A registered card is free, opens nothing and is valid one year; the key of the new row is
+    // taken in the same transaction, so its validity row is written with it.
+    void registerWritesCardAndValidity()
+    {
+        Db d;
+        int n = 0;
+        inTransaction(d, [&](auto &c, auto &tr) { n = ps::registerCard(c, tr, 0x1A2B, u"1A2B"_qs, QDate(2024, 2, 29)); });
+        QVERIFY(n > 0);
+        QCOMPARE(d.scalar(u"select F_NAME from CLITAB where N = :n"_qs, {{u"n"_qs, n}}).toString(), ps::FreeCardName);
+        QCOMPARE(d.count(u"select LEVEL_KD from CLITAB where N = :n"_qs, {{u"n"_qs, n}}), 32);
+        QCOMPARE(d.scalar(u"select EXPDATETIME from CLI_EXPIRE where CLI_N = :n"_qs, {{u"n"_qs, n}}).toDateTime(),
+                 QDateTime(QDate(2025, 2, 28), QTime(0, 0)));
+
+        // The same code again, and code 0: refused, nothing added.
+        for (qint64 code : {qint64(0x1A2B), qint64(0)}) {
+            try {
+                inTransaction(d, [&](auto &c, auto &tr) { ps::registerCard(c, tr, code, u"X"_qs, QDate(2024, 3, 1)); });
+                QFAIL("registered");
+            } catch (const ps::Refused &r) {
+                QVERIFY(!r.message.isEmpty());
+                if (code != 0)
+                    QCOMPARE(r.message, u"Ошибка! Карта с таким кодом уже зарегистрирована!"_qs);
+            }
+        }
+        QCOMPARE(d.count(u"select count(*) from CLITAB"_qs), 1);
+        QCOMPARE(d.count(u"select count(*) from CLI_EXPIRE"_qs), 1);
+    }
+
+    void recodeTurnsLostCardFree()
+    {
+        Db d;
+        d.addCard(7, 100, 32);
+        d.exec(u"update CLITAB set F_NAME = 'Карта утеряна (неисправна)', LOST_KD = '2' where N = 7"_qs);
+        d.addCard(8, 200, 32);
+        inTransaction(d, [&](auto &c, auto &tr) { ps::recodeCard(c, tr, 7, 300, u"12C"_qs); });
+        QCOMPARE(d.scalar(u"select F_NAME||'/'||CODE||'/'||NUM_KD||'/'||LOST_KD from CLITAB where N = 7"_qs).toString(),
+                 u"Свободная карта/300/12C/0"_qs);
+        QVERIFY_THROWS_EXCEPTION(ps::Refused, inTransaction(d, [&](auto &c, auto &tr) {
+                                     ps::recodeCard(c, tr, 7, 200, u"C8"_qs);
+                                 }));
+    }
+
+    // Issue, block, unblock, replace, annul, lost: after each step the card rows, the
+    // employee's pass columns and the history as a table.
+    void lifecycle()
+    {
+        Db d;
+        d.addEmployee(1, u"Сидоров"_qs, 1, 0);
+        d.addEmployee(2, u"Другой"_qs, 1, 0, 10);   // holds card 10 before the issue
+        d.addCard(10, 1000, 32);
+        d.addCard(11, 1100, 32);
+        auto card = [&](int n) {
+            return d.scalar(u"select F_NAME||'/'||LEVEL_KD from CLITAB where N = :n"_qs, {{u"n"_qs, n}}).toString();
+        };
+        auto emp = [&](int u) {
+            return d.scalar(u"select coalesce(CLI_N, 0)||'/'||CARD_STS||'/'||coalesce(LEVEL_KD, '-')||'/'||"
+                            "coalesce(LOST_KD, '-') from PERSONNEL where USER_ID = :u"_qs,
+                            {{u"u"_qs, u}})
+                .toString();
+        };
+        auto hist = [&] {
+            db::Transaction tr(d.tdb.connection());
+            db::Query q(d.tdb.connection(), tr,
+                        u"select USER_ID, CLI_N, CARD_STS, iif(DATE_END is null, 'open', 'closed'), "
+                        "coalesce(REASON, '-'), coalesce(FIO_OPER_END, '-') from HIST_PCARD order by HIST_ID"_qs);
+            q.exec();
+            QStringList rows;
+            while (q.next())
+                rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                    q.value(3).toString(), q.value(4).toString(), q.value(5).toString()}
+                            .join(u'/');
+            return rows.join(u' ');
+        };
+
+        inTransaction(d, [&](auto &c, auto &tr) { ps::issue(c, tr, issueArgs(1, 10, 5)); });
+        QCOMPARE(card(10), u"Сидоров/5"_qs);
+        QCOMPARE(emp(1), u"10/1/-/0"_qs);
+        QCOMPARE(emp(2), u"0/0/-/-"_qs);   // the former holder lost it
+        QCOMPARE(d.scalar(u"select EXPDATETIME from CLI_EXPIRE where CLI_N = 10"_qs).toDateTime(),
+                 QDateTime(QDate(2025, 2, 28), QTime(14, 37)));
+        QCOMPARE(hist(), u"1/10/1/open/-/-"_qs);
+
+        inTransaction(d, [&](auto &c, auto &tr) { QCOMPARE(ps::block(c, tr, 1, 10, kNow, kOper), 5); });
+        QCOMPARE(card(10), u"Сидоров/32"_qs);
+        QCOMPARE(emp(1), u"10/2/5/0"_qs);
+        inTransaction(d, [&](auto &c, auto &tr) { QCOMPARE(ps::unblock(c, tr, 1, 10, kNow, kOper, kOper), 5); });
+        QCOMPARE(card(10), u"Сидоров/5"_qs);
+        QCOMPARE(emp(1), u"10/1/-/0"_qs);
+        QCOMPARE(hist(), u"1/10/1/closed/-/Оператор А.А. 1/10/2/closed/-/Оператор А.А. 1/10/1/open/-/-"_qs);
+
+        auto rep = issueArgs(1, 11, 7);
+        rep.holder.lost = 1;
+        inTransaction(d, [&](auto &c, auto &tr) { ps::replace(c, tr, rep, 10, u"0"_qs); });
+        QCOMPARE(card(10), u"Карта утеряна (неисправна)/32"_qs);
+        QCOMPARE(card(11), u"Сидоров/7"_qs);
+        QCOMPARE(emp(1), u"11/1/-/1"_qs);
+        QVERIFY(hist().endsWith(u"1/10/1/closed/0/Оператор А.А. 1/11/1/open/-/-"_qs));
+
+        // A card marked lost is not issued again until it is re-coded.
+        d.addEmployee(3, u"Третий"_qs, 1, 0);
+        QVERIFY_THROWS_EXCEPTION(ps::Refused,
+                                 inTransaction(d, [&](auto &c, auto &tr) { ps::issue(c, tr, issueArgs(3, 10, 5)); }));
+        QCOMPARE(emp(3), u"0/0/-/-"_qs);
+
+        inTransaction(d, [&](auto &c, auto &tr) { ps::annul(c, tr, 1, 11, 1, u"Сотрудник"_qs, kNow, kOper); });
+        QCOMPARE(card(11), u"Свободная карта/32"_qs);
+        QCOMPARE(emp(1), u"0/0/-/1"_qs);
+        QVERIFY(hist().endsWith(u"1/11/1/closed/-/Оператор А.А."_qs));
+
+        inTransaction(d, [&](auto &c, auto &tr) { ps::issue(c, tr, issueArgs(1, 11, 3)); });
+        inTransaction(d, [&](auto &c, auto &tr) {
+            ps::reportLost(c, tr, 1, 11, 1, u"Сотрудник"_qs, kNow.date(), kNow, kOper);
+        });
+        QCOMPARE(card(11), u"Карта утеряна (неисправна)/32"_qs);
+        QCOMPARE(emp(1).left(4), u"0/0/"_qs);
+        QVERIFY(hist().endsWith(u"1/11/1/closed/1/Оператор А.А."_qs));
+    }
+
+    // The history row is the issue's last statement: when it fails, neither the card, the
+    // employee, the former holder nor the validity has changed.
+    void failedIssueChangesNothing()
+    {
+        Db d;
+        d.addEmployee(1, u"Сидоров"_qs, 1, 0);
+        d.addEmployee(2, u"Другой"_qs, 1, 0, 10);
+        d.addCard(10, 1000, 32);
+        d.failOn(u"HIST_PCARD"_qs, u"insert"_qs);
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 inTransaction(d, [&](auto &c, auto &tr) { ps::issue(c, tr, issueArgs(1, 10, 5)); }));
+        QCOMPARE(d.scalar(u"select F_NAME||'/'||LEVEL_KD from CLITAB where N = 10"_qs).toString(),
+                 u"Свободная карта/32"_qs);
+        QCOMPARE(d.count(u"select count(*) from PERSONNEL where USER_ID = 1 and CLI_N is null and CARD_STS = 0"_qs), 1);
+        QCOMPARE(d.count(u"select count(*) from PERSONNEL where USER_ID = 2 and CLI_N = 10"_qs), 1);
+        QCOMPARE(d.count(u"select count(*) from CLI_EXPIRE"_qs), 0);
+    }
+
+    // An empty, 0 or 32 kept level gives level 1 on unblocking.
+    void unblockDefaultLevel()
+    {
+        for (const QVariant &kept : {QVariant(), QVariant(0), QVariant(32)}) {
+            Db d;
+            d.addEmployee(1, u"Сидоров"_qs, 1, 0, 10);
+            d.addCard(10, 1000, 32);
+            d.exec(u"update PERSONNEL set CARD_STS = 2, LEVEL_KD = :l where USER_ID = 1"_qs, {{u"l"_qs, kept}});
+            inTransaction(d, [&](auto &c, auto &tr) { QCOMPARE(ps::unblock(c, tr, 1, 10, kNow, kOper, kOper), 1); });
+            QCOMPARE(d.count(u"select LEVEL_KD from CLITAB where N = 10"_qs), 1);
+        }
+    }
+};
+
+QTEST_MAIN(TstPasses)
+#include "tst_passes.moc"
