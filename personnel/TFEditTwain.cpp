@@ -1,0 +1,74 @@
+#include "personnel/TFEditTwain.h"
+
+#include "core/Messages.h"
+#include "personnel/RunAside.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QToolBar>
+
+using namespace personnel;
+
+TFEditTwain::TFEditTwain(QWidget *parent)
+    : TFEditTwain(Kind{QStringLiteral("FEditTwain"), QStringLiteral("Мини-редактор изображений"), 30,
+                       QStringLiteral("TFEditTwain"), QStringLiteral("Выравнивать рамку автоматически"), true, true,
+                       QStringLiteral("Слишком большой размер фотографии! Уменьшите разрешение фотоаппарата или вырежьте требуемую часть изображения.")},
+                  parent)
+{
+    addScannerControls();
+    ConnectToScaner();
+}
+
+TFEditTwain::TFEditTwain(const Kind &kind, QWidget *parent) : PhotoEditor(kind, parent) {}
+
+void TFEditTwain::addScannerControls()
+{
+    toolBar()->addSeparator();
+    QAction *connectAction = toolBar()->addAction(QStringLiteral("Подключиться к устройству"));
+    connectAction->setObjectName(QStringLiteral("NConnect"));
+    connect(connectAction, &QAction::triggered, this, &TFEditTwain::ConnectToScaner);
+    CBDevice = new QComboBox(this);
+    CBDevice->setObjectName(QStringLiteral("CBDevice"));
+    CBDevice->setMinimumContentsLength(24);
+    toolBar()->addWidget(CBDevice);
+    SBScan = toolBar()->addAction(QStringLiteral("Получить изображение"));
+    SBScan->setObjectName(QStringLiteral("SBScan"));
+    SBScan->setEnabled(false);
+    connect(SBScan, &QAction::triggered, this, &TFEditTwain::SBScanClick);
+}
+
+void TFEditTwain::ConnectToScaner()
+{
+    SBScan->setEnabled(false);
+    CBDevice->clear();
+    try {
+        m_devices = runAside([] { return sane::devices(); });
+    } catch (const std::exception &e) {
+        core::showWarning(QStringLiteral("Не удалось подключиться к устройству! Ошибка:\n") + QString::fromUtf8(e.what()), this);
+        return;
+    }
+    if (m_devices.isEmpty()) {
+        core::showWarning(QStringLiteral("Не удалось подключиться к устройству! Ошибка:\nсканер не найден"), this);
+        return;
+    }
+    for (const sane::Device &d : m_devices)
+        CBDevice->addItem(d.description.isEmpty() ? d.name : d.description + QStringLiteral(" (") + d.name + u')');
+    SBScan->setEnabled(true);
+}
+
+void TFEditTwain::SBScanClick()
+{
+    const int i = CBDevice->currentIndex();
+    if (!SBScan->isEnabled() || i < 0 || i >= m_devices.size())
+        return;
+    const QString device = m_devices[i].name;
+    const sane::ScanSettings settings = scanSettings();
+    QImage img;
+    try {
+        img = runAside([device, settings] { return sane::scan(device, settings); });
+    } catch (const std::exception &e) {
+        core::showError(QStringLiteral("Не удалось получить изображение со сканера!\n") + QString::fromUtf8(e.what()), this);
+        return;
+    }
+    setPicture(img);
+}

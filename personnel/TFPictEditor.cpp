@@ -1,0 +1,10 @@
+#include "personnel/TFPictEditor.h"
+
+TFPictEditor::TFPictEditor(QWidget *parent)
+    : PhotoEditor(Kind{QStringLiteral("FPictEditor"), QStringLiteral("Редактор изображений"), 0,
+                       QStringLiteral("FEditTwain"), QStringLiteral("Выравнивать рамку автоматически"), false, true,
+                       QStringLiteral("Слишком большой размер фотографии! Уменьшите разрешение или вырежьте требуемую часть изображения.")},
+                  parent)
+{
+    resize(668, 497 + 60);
+}
