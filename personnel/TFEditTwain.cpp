@@ -51,9 +51,21 @@ void TFEditTwain::ConnectToScaner()
         core::showWarning(QStringLiteral("Не удалось подключиться к устройству! Ошибка:\nсканер не найден"), this);
         return;
     }
-    for (const sane::Device &d : m_devices)
+    int last = 0;
+    for (const sane::Device &d : m_devices) {
+        if (d.name == lastScanner())
+            last = CBDevice->count();
         CBDevice->addItem(d.description.isEmpty() ? d.name : d.description + QStringLiteral(" (") + d.name + u')');
+    }
+    // the scanner used last in this run of the program, while it is there
+    CBDevice->setCurrentIndex(last);
     SBScan->setEnabled(true);
+}
+
+QString &TFEditTwain::lastScanner()
+{
+    static QString name;
+    return name;
 }
 
 void TFEditTwain::SBScanClick()
@@ -62,6 +74,7 @@ void TFEditTwain::SBScanClick()
     if (!SBScan->isEnabled() || i < 0 || i >= m_devices.size())
         return;
     const QString device = m_devices[i].name;
+    lastScanner() = device;
     const sane::ScanSettings settings = scanSettings();
     QImage img;
     try {

@@ -23,5 +23,6 @@ protected:
     // What the scan asks of the scanner (the WIA window reads its settings).
     virtual personnel::sane::ScanSettings scanSettings() const { return {}; }
     void addScannerControls();
+    static QString &lastScanner();
     QList<personnel::sane::Device> m_devices;
 };

@@ -266,11 +266,10 @@ void TFLPhoto::BBdsClick()
 {
     TFEditDShow w(this, camera());
     w.exec();
+    // the frame only replaces the preview: the photo goes to the card by OK
     if (w.Res == 1) {
         G = w.picture();
         showPreview();
-        // the photo is handed over only by OK, as for the other sources
-        Res = 1;
     }
 }
 
