@@ -5,11 +5,12 @@
 #include "core/TMainDM.h"
 
 #include <QAction>
-#include <QDateEdit>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -17,20 +18,26 @@
 #include <QVBoxLayout>
 
 namespace {
-const QDate kNoDate(2000, 1, 1);
+const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 
-QDateEdit *dateEdit(QWidget *parent, const QString &name, bool allowEmpty)
+// A date typed as dd.mm.yyyy; an empty field is no date.
+QLineEdit *dateEdit(QWidget *parent, const QString &name, bool)
 {
-    auto *e = new QDateEdit(parent);
+    auto *e = new QLineEdit(parent);
     e->setObjectName(name);
-    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    e->setCalendarPopup(true);
-    if (allowEmpty) {
-        e->setMinimumDate(kNoDate);
-        e->setSpecialValueText(QStringLiteral(" "));
-        e->setDate(kNoDate);
-    }
+    e->setInputMask(QStringLiteral("99.99.9999;_"));
+    e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 16);
     return e;
+}
+
+QDate dateOf(const QLineEdit *e)
+{
+    return QDate::fromString(e->text(), kDateFormat);
+}
+
+void setDateOf(QLineEdit *e, const QDate &d)
+{
+    e->setText(d.isValid() ? d.toString(kDateFormat) : QString());
 }
 
 QString hhmm(const QTime &t)
@@ -53,9 +60,13 @@ DayView::DayView(bool applyZone, bool showTolerances, const QString &dateCaption
                                          QStringLiteral("Длит-ть рабочего дня"), QStringLiteral("Смена")});
     DBGridGr->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridGr->verticalHeader()->hide();
-    DBGridGr->setMaximumHeight(DBGridGr->horizontalHeader()->sizeHint().height() + DBGridGr->fontMetrics().height() + 16);
+    DBGridGr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBGridGr->resizeColumnsToContents();
+    DBGridGr->setFixedHeight(DBGridGr->horizontalHeader()->sizeHint().height() + DBGridGr->verticalHeader()->defaultSectionSize()
+                             + 2 * DBGridGr->frameWidth() + DBGridGr->horizontalScrollBar()->sizeHint().height());
     DBGridGr->hide();
     NoRow = new QLabel(QStringLiteral("Нет графика"), this);
+    NoRow->hide();
     Tolerances = new QLabel(this);
     Tolerances->setVisible(showTolerances);
 
@@ -114,18 +125,18 @@ DayView::DayView(bool applyZone, bool showTolerances, const QString &dateCaption
     lay->addLayout(left, 1);
     lay->addWidget(box, 1);
 
-    connect(DE, &QDateEdit::editingFinished, this, &DayView::loadDate);
+    connect(DE, &QLineEdit::editingFinished, this, &DayView::loadDate);
     connect(SBRefresh, &QToolButton::clicked, this, &DayView::SBRefreshClick);
 }
 
 QDate DayView::date() const
 {
-    return DE->date() == kNoDate ? QDate() : DE->date();
+    return dateOf(DE);
 }
 
 void DayView::setDate(const QDate &d)
 {
-    DE->setDate(d.isValid() ? d : kNoDate);
+    setDateOf(DE, d);
 }
 
 void DayView::loadDate()
@@ -136,6 +147,9 @@ void DayView::loadDate()
     Tolerances->clear();
     Events->setRowCount(0);
     const QDate d = date();
+    if (!d.isValid() && DE->text() != QLatin1String("..")) {
+        core::showInformation(QStringLiteral("Укажите дату в виде дд.мм.гггг."), this);
+    }
     if (!d.isValid()) {
         LGraf->setText(QStringLiteral("График сотрудника на указанную дату:"));
         Q_EMIT dateLoaded(d);
@@ -162,9 +176,9 @@ void DayView::loadDate()
                                 .arg(m_day->rOut)
                                 .arg(m_day->maxAb));
         const auto [from, to] = schedules::deviations::eventWindow(d, m_day->row);
-        DE1->setDate(from.date());
+        setDateOf(DE1, from.date());
         ME1->setTime(from.time());
-        DE2->setDate(to.date());
+        setDateOf(DE2, to.date());
         ME2->setTime(to.time());
         SBRefreshClick();
     } else {
@@ -176,19 +190,19 @@ void DayView::loadDate()
 void DayView::SBRefreshClick()
 {
     const QDate d = date();
-    if (DE1->date() == kNoDate && d.isValid()) {
-        DE1->setDate(d);
+    if (!dateOf(DE1).isValid() && d.isValid()) {
+        setDateOf(DE1, d);
         ME1->setTime(QTime(0, 0));
     }
-    if (DE2->date() == kNoDate && d.isValid()) {
-        DE2->setDate(d.addDays(1));
+    if (!dateOf(DE2).isValid() && d.isValid()) {
+        setDateOf(DE2, d.addDays(1));
         ME2->setTime(QTime(0, 0));
     }
     Events->setRowCount(0);
-    if (DE1->date() == kNoDate || DE2->date() == kNoDate)
+    if (!dateOf(DE1).isValid() || !dateOf(DE2).isValid())
         return;
-    const QDateTime from(DE1->date(), ME1->time());
-    const QDateTime to(DE2->date(), ME2->time());
+    const QDateTime from(dateOf(DE1), ME1->time());
+    const QDateTime to(dateOf(DE2), ME2->time());
     bool hadCard = false;
     QList<schedules::deviations::PassEvent> events;
     try {

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <optional>
 
-class QDateEdit;
+class QLineEdit;
 class QLabel;
 class QTableWidget;
 class QTimeEdit;
@@ -23,14 +23,14 @@ public:
     DayView(bool applyZone, bool showTolerances, const QString &dateCaption, QWidget *parent = nullptr);
 
     int ID = 0;   // the employee
-    QDateEdit *DE = nullptr;
+    QLineEdit *DE = nullptr;      // dd.mm.yyyy; empty: no date
     QLabel *LGraf = nullptr;
     QTableWidget *DBGridGr = nullptr;
     QLabel *NoRow = nullptr;
     QLabel *Tolerances = nullptr;
-    QDateEdit *DE1 = nullptr;
+    QLineEdit *DE1 = nullptr;
     QTimeEdit *ME1 = nullptr;
-    QDateEdit *DE2 = nullptr;
+    QLineEdit *DE2 = nullptr;
     QTimeEdit *ME2 = nullptr;
     QToolButton *SBRefresh = nullptr;
     QTableWidget *Events = nullptr;

@@ -676,6 +676,11 @@ void TstSchedDeviations::overtimeDialogUsesTheRecordsOwnDate()
     core::MessageScript script;
     TFEdOver dlg;
     dlg.setEmployee(10);
+    // A new record on a working day starts at the date's midnight and waits for its kind.
+    dlg.loadDate(d("10.12.2026"));
+    dlg.QOver->append();
+    QCOMPARE(dlg.QOver->field(u"DATBEG"_qs).toDateTime(), d("10.12.2026").startOfDay());
+    dlg.QOver->cancel();
     dlg.loadDate(d("11.12.2026"));   // a day off
     dlg.QOver->append();
     QCOMPARE(dlg.QOver->field(u"TYPEOVER"_qs).toString(), u"2"_qs);
