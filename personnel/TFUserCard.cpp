@@ -15,6 +15,7 @@
 #include "personnel/DateEdit.h"
 #include "personnel/EmployeeWindows.h"
 #include "personnel/TFFireDT.h"
+#include "personnel/TFLPhoto.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -144,7 +146,6 @@ TFUserCard::TFUserCard(QWidget *parent)
     ImageF->setAlignment(Qt::AlignCenter);
     ImageF->setText(QStringLiteral("Нет фото"));
     BBPhoto = core::makeButton(this, QStringLiteral("BBPhoto"), QStringLiteral("Назначить фото"));
-    BBPhoto->setEnabled(false);   // the photo chooser connects here
 
     // --- pass side
     GBPass = new QGroupBox(QStringLiteral("Пропуск"), this);
@@ -247,6 +248,7 @@ TFUserCard::TFUserCard(QWidget *parent)
 
     connect(BBSave, &QPushButton::clicked, this, &TFUserCard::BBSaveClick);
     connect(BBExit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BBPhoto, &QPushButton::clicked, this, &TFUserCard::BBPhotoClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TFUserCard::BitBtn1Click);
     connect(SBFindDep, &QToolButton::clicked, this, &TFUserCard::SBFindDepClick);
     connect(SBFindJob, &QToolButton::clicked, this, &TFUserCard::SBFindJobClick);
@@ -551,6 +553,18 @@ void TFUserCard::setPhoto(const QImage &image)
     m_photo = image;
     ImageF->setPixmap(QPixmap::fromImage(image).scaled(ImageF->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     FPhoto = true;
+}
+
+void TFUserCard::BBPhotoClick()
+{
+    TFLPhoto dlg(this);
+    dlg.exec();
+    if (dlg.Res == 1)
+        setPhoto(dlg.photo());
+    else if (dlg.Res == 2)
+        // no real photo: the main window's placeholder picture stands for it
+        setPhoto(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(96, 128).toImage());
+    // the photo is stored by the next "Записать"
 }
 
 // ------------------------------------------------------------------ saving

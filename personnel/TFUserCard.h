@@ -99,6 +99,7 @@ public:
 
     // A new picture for the employee, stored by the next "Записать".
     void setPhoto(const QImage &image);
+    void BBPhotoClick();   // "Назначить фото": the photo chooser
     QImage photo() const { return m_photo; }
 
     // The person's columns through the data module's update statement (caller's transaction).

@@ -2,3 +2,5 @@
 # windows over a fake camera, and a scan through SANE's "test" backend.
 korv_add_test(tst_photo SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_photo.cpp ${CMAKE_CURRENT_LIST_DIR}/FakeFrameSource.h
               LIBS korv_personnel GUI)
+korv_add_test(tst_photo_card SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_photo_card.cpp ${CMAKE_CURRENT_LIST_DIR}/PersonnelFixture.h
+              LIBS korv_personnel korv_dbtest GUI)
