@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+// The terminal event archive: the selection of LOGTAB entries and exits, and its export to a
+// workbook and to an HTML page. No widgets, no database connection: the window hands the rows
+// and a way to fetch their pictures.
+
+namespace reports::archive {
+
+enum class Kind { Both, In, Out };
+
+// The conditions of one selection as the window's fields hold them.
+struct Filter
+{
+    bool byDate = true;
+    QDate fromDate, toDate;
+    QString fromTime = QStringLiteral("00:00"), toTime = QStringLiteral("23:59");
+    Kind kind = Kind::Both;
+    std::optional<int> terminal;   // KORV_TERMINAL.CODE
+    QString terminalName;
+    QString fio;                   // surname prefix (trimmed here)
+    QString num;                   // personnel number, matched as typed
+    QString hex;                   // card code in hex
+};
+
+// The statement lines and parameters of one selection, and its descriptions.
+struct Selection
+{
+    QString conditionLine;         // replaces the event line of the select
+    QVariantMap params;            // pD1, pD2 and those of the conditions
+    QString sFiltr, sTime;
+    bool fromTimeReset = false, toTimeReset = false;   // the typed time was not a time
+};
+
+// The select of the archive: all columns of LOGTAB, the event line (1), the period line (2),
+// the order line (last).
+QString baseSelect();
+
+// Thrown for conditions that cannot be selected; the text is the message for the operator.
+struct BadFilter
+{
+    QString message;
+};
+
+// Builds the selection. `workDeps` is the operator's department list ("ALL", codes, or empty
+// when he sees none): every other event is left out, also those of unknown cards.
+// Throws BadFilter for a period that ends before it begins or a code that is not hexadecimal.
+Selection buildSelection(const Filter &f, const QString &workDeps, const QDateTime &now);
+
+// "Отчет о событиях" + the period without its dots, made safe as a file name.
+QString reportBaseName(const QString &sTime);
+
+struct Event
+{
+    qint64 n = 0;
+    QDateTime dt;
+    QString evText, cliText, number, numKd, termText;
+};
+
+// Photo or stop frame of an event (JPEG bytes, empty when none).
+using PictureSource = std::function<QByteArray(const Event &, bool stopFrame)>;
+
+// The size of a picture fitted into a box (width first, then height), or an empty size when
+// the bytes are not a picture.
+QSize fitPicture(const QByteArray &image, int boxWidth, int boxHeight);
+// The size a picture is shown in the page: height at most 288, then width at most 350;
+// an empty size when the bytes are not a picture.
+QSize pageSize(const QByteArray &image);
+
+// Writes the workbook (throws common::WorkbookError when it cannot be saved; nothing is left
+// under the name then).
+void writeWorkbook(const QString &path, const QList<Event> &events, const QString &sTime, const QString &sFiltr,
+                   bool pictures, const PictureSource &source);
+
+// The page's text, UTF-8, every text escaped; `pictureName` receives each picture that the
+// page shows (the file name it refers to and the bytes).
+QByteArray htmlPage(const QList<Event> &events, const QString &sTime, const QString &sFiltr, bool pictures,
+                    const PictureSource &source,
+                    const std::function<void(const QString &name, const QByteArray &bytes)> &pictureFile);
+
+// Writes the page and its pictures into `folder` under `baseName`.htm; the page appears only
+// when everything is written. Throws std::runtime_error with the file's name otherwise.
+QString writeHtml(const QString &folder, const QString &baseName, const QList<Event> &events, const QString &sTime,
+                  const QString &sFiltr, bool pictures, const PictureSource &source);
+
+} // namespace reports::archive

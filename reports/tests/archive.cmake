@@ -1,0 +1,4 @@
+# The terminal event archive against a real database: filters, the operator's departments, the
+# pictures, and the workbook and page read back.
+korv_add_test(tst_reports_archive SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reports_archive.cpp
+  LIBS korv_reports korv_dbtest GUI)
