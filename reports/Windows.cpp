@@ -2,11 +2,13 @@
 
 #include "core/WindowRegistry.h"
 #include "reports/TFRepATerm.h"
+#include "reports/TFTravel.h"
 
 namespace reports {
 
 void registerWindows()
 {
+    core::registerWindow(QStringLiteral("NInOut"), core::modalWindow<TFTravel>());
     core::registerWindow(QStringLiteral("NRepATerm"), core::modalWindow<TFRepATerm>());
 }
 

@@ -2,3 +2,6 @@
 # pictures, and the workbook and page read back.
 korv_add_test(tst_reports_archive SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reports_archive.cpp
   LIBS korv_reports korv_dbtest GUI)
+# One employee's entries and exits over his cards, the listing and the workbook read back.
+korv_add_test(tst_reports_travel SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reports_travel.cpp
+  LIBS korv_reports korv_dbtest GUI)
