@@ -1,6 +1,7 @@
 #include "core/TFMain.h"
 
 #include "common/Clock.h"
+#include "core/ErrorReport.h"
 #include "core/Globals.h"
 #include "core/Help.h"
 #include "core/KorvApplication.h"
@@ -356,9 +357,42 @@ void TFMain::buildStatusBar()
 void TFMain::SetRights(const QString &s)
 {
     Q_UNUSED(s);
-    TreeDep->clear();
+    // First everything that reads the database: when any of it fails, the menu, the tool bar,
+    // the department filter and the tree stay as they were.
     const bool archive = MainDM->pFIBdbUrv.hasRelation(QStringLiteral("ARC_IN_OUT"), QStringLiteral("NLOG"));
     const core::rights::MenuAccess access = core::rights::menuAccess(GOperCode, GRights, archive);
+    const core::deps::DepFilter f =
+        core::deps::departmentFilter(GOperDeps, [](int code) { return MainDM->FindDepChild(code); });
+    QTreeWidget tree;
+    switch (f.tree) {
+    case core::deps::DepFilter::Tree::All:
+        MainDM->BuildTree(&tree, true, QString());
+        break;
+    case core::deps::DepFilter::Tree::List:
+        MainDM->BuildTree(&tree, false, GOperDeps);
+        break;
+    case core::deps::DepFilter::Tree::Empty:
+        break;
+    }
+    const QString previousDeps = GWorkDeps;
+    try {
+        MainDM->setDepFilter(f.workDeps);
+        MainDM->QDep->open();
+        MainDM->QSt->open();
+    } catch (...) {
+        try {
+            MainDM->setDepFilter(previousDeps);
+            MainDM->QDep->open();
+            MainDM->QSt->open();
+        } catch (...) {
+            // the first error is the one to report
+        }
+        throw;
+    }
+
+    // Then all of it at once.
+    GWorkDeps = f.workDeps;
+    core::copyDepTree(&tree, TreeDep);
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
         it.value()->setEnabled(access.enabled.contains(it.key()));
     for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it)
@@ -366,24 +400,6 @@ void TFMain::SetRights(const QString &s)
     for (auto it = m_panels.cbegin(); it != m_panels.cend(); ++it)
         it.value()->setVisible(access.shownPanels.contains(it.key()));
     m_items.value(QStringLiteral("NRepATerm"))->setVisible(access.archiveItemVisible);
-
-    // Department visibility: the shared datasets and the tree.
-    const core::deps::DepFilter f =
-        core::deps::departmentFilter(GOperDeps, [](int code) { return MainDM->FindDepChild(code); });
-    GWorkDeps = f.workDeps;
-    MainDM->setDepFilter(f.workDeps);
-    switch (f.tree) {
-    case core::deps::DepFilter::Tree::All:
-        MainDM->BuildTree(TreeDep, true, QString());
-        break;
-    case core::deps::DepFilter::Tree::List:
-        MainDM->BuildTree(TreeDep, false, GOperDeps);
-        break;
-    case core::deps::DepFilter::Tree::Empty:
-        break;
-    }
-    MainDM->QDep->open();
-    MainDM->QSt->open();
 }
 
 void TFMain::applyAvailability()
@@ -423,8 +439,21 @@ bool TFMain::FindField(const QString &fName) const
 
 void TFMain::NRegClick()
 {
-    if (startLogin(this))
+    // The operator who was logged in stays so until the new one's rights are in force.
+    const int operCode = GOperCode;
+    const QString nick = GOperNick, shortName = GOperShortName, rights = GRights, deps = GOperDeps;
+    if (!startLogin(this))
+        return;
+    try {
         applyRights();
+    } catch (const std::exception &e) {
+        GOperCode = operCode;
+        GOperNick = nick;
+        GOperShortName = shortName;
+        GRights = rights;
+        GOperDeps = deps;
+        core::reportException(e);
+    }
 }
 
 void TFMain::NRegCardClick()

@@ -12,3 +12,6 @@ endif()
 korv_add_test(tst_office_single SOURCES tst_office_single.cpp LIBS korv_common korv_dbtest)
 target_compile_definitions(tst_office_single PRIVATE KORVANTIS_EXE="$<TARGET_FILE:Korvantis>")
 add_dependencies(tst_office_single Korvantis)
+# The main window is built into the program; its test compiles it in.
+korv_add_test(tst_office_main SOURCES tst_office_main.cpp ${PROJECT_SOURCE_DIR}/core/TFMain.cpp
+  ${PROJECT_SOURCE_DIR}/core/TFMain.h LIBS korv_core korv_dbtest $<TARGET_NAME_IF_EXISTS:korv_personnel> GUI)
