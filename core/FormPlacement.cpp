@@ -24,15 +24,39 @@ void restorePlacement(QWidget *window, const common::IniFile *ini, const QString
     const int h = ini->readInteger(section, kHeight, -1);
     if (w <= 0 || h <= 0)
         return;
-    const QRect rect(ini->readInteger(section, kLeft, 0), ini->readInteger(section, kTop, 0), w, h);
-    bool visible = false;
-    for (const QScreen *s : QGuiApplication::screens())
-        visible = visible || s->availableGeometry().intersects(rect);
+    QRect rect(ini->readInteger(section, kLeft, 0), ini->readInteger(section, kTop, 0), w, h);
+    // The screen that shows most of it (the placement may come from a larger or a second
+    // screen that is gone); the window is pulled whole onto that screen.
+    const QScreen *best = nullptr;
+    qint64 bestArea = 0;
+    for (const QScreen *s : QGuiApplication::screens()) {
+        const QRect common = s->availableGeometry().intersected(rect);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (!best || area > bestArea) {
+            best = s;
+            bestArea = area;
+        }
+    }
+    if (best) {
+        const QRect avail = best->availableGeometry();
+        rect.setSize(rect.size().boundedTo(avail.size()));
+        rect.moveLeft(qBound(avail.left(), rect.left(), avail.right() + 1 - rect.width()));
+        rect.moveTop(qBound(avail.top(), rect.top(), avail.bottom() + 1 - rect.height()));
+    }
     window->resize(rect.size());
-    if (visible)
-        window->move(rect.topLeft());
+    window->move(rect.topLeft());
     if (ini->readBool(section, kMaximized, false))
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
+
+void centreOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    const QSize size = window->size().boundedTo(avail.size());
+    window->move(avail.left() + (avail.width() - size.width()) / 2, avail.top() + (avail.height() - size.height()) / 2);
 }
 
 void savePlacement(const QWidget *window, common::IniFile *ini, const QString &section)

@@ -16,4 +16,7 @@ public:
     QComboBox *ComboSt = nullptr;
 
     void BBAddClick();
+
+private:
+    int shownRow() const;
 };

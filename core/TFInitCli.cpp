@@ -1,6 +1,7 @@
 #include "core/TFInitCli.h"
 
 #include "common/IniFile.h"
+#include "core/FormPlacement.h"
 #include "core/Globals.h"
 #include "core/Help.h"
 #include "core/IniKeys.h"
@@ -30,7 +31,7 @@ TFInitCli::TFInitCli(QWidget *parent)
 
     ComboSt = new QComboBox(this);
     ComboSt->setObjectName(QStringLiteral("ComboSt"));
-    ComboSt->setMaxVisibleItems(14);
+    core::limitDropDown(ComboSt, 14);
     EPass = new QLineEdit(this);
     EPass->setObjectName(QStringLiteral("EPass"));
     EPass->setEchoMode(QLineEdit::Password);
@@ -104,6 +105,9 @@ void TFInitCli::BBConnectClick()
     const auto outcome = m_attempts.check(q->fieldAt(row, QStringLiteral("PASSW")).toString(), typed);
     Count = m_attempts.count();
     if (outcome != core::operators::LoginAttempts::Outcome::Accepted) {
+        // The next attempt starts from an empty box, not after the wrong password.
+        EPass->clear();
+        EPass->setFocus();
         core::showInformation(QStringLiteral("Неверный пароль!"), this);
         if (outcome == core::operators::LoginAttempts::Outcome::WrongLast)
             reject();
@@ -125,6 +129,9 @@ namespace core {
 bool runLogin(QWidget *parent)
 {
     TFInitCli dlg(parent);
+    // At start-up the main window is not shown yet: the dialog goes to the screen's middle.
+    if (!parent || !parent->isVisible())
+        centreOnScreen(&dlg);
     return dlg.exec() == QDialog::Accepted;
 }
 

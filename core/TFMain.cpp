@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "core/ErrorReport.h"
+#include "core/FormPlacement.h"
 #include "core/Globals.h"
 #include "core/Help.h"
 #include "core/KorvApplication.h"
@@ -142,6 +143,7 @@ TFMain::TFMain(QWidget *parent)
         dlg.EBase->setText(tried.database);
         dlg.EUser->setText(tried.user);
         dlg.EPass->setText(tried.password);
+        core::centreOnScreen(&dlg);   // this window is not shown yet
         return dlg.exec() == QDialog::Accepted;
     };
     env.login = [](QWidget *owner) { return startLogin(owner); };

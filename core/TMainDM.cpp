@@ -9,6 +9,7 @@
 #include "core/DepTree.h"
 #include "core/Globals.h"
 #include "core/Help.h"
+#include "core/HelpViewer.h"
 #include "core/Messages.h"
 
 #include <QDesktopServices>
@@ -388,11 +389,8 @@ bool TMainDM::HH(int command, int data)
             core::showInformation(error);
         return false;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(target))) {
-        core::showInformation(command == 0 ? QStringLiteral("Help-файл не доступен!")
-                                           : QStringLiteral("Топик не найден!"));
-        return false;
-    }
+    // The program's own viewer: no desktop browser needed.
+    core::HelpViewer::showPage(target);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "core/DbNavigator.h"
 #include "db/DataSet.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -17,6 +18,14 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
     b->setObjectName(name);
     b->setDefault(isDefault);
     return b;
+}
+
+void limitDropDown(QComboBox *combo, int rows)
+{
+    combo->setMaxVisibleItems(rows);
+    // Some styles show a non-editable list as a menu over the whole screen and ignore the
+    // number of rows; the plain list view keeps to it.
+    combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
 }
 
 QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields, bool readOnly)

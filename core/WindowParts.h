@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class QComboBox;
 class QHBoxLayout;
 class QPushButton;
 class QTableView;
@@ -17,6 +18,10 @@ namespace core {
 
 // A push button with its object name and caption.
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, bool isDefault = false);
+
+// A drop-down list of at most `rows` rows, also where the style would drop a non-editable
+// list to the screen's height.
+void limitDropDown(QComboBox *combo, int rows);
 
 // A row of buttons: `left` at the left edge, `right` at the right edge, space between.
 QHBoxLayout *buttonRow(const QList<QWidget *> &left, const QList<QWidget *> &right);

@@ -1,6 +1,7 @@
 // The office program's entry: one instance per computer, then the data module and the main
 // window, whose creation runs the start-up; then the message loop.
 #include "common/NamedLock.h"
+#include "common/QtTranslations.h"
 #include "common/QuitOnSignal.h"
 #include "core/KorvApplication.h"
 #include "core/TFMain.h"
@@ -50,6 +51,7 @@ int main(int argc, char **argv)
 
     core::KorvApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Корвантис"));
+    common::loadQtTranslations(app);   // Qt's own dialogs and menus in Russian
 
     // A logout, a shutdown or Ctrl+C ends the program in order at any point, the start-up's
     // dialogs included.

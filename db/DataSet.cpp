@@ -1,5 +1,7 @@
 #include "db/DataSet.h"
 
+#include <QItemSelectionModel>
+
 #include "common/DayCount.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -972,6 +974,9 @@ void DataSet::cancel()
         return;
     const int pos = d->current;
     const int s = d->visible[pos];
+    // Out of edit before the views hear of the removal: a view that moves its current row off
+    // the dropped one must not post it (and show its checks) on the way.
+    d->state = State::Browse;
     beginRemoveRows(QModelIndex(), pos, pos);
     d->visible.erase(d->visible.begin() + pos);
     d->eraseStorageRow(s);
@@ -1262,9 +1267,11 @@ void DataSet::sort(int column, Qt::SortOrder order)
 
 bool DataSet::submit()
 {
-    // Views call this when their current row changes; while the dataset itself announces a
-    // move (a view following it) there is nothing to post.
-    if (d->notifying || !d->editing())
+    // Views call this when their current row changes (their selection model's signal) and
+    // when a cell editor is closed with Enter (a direct call). Only the move posts: after
+    // Enter the row stays in edit, so that its other cells can be filled before it is checked.
+    // While the dataset itself announces a move (a view following it) there is nothing to post.
+    if (d->notifying || !d->editing() || !qobject_cast<QItemSelectionModel *>(sender()))
         return true;
     return postBeforeMove();
 }

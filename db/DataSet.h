@@ -171,7 +171,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-    // Views call submit() when their current row changes. A vetoed post returns false and
+    // Views call submit() when their current row changes; a cell editor closed with Enter
+    // posts nothing (the row stays in edit). A vetoed post returns false and
     // re-emits currentRowChanged so a view that follows it comes back to the row in edit;
     // a database error propagates as db::Error (setData, which may move and post, too).
     bool submit() override;   // posts a pending edit

@@ -8,7 +8,7 @@ if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6sql6 qt6-l10n-tools
-  qt6-serialport-dev qt6-multimedia-dev libgl-dev libglx-dev gstreamer1.0-plugins-good
+  qt6-serialport-dev qt6-multimedia-dev libgl-dev libglx-dev gstreamer1.0-plugins-good qt6-translations-l10n
   firebird-dev firebird3.0-server firebird3.0-server-core firebird3.0-utils libfbclient2
   libzip-dev libpugixml-dev libsodium-dev libxlsxwriter-dev libsane-dev libsane1 sane-utils libjpeg-dev zlib1g-dev
   python3 python3-openpyxl libreoffice-calc-nogui

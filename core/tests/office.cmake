@@ -2,6 +2,7 @@
 korv_version_stamp(KORV_TEST_STAMP 5 0 0 1)
 korv_add_test(tst_office_routines SOURCES tst_office_routines.cpp ${KORV_TEST_STAMP} LIBS korv_core)
 korv_add_test(tst_office_dialogs SOURCES tst_office_dialogs.cpp LIBS korv_core GUI)
+target_compile_definitions(tst_office_dialogs PRIVATE KORV_HELP_DIR="${PROJECT_SOURCE_DIR}/core/help")
 korv_add_test(tst_office_hook SOURCES tst_office_hook.cpp LIBS korv_core GUI)
 if(TARGET korv_dbtest)
   korv_add_test(tst_office_expired SOURCES tst_office_expired.cpp OfficeTestDb.h LIBS korv_core korv_dbtest)

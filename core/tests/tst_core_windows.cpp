@@ -7,6 +7,7 @@
 #include "core/Messages.h"
 #include "core/Operators.h"
 #include "core/TFAttrOper.h"
+#include "core/TFChSotr.h"
 #include "core/TFFactors.h"
 #include "core/TFInitCli.h"
 #include "core/TFMobTOper.h"
@@ -25,6 +26,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -58,6 +60,8 @@ private Q_SLOTS:
     void terminalRowsUniqueIgnoringCase();
     void terminalPickerAndComputerName();
     void navigatorPostTakesTheOpenCell();
+    void newRowChecksOnPostOnly();
+    void employeeChooserSearches();
     void pickerKeepsLongNamesWhole();
     void confirmingPersons();
 };
@@ -155,6 +159,7 @@ void TstCoreWindows::loginWrongThreeTimes()
     dlg.BBConnectClick();
     QVERIFY(dlg.isVisible());
     QCOMPARE(dlg.Count, 1);
+    QVERIFY(dlg.EPass->text().isEmpty());   // the next try is typed into an empty box
     // The name is remembered although the password was wrong.
     QCOMPARE(o.ini->readString(u"Login"_qs, u"TimeKeeper"_qs), u"sidorov"_qs);
     dlg.EPass->setText(u"RIGHT"_qs);
@@ -587,6 +592,76 @@ void TstCoreWindows::terminalPickerAndComputerName()
     w.SBFindClick();
     QCOMPARE(w.picker(), first);
     w.QTerm->cancel();
+}
+
+// A new row is checked when it is posted, not before: Enter after one cell keeps it in edit,
+// and the navigator's cancel drops it without a word.
+void TstCoreWindows::newRowChecksOnPostOnly()
+{
+    Office o;
+    core::MessageScript script;
+    TFMobTerm w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.DBNavigator->doInsert();
+    const QModelIndex naim = w.QTerm->index(w.QTerm->currentRow(), w.QTerm->fieldIndex(u"NAIM"_qs));
+    w.DBGrid->setCurrentIndex(naim);
+    w.DBGrid->edit(naim);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QTest::keyClicks(editor, u"Gate"_qs);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(w.QTerm->field(u"NAIM"_qs).toString(), u"Gate"_qs);   // the cell is taken...
+    QTest::qWait(50);
+    QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(u'|')));
+    QCOMPARE(w.QTerm->state(), db::DataSet::State::Insert);   // ...and the row stays in edit
+
+    QTest::mouseClick(w.DBNavigator->button(core::DbNavigator::Cancel), Qt::LeftButton);
+    QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(u'|')));
+    QCOMPARE(w.QTerm->state(), db::DataSet::State::Browse);
+    QCOMPARE(w.QTerm->recordCount(), 0);
+
+    // The post itself still checks.
+    w.DBNavigator->doInsert();
+    QTest::mouseClick(w.DBNavigator->button(core::DbNavigator::Post), Qt::LeftButton);
+    QCOMPARE(script.texts(), QStringList{u"Не указано имя компьютера!"_qs});
+    QCOMPARE(w.QTerm->state(), db::DataSet::State::Insert);
+}
+
+// The employee chooser drops 14 rows and finds an employee by what is typed.
+void TstCoreWindows::employeeChooserSearches()
+{
+    Office o;
+    o.exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME) values (7, 'Петров', 'Иван', null)"_qs);
+    o.exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME) values (8, 'Сидоров', 'Пётр', 'Ильич')"_qs);
+    for (int i = 0; i < 30; ++i)
+        o.exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME) values (:pU, :pF, 'А')"_qs,
+               {{u"pU"_qs, 100 + i}, {u"pF"_qs, u"Яковлев%1"_qs.arg(i, 2, 10, QLatin1Char('0'))}});
+    MainDM->setDepFilter(u"ALL"_qs);
+    TFChSotr dlg;
+    dlg.show();
+    QCOMPARE(dlg.ComboSt->maxVisibleItems(), 14);
+    QCOMPARE(dlg.CdSt, 0);
+    dlg.BBAddClick();   // nothing chosen: nothing happens
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QVERIFY(dlg.isVisible());
+
+    // Typing part of a name offers the names that hold it, whatever the letter case.
+    QVERIFY(dlg.ComboSt->isEditable());
+    QCompleter *c = dlg.ComboSt->completer();
+    c->setCompletionPrefix(u"ДОРОВ"_qs);
+    QCOMPARE(c->completionCount(), 1);
+    QCOMPARE(c->currentCompletion().trimmed(), u"Сидоров Пётр Ильич"_qs);
+
+    // A name typed that no employee bears chooses nobody; the whole name of one chooses him
+    // (an employee without a patronymic too).
+    dlg.ComboSt->setEditText(u"Петров"_qs);
+    dlg.BBAddClick();
+    QVERIFY(dlg.isVisible());
+    dlg.ComboSt->setEditText(u"петров иван"_qs);
+    dlg.BBAddClick();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.CdSt, 7);
 }
 
 void TstCoreWindows::navigatorPostTakesTheOpenCell()

@@ -2,7 +2,10 @@
 #include "common/Cp1251.h"
 #include "common/IniFile.h"
 #include "core/Globals.h"
+#include "common/QtTranslations.h"
+#include "core/FormPlacement.h"
 #include "core/Help.h"
+#include "core/HelpViewer.h"
 #include "core/Messages.h"
 #include "core/TFCParam.h"
 #include "core/TFErrList.h"
@@ -11,7 +14,15 @@
 #include "core/TFProgress.h"
 #include "core/TMainDM.h"
 
+#include <QAction>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QUrl>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -33,6 +44,10 @@ private Q_SLOTS:
     void findDialogResults();
     void progressSteps();
     void helpTargets();
+    void helpPagesInTheProgramsViewer();
+    void placementPulledOntoTheScreen_data();
+    void placementPulledOntoTheScreen();
+    void qtTextsInRussian();
 };
 
 void TstOfficeDialogs::cleanup()
@@ -192,6 +207,93 @@ void TstOfficeDialogs::helpTargets()
     QCOMPARE(error, QStringLiteral("Топик не найден!"));
     QVERIFY(core::helpTarget(help, 2, 100, &error).isEmpty());
     QVERIFY(error.isEmpty());
+}
+
+// The help pages open in the program's own viewer (no desktop browser needed): the topic, the
+// links between pages and the contents.
+void TstOfficeDialogs::helpPagesInTheProgramsViewer()
+{
+    core::MessageScript script;
+    TMainDM dm;
+    GHelpFile = QStringLiteral(KORV_HELP_DIR "/");
+    QVERIFY(dm.HH(1, 100));
+    core::HelpViewer *viewer = core::HelpViewer::instance();
+    QVERIFY(viewer);
+    QVERIFY(viewer->isVisible());
+    QVERIFY(viewer->browser()->source().toLocalFile().endsWith(QStringLiteral("/100.html")));
+    QVERIFY(!viewer->browser()->toPlainText().trimmed().isEmpty());
+    QVERIFY(script.shown().isEmpty());
+
+    // Every link of the contents leads to a page that the viewer shows.
+    QVERIFY(dm.HH(0, 0));
+    QCOMPARE(core::HelpViewer::instance(), viewer);   // one viewer
+    QVERIFY(viewer->browser()->source().toLocalFile().endsWith(QStringLiteral("/index.html")));
+    const QString html = viewer->browser()->toHtml();
+    QRegularExpression href(QStringLiteral("href=\"([^\"]+)\""));
+    int links = 0;
+    for (auto it = href.globalMatch(html); it.hasNext(); ++links) {
+        const QString target = it.next().captured(1);
+        viewer->browser()->setSource(QUrl(target));
+        QVERIFY2(!viewer->browser()->toPlainText().trimmed().isEmpty(), qPrintable(target));
+    }
+    QVERIFY(links > 3);
+    viewer->findChild<QToolButton *>(QStringLiteral("SBContents"))->click();
+    QVERIFY(viewer->browser()->source().toLocalFile().endsWith(QStringLiteral("/index.html")));
+
+    // A topic without a page says so.
+    QVERIFY(!dm.HH(1, 9999));
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("Топик не найден!")});
+    viewer->close();
+}
+
+void TstOfficeDialogs::placementPulledOntoTheScreen_data()
+{
+    QTest::addColumn<QRect>("stored");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::newRow("inside stays") << QRect(screen.topLeft() + QPoint(10, 10), QSize(200, 150));
+    QTest::newRow("hanging off the right and bottom")
+        << QRect(screen.bottomRight() - QPoint(100, 50), QSize(300, 200));
+    QTest::newRow("left of and above the screen") << QRect(screen.topLeft() - QPoint(500, 400), QSize(300, 200));
+    QTest::newRow("larger than the screen") << QRect(screen.topLeft(), screen.size() + QSize(400, 300));
+    QTest::newRow("on a screen that is gone") << QRect(QPoint(5000, 3000), QSize(300, 200));
+}
+
+// A stored placement from another screen or resolution brings the window whole onto the screen.
+void TstOfficeDialogs::placementPulledOntoTheScreen()
+{
+    QFETCH(QRect, stored);
+    QTemporaryDir dir;
+    common::IniFile ini(dir.filePath(QStringLiteral("Korvantis.INI")));
+    const QString section = QStringLiteral("TFTest");
+    ini.writeInteger(section, QStringLiteral("Left"), stored.x());
+    ini.writeInteger(section, QStringLiteral("Top"), stored.y());
+    ini.writeInteger(section, QStringLiteral("Width"), stored.width());
+    ini.writeInteger(section, QStringLiteral("Height"), stored.height());
+    QWidget w;
+    core::restorePlacement(&w, &ini, section);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect placed(w.pos(), w.size());
+    QVERIFY2(screen.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(placed.x()).arg(placed.y())
+                                                   .arg(placed.width()).arg(placed.height())));
+    if (screen.contains(stored))
+        QCOMPARE(placed, stored);
+    else
+        QCOMPARE(placed.size(), stored.size().boundedTo(screen.size()));
+}
+
+// Qt's own texts (standard buttons, the text boxes' menu) come in Russian.
+void TstOfficeDialogs::qtTextsInRussian()
+{
+    QVERIFY2(common::loadQtTranslations(*QCoreApplication::instance()),
+             "Qt's Russian translations are missing (package qt6-translations-l10n)");
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    QLineEdit edit;
+    edit.setText(QStringLiteral("x"));
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        texts << a->text();
+    QVERIFY2(texts.join(u' ').contains(QStringLiteral("Копировать")), qPrintable(texts.join(u'|')));
 }
 
 QTEST_MAIN(TstOfficeDialogs)
