@@ -68,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (const QString &type : {common::ReaderTypeNetronix, common::ReaderTypeTolm, common::ReaderTypeUProx}) {
                 for (bool hid : {false, true}) {
                     const std::optional<QString> code = common::DecodeReaderLine(line, type, hid);
-                    require(code.has_value() != line.startsWith(QLatin1Char('T')));
+                    // A reader's reply is no card; neither is a line that leaves no code text.
+                    if (line.startsWith(QLatin1Char('T')))
+                        require(!code.has_value());
+                    require(!code || !code->isEmpty());
                     if (code) {
                         require(code->size() <= line.size());
                         checkCode(*code);
