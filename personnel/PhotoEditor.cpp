@@ -94,14 +94,20 @@ PhotoEditor::PhotoEditor(const Kind &kind, QWidget *parent) : QDialog(parent), m
     IFoto = new PhotoCanvas(this, m_pictureArea);
     IFoto->resize(0, 0);
 
+    m_deviceBar = new QToolBar(this);
+    m_deviceBar->setObjectName(QStringLiteral("DeviceBar"));
     auto *lay = new QVBoxLayout(this);
     lay->setMenuBar(m_toolBar);
+    lay->addWidget(m_deviceBar);
     lay->addWidget(Label1);
     m_body = new QHBoxLayout;
     m_body->addWidget(m_pictureArea, 1);
     lay->addLayout(m_body, 1);
     showScale();
-    resize(900, 680);
+    resize(1000, 700);
+    // the capture windows open maximised, the stand-alone editor at its own size
+    if (kind.objectName != QLatin1String("FPictEditor"))
+        setWindowState(Qt::WindowMaximized);
 }
 
 PhotoEditor::~PhotoEditor() = default;

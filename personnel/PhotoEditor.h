@@ -71,8 +71,8 @@ public:
     QPoint pictureOrigin() const { return QPoint(0, 0); }
 
 protected:
-    // Capture windows put their device controls here.
-    QToolBar *toolBar() const { return m_toolBar; }
+    // Capture windows put their device controls here: a row of its own under the editing tools.
+    QToolBar *toolBar() const { return m_deviceBar; }
     QHBoxLayout *body() const { return m_body; }
     void SavePrev();
     virtual void SBOpenClick();
@@ -94,6 +94,7 @@ private:
     PhotoCanvas *IFoto = nullptr;
     QWidget *m_pictureArea = nullptr;
     QToolBar *m_toolBar = nullptr;
+    QToolBar *m_deviceBar = nullptr;
     QHBoxLayout *m_body = nullptr;
     QLabel *Label1 = nullptr;
     QAction *SBBack = nullptr;

@@ -206,6 +206,11 @@ QImage scan(const QString &device, const ScanSettings &s)
     if (s.resolutionY > 0)
         h.setNumber(SANE_NAME_SCAN_Y_RESOLUTION, s.resolutionY);
     double res = h.number(SANE_NAME_SCAN_RESOLUTION);
+    if (s.resolutionX <= 0 && !std::isnan(res) && res < 10) {
+        // a scanner whose own resolution reads as next to nothing scans a pass photo at 150 dpi
+        h.setNumber(SANE_NAME_SCAN_RESOLUTION, 150);
+        res = h.number(SANE_NAME_SCAN_RESOLUTION);
+    }
     if (std::isnan(res) || res <= 0)
         res = s.resolutionX > 0 ? s.resolutionX : 0;
     if (res > 0) {

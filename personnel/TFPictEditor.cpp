@@ -6,5 +6,6 @@ TFPictEditor::TFPictEditor(QWidget *parent)
                        QStringLiteral("Слишком большой размер фотографии! Уменьшите разрешение или вырежьте требуемую часть изображения.")},
                   parent)
 {
+    toolBar()->hide();   // no device here
     resize(668, 497 + 60);
 }

@@ -345,7 +345,7 @@ private Q_SLOTS:
         dlg.BBTwainClick();
         QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(u'\n')));
         QCOMPARE(dlg.Res, 1);
-        QVERIFY(!photo::isEmpty(dlg.photo()));
+        QVERIFY(dlg.photo().width() > 100 && dlg.photo().height() > 100);
         dlg.BBOKClick();
         QCOMPARE(dlg.Res, 1);
         // what the card stores
