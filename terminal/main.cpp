@@ -1,5 +1,6 @@
 // Vantrodel: the checkpoint terminal program.
 #include "common/NamedLock.h"
+#include "common/QtTranslations.h"
 #include "common/QuitOnSignal.h"
 #include "terminal/TFMain.h"
 #include "terminal/TMainDM.h"
@@ -16,19 +17,28 @@ int main(int argc, char *argv[])
         return 0;
     QApplication::setApplicationName(QStringLiteral("Vantrodel"));
     term::initProgramFolder(QCoreApplication::applicationDirPath());
+    common::loadQtTranslations(app);   // Qt's own dialogs and menus in Russian
+
+    // A shutdown or Ctrl+C closes the window: an open registration is cancelled, nothing is
+    // half-written (each pass commits or rolls back as a whole). Installed before anything
+    // attaches to the database, so the engine's threads never take these signals themselves.
+    term::TFMain *window = nullptr;
+    common::quitOnSignals([&window] {
+        if (window)
+            window->close();
+    });
 
     int rc = 0;
     {
         term::TMainDM dm;
         term::TFMain w(dm);
-        // A shutdown or Ctrl+C closes the window: an open registration is cancelled, nothing
-        // is half-written (each pass commits or rolls back as a whole).
-        common::quitOnSignals([&w] { w.close(); });
+        window = &w;
         QObject::connect(&w, &term::TFMain::endRequested, &w, &QWidget::close, Qt::QueuedConnection);
         if (!w.FormCreate())
             return 1;
         w.showMaximized();
         rc = app.exec();
+        window = nullptr;
     }
     lock.release();
     return rc;
