@@ -9,6 +9,7 @@
 #include "core/ReportOpen.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
+#include "reports/ReportSave.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 
@@ -394,23 +395,12 @@ QString TFRepATerm::BBExcelClick()
         return {};
     QLog->first();
     const QString path = GReportsPath + reports::archive::reportBaseName(STime) + QStringLiteral(".xlsx");
-    try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        common::prepareTargetFile(path);
-        reports::archive::writeWorkbook(path, events(), STime, SFiltr, chPictToRep->isChecked(), pictureSource());
-        QApplication::restoreOverrideCursor();
-    } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
-        core::showError(core::withReason(QStringLiteral("Не удалось сохранить отчет ") + QDir::toNativeSeparators(path)
-                                             + u':',
-                                         e),
-                        this);
-        return {};
-    }
-    core::openReport(path, QStringLiteral("Не удается вызвать MS Excel! Отчет сохранен в файле ")
-                               + QDir::toNativeSeparators(path),
-                     core::MessageKind::Information, this);
-    return path;
+    return reports::saveWorkbookReport(
+        path,
+        [&](const QString &p) {
+            reports::archive::writeWorkbook(p, events(), STime, SFiltr, chPictToRep->isChecked(), pictureSource());
+        },
+        this);
 }
 
 QString TFRepATerm::BBRepClick()

@@ -9,6 +9,7 @@
 #include "core/TFErrList.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
+#include "reports/ReportSave.h"
 #include "db/DataSet.h"
 #include "reports/Travel.h"
 
@@ -224,23 +225,9 @@ QString TFTravel::BBExcelClick()
     static common::ReportFileNames names;
     const QString path = names.claim(GReportsPath + TMainDM::DelForbidSimbol(reports::travel::title(fio()))
                                      + QStringLiteral(".xlsx"));
-    try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        common::prepareTargetFile(path);
-        reports::travel::writeWorkbook(path, fio(), DEn->date(), DEk->date(), movesOf(*QMove));
-        QApplication::restoreOverrideCursor();
-    } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
-        core::showError(core::withReason(QStringLiteral("Не удалось сохранить отчет ") + QDir::toNativeSeparators(path)
-                                             + u':',
-                                         e),
-                        this);
-        return {};
-    }
-    core::openReport(path, QStringLiteral("Не удается вызвать MS Excel! Отчет сохранен в файле ")
-                               + QDir::toNativeSeparators(path),
-                     core::MessageKind::Information, this);
-    return path;
+    return reports::saveWorkbookReport(
+        path, [&](const QString &p) { reports::travel::writeWorkbook(p, fio(), DEn->date(), DEk->date(), movesOf(*QMove)); },
+        this);
 }
 
 QStringList TFTravel::BBPrintClick(bool show)
