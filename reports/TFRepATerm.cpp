@@ -169,8 +169,8 @@ TFRepATerm::TFRepATerm(QWidget *parent)
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(box);
     lay->addLayout(core::buttonRow({BBFiltr, BBRep, BBExcel, BBClear}, {BBExit}));
-    lay->addWidget(DBGridEh1, 1);
-    lay->addLayout(pics);
+    lay->addWidget(DBGridEh1, 3);
+    lay->addLayout(pics, 2);
 
     connect(BBFiltr, &QPushButton::clicked, this, &TFRepATerm::BBFiltrClick);
     connect(BBClear, &QPushButton::clicked, this, &TFRepATerm::BBClearClick);
@@ -220,6 +220,14 @@ void TFRepATerm::openLog()
     const QStringList names = QLog->fieldNames();
     for (int c = 0; c < names.size(); ++c)
         DBGridEh1->setColumnHidden(c, !kGridFields.contains(names.at(c), Qt::CaseInsensitive));
+    // The columns in the order of the grid, whatever the order of the table's columns.
+    QHeaderView *h = DBGridEh1->horizontalHeader();
+    for (int i = 0; i < kGridFields.size(); ++i) {
+        const int logical = QLog->fieldIndex(kGridFields[i]);
+        if (logical >= 0)
+            h->moveSection(h->visualIndex(logical), i);
+    }
+    DBGridEh1->resizeColumnsToContents();
     setEnabled(true);
     QApplication::restoreOverrideCursor();
 }

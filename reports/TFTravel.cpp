@@ -210,6 +210,11 @@ void TFTravel::BBDoItClick()
         const QStringList names = QMove->fieldNames();
         for (int c = 0; c < names.size(); ++c)
             DBGrid->setColumnHidden(c, !kGridFields.contains(names.at(c), Qt::CaseInsensitive));
+        QHeaderView *h = DBGrid->horizontalHeader();
+        for (int i = 0; i < kGridFields.size(); ++i)
+            if (const int logical = QMove->fieldIndex(kGridFields[i]); logical >= 0)
+                h->moveSection(h->visualIndex(logical), i);
+        DBGrid->resizeColumnsToContents();
         setGridVisible();
         QApplication::restoreOverrideCursor();
     } catch (const std::exception &e) {
