@@ -2,7 +2,6 @@
 
 #include "common/Workbook.h"
 
-#include <QLocale>
 
 namespace reports::travel {
 
@@ -80,7 +79,7 @@ QStringList listing(const QString &fio, const QDate &d1, const QDate &d2, const 
     for (const Move &m : moves)
         l << m.dt.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("    ") + m.dt.toString(QStringLiteral("HH:mm"))
                 + QStringLiteral("     ") + eventName(m.evN).leftJustified(14) + QStringLiteral("    ") + m.terminal;
-    l << QString() << QLocale().toString(today, QLocale::ShortFormat);
+    l << QString() << today.toString(QStringLiteral("dd.MM.yyyy"));
     return l;
 }
 

@@ -83,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(l[6], u"05.06.2026    17:30     выход" + QString(9, u' ') + u"    Проходная");
         QCOMPARE(l[7], u"05.06.2026    18:00     въезд" + QString(9, u' ') + u"    Ворота");
         QCOMPARE(l.size(), 10);
-        QCOMPARE(l[8], u""_s);
+        QCOMPARE(l.mid(8), (QStringList{u""_s, u"10.06.2026"_s}));
     }
 
     void init()
