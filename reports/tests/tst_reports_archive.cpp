@@ -159,6 +159,19 @@ private Q_SLOTS:
         QCOMPARE(shown(w), expected);   // never the pass of 1996: before 1999 only when a period asks
     }
 
+    void sortByTitle()
+    {
+        core::MessageScript msgs;
+        TFRepATerm w;
+        w.BBClearClick();
+        w.BBFiltrClick();
+        w.DBGridEh1TitleBtnClick(w.QLog->fieldIndex(u"CLI_TEXT"_s));
+        QCOMPARE(shown(w), (QList<int>{1, 2, 4, 3}));   // by employee, then by time
+        w.DBGridEh1TitleBtnClick(w.QLog->fieldIndex(u"DT"_s));
+        QCOMPARE(shown(w), (QList<int>{3, 1, 2, 4}));
+        QVERIFY(msgs.shown().isEmpty());
+    }
+
     void badInput()
     {
         core::MessageScript msgs;
