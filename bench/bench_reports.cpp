@@ -1,0 +1,65 @@
+// The terminal event archive over a large LOGTAB: the time from "Выбрать события" without
+// conditions until the grid shows its first screen, for an operator who sees every department
+// and for one limited to a few, beside the goal of well under a second.
+//
+//   bench_reports --database PATH
+//
+// PATH: a database with many passes, e.g. made by
+//   korv-install --database PATH --login admin --sample --employees 1000 --months 6
+
+#include "core/Globals.h"
+#include "core/TMainDM.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "reports/TFRepATerm.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int at = int(args.indexOf(QStringLiteral("--database")));
+    if (at < 0 || at + 1 >= args.size()) {
+        std::fprintf(stderr, "usage: bench_reports --database PATH\n");
+        return 2;
+    }
+    TMainDM dm;
+    MainDM = &dm;
+    db::ConnectParams cp;
+    cp.database = args[at + 1];
+    dm.pFIBdbUrv.open(cp);
+    if (!dm.pFIBdbUrv.hasRelation(QStringLiteral("ARC_IN_OUT"), QStringLiteral("NLOG"))) {
+        db::Transaction tr(dm.pFIBdbUrv);
+        tr.start();
+        dm.pFIBdbUrv.executeImmediate(
+            QStringLiteral("create table ARC_IN_OUT (NLOG INTEGER, USER_ID INTEGER, PHOTO BLOB SUB_TYPE 0 SEGMENT SIZE 80)"), tr);
+        tr.commit();
+    }
+    QVariant firstDep;
+    {
+        db::Transaction tr(dm.pFIBdbUrv, db::TransactionParams::reading());
+        db::Query q(dm.pFIBdbUrv, tr, QStringLiteral("select min(DEPARTMENT_ID) from PERSONNEL"));
+        firstDep = q.scalar();
+    }
+    for (const QString &deps : {QStringLiteral("ALL"), firstDep.toString()}) {
+        GWorkDeps = deps;
+        TFRepATerm w;
+        w.show();
+        w.BBClearClick();
+        QElapsedTimer t;
+        t.start();
+        w.BBFiltrClick();
+        app.processEvents();
+        const double s = double(t.elapsed()) / 1000.0;
+        std::printf("departments %-4s: %7d events, first screen after %.2f s (goal: well under 1 s)\n", qPrintable(deps),
+                    w.QLog->recordCount(), s);
+    }
+    return 0;
+}
