@@ -111,6 +111,7 @@ TFBrigade::TFBrigade(QWidget *parent)
     DBNavigator1->setReadOnly(!m_canEdit);
     schedules::setNavigatorHints(DBNavigator1, QStringLiteral("Добавить бригаду"), QStringLiteral("Удалить бригаду"));
     DBGridBr = schedules::makeGrid(mid, QBrigDep, {kKod, kNaim}, !m_canEdit);
+    schedules::postOnEnter(DBGridBr, QBrigDep);
     DBGridBr->setObjectName(QStringLiteral("DBGridBr"));
     connect(DBGridBr->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const QString name = QBrigDep->fieldNames().value(column);

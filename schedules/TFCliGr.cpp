@@ -88,6 +88,7 @@ TFCliGr::TFCliGr(QWidget *parent)
     DBNavigator1->setReadOnly(!canEdit);
     schedules::setNavigatorHints(DBNavigator1, QStringLiteral("Добавить группу"), QStringLiteral("Удалить группу"));
     DBGridGr = schedules::makeGrid(left, QGroup, {kNaim}, !canEdit);
+    schedules::postOnEnter(DBGridGr, QGroup);
     DBGridGr->setObjectName(QStringLiteral("DBGridGr"));
     auto *leftLay = new QVBoxLayout(left);
     leftLay->setContentsMargins(0, 0, 0, 0);

@@ -164,6 +164,7 @@ TFCliToBr::TFCliToBr(QWidget *parent)
                                                | core::DbNavigator::Cancel,
                                     right);
     DBGridBrig = schedules::makeGrid(right, QBrig, {kTabn, kFio, kStart, kEnd}, false);
+    schedules::postOnEnter(DBGridBrig, QBrig);
     DBGridBrig->setObjectName(QStringLiteral("DBGridBrig"));
     schedules::setFieldWidth(DBGridBrig, QBrig, kFio, 250);
     schedules::setFieldWidth(DBGridAll, QStDep, kFio, 250);

@@ -145,6 +145,8 @@ TFGraf::TFGraf(QWidget *parent)
     });
     QGraf->setDisplayLabel(QStringLiteral("FLOAT_DIN"), QStringLiteral("\"Плавающий\" обед.перерыв"));
     QGraf->setDisplayLabel(QStringLiteral("Shabl"), QStringLiteral("Шаблон"));
+    // Until an employee is chosen the month column has no name to show.
+    QGraf->setDisplayLabel(kDat, QStringLiteral("Графики сотрудника"));
     QGraf->beforeDelete = [this](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить график?"), this); };
 
     // --- day rows

@@ -14,6 +14,7 @@
 #include "schedules/GridDelegates.h"
 #include "schedules/TFCopySh.h"
 #include "schedules/Templates.h"
+#include "schedules/WindowBits.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -244,6 +245,7 @@ TFShabl::TFShabl(QWidget *parent)
     // --- widgets
     const QStringList shFields{kNaim, kPeriod, QStringLiteral("P_IN"), QStringLiteral("R_OUT"), QStringLiteral("MAX_AB")};
     GridSh = core::makeGrid(this, QShabl, shFields, false);
+    postOnEnter(GridSh, QShabl);
     GridSh->setObjectName(QStringLiteral("GridSh"));
     QList<QPair<QString, QAbstractItemDelegate *>> shDelegates{{kPeriod, new NumberDelegate(1, 999, nullptr)}};
     for (const QString &f : kTolerances)
@@ -252,6 +254,7 @@ TFShabl::TFShabl(QWidget *parent)
                                                        {QStringLiteral("R_OUT"), 190}});
     const QStringList smFields{kNaim, QStringLiteral("FLOAT_DIN")};
     GridSm = core::makeGrid(this, QShSmen, smFields, false);
+    postOnEnter(GridSm, QShSmen);
     GridSm->setObjectName(QStringLiteral("GridSm"));
     showFields(GridSm, QShSmen, smFields,
                {{QStringLiteral("FLOAT_DIN"),
@@ -260,6 +263,7 @@ TFShabl::TFShabl(QWidget *parent)
     const QStringList fFields{QStringLiteral("NUM"), kTimes[0], kTimes[1], QStringLiteral("TIME_OUT"), kTimes[2],
                               kTimes[3], QStringLiteral("DUR")};
     GridShF = core::makeGrid(this, QShField, fFields, false);
+    postOnEnter(GridShF, QShField);
     GridShF->setObjectName(QStringLiteral("GridShF"));
     auto look = [this](int row) {
         RowLook l;

@@ -1,6 +1,7 @@
 #include "schedules/WindowBits.h"
 
 #include "core/DbNavigator.h"
+#include "core/ErrorReport.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
@@ -10,11 +11,52 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 
 namespace schedules {
+
+namespace {
+
+class EnterPosts : public QObject
+{
+public:
+    EnterPosts(QTableView *grid, db::DataSet *ds)
+        : QObject(grid)
+        , m_ds(ds)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        if (m_ds->state() == db::DataSet::State::Edit || m_ds->state() == db::DataSet::State::Insert) {
+            try {
+                m_ds->post();
+            } catch (const std::exception &ex) {
+                core::reportException(ex);
+            }
+        }
+        return true;
+    }
+
+private:
+    db::DataSet *m_ds;
+};
+
+} // namespace
+
+void postOnEnter(QTableView *grid, db::DataSet *ds)
+{
+    grid->installEventFilter(new EnterPosts(grid, ds));
+}
 
 std::pair<QPushButton *, QPushButton *> addFindButtons(QDialog *dlg, const std::function<void()> &onFind,
                                                        const std::function<void()> &onStop)

@@ -30,6 +30,11 @@ std::pair<QPushButton *, QPushButton *> addFindButtons(QDialog *dlg, const std::
 // "Сохранить изменения", "Отменить изменения".
 void setNavigatorHints(core::DbNavigator *nav, const QString &insertHint, const QString &deleteHint);
 
+// Enter in an editable grid stays in the grid: it saves the row being edited, as the
+// navigator's "Сохранить изменения" does, and never reaches the window's buttons, where it
+// would close the window and drop the row.
+void postOnEnter(QTableView *grid, db::DataSet *ds);
+
 // A grid over a dataset (core::makeGrid) that shows only `fields` also after the dataset is
 // opened or reopened with other columns.
 QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields, bool readOnly);

@@ -447,6 +447,15 @@ void TstSchedDb::templatesWindow()
     QVERIFY(w.QShField->post());
     QCOMPARE(w.QShField->field(u"DUR"_qs).toString(), u"08:00"_qs);
 
+    // Enter in the day grid saves the row being edited and leaves the window open.
+    w.show();
+    w.QShField->edit();
+    w.QShField->setField(u"TIME_I"_qs, QDateTime(QDate(1899, 12, 30), QTime(7, 0)));
+    QTest::keyClick(w.GridShF, Qt::Key_Return);
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.QShField->state(), db::DataSet::State::Browse);
+    QCOMPARE(schedtest::count(o, u"select count(*) from SH_FIELD where extract(hour from TIME_I) = 7"_qs), 1);
+
     // A template with month schedules made from it stays.
     o.exec(u"insert into GRAPHS (CODE, USER_ID, MON, COD_SHABL) values (1, 1, '01.06.2026', :pC)"_qs,
            {{u"pC"_qs, sh->field(u"CODE"_qs)}});
