@@ -201,6 +201,7 @@ TFRepATerm::TFRepATerm(QWidget *parent)
     } catch (const std::exception &e) {
         core::reportException(e);
     }
+    resize(1100, 760);   // where the desktop does not maximize dialogs
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
