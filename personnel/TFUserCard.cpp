@@ -208,9 +208,8 @@ TFUserCard::TFUserCard(QWidget *parent)
     BBChange = core::makeButton(this, QStringLiteral("BBChange"), QStringLiteral("Заменить карту"));
     BBAnnul = core::makeButton(this, QStringLiteral("BBAnnul"), QStringLiteral("Аннулировать"));
     BBBreak = core::makeButton(this, QStringLiteral("BBBreak"), QStringLiteral("Утеря карты"));
-    // The pass operations and the reader come with the card-stock windows; until they connect
-    // here these stay unavailable.
-    for (QWidget *w : std::initializer_list<QWidget *>{BBGet, BBChange, BBAnnul, BBBreak, BBBlock, BBHist, EHex, EDec,
+    // Enabled by setupPass for operators who may issue passes.
+    for (QWidget *w : std::initializer_list<QWidget *>{BBGet, BBChange, BBAnnul, BBBreak, BBBlock, EHex, EDec,
                                                        ChManual})
         w->setEnabled(false);
 
@@ -260,6 +259,7 @@ TFUserCard::TFUserCard(QWidget *parent)
     connect(SpinLevel, &QSpinBox::valueChanged, this, &TFUserCard::SpinLevelChange);
 
     FormCreate();
+    setupPass();
 }
 
 TFUserCard::~TFUserCard()
@@ -876,8 +876,7 @@ void TFUserCard::StatusChange()
         if (!DEExp->date().isValid() || end <= common::now())
             BBBlock->setText(QStringLiteral("Разблокировать"));
     }
-    // The block operation connects its handler to this button and enables it from here on.
-    BBBlock->setProperty("statusAllows", enabled);
+    BBBlock->setEnabled(enabled && m_passRights);
 }
 
 void TFUserCard::SavePhoto()

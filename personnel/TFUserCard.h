@@ -25,6 +25,7 @@ class Transaction;
 }
 namespace personnel {
 class DateEdit;
+class ReaderPolling;
 }
 
 // "Личная карточка пользователя": one employee's personal data, department, job, kind, passport,
@@ -116,12 +117,27 @@ public:
     void AddHistCard(int sts, const QDateTime &dEnd, const QDateTime &dBeg);
     void StatusChange();
 
+    // --- pass operations, each one transaction on pFIBTrCard; after a failure the pass fields
+    // show again what is stored
+    void BBGetClick();
+    void BBChangeClick();
+    void BBBreakClick();
+    void BBAnnulClick();
+    void BBBlockClick();
+    void BBHistClick();
+    bool CheckVCard(int cliN);
+    personnel::ReaderPolling *Reader = nullptr;   // only for operators who may issue passes
+
     int chosenKind() const;   // 0 when none
     int chosenDep() const;    // 0 when none
     int chosenJob() const;    // 0 when none
 
 private:
     void FormCreate();
+    void setupPass();
+    void issueOrReplace(bool replacing);
+    void rereadPass();
+    bool m_passRights = false;
     bool savePerson();
     bool saveCardPart();
     bool checkInput();

@@ -4,7 +4,14 @@
 
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "common/Clock.h"
+#include "core/Globals.h"
 #include "personnel/PassOps.h"
+#include "personnel/TFGetCard.h"
+#include "personnel/TFUserCard.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
 
 using namespace personneltest;
 namespace ps = personnel::passes;
@@ -216,6 +223,58 @@ private Q_SLOTS:
             inTransaction(d, [&](auto &c, auto &tr) { QCOMPARE(ps::unblock(c, tr, 1, 10, kNow, kOper, kOper), 1); });
             QCOMPARE(d.count(u"select LEVEL_KD from CLITAB where N = 10"_qs), 1);
         }
+    }
+
+    // From the employee card with a typed code: the issue is stored and said; a replacement
+    // whose last statement fails says so, stores nothing and the form shows the stored pass.
+    void cardWindowIssueThenFailedReplacement()
+    {
+        Db d;
+        d.addDepartment(10, u"Цех"_qs);
+        d.addEmployee(1, u"Сидоров"_qs, 10, 0);
+        d.addCard(10, 0x1000, 32);
+        d.addCard(11, 0x1100, 32);
+        common::setFixedNow(kNow);
+        GManualEntry = true;
+        core::MessageScript script;
+        {
+            TFUserCard c;
+            QVERIFY(c.loadEmployee(1));
+            c.ManualCreate();
+            c.ChManual->click();
+            auto typeAndConfirm = [&](const QString &hex, const QString &dec) {
+                c.EHex->setText(hex);
+                c.EDec->setText(dec);
+                answerNext<TFGetCard>([](TFGetCard *g) {
+                    g->SpinLevel->setValue(6);
+                    g->BitBtn1Click();
+                });
+            };
+            // A typed decimal code that does not match the hexadecimal one is no card.
+            c.EHex->setText(u"1000"_qs);
+            c.EDec->setText(u"12"_qs);
+            c.BBGetClick();
+            QVERIFY(script.contains(u"Нет карты!"_qs));
+
+            typeAndConfirm(u"1000"_qs, u"4096"_qs);
+            c.BBGetClick();
+            QVERIFY(script.contains(u"Карта выдана."_qs));
+            QCOMPARE(d.scalar(u"select CLI_N||'/'||CARD_STS from PERSONNEL where USER_ID = 1"_qs).toString(), u"10/1"_qs);
+            QCOMPARE(d.count(u"select LEVEL_KD from CLITAB where N = 10"_qs), 6);
+
+            d.failOn(u"HIST_PCARD"_qs, u"insert"_qs);
+            script.clear();
+            typeAndConfirm(u"1100"_qs, u"4352"_qs);
+            c.BBChangeClick();
+            QVERIFY(script.contains(u"Операция не выполнена!"_qs));
+            QCOMPARE(c.ECHex->text(), u"1000"_qs);
+            QCOMPARE(c.CliN, 10);
+            QCOMPARE(d.scalar(u"select CLI_N||'/'||LOST_KD from PERSONNEL where USER_ID = 1"_qs).toString(), u"10/0"_qs);
+            QCOMPARE(d.scalar(u"select F_NAME from CLITAB where N = 10"_qs).toString(), u"Сидоров"_qs);
+            QCOMPARE(d.scalar(u"select F_NAME from CLITAB where N = 11"_qs).toString(), ps::FreeCardName);
+        }
+        GManualEntry = false;
+        common::setFixedNow(QDateTime());
     }
 };
 
