@@ -248,15 +248,14 @@ QByteArray htmlPage(const QList<Event> &events, const QString &sTime, const QStr
                   QStringLiteral("<meta content=\"text/html; charset=UTF-8\" http-equiv=\"content-type\">"),
                   QStringLiteral("<title>Отчет о событиях</title>"), QStringLiteral("</head>"), QStringLiteral("<body>")};
     l.append(QStringLiteral("<h3>") + title + QStringLiteral("</h3>"));
-    for (const char *head : {"Дата и время события", "Событие", "Сотрудник", "Табельный номер", "Код карты (hex)",
-                             "На терминале", "Фото", "Видео"}) {
-        if (l.size() == 7)
-            l << QStringLiteral("<table border=\"1\" cellpadding=\"5\" width=\"100%\">") << QStringLiteral("<tbody>")
-              << QStringLiteral("<tr>");
-        if (!pictures && l.size() == 16)
-            break;
-        l.append(QStringLiteral("<th>") + QString::fromUtf8(head) + QStringLiteral("</th>"));
-    }
+    l << QStringLiteral("<table border=\"1\" cellpadding=\"5\" width=\"100%\">") << QStringLiteral("<tbody>")
+      << QStringLiteral("<tr>");
+    QStringList heads{QStringLiteral("Дата и время события"), QStringLiteral("Событие"), QStringLiteral("Сотрудник"),
+                      QStringLiteral("Табельный номер"), QStringLiteral("Код карты (hex)"), QStringLiteral("На терминале")};
+    if (pictures)
+        heads << QStringLiteral("Фото") << QStringLiteral("Видео");
+    for (const QString &h : heads)
+        l.append(QString(QStringLiteral("<th>") + h + QStringLiteral("</th>")));
     l << QStringLiteral("</tr>");
     auto td = [](const QString &s) { return QString(QStringLiteral("<td>") + s.toHtmlEscaped() + QStringLiteral("</td>")); };
     for (const Event &e : events) {

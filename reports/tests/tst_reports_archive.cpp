@@ -101,7 +101,8 @@ private Q_SLOTS:
         o->exec(u"insert into PERSONNEL_PHOTOS (USER_ID, PHOTO) values (1, :p)"_s, {{u"p"_s, jpeg(300, 400)}});
         const QDate d(2026, 6, 3);
         pass(1, QDateTime(d, QTime(8, 0)), 7, 1, 501, 1, u"<b>&Иванов И.И."_s, u"007"_s, u"12E45"_s, jpeg(640, 480));
-        pass(2, QDateTime(d, QTime(17, 0)), 8, 1, 501, 1, u"<b>&Иванов И.И."_s, u"007"_s, u"12E45"_s);
+        pass(2, QDateTime(d, QTime(17, 0)), 8, 1, 501, 1, u"<b>&Иванов И.И."_s, u"007"_s, u"12E45"_s,
+             QByteArray("damaged frame"));   // a stop frame that is no picture: its cell stays empty
         pass(3, QDateTime(d.addDays(-1), QTime(9, 0)), 7, 2, 502, 2, u"Петров П.П."_s, u"12"_s, u"00AB"_s);
         pass(4, QDateTime(d, QTime(23, 59, 30)), 7, 2, 503, 3, u"Ив%нова А.А."_s, u"0012"_s, u"00CD"_s);
         pass(5, QDateTime(d.addYears(-30), QTime(9, 0)), 7, 2, 502, 2, u"Петров П.П."_s, u"12"_s, u"00AB"_s);
