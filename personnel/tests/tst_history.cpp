@@ -200,6 +200,13 @@ void TstHistory::newPeriodEndsThePreviousOne()
     QVERIFY(w.QHist->post());
     QCOMPARE(o.scalar(u"select DATE_END from PERS_HISTORY where DEPARTMENT_ID = 10"_qs).toDateTime(), at(2024, 5, 31));
     QCOMPARE(w.QHist->recordCount(), 2);
+    // Enter pressed in the list never starts a dismissal.
+    w.show();
+    script.clear();
+    script.answer(false);
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    QVERIFY(script.texts().isEmpty());
+    QVERIFY(w.isVisible());
 }
 
 void TstHistory::closingFollowsTheLastPeriod()
