@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -104,6 +105,7 @@ CatalogueWindow::CatalogueWindow(Kind kind, QWidget *parent)
     DBGrid1->setItemDelegateForColumn(4, new DateDelegate(DBGrid1));
     DBNavigator1 = new core::DbNavigator(Q, core::DbNavigator::All, this);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBGrid1->installEventFilter(this);
 
     SBFind = new QToolButton(this);
     SBFind->setObjectName(QStringLiteral("SBFind"));
@@ -183,6 +185,22 @@ CatalogueWindow::~CatalogueWindow()
         }
     } catch (...) {
     }
+}
+
+bool CatalogueWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on a row being edited saves it; only Enter on a saved row reaches "Выбрать",
+    // which would close the window and drop the row.
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const auto state = Q->state();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter)
+            && (state == db::DataSet::State::Edit || state == db::DataSet::State::Insert)) {
+            DBNavigator1->doPost();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool CatalogueWindow::beforePost(db::DataSet &ds)

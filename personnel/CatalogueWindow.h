@@ -56,6 +56,7 @@ public:
 
 protected:
     CatalogueWindow(catalogues::Kind kind, QWidget *parent);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool beforePost(db::DataSet &ds);

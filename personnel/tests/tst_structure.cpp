@@ -20,6 +20,7 @@ private Q_SLOTS:
     void departmentInUseNotDeleted_data();
     void departmentInUseNotDeleted();
     void departmentDeleteIsOneTransaction();
+    void catalogueEnterSavesTheRow();
     void jobInUseNotDeleted();
     void emptyNameRefusedFullNameFilled();
     void searchByNameAndCode();
@@ -64,6 +65,22 @@ void TstStructure::departmentInUseNotDeleted()
     QCOMPARE(script.texts(), (QStringList{u"Удалить подразделение?"_qs, message}));
     QCOMPARE(o.count(u"select count(*) from DEPARTMENT where CODE = 10"_qs), 1);
     QCOMPARE(o.count(u"select count(*) from STRUCTURE"_qs), 2);
+}
+
+void TstStructure::catalogueEnterSavesTheRow()
+{
+    Db o;
+    core::MessageScript script;
+    TFSprDep w;
+    w.show();
+    w.QDep->append();
+    w.QDep->setField(u"NAME"_qs, u"Склад"_qs);
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);   // Enter on the new row saves it...
+    QVERIFY(w.isVisible());
+    QCOMPARE(o.count(u"select count(*) from DEPARTMENT where NAME = 'Склад'"_qs), 1);
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);   // ...and on a saved row chooses it
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(w.Cd, w.QDep->field(u"CODE"_qs).toInt());
 }
 
 void TstStructure::departmentDeleteIsOneTransaction()
