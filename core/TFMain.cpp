@@ -203,7 +203,7 @@ void TFMain::buildMenu()
     addItem(nullptr, QStringLiteral("NReg"), QStringLiteral(" Регистрация "), 1, &TFMain::NRegClick);
 
     QMenu *cards = menu(QStringLiteral("NCards"), QStringLiteral(" Пропуска "), 0);
-    addItem(cards, QStringLiteral("NRegCard"), QStringLiteral("Регистрация карт"), 0, &TFMain::NRegCardClick);
+    addItem(cards, QStringLiteral("NRegCard"), QStringLiteral("Регистрация карт"), 0, nullptr);
     addItem(cards, QStringLiteral("NFCard"), QStringLiteral("Свободные карты"), 0, nullptr);
     addItem(cards, QStringLiteral("NTermin"), QStringLiteral("Проверка срока действия карт"), 0, nullptr);
 
@@ -456,11 +456,6 @@ void TFMain::NRegClick()
         GOperDeps = deps;
         core::reportException(e);
     }
-}
-
-void TFMain::NRegCardClick()
-{
-    MainDM->CheckMutex(this);
 }
 
 void TFMain::NPasswClick()

@@ -51,7 +51,6 @@ public:
 
     // Handlers.
     void NRegClick();
-    void NRegCardClick();
     void NPasswClick();
     void NParClick();
     void NOperClick();

@@ -2,6 +2,7 @@
 
 #include "core/WindowRegistry.h"
 #include "personnel/CatalogueWindow.h"
+#include "personnel/TFRegCard.h"
 #include "personnel/TFState.h"
 #include "personnel/TFStruct.h"
 
@@ -13,6 +14,7 @@ void registerWindows()
     core::registerWindow(QStringLiteral("NSJob"), core::modalWindow<TFSprJob>());
     core::registerWindow(QStringLiteral("NStruct"), core::modalWindow<TFStruct>());
     core::registerWindow(QStringLiteral("NSotr"), core::modalWindow<TFState>());
+    core::registerWindow(QStringLiteral("NRegCard"), core::modalWindow<TFRegCard>());
 }
 
 } // namespace personnel

@@ -5,6 +5,11 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "common/Clock.h"
+#include "common/IniFile.h"
+#include "common/ReaderLine.h"
+#include "common/tests/FakeCardReader.h"
+#include "personnel/ReaderPolling.h"
+#include "personnel/TFRegCard.h"
 #include "core/Globals.h"
 #include "personnel/PassOps.h"
 #include "personnel/TFGetCard.h"
@@ -275,6 +280,50 @@ private Q_SLOTS:
         }
         GManualEntry = false;
         common::setFixedNow(QDateTime());
+    }
+
+    // Registration window: a code read through the reader is saved with its validity row; the
+    // same card read again is refused with its message; a zero or disagreeing typed code is
+    // never written.
+    void regCardThroughReader()
+    {
+        Db d;
+        d.ini->writeString(u"Считыватель"_qs, u"Порт"_qs, u"/dev/ttyUSB0"_qs);
+        d.ini->writeString(u"Считыватель"_qs, u"Тип"_qs, u"U-Prox"_qs);
+        d.ini->writeString(u"Считыватель"_qs, u"Режим"_qs, u"3"_qs);
+        common::ReaderLine::clear();
+        common::testing::FakeCardReader reader;
+        core::MessageScript script;
+        TFRegCard w;
+        QVERIFY(w.Reader->FStart);
+        auto readAndSave = [&] {
+            reader.receive("#01:;<=>?5\r\n");
+            w.Reader->Timer1Timer();
+            QCOMPARE(w.EHex->text(), u"ABCDEF"_qs);
+            QVERIFY(w.BBSave->isEnabled());
+            w.BBSaveClick();
+        };
+        readAndSave();
+        QCOMPARE(d.count(u"select count(*) from CLITAB c join CLI_EXPIRE e on e.CLI_N = c.N "
+                         "where c.CODE = 11259375 and c.NUM_KD = 'ABCDEF' and c.LEVEL_KD = 32"_qs),
+                 1);
+        QCOMPARE(w.EHex->text(), u"Нет карты"_qs);
+        QVERIFY(script.texts().isEmpty());
+
+        readAndSave();
+        QCOMPARE(script.texts(), QStringList{u"Ошибка! Карта с таким кодом уже зарегистрирована!"_qs});
+        QCOMPARE(d.count(u"select count(*) from CLITAB"_qs), 1);
+
+        w.ChManual->click();
+        for (const auto &[hex, dec] : {std::pair{u"00000000"_qs, u"0"_qs}, std::pair{u"1A"_qs, u"999"_qs},
+                                       std::pair{u"1A"_qs, u"abc"_qs}}) {
+            script.clear();
+            w.EHex->setText(hex);
+            w.EDec->setText(dec);
+            w.BBSaveClick();
+            QCOMPARE(script.texts(), QStringList{u"Неверный код карты! Запись не возможна."_qs});
+        }
+        QCOMPARE(d.count(u"select count(*) from CLITAB"_qs), 1);
     }
 };
 
