@@ -2,6 +2,7 @@
 
 #include "core/WindowRegistry.h"
 #include "personnel/CatalogueWindow.h"
+#include "personnel/TFFreeCard.h"
 #include "personnel/TFRegCard.h"
 #include "personnel/TFState.h"
 #include "personnel/TFStruct.h"
@@ -15,6 +16,7 @@ void registerWindows()
     core::registerWindow(QStringLiteral("NStruct"), core::modalWindow<TFStruct>());
     core::registerWindow(QStringLiteral("NSotr"), core::modalWindow<TFState>());
     core::registerWindow(QStringLiteral("NRegCard"), core::modalWindow<TFRegCard>());
+    core::registerWindow(QStringLiteral("NFCard"), core::modalWindow<TFFreeCard>());
 }
 
 } // namespace personnel

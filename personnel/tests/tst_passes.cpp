@@ -9,7 +9,11 @@
 #include "common/ReaderLine.h"
 #include "common/tests/FakeCardReader.h"
 #include "personnel/ReaderPolling.h"
+#include "personnel/TFFreeCard.h"
 #include "personnel/TFRegCard.h"
+#include "db/DataSet.h"
+
+#include <QRadioButton>
 #include "core/Globals.h"
 #include "personnel/PassOps.h"
 #include "personnel/TFGetCard.h"
@@ -324,6 +328,43 @@ private Q_SLOTS:
             QCOMPARE(script.texts(), QStringList{u"Неверный код карты! Запись не возможна."_qs});
         }
         QCOMPARE(d.count(u"select count(*) from CLITAB"_qs), 1);
+    }
+
+    // The stock: the filter to lost cards, a re-coding through the registration window, and the
+    // search dialog whose two fields do not empty each other.
+    void stockFilterRecodeAndSearch()
+    {
+        Db d;
+        d.addCard(6, 100, 32);
+        d.addCard(7, 200, 32);
+        d.exec(u"update CLITAB set F_NAME = 'Карта утеряна (неисправна)' where N = 7"_qs);
+        core::MessageScript script;
+        TFFreeCard w;
+        QCOMPARE(w.QFreeCard->recordCount(), 2);
+        w.setFilterKind(2);
+        QCOMPARE(w.QFreeCard->recordCount(), 1);
+        QCOMPARE(w.QFreeCard->field(u"N"_qs).toInt(), 7);
+        answerNext<TFRegCard>([](TFRegCard *r) {
+            r->ChManual->click();
+            r->EHex->setText(u"12C"_qs);
+            r->EDec->setText(u"300"_qs);
+            r->BBSaveClick();
+        });
+        w.NChangeClick();
+        QCOMPARE(d.scalar(u"select F_NAME||'/'||CODE from CLITAB where N = 7"_qs).toString(), u"Свободная карта/300"_qs);
+        w.setFilterKind(0);
+        QCOMPARE(w.QFreeCard->recordCount(), 2);
+
+        TFFindCard f;
+        QTest::keyClicks(f.EDec, u"5"_qs);
+        QTest::keyClicks(f.EHex, u"1A"_qs);
+        QCOMPARE(f.EHex->text(), u"1A"_qs);
+        QVERIFY(f.RBHex->isChecked());
+        QCOMPARE(f.EDec->text(), QString());
+        QTest::keyClicks(f.EDec, u"26"_qs);
+        QCOMPARE(f.EDec->text(), u"26"_qs);
+        QVERIFY(f.RBDec->isChecked());
+        QCOMPARE(f.EHex->text(), QString());
     }
 };
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTableView;
+class QToolButton;
+
+namespace db {
+class DataSet;
+class Transaction;
+}
+namespace personnel {
+class ReaderPolling;
+}
+
+// "Поиск карты": a code by its hexadecimal or its decimal form; a card on the reader lands in
+// the decimal field.
+class TFFindCard : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFFindCard(QWidget *parent = nullptr);
+    QRadioButton *RBHex = nullptr, *RBDec = nullptr;   // RGch
+    QLineEdit *EHex = nullptr, *EDec = nullptr;
+    personnel::ReaderPolling *Reader = nullptr;
+    void BBFindClick();
+};
+
+// "Свободные карты": the free and the lost or faulty cards, with search, filter, sort and the
+// re-coding of a faulty card.
+class TFFreeCard : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFFreeCard(QWidget *parent = nullptr);
+    ~TFFreeCard() override;
+
+    db::DataSet *QFreeCard = nullptr;
+    QTableView *DBGrid1 = nullptr;
+    QLabel *StatusBar1 = nullptr;
+
+    void DBGrid1TitleClick(int column);
+    void SBFindClick();
+    // 0 all, 1 only free, 2 only lost or faulty
+    void setFilterKind(int kind);
+    void NChangeClick();
+
+private:
+    std::unique_ptr<db::Transaction> pFIBTrFree;
+};
