@@ -243,4 +243,27 @@ int unblock(db::Connection &conn, db::Transaction &tr, int userId, int cliN, con
     return level;
 }
 
+bool extendCard(db::Connection &conn, db::Transaction &tr, int userId, int cliN, const QDateTime &newEnd,
+                bool unblocking, int fireKind, const QDateTime &now, const QString &oper)
+{
+    db::Query q(conn, tr,
+                QStringLiteral("select p.CLI_KIND, c.LEVEL_KD from PERSONNEL p join CLITAB c on c.N = p.CLI_N "
+                               "where p.USER_ID = :pU and p.CLI_N = :pN"));
+    q.setParam(QStringLiteral("pU"), userId);
+    q.setParam(QStringLiteral("pN"), cliN);
+    q.exec();
+    if (!q.next())
+        throw Refused(QStringLiteral("Карта больше не числится за сотрудником."));
+    const int kind = q.value(0).toInt();
+    const int level = q.value(1).toInt();
+    q.close();
+    if (fireKind > 0 && kind == fireKind)
+        return false;
+    if (unblocking && level == NoAccessLevel)
+        unblock(conn, tr, userId, cliN, now, oper, QStringLiteral("при продлении срока действия"));
+    run(conn, tr, QStringLiteral("update CLI_EXPIRE set EXPDATETIME = :pE where CLI_N = :pN"),
+        {{QStringLiteral("pE"), newEnd}, {QStringLiteral("pN"), cliN}});
+    return true;
+}
+
 } // namespace personnel::passes

@@ -88,4 +88,10 @@ int block(db::Connection &conn, db::Transaction &tr, int userId, int cliN, const
 int unblock(db::Connection &conn, db::Transaction &tr, int userId, int cliN, const QDateTime &now, const QString &oper,
             const QString &operEnd);
 
+// Extension of one listed card: its validity end becomes `newEnd`; with `unblocking`, a card
+// that opens nothing is unblocked first (history closed by "при продлении срока действия").
+// An employee of the dismissed kind `fireKind` keeps his card as it is: false, nothing written.
+bool extendCard(db::Connection &conn, db::Transaction &tr, int userId, int cliN, const QDateTime &newEnd,
+                bool unblocking, int fireKind, const QDateTime &now, const QString &oper);
+
 } // namespace personnel::passes

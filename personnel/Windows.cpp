@@ -5,6 +5,7 @@
 #include "personnel/TFFreeCard.h"
 #include "personnel/TFRegCard.h"
 #include "personnel/TFState.h"
+#include "personnel/TFTermin.h"
 #include "personnel/TFStruct.h"
 
 namespace personnel {
@@ -17,6 +18,7 @@ void registerWindows()
     core::registerWindow(QStringLiteral("NSotr"), core::modalWindow<TFState>());
     core::registerWindow(QStringLiteral("NRegCard"), core::modalWindow<TFRegCard>());
     core::registerWindow(QStringLiteral("NFCard"), core::modalWindow<TFFreeCard>());
+    core::registerWindow(QStringLiteral("NTermin"), core::modalWindow<TFTermin>());
 }
 
 } // namespace personnel

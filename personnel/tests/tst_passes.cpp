@@ -11,6 +11,8 @@
 #include "personnel/ReaderPolling.h"
 #include "personnel/TFFreeCard.h"
 #include "personnel/TFRegCard.h"
+#include "personnel/TFTermin.h"
+#include "personnel/DateEdit.h"
 #include "db/DataSet.h"
 
 #include <QRadioButton>
@@ -365,6 +367,52 @@ private Q_SLOTS:
         QCOMPARE(f.EDec->text(), u"26"_qs);
         QVERIFY(f.RBDec->isChecked());
         QCOMPARE(f.EHex->text(), QString());
+    }
+
+    // "Продлить всем" with unblocking over the expired list: a blocked card gets its level back
+    // and the new end; a dismissed employee is not listed, and his card is neither extended nor
+    // unblocked even when asked directly.
+    void extensionSkipsDismissed()
+    {
+        Db d;
+        common::setFixedNow(QDateTime(QDate(2024, 3, 10), QTime(15, 0)));
+        GFireKind = 9;
+        d.addEmployee(1, u"Активный"_qs, 1, 0, 10);
+        d.addEmployee(2, u"Уволенный"_qs, 1, 0, 11);
+        d.exec(u"update PERSONNEL set CARD_STS = 2, LEVEL_KD = 7 where USER_ID in (1, 2)"_qs);
+        d.exec(u"update PERSONNEL set CLI_KIND = 9 where USER_ID = 2"_qs);
+        d.addCard(10, 1000, 32);
+        d.addCard(11, 1100, 32);
+        d.exec(u"insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (10, '2024-03-01 00:00')"_qs);
+        d.exec(u"insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (11, '2024-03-01 00:00')"_qs);
+        core::MessageScript script;
+        {
+            TFTermin w;
+            w.RBEnd->setChecked(true);
+            w.BBFiltrClick();
+            QCOMPARE(w.QTerm->recordCount(), 1);
+            answerNext<TFParTermin>([](TFParTermin *p) {
+                p->DE1->setDate(QDate(2024, 6, 1));
+                p->BBDoItClick();
+            });
+            w.BBAllClick(true);
+        }
+        QCOMPARE(d.scalar(u"select c.LEVEL_KD||'/'||p.CARD_STS||'/'||e.EXPDATETIME from PERSONNEL p "
+                          "join CLITAB c on c.N = p.CLI_N join CLI_EXPIRE e on e.CLI_N = c.N where p.USER_ID = 1"_qs)
+                     .toString()
+                     .left(15),
+                 u"7/1/01-JUN-2024"_qs);
+        QCOMPARE(d.count(u"select count(*) from HIST_PCARD where CLI_N = 10 and CARD_STS = 1"_qs), 1);
+        inTransaction(d, [&](auto &c, auto &tr) {
+            QVERIFY(!ps::extendCard(c, tr, 2, 11, QDateTime(QDate(2024, 6, 1), QTime(0, 0)), true, 9, kNow, kOper));
+        });
+        QCOMPARE(d.scalar(u"select c.LEVEL_KD||'/'||p.CARD_STS from PERSONNEL p join CLITAB c on c.N = p.CLI_N "
+                          "where p.USER_ID = 2"_qs)
+                     .toString(),
+                 u"32/2"_qs);
+        QCOMPARE(d.scalar(u"select EXPDATETIME from CLI_EXPIRE where CLI_N = 11"_qs).toDateTime().date(), QDate(2024, 3, 1));
+        GFireKind = 0;
+        common::setFixedNow(QDateTime());
     }
 };
 
