@@ -91,7 +91,9 @@ void DbNavigator::updateState()
     const bool editing = state == db::DataSet::State::Edit || state == db::DataSet::State::Insert;
     const bool writable = open && !m_readOnly && !m_ds->isReadOnly();
     const int row = m_ds->currentRow();
-    const int count = m_ds->recordCount();
+    // The rows fetched so far (a large table fetches as it scrolls; counting every row
+    // would read it all), plus one while more can come.
+    const int count = m_ds->rowCount() + (m_ds->canFetchMore() ? 1 : 0);
     auto set = [this](Button b, bool on) {
         if (QToolButton *tb = m_buttons.value(b))
             tb->setEnabled(on);

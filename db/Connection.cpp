@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
+
 namespace db {
 
 namespace {
@@ -177,6 +179,37 @@ bool Connection::hasRelation(const QString &relation, const QString &field)
     }
     q.setParam(QStringLiteral("pR"), relation.toUpper());
     return q.scalar().toInt() > 0;
+}
+
+QByteArray Connection::readBlob(const BlobId &blob, Transaction &tr)
+{
+    if (!m_att)
+        throw Error(QStringLiteral("Нет соединения с базой данных"));
+    ISC_QUAD id;
+    static_assert(sizeof id == sizeof blob.id);
+    std::memcpy(&id, &blob.id, sizeof id);
+    QByteArray out;
+    Firebird::ITransaction *t = tr.handle();
+    fb::guarded([&] {
+        fb::Status st;
+        Firebird::IBlob *b = m_att->openBlob(&st, t, &id, 0, nullptr);
+        try {
+            char seg[32768];
+            for (;;) {
+                unsigned got = 0;
+                const int r = b->getSegment(&st, sizeof seg, seg, &got);
+                if (r == Firebird::IStatus::RESULT_OK || r == Firebird::IStatus::RESULT_SEGMENT)
+                    out.append(seg, int(got));
+                else
+                    break;
+            }
+            b->close(&st);
+        } catch (...) {
+            b->release();
+            throw;
+        }
+    });
+    return out;
 }
 
 bool Connection::ping() noexcept

@@ -2,6 +2,8 @@
 
 #include "db/Error.h"
 
+#include <QByteArray>
+#include <QMetaType>
 #include <QSet>
 #include <QString>
 #include <memory>
@@ -13,6 +15,13 @@ class IAttachment;
 namespace db {
 
 class Transaction;
+
+// A blob left in the database until it is asked for (Query::setBlobsOnDemand): its id,
+// readable through any transaction of the connection while its row lives.
+struct BlobId
+{
+    quint64 id = 0;
+};
 
 // Where and as whom to attach. A plain path opens the file with the embedded engine;
 // "host:path" or "host/port:path" goes to a server.
@@ -26,6 +35,10 @@ struct ConnectParams
 
 // One attachment to a database. Every statement runs in SQL dialect 1 and the client
 // character set is UTF8, so Qt strings go in and out unchanged whatever the column's set.
+//
+// A connection belongs to one thread: it, its transactions, statements and datasets are used
+// only by the thread that opened it (nothing here is locked). A worker thread that needs the
+// database opens a connection of its own.
 class Connection
 {
 public:
@@ -57,6 +70,9 @@ public:
     // True when the relation (and, if given, its field) exists.
     bool hasRelation(const QString &relation, const QString &field = {});
 
+    // The bytes of a blob by its id.
+    QByteArray readBlob(const BlobId &blob, Transaction &tr);
+
     // Cheap round trip that tells whether the attachment still answers.
     bool ping() noexcept;
 
@@ -75,3 +91,5 @@ private:
 };
 
 } // namespace db
+
+Q_DECLARE_METATYPE(db::BlobId)

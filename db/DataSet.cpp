@@ -8,6 +8,7 @@
 #include "db/Transaction.h"
 
 #include <QCollator>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <algorithm>
@@ -150,6 +151,123 @@ QStringList splitLines(const QString &sql)
     return lines;
 }
 
+bool isBlobValue(const QVariant &v)
+{
+    return v.userType() == qMetaTypeId<BlobId>() || v.typeId() == QMetaType::QByteArray;
+}
+
+// Whether two values of one field are the same value: NULL only equals NULL, numbers by value
+// (floating ones to single precision, as a FLOAT column keeps them), texts without trailing
+// blanks (CHAR pads them).
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (isNull(a) || isNull(b))
+        return isNull(a) == isNull(b);
+    if (isNumber(a) && isNumber(b) && !(isIntegral(a) && isIntegral(b))) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return std::fabs(x - y) <= 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
+    }
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+        auto rtrim = [](QString t) {
+            while (t.endsWith(QLatin1Char(' ')))
+                t.chop(1);
+            return t;
+        };
+        return rtrim(a.toString()) == rtrim(b.toString());
+    }
+    return compareValues(a, b, Qt::CaseSensitive) == 0;
+}
+
+// The parts of "update TABLE [alias] set COL = :FIELD, ... [where ...]" that the check before
+// an update needs. ok is false for any other form (a procedure, an expression list the
+// parser does not follow); such updates are posted without the check.
+struct UpdateShape
+{
+    bool ok = false;
+    QString from;                               // table and alias as written
+    QString alias;
+    QString where;                              // the condition, empty when there is none
+    QVector<QPair<QString, QString>> columns;   // column, field whose value it takes
+};
+
+// The text with string literals, comments and everything inside parentheses masked, so the
+// statement's own keywords and commas can be found by position.
+QString maskNested(const QString &sql)
+{
+    QString m = sql;
+    const int n = int(sql.size());
+    int depth = 0;
+    for (int i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n && !(sql.at(j) == c && !(j + 1 < n && sql.at(j + 1) == c)))
+                j += sql.at(j) == c ? 2 : 1;
+            for (int k = i; k <= std::min(j, n - 1); ++k)
+                m[k] = QLatin1Char('#');
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            for (; i < n && sql.at(i) != QLatin1Char('\n'); ++i)
+                m[i] = QLatin1Char(' ');
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            int j = int(sql.indexOf(QStringLiteral("*/"), i + 2));
+            j = j < 0 ? n : j + 2;
+            for (; i < j; ++i)
+                m[i] = QLatin1Char(' ');
+        } else {
+            if (c == QLatin1Char('('))
+                ++depth;
+            else if (c == QLatin1Char(')'))
+                depth = std::max(0, depth - 1);
+            else if (depth > 0)
+                m[i] = QLatin1Char('#');
+            ++i;
+        }
+    }
+    return m;
+}
+
+UpdateShape parseUpdate(const QString &sql)
+{
+    UpdateShape out;
+    const QString masked = maskNested(sql);
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*update\\s+([A-Za-z_][A-Za-z0-9_$]*)(?:\\s+(?!set\\b)([A-Za-z_][A-Za-z0-9_$]*))?\\s+set\\s"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch h = head.match(masked);
+    if (!h.hasMatch())
+        return out;
+    out.alias = h.captured(2);
+    out.from = h.captured(1) + (out.alias.isEmpty() ? QString() : QLatin1Char(' ') + out.alias);
+    const int setStart = int(h.capturedEnd(0));
+    static const QRegularExpression whereWord(QStringLiteral("\\bwhere\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tailWord(QStringLiteral("\\b(returning|plan|order|rows)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch w = whereWord.match(masked, setStart);
+    const QRegularExpressionMatch t = tailWord.match(masked, w.hasMatch() ? int(w.capturedEnd(0)) : setStart);
+    const int tailStart = t.hasMatch() ? int(t.capturedStart(0)) : int(sql.size());
+    const int setEnd = w.hasMatch() ? int(w.capturedStart(0)) : tailStart;
+    if (w.hasMatch())
+        out.where = sql.mid(w.capturedEnd(0), tailStart - int(w.capturedEnd(0))).trimmed();
+
+    static const QRegularExpression assignment(
+        QStringLiteral("^\\s*(?:[A-Za-z_][A-Za-z0-9_$]*\\.)?([A-Za-z_][A-Za-z0-9_$]*)\\s*=\\s*:([A-Za-z_][A-Za-z0-9_$]*)\\s*$"));
+    int from = setStart;
+    for (int i = setStart; i <= setEnd; ++i) {
+        if (i < setEnd && masked.at(i) != QLatin1Char(','))
+            continue;
+        const QRegularExpressionMatch a = assignment.match(sql.mid(from, i - from));
+        if (a.hasMatch())
+            out.columns.append({a.captured(1), a.captured(2)});
+        from = i + 1;
+    }
+    out.ok = true;
+    return out;
+}
+
+const QString kChangedByOther = QStringLiteral("Запись не сохранена: её изменил или удалил другой пользователь. "
+                                               "Обновите данные и повторите.");
+
 } // namespace
 
 struct DataSet::Column
@@ -197,6 +315,21 @@ struct DataSet::Impl
     QString sortField;
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
 
+    std::unique_ptr<Query> select;   // prepared once, kept across reopen
+    // The read-only transaction of a cursor kept open for fetching on demand: the dataset's
+    // own, so that nobody ends it under the cursor by committing the shared one.
+    std::unique_ptr<Transaction> cursorTr;
+    bool cursorOpen = false;      // rows are left to fetch on demand
+    bool resetting = false;
+    bool fetching = false;
+    bool onDemand = false;
+    int blockSize = 500;
+    std::map<QString, std::unique_ptr<Query>> statements;   // prepared modifying statements
+    // Lookups into this dataset go through a hash of its rows, rebuilt when rows change.
+    quint64 rowsGen = 0;
+    quint64 lookupGen = ~quint64(0);
+    QHash<quint64, QHash<QString, QVariant>> lookupMaps;   // key column << 32 | result column
+
     bool notifying = false;       // inside currentRowChanged / afterScroll
     bool refusing = false;        // a move away was refused in this event (see refuseMove)
     bool destroying = false;
@@ -220,6 +353,7 @@ struct DataSet::Impl
 
     void eraseStorageRow(int s)
     {
+        ++rowsGen;
         rows.erase(rows.begin() + s);
         for (int &v : visible)
             if (v > s)
@@ -246,6 +380,10 @@ DataSet::~DataSet()
 {
     // No hooks from here on: their owners are being torn down.
     d->destroying = true;
+    if (d->select)
+        d->select->close();
+    if (d->cursorTr)
+        d->cursorTr->rollback();
 }
 
 // ---------------------------------------------------------------- declaration
@@ -296,6 +434,7 @@ void DataSet::setUpdateTransaction(Transaction *tr, bool autoCommit)
 {
     d->updTr = tr;
     d->autoCommit = autoCommit;
+    d->statements.clear();
 }
 
 void DataSet::setReadTransaction(Transaction &tr) { d->readTr = &tr; }
@@ -351,10 +490,10 @@ void DataSet::addExtraColumn(Column &&c)
         try {
             computeExtrasAll();
         } catch (...) {
-            endResetModel();
+            endReset();
             throw;
         }
-        endResetModel();
+        endReset();
     }
 }
 
@@ -380,27 +519,158 @@ QVariant DataSet::param(const QString &name) const
 
 // ---------------------------------------------------------------- opening
 
+Query &DataSet::selectQuery(Transaction &tr)
+{
+    const QString sql = selectSql();
+    if (!d->select) {
+        d->select = std::make_unique<Query>(d->conn, tr, sql);
+    } else {
+        d->select->close();
+        if (d->select->sql() != sql)
+            d->select->setSql(sql);
+        d->select->setTransaction(tr);
+    }
+    return *d->select;
+}
+
+// The cursor is done: its own transaction, if it had one, is no longer needed.
+void DataSet::endCursor() const
+{
+    if (d->select)
+        d->select->close();
+    d->cursorOpen = false;
+    if (d->cursorTr) {
+        d->cursorTr->rollback();   // it only read
+        d->cursorTr.reset();
+    }
+}
+
+// Runs the select. A read-only reading transaction stays open, so its cursor may too and
+// blobs are left for later; a read-write one is read to the end and, when the dataset
+// started it, ended again.
 void DataSet::fetch(QVector<Column> &columns, std::vector<Row> &rows)
 {
-    Query q(d->conn, *d->readTr, selectSql());
-    for (const QString &name : q.paramNames())
-        q.setParam(name, d->params.value(name.toUpper()));
-    q.exec();
-    const int n = q.columnCount();
-    columns.clear();
-    for (int i = 0; i < n; ++i) {
-        Column c;
-        c.name = q.columnName(i);
-        columns.append(c);
+    Transaction &tr = *d->readTr;
+    const bool keepsOpen = tr.params().readOnly;
+    const bool wasActive = tr.isActive();
+    const bool partial = keepsOpen && d->onDemand && !d->filter && d->sortField.isEmpty();
+    endCursor();
+    Transaction *cursorTr = &tr;
+    if (partial && tr.params().isolation == TransactionParams::ReadCommitted) {
+        d->cursorTr = std::make_unique<Transaction>(d->conn, tr.params());
+        cursorTr = d->cursorTr.get();
     }
+    Query &q = selectQuery(*cursorTr);
+    q.setBlobsOnDemand(keepsOpen);
+    try {
+        for (const QString &name : q.paramNames())
+            q.setParam(name, d->params.value(name.toUpper()));
+        q.exec();
+        const int n = q.columnCount();
+        columns.clear();
+        for (int i = 0; i < n; ++i) {
+            Column c;
+            c.name = q.columnName(i);
+            columns.append(c);
+        }
+        d->cursorOpen = readRows(rows, partial ? std::max(1, d->blockSize) : -1);
+        if (!d->cursorOpen)
+            endCursor();
+    } catch (...) {
+        endCursor();
+        if (!keepsOpen && !wasActive)
+            tr.rollback();
+        throw;
+    }
+    if (!keepsOpen && !wasActive)
+        tr.commit();
+}
+
+// Reads up to `max` rows (all when negative) from the open select; true when rows may remain.
+bool DataSet::readRows(std::vector<Row> &rows, int max)
+{
+    Query &q = *d->select;
+    const int n = q.columnCount();
     const int width = n + int(d->extraCols.size());
-    while (q.next()) {
+    for (int got = 0; max < 0 || got < max; ++got) {
+        if (!q.next())
+            return false;
         Row r(width);
         for (int i = 0; i < n; ++i)
             r[i] = q.value(i);
         rows.push_back(std::move(r));
     }
-    q.close();
+    return true;
+}
+
+// Appends the next rows of the open cursor (all when max is negative) as rows of the model.
+// Logically const: callers that read rows make the dataset fetch what they need.
+void DataSet::fetchRows(int max) const
+{
+    // Not again from inside the model's own signals (a view or tester that asks for more
+    // while it handles the rows just inserted).
+    if (!d->cursorOpen || !d->select || !isOpen() || d->fetching)
+        return;
+    QScopedValueRollback<bool> busy(d->fetching, true);
+    auto *self = const_cast<DataSet *>(this);
+    std::vector<Row> fresh;
+    try {
+        d->cursorOpen = self->readRows(fresh, max);
+    } catch (...) {
+        endCursor();
+        throw;
+    }
+    if (!d->cursorOpen)
+        endCursor();
+    if (fresh.empty())
+        return;
+    const int first = int(d->visible.size());
+    self->beginInsertRows(QModelIndex(), first, first + int(fresh.size()) - 1);
+    for (Row &r : fresh) {
+        d->rows.push_back(std::move(r));
+        d->visible.push_back(int(d->rows.size()) - 1);
+    }
+    ++d->rowsGen;
+    try {
+        for (int row = first; row < int(d->visible.size()); ++row)
+            self->computeExtras(row);
+    } catch (...) {
+        self->endInsertRows();
+        throw;
+    }
+    self->endInsertRows();
+}
+
+// Views and testers ask for more rows while they handle the reset itself: the rows read at
+// open are all they get until the reset is over.
+void DataSet::endReset()
+{
+    d->resetting = true;
+    endResetModel();
+    d->resetting = false;
+}
+
+void DataSet::ensureRows(int count) const
+{
+    while (d->cursorOpen && !d->fetching && int(d->visible.size()) < count)
+        fetchRows(std::max(d->blockSize, count - int(d->visible.size())));
+}
+
+void DataSet::setFetchOnDemand(bool on) { d->onDemand = on; }
+bool DataSet::fetchOnDemand() const { return d->onDemand; }
+void DataSet::setFetchBlockSize(int rows) { d->blockSize = std::max(1, rows); }
+void DataSet::fetchAll() { fetchRows(-1); }
+bool DataSet::isFullyFetched() const { return !d->cursorOpen; }
+
+bool DataSet::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && d->cursorOpen;
+}
+
+void DataSet::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid() && !d->resetting)
+        fetchRows(d->blockSize);
 }
 
 void DataSet::install(QVector<Column> &&columns, std::vector<Row> &&rows)
@@ -408,6 +678,7 @@ void DataSet::install(QVector<Column> &&columns, std::vector<Row> &&rows)
     d->dataCols = std::move(columns);
     d->rebuildColumns();
     d->rows = std::move(rows);
+    ++d->rowsGen;
     d->buf.clear();
     d->old.clear();
     d->returnTo = -1;
@@ -441,6 +712,26 @@ void DataSet::load(bool wasOpen)
     std::vector<Row> rows;
     try {
         fetch(columns, rows);
+        // Rows fetched on demand: read on to the row to come back to before the model resets.
+        int keyCol = -1;
+        for (int i = 0; byKey && i < columns.size() && keyCol < 0; ++i)
+            if (columns[i].name.compare(d->keyField, Qt::CaseInsensitive) == 0)
+                keyCol = i;
+        size_t searched = 0;
+        while (d->cursorOpen) {
+            bool found = false;
+            if (keyCol >= 0) {
+                for (; searched < rows.size() && !found; ++searched)
+                    found = compareValues(rows[searched].value(keyCol), key, Qt::CaseSensitive) == 0;
+            } else {
+                found = byKey || int(rows.size()) > oldRow;   // a key column gone: nothing to look for
+            }
+            if (found)
+                break;
+            d->cursorOpen = readRows(rows, d->blockSize);
+        }
+        if (!d->cursorOpen)
+            endCursor();
     } catch (...) {
         close();
         throw;
@@ -451,7 +742,7 @@ void DataSet::load(bool wasOpen)
         install(std::move(columns), std::move(rows));
     } catch (...) {
         clearRows();
-        endResetModel();
+        endReset();
         if (wasOpen)
             Q_EMIT stateChanged(d->state);
         throw;
@@ -468,7 +759,7 @@ void DataSet::load(bool wasOpen)
         }
     }
     d->current = row;
-    endResetModel();
+    endReset();
     Q_EMIT stateChanged(d->state);
     if (afterOpen && !d->destroying)
         afterOpen(*this);
@@ -477,6 +768,8 @@ void DataSet::load(bool wasOpen)
 
 void DataSet::clearRows()
 {
+    endCursor();
+    ++d->rowsGen;
     d->state = State::Inactive;
     d->rows.clear();
     d->visible.clear();
@@ -492,7 +785,7 @@ void DataSet::close()
         return;
     beginResetModel();
     clearRows();
-    endResetModel();
+    endReset();
     if (d->destroying)
         return;
     Q_EMIT stateChanged(d->state);
@@ -514,8 +807,19 @@ void DataSet::refreshRow()
     const int s = d->visible[d->current];
     Row values = d->rows[s];
     Transaction &tr = d->updTr && d->updTr->isActive() ? *d->updTr : *d->readTr;
-    readRefresh(tr, values, values);
+    // A read-write transaction started only for this read is ended again.
+    const bool endAfter = !tr.isActive() && !tr.params().readOnly;
+    try {
+        readRefresh(tr, values, values);
+    } catch (...) {
+        if (endAfter)
+            tr.rollback();
+        throw;
+    }
+    if (endAfter)
+        tr.commit();
     d->rows[s] = values;
+    ++d->rowsGen;
     computeExtras(d->current);
     emitRowChanged(d->current);
 }
@@ -555,13 +859,25 @@ int DataSet::columnOrThrow(const QString &name) const
 
 // ---------------------------------------------------------------- navigation
 
-int DataSet::recordCount() const { return int(d->visible.size()); }
-bool DataSet::isEmpty() const { return d->visible.empty(); }
+int DataSet::recordCount() const
+{
+    fetchRows(-1);
+    return int(d->visible.size());
+}
+
+bool DataSet::isEmpty() const
+{
+    ensureRows(1);
+    return d->visible.empty();
+}
 int DataSet::currentRow() const { return d->current; }
 
 void DataSet::setCurrentRow(int row)
 {
-    if (!isOpen() || d->visible.empty())
+    if (!isOpen())
+        return;
+    ensureRows(row + 1);
+    if (d->visible.empty())
         return;
     row = std::clamp(row, 0, int(d->visible.size()) - 1);
     if (row == d->current)
@@ -605,10 +921,17 @@ void DataSet::refuseMove()
 }
 
 void DataSet::first() { setCurrentRow(0); }
-void DataSet::last() { setCurrentRow(int(d->visible.size()) - 1); }
+
+void DataSet::last()
+{
+    fetchAll();
+    setCurrentRow(int(d->visible.size()) - 1);
+}
 
 bool DataSet::next()
 {
+    if (d->current >= 0)
+        ensureRows(d->current + 2);
     if (d->current < 0 || d->current + 1 >= int(d->visible.size()))
         return false;
     const int target = d->current + 1;
@@ -628,7 +951,11 @@ bool DataSet::prior()
 int DataSet::findRow(const QVector<int> &columns, const QVariantList &values, LocateOptions options) const
 {
     const Qt::CaseSensitivity cs = options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (int row = 0; row < int(d->visible.size()); ++row) {
+    for (int row = 0;; ++row) {
+        if (row >= int(d->visible.size()) && !d->fetching)
+            fetchRows(d->blockSize);   // rows not fetched yet are searched too
+        if (row >= int(d->visible.size()))
+            break;
         bool match = true;
         for (int i = 0; i < columns.size() && match; ++i) {
             const QVariant v = valueAt(row, columns[i]);
@@ -679,8 +1006,12 @@ QVariant DataSet::valueAt(int row, int col) const
     if (row < 0 || row >= int(d->visible.size()) || col < 0 || col >= d->cols.size())
         return {};
     const bool live = d->editing() && row == d->current;
-    if (col < d->dataCount())
-        return live ? d->buf.value(col) : d->rows[d->visible[row]].value(col);
+    if (col < d->dataCount()) {
+        QVariant &v = live ? d->buf[col] : d->rows[d->visible[row]][col];
+        if (v.userType() == qMetaTypeId<BlobId>())
+            v = resolved(v);   // read once, kept with the row
+        return v;
+    }
     if (!live)
         return d->rows[d->visible[row]].value(col);
     // The row being edited: calculated and lookup values follow the typed ones.
@@ -700,14 +1031,37 @@ QVariant DataSet::lookupValue(const QString &keyField, const QVariant &key, cons
 {
     if (isNull(key))
         return {};
+    fetchRows(-1);
     const int kc = fieldIndex(keyField), rc = fieldIndex(resultField);
     if (kc < 0 || rc < 0)
         return {};
-    const QString want = keyText(key);
-    for (const Row &r : d->rows)
-        if (!isNull(r.value(kc)) && keyText(r.value(kc)) == want)
-            return r.value(rc);
-    return {};
+    if (d->lookupGen != d->rowsGen) {
+        d->lookupMaps.clear();
+        d->lookupGen = d->rowsGen;
+    }
+    const quint64 mapKey = (quint64(kc) << 32) | quint64(rc);
+    auto it = d->lookupMaps.find(mapKey);
+    if (it == d->lookupMaps.end()) {
+        QHash<QString, QVariant> map;
+        map.reserve(int(d->rows.size()));
+        for (const Row &r : d->rows) {   // the first row of a key wins, as a scan would find it
+            if (isNull(r.value(kc)))
+                continue;
+            const QString k = keyText(r.value(kc));
+            if (!map.contains(k))
+                map.insert(k, r.value(rc));
+        }
+        it = d->lookupMaps.insert(mapKey, map);
+    }
+    return resolved(it->value(keyText(key)));
+}
+
+// A blob left in the database is read through the reading transaction when it is asked for.
+QVariant DataSet::resolved(const QVariant &v) const
+{
+    if (v.userType() != qMetaTypeId<BlobId>())
+        return v;
+    return d->conn.readBlob(v.value<BlobId>(), *d->readTr);
 }
 
 QVariant DataSet::field(const QString &name) const
@@ -718,17 +1072,19 @@ QVariant DataSet::field(const QString &name) const
 
 QVariant DataSet::fieldAt(int row, const QString &name) const
 {
-    return valueAt(row, columnOrThrow(name));
+    const int col = columnOrThrow(name);
+    ensureRows(row + 1);
+    return valueAt(row, col);
 }
 
 QVariant DataSet::oldField(const QString &name) const
 {
     const int col = columnOrThrow(name);
     if (d->editing())
-        return d->old.value(col);
+        return resolved(d->old.value(col));
     if (d->current < 0)
         return {};
-    return d->rows[d->visible[d->current]].value(col);
+    return valueAt(d->current, col);
 }
 
 double DataSet::dayCount(const QString &name) const
@@ -799,6 +1155,9 @@ void DataSet::edit()
 
 void DataSet::append()
 {
+    if (isOpen() && d->editing() && !post())
+        return;
+    fetchAll();   // the new row goes after the last one
     insertAt(int(d->visible.size()));
 }
 
@@ -825,6 +1184,7 @@ void DataSet::insertAt(int pos)
     d->returnTo = d->current >= 0 ? d->visible[d->current] : -1;
     beginInsertRows(QModelIndex(), pos, pos);
     d->rows.push_back(Row(d->cols.size()));
+    ++d->rowsGen;
     d->visible.insert(d->visible.begin() + pos, int(d->rows.size()) - 1);
     d->buf = Row(d->cols.size());
     if (keyCol >= 0)
@@ -846,13 +1206,13 @@ void DataSet::bindModify(Query &q, const Row &values, const Row &oldValues) cons
     for (const QString &name : q.paramNames()) {
         int col = fieldIndex(name);
         if (col >= 0) {
-            q.setParam(name, values.value(col));
+            q.setParam(name, resolved(values.value(col)));
             continue;
         }
         if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) {
             col = fieldIndex(name.mid(4));
             if (col >= 0) {
-                q.setParam(name, oldValues.value(col));
+                q.setParam(name, resolved(oldValues.value(col)));
                 continue;
             }
         }
@@ -860,9 +1220,72 @@ void DataSet::bindModify(Query &q, const Row &values, const Row &oldValues) cons
     }
 }
 
+// The prepared statement of a modifying SQL text, kept while the dataset lives.
+Query &DataSet::statement(const QString &sql, Transaction &tr)
+{
+    std::unique_ptr<Query> &q = d->statements[sql];
+    if (!q)
+        q = std::make_unique<Query>(d->conn, tr, sql);
+    q->setTransaction(tr);
+    return *q;
+}
+
+// Before an update: the row must still hold, in every column the update writes from an
+// edited field, the value it had when it was read. The row is read with a lock, so nobody
+// changes it between this check and the update.
+void DataSet::checkUnchanged(Transaction &tr, const Row &values, const Row &oldValues)
+{
+    const UpdateShape shape = parseUpdate(d->updateSql);
+    if (!shape.ok)
+        return;
+    QStringList columns;
+    QVector<int> fields;
+    for (const auto &[column, field] : shape.columns) {
+        const int col = fieldIndex(field);
+        if (col < 0 || col >= d->dataCount())
+            continue;
+        const QVariant &was = oldValues.value(col);
+        if (isBlobValue(was) || sameValue(values.value(col), was))
+            continue;   // not edited (or a blob, which is not compared)
+        columns.append(shape.alias.isEmpty() ? column : shape.alias + QLatin1Char('.') + column);
+        fields.append(col);
+    }
+    if (columns.isEmpty())
+        return;
+    const QString sql = QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" from ")
+        + shape.from + (shape.where.isEmpty() ? QString() : QStringLiteral(" where ") + shape.where)
+        + QStringLiteral(" with lock");
+    Query &q = statement(sql, tr);
+    try {
+        q.prepare();
+    } catch (const Error &) {
+        return;   // a form the check cannot take (a view, say): the update runs unchecked
+    }
+    bindModify(q, values, oldValues);
+    bool rowFound = false;
+    bool changed = false;
+    try {
+        q.exec();
+        while (!changed && q.next()) {
+            rowFound = true;
+            for (int i = 0; i < fields.size() && !changed; ++i)
+                changed = !sameValue(q.value(i), oldValues.value(fields[i]));
+        }
+        q.close();
+    } catch (const Error &e) {
+        q.close();
+        // Another user holds the row in an unfinished change.
+        if (e.hasCode(code::LockTimeout) || e.hasCode(code::LockConflict) || e.hasCode(code::Deadlock))
+            throw Error(kChangedByOther + QStringLiteral("\n") + e.message(), e.code(), e.codes());
+        throw;
+    }
+    if (changed || !rowFound)
+        throw Error(kChangedByOther);
+}
+
 void DataSet::readRefresh(Transaction &tr, Row &values, const Row &oldValues)
 {
-    Query q(d->conn, tr, d->refreshSql);
+    Query &q = statement(d->refreshSql, tr);
     bindModify(q, values, oldValues);
     q.exec();
     if (q.next()) {
@@ -934,14 +1357,15 @@ bool DataSet::post()
     Row values = d->buf;
     const bool refresh = !d->refreshSql.trimmed().isEmpty();
     runStep(refresh, [&](Transaction &tr) {
-        Query q(d->conn, tr, sql);
+        if (!inserting)
+            checkUnchanged(tr, values, d->old);
+        Query &q = statement(sql, tr);
         bindModify(q, values, d->old);
         q.exec();
         // An update that finds no row has saved nothing: the row was changed or deleted
         // meanwhile, and saying "saved" would lose the person's edit.
         if (!inserting && q.rowsAffected() == 0 && sql.trimmed().startsWith(QLatin1String("update"), Qt::CaseInsensitive))
-            throw Error(QStringLiteral("Запись не сохранена: её изменил или удалил другой пользователь. "
-                                       "Обновите данные и повторите."));
+            throw Error(kChangedByOther);
         if (refresh)
             readRefresh(tr, values, d->old);
     });
@@ -950,6 +1374,7 @@ bool DataSet::post()
     Row &stored = d->rows[d->visible[row]];
     for (int i = 0; i < d->dataCount(); ++i)
         stored[i] = values.value(i);
+    ++d->rowsGen;
     d->buf.clear();
     d->old.clear();
     d->returnTo = -1;
@@ -1012,9 +1437,13 @@ bool DataSet::remove()
     const int pos = d->current;
     const Row values = d->rows[d->visible[pos]];
     runStep(false, [&](Transaction &tr) {
-        Query q(d->conn, tr, d->deleteSql);
+        Query &q = statement(d->deleteSql, tr);
         bindModify(q, values, values);
         q.exec();
+        // A delete that finds no row deleted nothing: another user did, or changed the key.
+        if (q.rowsAffected() == 0 && d->deleteSql.trimmed().startsWith(QLatin1String("delete"), Qt::CaseInsensitive))
+            throw Error(QStringLiteral("Запись не удалена: её уже удалил или изменил другой пользователь. "
+                                       "Обновите данные."));
     });
 
     beginRemoveRows(QModelIndex(), pos, pos);
@@ -1078,6 +1507,7 @@ void DataSet::refreshLookups(DataSet *source)
 {
     if (!isOpen() || d->rows.empty())
         return;
+    source->fetchAll();
     QHash<int, QHash<QString, QVariant>> maps;   // column -> key text -> result
     for (int c = d->dataCount(); c < d->cols.size(); ++c) {
         const Column &col = d->cols[c];
@@ -1136,12 +1566,13 @@ void DataSet::rearrange(const std::function<void()> &change)
 {
     if (!postPending())
         return;
-    const int keep = d->current >= 0 ? d->visible[d->current] : -1;
-    const int oldRow = d->current;
     if (!isOpen()) {
         change();
         return;
     }
+    fetchAll();   // a filter or sort works on every row
+    const int keep = d->current >= 0 ? d->visible[d->current] : -1;
+    const int oldRow = d->current;
     beginResetModel();
     try {
         change();
@@ -1149,7 +1580,7 @@ void DataSet::rearrange(const std::function<void()> &change)
     } catch (...) {
         d->visible.clear();
         d->current = -1;
-        endResetModel();
+        endReset();
         notifyScroll();
         throw;
     }
@@ -1157,7 +1588,7 @@ void DataSet::rearrange(const std::function<void()> &change)
     if (row < 0 && !d->visible.empty())
         row = 0;
     d->current = row;
-    endResetModel();
+    endReset();
     if (row != oldRow || (row >= 0 ? d->visible[row] : -1) != keep)
         notifyScroll();
 }
@@ -1212,13 +1643,19 @@ QVariant DataSet::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(d->visible.size()) || index.column() >= d->cols.size())
         return {};
-    switch (role) {
-    case Qt::DisplayRole:
-        return displayValue(valueAt(index.row(), index.column()));
-    case Qt::EditRole:
-        return valueAt(index.row(), index.column());
-    default:
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
+    if (role == Qt::DisplayRole && index.column() < d->dataCount()) {
+        const bool live = d->editing() && index.row() == d->current;
+        const QVariant &raw = live ? d->buf.value(index.column()) : d->rows[d->visible[index.row()]][index.column()];
+        if (raw.userType() == qMetaTypeId<BlobId>())
+            return {};   // a picture is not shown as text: no need to read it
+    }
+    try {
+        const QVariant v = valueAt(index.row(), index.column());
+        return role == Qt::DisplayRole ? displayValue(v) : v;
+    } catch (const Error &) {
+        return {};   // a view cannot take an exception; field() reports the error to code
     }
 }
 

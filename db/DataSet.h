@@ -44,6 +44,23 @@ class Query;
 // A failed post throws db::Error and leaves the row in edit with the typed values; a vetoed
 // one (beforePost false) returns false the same way.
 //
+// Two users editing one row: an update first reads, locking it, the row's present values of
+// the columns its SET list writes from fields (`COL = :FIELD`) and compares them with the
+// values read before the edit; when another user changed or deleted the row meanwhile the
+// post is refused (db::Error) and the database row stays as that user left it. A delete
+// that finds no row is refused the same way.
+//
+// Reading: the select runs on the reading transaction. A read-only reading transaction stays
+// open (it holds nothing back), so its cursor can stay open too: with setFetchOnDemand(true)
+// open() reads the first block of rows and views fetch the rest as they scroll (canFetchMore
+// / fetchMore). Binary blobs are read from it only when a field is asked for. A read-write
+// reading transaction is read to the end at once, and ended again when the dataset started
+// it, so it never stays open behind a closed window. The select stays prepared across reopen.
+//
+// With fetch on demand rowCount() counts the rows fetched so far. What needs every row
+// fetches it: recordCount(), last(), a filter or sort, the source of a lookup column,
+// appending a row; locate() and fieldAt() fetch as far as they need. fetchAll() reads the rest.
+//
 // afterScroll runs, and currentRowChanged is emitted, whenever the current record changes:
 // after open and reopen, on every move, after append/insert, after a delete, after a
 // cancelled insert, and with row -1 on close. Calculated and lookup columns are computed
@@ -112,7 +129,7 @@ public:
     QVariant param(const QString &name) const;
 
     // --- opening
-    void open();                       // no-op when open; reads every row
+    void open();                       // no-op when open; reads the rows (see fetching)
     void close();                      // drops a pending edit
     bool isOpen() const;
     // Close and open again, keeping the current row by its key where it still exists
@@ -122,13 +139,20 @@ public:
     void refreshRow();
     State state() const;
 
+    // --- fetching (see the class comment)
+    void setFetchOnDemand(bool on);    // takes effect at the next open
+    bool fetchOnDemand() const;
+    void setFetchBlockSize(int rows);  // rows read at a time on demand (default 500)
+    void fetchAll();                   // reads the rows not fetched yet
+    bool isFullyFetched() const;
+
     // --- fields
     QStringList fieldNames() const;    // select columns, then calculated and lookup ones
     int fieldIndex(const QString &name) const;   // -1 when there is none
     bool hasField(const QString &name) const;
 
     // --- navigation over the visible rows (after filter and sort)
-    int recordCount() const;
+    int recordCount() const;           // every row: fetches the rest first
     bool isEmpty() const;
     int currentRow() const;            // -1 when empty
     void setCurrentRow(int row);       // posts a pending edit first
@@ -164,7 +188,9 @@ public:
     void sortBy(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
 
     // --- QAbstractTableModel
-    int rowCount(const QModelIndex &parent = {}) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;   // rows fetched so far
+    bool canFetchMore(const QModelIndex &parent = {}) const override;
+    void fetchMore(const QModelIndex &parent = {}) override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -188,7 +214,13 @@ private:
     using Row = QVector<QVariant>;
 
     void addExtraColumn(Column &&c);
+    Query &selectQuery(Transaction &tr);
+    void endCursor() const;
     void fetch(QVector<Column> &columns, std::vector<Row> &rows);
+    bool readRows(std::vector<Row> &rows, int max);
+    void fetchRows(int max) const;
+    void ensureRows(int count) const;
+    void endReset();
     void install(QVector<Column> &&columns, std::vector<Row> &&rows);
     void load(bool wasOpen);
     void clearRows();
@@ -197,6 +229,9 @@ private:
     QVariant valueAt(int row, int col) const;
     QVariant computeExtra(const Column &c, int row) const;
     QVariant lookupValue(const QString &keyField, const QVariant &key, const QString &resultField) const;
+    QVariant resolved(const QVariant &v) const;
+    Query &statement(const QString &sql, Transaction &tr);
+    void checkUnchanged(Transaction &tr, const Row &values, const Row &oldValues);
     void checkOpen() const;
     void checkWritable() const;
     void setState(State s);

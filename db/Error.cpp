@@ -12,8 +12,8 @@ Error::Error(const QString &message, int code, QVector<int> codes)
 
 bool Error::isConnectionLost() const noexcept
 {
-    for (int c : {code::NetworkError, code::ConnectionLost, code::ConnectionShutdown, 335544741 /* lost connection */,
-                  335545079 /* att_shutdown */, 335544727 /* error writing data to the connection */}) {
+    for (int c : {code::NetworkError, code::ConnectionLost, code::ConnectionShutdown, code::DatabaseShutdown,
+                  code::LostConnection, code::NetworkWriteError}) {
         if (hasCode(c))
             return true;
     }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace db {
 
@@ -310,6 +311,38 @@ void install(Connection &conn, const InstallOptions &options, const ProgressFn &
             throw InstallError(Kind::Failed, de->message(), de->code(), de->codes());
         throw InstallError(Kind::Failed, QString::fromUtf8(e.what()));
     }
+}
+
+int recomputeStatistics(Connection &conn, const ProgressFn &progress)
+{
+    QStringList names;
+    {
+        Transaction tr(conn, TransactionParams::reading());
+        Query q(conn, tr,
+                QStringLiteral("select RDB$INDEX_NAME from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+                               "and coalesce(RDB$INDEX_INACTIVE, 0) = 0 order by RDB$RELATION_NAME, RDB$INDEX_NAME"));
+        q.exec();
+        // Dialect 1 has no quoted names: an index whose name needs quotes is left alone.
+        static const QRegularExpression plainName(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
+        while (q.next()) {
+            const QString name = q.value(0).toString().trimmed();
+            if (plainName.match(name).hasMatch())
+                names.append(name);
+        }
+        q.close();
+        tr.commit();
+    }
+    Transaction tr(conn, TransactionParams::update());
+    tr.start();
+    for (int i = 0; i < names.size(); ++i) {
+        if (progress)
+            progress(i, names.size(), QStringLiteral("Статистика индексов"));
+        conn.executeImmediate(QStringLiteral("SET STATISTICS INDEX ") + names[i], tr);
+    }
+    tr.commit();
+    if (progress)
+        progress(names.size(), names.size(), QStringLiteral("Статистика индексов"));
+    return int(names.size());
 }
 
 } // namespace db

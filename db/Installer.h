@@ -70,6 +70,13 @@ QStringList schemaScripts();
 // dropped again. Throws InstallError.
 void install(Connection &conn, const InstallOptions &options, const ProgressFn &progress = {});
 
+// Recomputes the selectivity the planner keeps for every index of the schema (SET STATISTICS
+// INDEX). Indexes are made on empty tables, and the engine computes their selectivity only
+// when an index is built: after a bulk load, or when a working database has grown, the
+// planner otherwise walks a poor index or reads whole tables. Returns the number of indexes.
+// Throws db::Error.
+int recomputeStatistics(Connection &conn, const ProgressFn &progress = {});
+
 // The employee kind that marks dismissed persons in a new database.
 constexpr int kInitialFireKind = 4;
 

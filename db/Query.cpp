@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace db {
 
@@ -187,6 +188,45 @@ bool isText(unsigned t)
     return t == SQL_TEXT || t == SQL_VARYING;
 }
 
+// A number as the integer a SMALLINT, INTEGER or BIGINT parameter of `scale` stores. A value
+// the column cannot hold is refused: the engine would take the low bits and store another
+// number without a word.
+qint64 scaledInteger(const QVariant &v, const Column &c, const QString &name)
+{
+    const qint64 lo = c.type == SQL_SHORT ? std::numeric_limits<qint16>::min()
+        : c.type == SQL_LONG              ? std::numeric_limits<qint32>::min()
+                                          : std::numeric_limits<qint64>::min();
+    const qint64 hi = c.type == SQL_SHORT ? std::numeric_limits<qint16>::max()
+        : c.type == SQL_LONG              ? std::numeric_limits<qint32>::max()
+                                          : std::numeric_limits<qint64>::max();
+    const double factor = c.scale < 0 ? pow10(-c.scale) : 1.0;
+    auto refuse = [&] {
+        const QString range = c.scale < 0
+            ? QStringLiteral("от %1 до %2").arg(double(lo) / factor, 0, 'f', -c.scale).arg(double(hi) / factor, 0, 'f', -c.scale)
+            : QStringLiteral("от %1 до %2").arg(lo).arg(hi);
+        return Error(QStringLiteral("Значение %1 не помещается в параметр %2: допустимо %3")
+                         .arg(v.toString(), name, range));
+    };
+    qint64 iv = 0;
+    const bool floating = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+    if (c.scale < 0 || floating) {
+        const double x = std::round(v.toDouble() * factor);
+        // 2^63 is the first double beyond BIGINT; the lower end is exact.
+        if (!std::isfinite(x) || x >= 9223372036854775808.0 || x < -9223372036854775808.0)
+            throw refuse();
+        iv = qint64(x);
+    } else if (v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong) {
+        if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            throw refuse();
+        iv = qint64(v.toULongLong());
+    } else {
+        iv = v.toLongLong();
+    }
+    if (iv < lo || iv > hi)
+        throw refuse();
+    return iv;
+}
+
 } // namespace
 
 struct Query::Impl
@@ -213,7 +253,9 @@ struct Query::Impl
     unsigned stmtType = 0;
     bool hasCursor = false;
     bool rowValid = false;
+    bool blobsOnDemand = false;
     bool cursorOpened = false;    // a select ran since the last close(): close() ends an auto-commit
+    bool cursorAutoCommit = false; // ... when its transaction committed itself at that time
     quint64 serial = 0;           // the connection's attachment the statement was prepared on
     qint64 affected = 0;
 
@@ -272,22 +314,34 @@ struct Query::Impl
         if (!conn->handle())
             throw Error(QStringLiteral("Нет соединения с базой данных"));
         parsed = parseSql(sql);
+        // Preparing needs a transaction; one started only for it is ended again, so asking
+        // for a statement's parameters or columns leaves no transaction behind.
+        const bool wasActive = tr->isActive();
         Firebird::ITransaction *t = tr->handle();
-        fb::guarded(
-            [&] {
-                fb::Status st;
-                stmt = conn->handle()->prepare(&st, t, 0, parsed.text.toUtf8().constData(), kDialect,
-                                               Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-                serial = conn->attachmentSerial();
-                stmtType = stmt->getType(&st);
-                hasCursor = (stmt->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR) != 0;
-                inMetaServer = stmt->getInputMetadata(&st);
-                outMeta = stmt->getOutputMetadata(&st);
-                ins = describe(st, inMetaServer);
-                cols = describe(st, outMeta);
-                outBuf.fill('\0', int(outMeta->getMessageLength(&st)));
-            },
-            sql);
+        try {
+            fb::guarded(
+                [&] {
+                    fb::Status st;
+                    stmt = conn->handle()->prepare(&st, t, 0, parsed.text.toUtf8().constData(), kDialect,
+                                                   Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+                    serial = conn->attachmentSerial();
+                    stmtType = stmt->getType(&st);
+                    hasCursor = (stmt->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR) != 0;
+                    inMetaServer = stmt->getInputMetadata(&st);
+                    outMeta = stmt->getOutputMetadata(&st);
+                    ins = describe(st, inMetaServer);
+                    cols = describe(st, outMeta);
+                    outBuf.fill('\0', int(outMeta->getMessageLength(&st)));
+                },
+                sql);
+        } catch (...) {
+            unprepare();
+            if (!wasActive)
+                tr->rollback();
+            throw;
+        }
+        if (!wasActive)
+            tr->rollback();   // nothing was done in it
         if (ins.size() != parsed.positions.size()) {
             const int got = int(ins.size());
             unprepare();
@@ -407,11 +461,7 @@ struct Query::Impl
             case SQL_SHORT:
             case SQL_LONG:
             case SQL_INT64: {
-                qint64 iv;
-                if (c.scale < 0)
-                    iv = qint64(std::llround(v.toDouble() * pow10(-c.scale)));
-                else
-                    iv = v.typeId() == QMetaType::Double ? qint64(std::llround(v.toDouble())) : v.toLongLong();
+                const qint64 iv = scaledInteger(v, c, parsed.positions[i]);
                 if (c.type == SQL_SHORT) {
                     const qint16 x = qint16(iv);
                     std::memcpy(p, &x, 2);
@@ -495,28 +545,9 @@ struct Query::Impl
 
     QByteArray readBlob(ISC_QUAD id)
     {
-        QByteArray out;
-        Firebird::ITransaction *t = tr->handle();
-        fb::guarded([&] {
-            fb::Status st;
-            Firebird::IBlob *blob = conn->handle()->openBlob(&st, t, &id, 0, nullptr);
-            try {
-                char seg[32768];
-                for (;;) {
-                    unsigned got = 0;
-                    const int r = blob->getSegment(&st, sizeof seg, seg, &got);
-                    if (r == Firebird::IStatus::RESULT_OK || r == Firebird::IStatus::RESULT_SEGMENT)
-                        out.append(seg, int(got));
-                    else
-                        break;
-                }
-                blob->close(&st);
-            } catch (...) {
-                blob->release();
-                throw;
-            }
-        });
-        return out;
+        BlobId b;
+        std::memcpy(&b.id, &id, sizeof id);
+        return conn->readBlob(b, *tr);
     }
 
     void afterFetch()
@@ -533,6 +564,12 @@ struct Query::Impl
             }
             ISC_QUAD id;
             std::memcpy(&id, buf + c.offset, sizeof id);
+            if (blobsOnDemand && c.subType != 1) {
+                BlobId b;
+                std::memcpy(&b.id, &id, sizeof id);
+                blobs[i] = QVariant::fromValue(b);
+                continue;
+            }
             const QByteArray bytes = readBlob(id);
             blobs[i] = c.subType == 1 ? QVariant(QString::fromUtf8(bytes)) : QVariant(bytes);
         }
@@ -717,8 +754,15 @@ void Query::clearParams()
 void Query::exec()
 {
     d->closeCursor();
-    d->prepare();
-    d->bindParams();
+    const bool wasActive = d->tr->isActive();
+    try {
+        d->prepare();
+        d->bindParams();   // may write blobs, and so start the transaction, before it refuses a value
+    } catch (...) {
+        if (!wasActive && d->tr->autoCommit())
+            d->tr->rollback();
+        throw;
+    }
     Firebird::ITransaction *t = d->tr->handle();
     d->affected = 0;
     try {
@@ -727,6 +771,7 @@ void Query::exec()
             if (d->hasCursor) {
                 d->rs = d->stmt->openCursor(&st, t, d->inMeta, d->inBuf.data(), d->outMeta, 0);
                 d->cursorOpened = true;
+                d->cursorAutoCommit = d->tr->autoCommit();
             } else {
                 d->stmt->execute(&st, t, d->inMeta, d->inBuf.data(), d->outMeta,
                                  d->cols.isEmpty() ? nullptr : d->outBuf.data());
@@ -735,7 +780,7 @@ void Query::exec()
         });
         if (!d->hasCursor && !d->cols.isEmpty())
             d->afterFetch();
-    } catch (const Error &) {
+    } catch (...) {
         if (d->tr->autoCommit())
             d->tr->rollback();
         throw;
@@ -764,11 +809,14 @@ bool Query::next()
 void Query::close() noexcept
 {
     // The cursor may have closed itself at its last row: the auto-commit is due all the same.
-    const bool hadCursor = d->rs != nullptr || d->cursorOpened;
+    // The transaction is touched only then: a statement may outlive a transaction it never
+    // opened a cursor in.
+    const bool commitDue = (d->rs != nullptr || d->cursorOpened) && d->cursorAutoCommit;
     d->closeCursor();
     d->rowValid = false;
     d->cursorOpened = false;
-    if (hadCursor && d->tr->autoCommit()) {
+    d->cursorAutoCommit = false;
+    if (commitDue && d->tr->isActive()) {
         try {
             d->tr->commit();
         } catch (...) {
@@ -832,6 +880,31 @@ bool Query::isNull(int i) const
 double Query::dayCount(int i) const
 {
     return d->dayCount(i);
+}
+
+double Query::dayCount(const QString &name) const
+{
+    const int i = d->colIndex.value(name.toUpper(), -1);
+    if (i < 0)
+        throw Error(QStringLiteral("Нет поля ") + name);
+    return d->dayCount(i);
+}
+
+void Query::setBlobsOnDemand(bool on) noexcept
+{
+    d->blobsOnDemand = on;
+}
+
+QString Query::plan(bool detailed)
+{
+    d->prepare();
+    QString text;
+    fb::guarded([&] {
+        fb::Status st;
+        const char *p = d->stmt->getPlan(&st, detailed);
+        text = QString::fromUtf8(p ? p : "").trimmed();
+    });
+    return text;
 }
 
 qint64 Query::rowsAffected()

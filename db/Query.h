@@ -21,7 +21,13 @@ class Transaction;
 // NUMERIC columns as double, texts as QString (CHAR right-trimmed), date-time as QDateTime
 // (local wall time, no zone conversion), TIME as QTime, binary blobs as QByteArray, text
 // blobs as QString; NULL as an invalid QVariant. A date-time parameter also takes a QDate
-// or a double day count (days since 30.12.1899, time as the fraction).
+// or a double day count (days since 30.12.1899, time as the fraction). An integer parameter
+// (SMALLINT, INTEGER, BIGINT, also scaled) refuses a value out of its column's range with a
+// db::Error instead of storing its low bits.
+//
+// Speed: reading a date-time as QDateTime costs about 6 µs a value (the time-zone lookup of
+// QDateTime); integers and day counts cost tens of nanoseconds. Loaders of large data (pass
+// events, schedule rows of a month) read date-times with dayCount() and work in day counts.
 class Query
 {
 public:
@@ -62,7 +68,16 @@ public:
     QVariant value(int i) const;
     QVariant value(const QString &name) const;   // throws when there is no such column
     bool isNull(int i) const;
-    double dayCount(int i) const;      // a date-time column as a day count (0 when NULL)
+    // A date-time column as a day count (0 when NULL), without building a QDateTime.
+    double dayCount(int i) const;
+    double dayCount(const QString &name) const;   // throws when there is no such column
+
+    // Binary blob columns give a db::BlobId instead of their bytes; Connection::readBlob
+    // reads one when it is needed. Text blobs are read at once all the same.
+    void setBlobsOnDemand(bool on) noexcept;
+
+    // The engine's plan of the statement (prepares); detailed: the explained form.
+    QString plan(bool detailed = false);
 
     qint64 rowsAffected();             // of the last exec() of a non-select
 

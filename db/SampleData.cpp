@@ -1,5 +1,7 @@
 #include "db/SampleData.h"
 
+#include "db/Installer.h"
+
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -322,30 +324,6 @@ QStringList plainIndexes(Connection &conn, const QString &table)
             out.append(name);
     }
     return out;
-}
-
-// The optimizer plans by the index statistics, which the engine computes only when an index is
-// made or activated (here: on empty tables). Recomputed once the rows are in, so the first
-// statements on the new data do not scan whole tables.
-void refreshIndexStatistics(Connection &conn)
-{
-    QStringList names;
-    {
-        Transaction tr(conn, TransactionParams::reading());
-        Query q(conn, tr, QStringLiteral("select RDB$INDEX_NAME from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
-        q.exec();
-        static const QRegularExpression plainName(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
-        while (q.next()) {
-            const QString name = q.value(0).toString().trimmed();
-            if (plainName.match(name).hasMatch())
-                names.append(name);
-        }
-    }
-    Transaction tr(conn, TransactionParams::update());
-    tr.start();
-    for (const QString &name : std::as_const(names))
-        conn.executeImmediate(QStringLiteral("SET STATISTICS INDEX ") + name, tr);
-    tr.commit();
 }
 
 void setIndexesActive(Connection &conn, const QStringList &indexes, bool active)
@@ -961,7 +939,8 @@ SampleSummary generateSampleData(Connection &conn, const SampleOptions &options,
     if (options.accountingCases && options.passEvents && n >= 12 && options.months >= 1)
         addAccountingCases(conn, tr, sum, events);
     tr.commit();
-    refreshIndexStatistics(conn);
+    // The indexes were made on empty tables: without fresh statistics the planner would scan.
+    recomputeStatistics(conn);
     report(total, QStringLiteral("Готово"));
     return sum;
 }
@@ -1090,6 +1069,7 @@ END)");
             progress(count, count, QStringLiteral("Индексы событий"));
         setIndexesActive(conn, indexes, true);
     }
+    recomputeStatistics(conn);
     return written;
 }
 

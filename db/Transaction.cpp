@@ -3,6 +3,8 @@
 #include "db/Connection.h"
 #include "db/FbApi_p.h"
 
+#include <atomic>
+
 namespace db {
 
 Transaction::Transaction(Connection &conn, TransactionParams params)
@@ -93,16 +95,44 @@ Firebird::ITransaction *Transaction::handle()
     return m_tra;
 }
 
+void Transaction::executeRaw(const QByteArray &sql)
+{
+    Firebird::ITransaction *t = handle();
+    fb::guarded([&] {
+        fb::Status st;
+        m_conn.handle()->execute(&st, t, 0, sql.constData(), 1, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
 TransactionGuard::TransactionGuard(Transaction &tr)
     : m_tr(tr)
 {
-    m_tr.start();
+    if (!m_tr.isActive()) {
+        m_tr.start();
+        return;
+    }
+    // Nested guards on one transaction get savepoints of their own.
+    static std::atomic<quint64> counter{0};
+    m_savepoint = "KORV_GUARD_" + QByteArray::number(++counter);
+    m_tr.executeRaw("SAVEPOINT " + m_savepoint);
 }
 
 TransactionGuard::~TransactionGuard()
 {
-    if (!m_done)
+    if (m_done)
+        return;
+    if (m_savepoint.isEmpty()) {
         m_tr.rollback();
+        return;
+    }
+    if (!m_tr.isActive())
+        return;
+    try {
+        m_tr.executeRaw("ROLLBACK TO SAVEPOINT " + m_savepoint);
+        m_tr.executeRaw("RELEASE SAVEPOINT " + m_savepoint + " ONLY");
+    } catch (const Error &) {
+        // The transaction is unusable (a lost connection): its owner ends it.
+    }
 }
 
 void TransactionGuard::commit()

@@ -2,6 +2,8 @@
 
 #include "db/Error.h"
 
+#include <QByteArray>
+
 namespace Firebird {
 class ITransaction;
 }
@@ -53,6 +55,9 @@ public:
     // Started on demand by statements; the caller of start() is expected to end it.
     Firebird::ITransaction *handle();
 
+    // Runs one statement without parameters and without auto-commit (savepoints).
+    void executeRaw(const QByteArray &sql);
+
 private:
     Connection &m_conn;
     TransactionParams m_params;
@@ -60,8 +65,12 @@ private:
     bool m_autoCommit = false;
 };
 
-// Starts the transaction if it is idle and rolls it back on scope exit unless commit()
-// was called: the form of every bulk change.
+// The form of every bulk change: rolls back on scope exit unless commit() was called.
+//
+// When the transaction is idle the guard starts it, and its commit() or roll-back ends it.
+// When the transaction is already active (a shared transaction with work of others pending)
+// the guard marks a savepoint: leaving the scope without commit() undoes only the guard's
+// own work back to that savepoint, and commit() commits the whole transaction as before.
 class TransactionGuard
 {
 public:
@@ -73,6 +82,7 @@ public:
 
 private:
     Transaction &m_tr;
+    QByteArray m_savepoint;   // empty when the guard started the transaction
     bool m_done = false;
 };
 

@@ -363,6 +363,248 @@ private Q_SLOTS:
         QCOMPARE(committedCount(), 3);
     }
 
+    // Two users on two connections edit one row: the second post must not overwrite the first
+    // user's change (nor a deletion) and say "saved".
+    void secondEditOfOneRowIsRefused_data()
+    {
+        QTest::addColumn<QString>("otherUser");   // what the first user saved meanwhile
+        QTest::addColumn<QString>("field");       // what the second user edits
+        QTest::addColumn<QVariant>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("same column changed") << "update GRP set NAIM = 'Сидоров' where CODE = 3" << "NAIM"
+                                             << QVariant(QStringLiteral("Кузнецов")) << true;
+        QTest::newRow("same column emptied") << "update GRP set KIND = null where CODE = 3" << "KIND" << QVariant(7)
+                                             << true;
+        QTest::newRow("empty column filled") << "update GRP set DT = '01.03.2024' where CODE = 3" << "DT"
+                                             << QVariant(QDate(2024, 4, 1)) << true;
+        QTest::newRow("row deleted") << "delete from GRP where CODE = 3" << "NAIM"
+                                     << QVariant(QStringLiteral("Кузнецов")) << true;
+        QTest::newRow("key changed") << "update GRP set CODE = 33 where CODE = 3" << "NAIM"
+                                     << QVariant(QStringLiteral("Кузнецов")) << true;
+        QTest::newRow("another row changed") << "update GRP set NAIM = 'Сидоров' where CODE = 1" << "NAIM"
+                                             << QVariant(QStringLiteral("Кузнецов")) << false;
+        QTest::newRow("empty column still empty") << "update GRP set KIND = 5 where CODE = 1" << "DT"
+                                                  << QVariant(QDate(2024, 4, 1)) << false;
+    }
+
+    void secondEditOfOneRowIsRefused()
+    {
+        QFETCH(QString, otherUser);
+        QFETCH(QString, field);
+        QFETCH(QVariant, typed);
+        QFETCH(bool, refused);
+        fillGroups();
+        auto ds = groups();
+        ds->open();
+        QVERIFY(ds->locateKey(3));
+
+        Connection other;
+        other.open(m_conn->params());
+        {
+            Transaction tr(other);
+            Query q(other, tr, otherUser);
+            q.exec();
+            tr.commit();
+        }
+        auto dbRow = [&] {
+            Transaction tr(other, TransactionParams::reading());
+            Query q(other, tr, QStringLiteral("select CODE, NAIM, KIND, DT from GRP where CODE in (3, 33)"));
+            q.exec();
+            QStringList cells;
+            while (q.next())
+                for (int i = 0; i < 4; ++i)
+                    cells << q.value(i).toString();
+            return cells.join(u'|');
+        };
+        const QString before = dbRow();
+
+        ds->setField(field, typed);
+        if (!refused) {
+            QVERIFY(ds->post());
+            QCOMPARE(ds->state(), DataSet::State::Browse);
+            return;
+        }
+        try {
+            ds->post();
+            QFAIL("the second user's post overwrote the first user's change");
+        } catch (const db::Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("другой пользователь")), qPrintable(e.message()));
+        }
+        QCOMPARE(dbRow(), before);
+        QCOMPARE(ds->state(), DataSet::State::Edit);
+        QCOMPARE(ds->field(field), typed);
+        QVERIFY(!m_upd->isActive());
+    }
+
+    // The row is held in an unfinished change by another user: the post waits for the lock
+    // time-out and is refused, and the held change is not lost.
+    void editOfARowHeldByAnotherUserIsRefused()
+    {
+        fillGroups();
+        auto ds = groups();
+        m_upd->setParams(TransactionParams::update(1));
+        ds->open();
+        QVERIFY(ds->locateKey(2));
+        Connection other;
+        other.open(m_conn->params());
+        Transaction held(other, TransactionParams::update(1));
+        Query q(other, held, QStringLiteral("update GRP set NAIM = 'Занято' where CODE = 2"));
+        q.exec();
+        ds->setField(QStringLiteral("NAIM"), QStringLiteral("Мимо"));
+        QVERIFY_THROWS_EXCEPTION(db::Error, ds->post());
+        QCOMPARE(ds->state(), DataSet::State::Edit);
+        held.commit();
+        QCOMPARE(committedNaim(2), QStringLiteral("Занято"));
+    }
+
+    // A single-row table updated without a where clause, as the parameter row is.
+    void secondEditOfTheOneRowTableIsRefused()
+    {
+        auto ds = std::make_unique<DataSet>(*m_conn, *m_read);
+        ds->setSelectSql(QStringLiteral("select N from PAIR where N = 1"));
+        exec(QStringLiteral("delete from PAIR where N = 2"));
+        ds->setUpdateSql(QStringLiteral("update PAIR set N = :N"));
+        ds->setUpdateTransaction(m_upd.get(), true);
+        ds->open();
+        exec(QStringLiteral("update PAIR set N = 5"));
+        ds->setField(QStringLiteral("N"), 7);
+        QVERIFY_THROWS_EXCEPTION(db::Error, ds->post());
+        ds->cancel();
+        ds->setSelectSql(QStringLiteral("select N from PAIR"));
+        ds->reopen();
+        ds->setField(QStringLiteral("N"), 7);
+        QVERIFY(ds->post());
+    }
+
+    void deleteOfARowDeletedElsewhereIsRefused()
+    {
+        fillGroups();
+        auto ds = groups();
+        ds->open();
+        QVERIFY(ds->locateKey(2));
+        Connection other;
+        other.open(m_conn->params());
+        {
+            Transaction tr(other);
+            Query q(other, tr, QStringLiteral("delete from GRP where CODE = 2"));
+            q.exec();
+            tr.commit();
+        }
+        try {
+            ds->remove();
+            QFAIL("a delete that found no row was reported as done");
+        } catch (const db::Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("другой пользователь")), qPrintable(e.message()));
+        }
+        QCOMPARE(ds->recordCount(), 4);
+        QCOMPARE(ds->field(QStringLiteral("CODE")).toInt(), 2);
+        QVERIFY(!m_upd->isActive());
+    }
+
+    // A dataset that reads through a read-write transaction ends it once the rows are read,
+    // unless its caller had started it.
+    void readWriteReadingTransactionIsNotLeftOpen()
+    {
+        fillGroups();
+        Transaction rw(*m_conn, TransactionParams::update());
+        auto ds = groups();
+        ds->setReadTransaction(rw);
+        ds->setFetchOnDemand(true);   // no effect here: the rows are read at once
+        ds->setFetchBlockSize(2);
+        ds->open();
+        QVERIFY(!rw.isActive());
+        QCOMPARE(ds->rowCount(), 4);
+        QVERIFY(!ds->canFetchMore());
+        QVERIFY(ds->locateKey(3));
+        ds->refreshRow();
+        QVERIFY(!rw.isActive());
+        ds->setField(QStringLiteral("NAIM"), QStringLiteral("Сидоров"));
+        QVERIFY(ds->post());
+        QVERIFY(!rw.isActive());
+        ds->reopen();
+        QVERIFY(!rw.isActive());
+        QCOMPARE(ds->field(QStringLiteral("NAIM")).toString(), QStringLiteral("Сидоров"));
+
+        rw.start();
+        ds->reopen();
+        QVERIFY(rw.isActive());
+    }
+
+    // A large table: the first screen comes from the first block; what needs more rows
+    // fetches them; blobs are read when asked for, also once their transaction has ended.
+    void largeTableFetchesAsItIsRead()
+    {
+        exec(QStringLiteral("create table BIG (N integer not null primary key, TXT varchar(20), PIC blob sub_type 0)"));
+        exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 3000) do begin "
+                            "insert into BIG values (:i, 'строка ' || :i, case when mod(:i, 2) = 0 then "
+                            "'pic' || :i end); i = i + 1; end end"));
+        auto ds = std::make_unique<DataSet>(*m_conn, *m_read);
+        QAbstractItemModelTester tester(ds.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ds->setSelectSql(QStringLiteral("select N, TXT, PIC from BIG\norder by N"));
+        ds->setUpdateSql(QStringLiteral("update BIG set TXT = :TXT, PIC = :PIC where N = :OLD_N"));
+        ds->setKeyField(QStringLiteral("N"));
+        ds->setUpdateTransaction(m_upd.get(), true);
+        ds->setFetchOnDemand(true);
+        ds->setFetchBlockSize(100);
+        ds->open();
+        QVERIFY(ds->rowCount() >= 100 && ds->rowCount() <= 200);   // the model tester may ask for one more block
+        QVERIFY(ds->canFetchMore());
+        QVERIFY(!ds->data(ds->index(0, 2)).isValid());   // a picture shows as nothing
+
+        QTableView view;
+        view.setModel(ds.get());
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const int shown = ds->rowCount();
+        for (int i = 0; i < 3; ++i) {
+            view.scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(ds->rowCount() > shown);
+        QVERIFY(ds->rowCount() > 200 && ds->rowCount() < 3000);
+
+        QVERIFY(ds->locateKey(2500));
+        QCOMPARE(ds->field(QStringLiteral("TXT")).toString(), QStringLiteral("строка 2500"));
+        QCOMPARE(ds->field(QStringLiteral("PIC")).toByteArray(), QByteArray("pic2500"));
+        QVERIFY(ds->rowCount() < 3000);
+        QCOMPARE(ds->fieldAt(2700, QStringLiteral("N")).toInt(), 2700);
+
+        // A blob of a row read long ago, after its reading transaction has ended.
+        m_read->commit();
+        QCOMPARE(ds->fieldAt(10, QStringLiteral("PIC")).toByteArray(), QByteArray("pic10"));
+        QVERIFY(ds->fieldAt(11, QStringLiteral("PIC")).isNull());
+
+        // Editing another column of a row whose blob was never read keeps the blob.
+        ds->setCurrentRow(20);
+        ds->setField(QStringLiteral("TXT"), QStringLiteral("правка"));
+        QVERIFY(ds->post());
+        {
+            Transaction tr(*m_conn, TransactionParams::reading());
+            Query q(*m_conn, tr, QStringLiteral("select PIC from BIG where N = 20"));
+            QCOMPARE(q.scalar().toByteArray(), QByteArray("pic20"));
+        }
+
+        QCOMPARE(ds->recordCount(), 3000);
+        QVERIFY(!ds->canFetchMore());
+        ds->reopen();   // comes back to row 20 by its key
+        QCOMPARE(ds->field(QStringLiteral("N")).toInt(), 20);
+        QCOMPARE(ds->field(QStringLiteral("TXT")).toString(), QStringLiteral("правка"));
+        ds->last();
+        QCOMPARE(ds->field(QStringLiteral("N")).toInt(), 2999);
+        ds->sortBy(QStringLiteral("N"), Qt::DescendingOrder);
+        QCOMPARE(ds->rowCount(), 3000);
+        QCOMPARE(ds->fieldAt(0, QStringLiteral("N")).toInt(), 2999);
+
+        // The prepared select survives a new attachment.
+        const ConnectParams p = m_conn->params();
+        ds->close();
+        m_conn->close();
+        m_conn->open(p);
+        ds->open();
+        QCOMPARE(ds->recordCount(), 3000);
+    }
+
     void autoCommitVersusCallerTransaction()
     {
         auto own = groups(true);

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 using namespace db;
 
 class TstDbWrapper : public QObject
@@ -308,6 +310,122 @@ private Q_SLOTS:
         Transaction rd(*m_conn, TransactionParams::reading());
         Query ids(*m_conn, rd, QStringLiteral("select list(ID) from T"));
         QCOMPARE(ids.scalar().toString(), QStringLiteral("1,3"));
+    }
+
+    // One database for the whole table: a fresh one per row would cost a second each.
+    void integerParametersOutOfRangeAreRefused()
+    {
+        ddl(QStringLiteral("alter table T add PRICE numeric(4, 2)"));
+        const QString small = QStringLiteral("insert into T (ID, S) values (:ID, :P)");
+        const QString integer = QStringLiteral("insert into T (ID, AMOUNT) values (:P, :ID)");
+        const QString scaled = QStringLiteral("insert into T (ID, PRICE) values (:ID, :P)");
+        const struct
+        {
+            const char *name;
+            QString sql;
+            QVariant value;
+            bool accepted;
+        } cases[] = {
+            {"smallint 40000", small, 40000, false},
+            {"smallint -32769", small, -32769, false},
+            {"smallint 32767", small, 32767, true},
+            {"smallint from a double 32767.6", small, 32767.6, false},
+            {"integer 5000000000", integer, qlonglong(5000000000LL), false},
+            {"integer -2147483648", integer, qlonglong(-2147483648LL), true},
+            {"integer from a huge double", integer, 1e19, false},
+            {"integer from NaN", integer, std::nan(""), false},
+            {"integer from an unsigned beyond 2^63", integer, qulonglong(1) << 63, false},
+            {"numeric(4,2) 327.68", scaled, 327.68, false},
+            {"numeric(4,2) -327.68", scaled, -327.68, true},
+        };
+        int id = 100;
+        int stored = 0;
+        for (const auto &c : cases) {
+            Transaction tr(*m_conn);
+            tr.setAutoCommit(true);
+            Query q(*m_conn, tr, c.sql);
+            q.setParam(QStringLiteral("P"), c.value);
+            q.setParam(QStringLiteral("ID"), ++id);
+            if (c.accepted) {
+                q.exec();
+                ++stored;
+                continue;
+            }
+            try {
+                q.exec();
+                QFAIL(qPrintable(QStringLiteral("sent although the column cannot hold it: ") + QLatin1String(c.name)));
+            } catch (const Error &e) {
+                QVERIFY2(e.message().contains(QStringLiteral(" P")) && e.message().contains(QStringLiteral("допустимо")),
+                         qPrintable(QLatin1String(c.name) + QStringLiteral(": ") + e.message()));
+            }
+            QVERIFY2(!tr.isActive(), c.name);
+        }
+        Transaction rd(*m_conn, TransactionParams::reading());
+        Query cnt(*m_conn, rd, QStringLiteral("select count(*) from T"));
+        QCOMPARE(cnt.scalar().toInt(), stored);
+    }
+
+    void autoCommitIsNotLeftOpenByPrepareOrDescribe()
+    {
+        Transaction ac(*m_conn);
+        ac.setAutoCommit(true);
+        Query bad(*m_conn, ac, QStringLiteral("select NOPE from T"));
+        QVERIFY_THROWS_EXCEPTION(Error, bad.exec());
+        QVERIFY(!ac.isActive());
+        QVERIFY_THROWS_EXCEPTION(Error, bad.columnCount());
+        QVERIFY(!ac.isActive());
+        Query q(*m_conn, ac, QStringLiteral("select ID, NAME from T where ID = :pId"));
+        QCOMPARE(q.paramNames(), QStringList{QStringLiteral("pId")});
+        QVERIFY(!ac.isActive());
+        QCOMPARE(q.columnCount(), 2);
+        QVERIFY(!ac.isActive());
+        // A transaction the caller started stays his.
+        Transaction upd(*m_conn);
+        upd.start();
+        Query q2(*m_conn, upd, QStringLiteral("select ID from T"));
+        QCOMPARE(q2.columnCount(), 1);
+        QVERIFY(upd.isActive());
+    }
+
+    void guardUndoesOnlyItsOwnWork()
+    {
+        Transaction shared(*m_conn);
+        Query ins(*m_conn, shared, QStringLiteral("insert into T (ID) values (:ID)"));
+        ins.setParam(QStringLiteral("ID"), 1);
+        ins.exec();   // work of another caller, pending on the shared transaction
+        {
+            TransactionGuard g(shared);
+            ins.setParam(QStringLiteral("ID"), 2);
+            ins.exec();
+            // leaves without commit: only row 2 goes
+        }
+        QVERIFY(shared.isActive());
+        Query own(*m_conn, shared, QStringLiteral("select list(ID) from T"));
+        QCOMPARE(own.scalar().toString(), QStringLiteral("1"));
+        {
+            TransactionGuard g(shared);
+            ins.setParam(QStringLiteral("ID"), 3);
+            ins.exec();
+            g.commit();   // commits the transaction as a whole
+        }
+        QVERIFY(!shared.isActive());
+        Transaction rd(*m_conn, TransactionParams::reading());
+        Query ids(*m_conn, rd, QStringLiteral("select list(ID) from (select ID from T order by ID)"));
+        QCOMPARE(ids.scalar().toString(), QStringLiteral("1,3"));
+    }
+
+    void connectionLostCodes()
+    {
+        const std::pair<int, bool> cases[] = {
+            {335544528, true},    // database shut down
+            {335544856, true},    // connection shut down
+            {335544721, true},    // network request failed
+            {335545079, false},   // not a shutdown at all
+            {335544510, false},   // lock time-out
+        };
+        for (const auto &[code, lost] : cases)
+            QVERIFY2(Error(QStringLiteral("x"), 335544321, {335544321, code}).isConnectionLost() == lost,
+                     qPrintable(QString::number(code)));
     }
 
     void closingConnectionEndsTransactions()

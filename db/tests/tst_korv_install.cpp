@@ -6,6 +6,8 @@
 #include "db/Transaction.h"
 
 #include "common/PasswordHash.h"
+#include "db/testing/TestDatabase.h"
+#include "PlanStatements.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -130,6 +132,54 @@ private Q_SLOTS:
         QCOMPARE(n.scalar().toInt(), 12);
         db::Query fw(conn, tr, QStringLiteral("select MON$FORCED_WRITES from MON$DATABASE"));
         QCOMPARE(fw.scalar().toInt(), 1);
+    }
+
+    // The maintenance step on a working database whose tables grew after the installation.
+    void recomputesStatisticsOfAnExistingDatabase()
+    {
+        dbtest::TestDatabase tdb;
+        {
+            db::Transaction tr(tdb.connection());
+            tdb.connection().executeImmediate(QStringLiteral(R"(
+EXECUTE BLOCK AS
+    DECLARE u INTEGER = 1;
+    DECLARE m INTEGER;
+    DECLARE d INTEGER;
+    DECLARE g INTEGER = 0;
+BEGIN
+    WHILE (u <= 150) DO BEGIN
+        m = 0;
+        WHILE (m < 3) DO BEGIN
+            g = g + 1;
+            INSERT INTO GRAPHS (CODE, USER_ID, MON) VALUES (:g, :u, DATEADD(MONTH, :m, CAST('2026-01-01' AS DATE)));
+            d = 0;
+            WHILE (d < 28) DO BEGIN
+                INSERT INTO TIMETABLE (COD_GRAF, DAT) VALUES (:g, DATEADD(DAY, :d, DATEADD(MONTH, :m, CAST('2026-01-01' AS DATE))));
+                INSERT INTO LOGTAB (N, DT, EV_N, CLI_N, USER_ID) VALUES (:g * 100 + :d, DATEADD(DAY, :d, CAST('2026-01-01' AS DATE)), 7, :u, :u);
+                d = d + 1;
+            END
+            m = m + 1;
+        END
+        u = u + 1;
+    END
+END)"),
+                                             tr);
+            tr.commit();
+        }
+        QString plans;
+        QVERIFY2(!plantest::usesIndexes(tdb.connection(), &plans), "statistics were there before the step");
+        const QString path = tdb.filePath();
+        tdb.connection().close();
+
+        const Run r = runInstall({"--database", path, "--recompute-statistics"}, {});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(r.out.contains(QStringLiteral("Статистика пересчитана")));
+        tdb.connection().open(tdb.params());
+        QVERIFY2(plantest::usesIndexes(tdb.connection(), &plans), qPrintable(plans));
+
+        // Options of a new database make no sense with it.
+        const Run wrong = runInstall({"--database", path, "--recompute-statistics", "--sample"}, {});
+        QCOMPARE(wrong.exitCode, 2);
     }
 
     void failedSampleKeepsForcedWrites()

@@ -6,6 +6,7 @@
 #include "db/SampleData.h"
 #include "db/Transaction.h"
 #include "db/testing/TestDatabase.h"
+#include "PlanStatements.h"
 
 #include <QSet>
 #include <QTest>
@@ -241,6 +242,14 @@ private Q_SLOTS:
             QVERIFY(scalar(conn, QStringLiteral("select gen_id(G_LOGTAB_N, 0) from RDB$DATABASE")).toInt()
                     >= scalar(conn, QStringLiteral("select max(N) from LOGTAB")).toInt());
         }
+    }
+
+    // The indexes are made on empty tables; after the load the planner must have statistics.
+    void plansUseIndexesAfterTheLoad()
+    {
+        dbtest::TestDatabase tdb(withSample(smallSample(3)));
+        QString plans;
+        QVERIFY2(plantest::usesIndexes(tdb.connection(), &plans), qPrintable(plans));
     }
 
     void bulkPassEvents()

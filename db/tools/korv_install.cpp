@@ -2,6 +2,7 @@
 //
 //   korv-install --database /srv/korv/urv.fdb --login admin
 //   korv-install --database localhost:/srv/korv/urv.fdb --user SYSDBA --password-stdin --login admin
+//   korv-install --database /srv/korv/urv.fdb --recompute-statistics     (maintenance of an existing one)
 //
 // Passwords never need to appear on the command line: the database password comes from
 // --password-stdin or KORV_DB_PASSWORD, the senior operator's first password from
@@ -114,6 +115,36 @@ bool positiveInt(const QString &text, int *value, int min = 0)
     return true;
 }
 
+// The maintenance step on an existing database: fresh index statistics.
+int recomputeStatistics(const QString &database, const QString &user, bool passwordFromStdin)
+{
+    db::ConnectParams params;
+    params.database = database;
+    params.user = user;
+    params.password = passwordFromStdin ? readStdinLine() : qEnvironmentVariable("KORV_DB_PASSWORD");
+    if (db::isServerDatabase(database) && params.password.isEmpty())
+        params.password = prompt(QStringLiteral("Пароль пользователя %1 на сервере: ").arg(user));
+    db::Connection conn;
+    try {
+        conn.open(params);
+    } catch (const db::Error &e) {
+        err() << e.message() << Qt::endl;
+        if (e.hasCode(db::code::LoginFailed))
+            return ExitLoginRefused;
+        if (e.hasCode(db::code::NetworkError))
+            return ExitUnreachable;
+        return ExitFailed;
+    }
+    try {
+        const int n = db::recomputeStatistics(conn);
+        out() << "Статистика пересчитана, индексов: " << n << Qt::endl;
+    } catch (const db::Error &e) {
+        err() << "Статистика не пересчитана: " << e.message() << Qt::endl;
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -162,8 +193,11 @@ int main(int argc, char *argv[])
                                             QStringLiteral("Добавить столько событий проходов сверх примерных "
                                                            "(для проверки на больших объёмах)."),
                                             QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption statsOpt(QStringLiteral("recompute-statistics"),
+                                      QStringLiteral("Обслуживание существующей базы данных: пересчитать статистику "
+                                                     "индексов (после загрузки или роста данных). Базу не создаёт."));
     p.addOptions({dbOpt, userOpt, passStdinOpt, loginOpt, adminStdinOpt, surnameOpt, nameOpt, middleOpt,
-                  sampleOpt, seedOpt, employeesOpt, monthsOpt, extraEventsOpt});
+                  sampleOpt, seedOpt, employeesOpt, monthsOpt, extraEventsOpt, statsOpt});
     p.process(app);
 
     if (!p.positionalArguments().isEmpty()) {
@@ -174,6 +208,18 @@ int main(int argc, char *argv[])
         err() << "Укажите базу данных: --database <файл> или --database <host>:<путь>." << Qt::endl;
         return ExitUsage;
     }
+    if (p.isSet(statsOpt)) {
+        for (const QCommandLineOption *o : {&loginOpt, &adminStdinOpt, &surnameOpt, &nameOpt, &middleOpt,
+                                            &sampleOpt, &seedOpt, &employeesOpt, &monthsOpt, &extraEventsOpt}) {
+            if (p.isSet(*o)) {
+                err() << "--recompute-statistics работает с существующей базой данных: --" << o->names().constLast()
+                      << " к нему не относится." << Qt::endl;
+                return ExitUsage;
+            }
+        }
+        return recomputeStatistics(p.value(dbOpt).trimmed(), p.value(userOpt), p.isSet(passStdinOpt));
+    }
+
     int seed = 1, employees = 0, months = 0, extraEvents = 0;
     if (!positiveInt(p.value(seedOpt), &seed) || !positiveInt(p.value(employeesOpt), &employees)
         || !positiveInt(p.value(monthsOpt), &months, 1) || !positiveInt(p.value(extraEventsOpt), &extraEvents)) {
