@@ -99,7 +99,7 @@ void TMainDM::createDatasets()
     QSfromDep->setKeyField(QStringLiteral("USER_ID"));
     QSfromDep->setReadOnly(true);
 
-    QParam = new db::DataSet(pFIBdbUrv, pTrParam, this);
+    QParam = new db::DataSet(pFIBdbUrv, pFIBTrUrvSel, this);   // reads; pTrParam writes
     QParam->setObjectName(QStringLiteral("QParam"));
     QParam->setSelectSql(QStringLiteral("select * from KORV_PARAMS"));
     QParam->setUpdateSql(QStringLiteral(
@@ -108,7 +108,7 @@ void TMainDM::createDatasets()
         "MULTIDIN = :MULTIDIN, DOUPDATE = :DOUPDATE, NEWVERSIONPASS = :NEWVERSIONPASS"));
     QParam->setUpdateTransaction(&pTrParam, true);
 
-    QBound = new db::DataSet(pFIBdbUrv, pTrBnd, this);
+    QBound = new db::DataSet(pFIBdbUrv, pFIBTrUrvSel, this);   // reads; pTrBnd writes
     QBound->setObjectName(QStringLiteral("QBound"));
     QBound->setSelectSql(QStringLiteral("select * from ADDWORKTIME"));
     QBound->setUpdateSql(QStringLiteral(
@@ -156,7 +156,7 @@ void TMainDM::createDatasets()
     QTAbs = make(QStringLiteral("QTAbs"), QStringLiteral("select * from TIPE_ABS\norder by CODE"));
     QTAbs->setKeyField(QStringLiteral("CODE"));
 
-    QCliGr = new db::DataSet(pFIBdbUrv, pTrCliGr, this);
+    QCliGr = new db::DataSet(pFIBdbUrv, pFIBTrUrvSel, this);   // reads; pTrCliGr writes
     QCliGr->setObjectName(QStringLiteral("QCliGr"));
     QCliGr->setSelectSql(QStringLiteral("select CODE, NAIM from CLIGROUP\norder by NAIM"));
     QCliGr->setInsertSql(QStringLiteral("insert into CLIGROUP (CODE, NAIM) values (:CODE, :NAIM)"));

@@ -29,6 +29,8 @@ public:
     db::Transaction pFIBTrUrvSel;   // shared reading transaction
     db::Transaction pFIBTrUrvQ;     // statements that commit themselves
     db::Transaction pFIBTrUrvUpd;   // employee card and pass changes; callers start and end it
+    // QParam, QBound, QCliGr read through pFIBTrUrvSel and post through these, each post
+    // committed at once: none of them stays open behind a closed window.
     db::Transaction pTrParam;       // QParam: commits each post
     db::Transaction pTrBnd;         // QBound: commits each post
     db::Transaction pTrCliGr;       // QCliGr: commits each post

@@ -405,6 +405,7 @@ void TstCoreWindows::settingsSavedAndReread()
     QCOMPARE(file.readString(u"Отчеты"_qs, u"Сортировка"_qs), u"TABN"_qs);
     QCOMPARE(file.readInteger(u"Отчеты"_qs, u"Тип табеля"_qs), 7);
     QVERIFY(file.valueExists(u"TFFactors"_qs, u"Width"_qs));   // the window's placement
+    QCOMPARE(dbtest::activeWriteTransactions(MainDM->pFIBdbUrv), 0);   // saved and closed: nothing left open
 
     // Reopened, the window shows what was saved; switching to no update empties the path.
     GOperCode = 2;
@@ -448,6 +449,7 @@ void TstCoreWindows::settingsOpenCloseChangesNothing()
     common::IniFile file(o.ini->path());
     QCOMPARE(file.sections(), QStringList{u"TFFactors"_qs});   // only the placement
     QVERIFY(!MainDM->QParam->isOpen());
+    QCOMPARE(dbtest::activeWriteTransactions(MainDM->pFIBdbUrv), 0);
 }
 
 void TstCoreWindows::employeeKinds()

@@ -134,6 +134,8 @@ void TstOfficeStartup::startsAndSetsTheProgramSettings()
     QCOMPARE(m_status, QStringLiteral(" Версия 5.0.0.1"));
     QCOMPARE(GReportsPath, m_progDir);
     QCOMPARE(GExcelProgID, QStringLiteral("Excel.Application"));
+    // Nothing read at start-up keeps a write transaction open for the program's life.
+    QCOMPARE(dbtest::activeWriteTransactions(dm.pFIBdbUrv), 0);
 
     // The version that ran is recorded, all four numbers.
     db::Connection &c = tdb.connection();

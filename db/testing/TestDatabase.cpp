@@ -1,5 +1,8 @@
 #include "db/testing/TestDatabase.h"
 
+#include "db/Query.h"
+#include "db/Transaction.h"
+
 #include <QFile>
 #include <QFileDevice>
 #include <QMutex>
@@ -132,6 +135,17 @@ TestDatabase::~TestDatabase()
         // Another attachment still holds it: the folder goes anyway.
         m_conn.close();
     }
+}
+
+int activeWriteTransactions(db::Connection &conn)
+{
+    db::Transaction tr(conn, db::TransactionParams::reading());
+    db::Query q(conn, tr,
+                QStringLiteral("select count(*) from MON$TRANSACTIONS where MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+                               "and MON$READ_ONLY = 0 and MON$STATE = 1"));
+    const int n = q.scalar().toInt();
+    tr.commit();
+    return n;
 }
 
 } // namespace dbtest

@@ -73,6 +73,11 @@ private:
     db::SampleSummary m_sample;
 };
 
+// The read-write transactions of this connection active now, as the engine's monitoring
+// tables show them (the monitoring read itself is read-only): one left open behind a closed
+// window holds back garbage collection for the whole database.
+int activeWriteTransactions(db::Connection &conn);
+
 } // namespace dbtest
 
 // Declares `var` as std::unique_ptr<dbtest::TestDatabase> on the test server, or fails the
