@@ -58,8 +58,13 @@ int main(int argc, char **argv)
         w.BBFiltrClick();
         app.processEvents();
         const double s = double(t.elapsed()) / 1000.0;
-        std::printf("departments %-4s: %7d events, first screen after %.2f s (goal: well under 1 s)\n", qPrintable(deps),
-                    w.QLog->recordCount(), s);
+        t.restart();
+        w.QLog->close();
+        w.QLog->open();
+        const double read = double(t.elapsed()) / 1000.0;
+        std::printf("departments %-4s: %7d events, first screen after %.2f s (goal: well under 1 s); "
+                    "of that the dataset's reading %.2f s\n",
+                    qPrintable(deps), w.QLog->recordCount(), s, read);
     }
     return 0;
 }
