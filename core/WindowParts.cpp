@@ -3,14 +3,59 @@
 #include <QHBoxLayout>
 
 #include "core/DbNavigator.h"
+#include "core/ErrorReport.h"
 #include "db/DataSet.h"
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableView>
 
 namespace core {
+
+namespace {
+
+class EnterPosts : public QObject
+{
+public:
+    EnterPosts(QTableView *grid, db::DataSet *ds, bool swallowAll)
+        : QObject(grid)
+        , m_ds(ds)
+        , m_swallowAll(swallowAll)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        if (m_ds->state() == db::DataSet::State::Edit || m_ds->state() == db::DataSet::State::Insert) {
+            try {
+                m_ds->post();
+            } catch (const std::exception &ex) {
+                reportException(ex);
+            }
+            return true;
+        }
+        return m_swallowAll;
+    }
+
+private:
+    db::DataSet *m_ds;
+    bool m_swallowAll;
+};
+
+} // namespace
+
+void postOnEnter(QTableView *grid, db::DataSet *ds, bool swallowAll)
+{
+    grid->installEventFilter(new EnterPosts(grid, ds, swallowAll));
+}
 
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, bool isDefault)
 {
@@ -37,6 +82,8 @@ QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields
     if (readOnly) {
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    } else {
+        postOnEnter(grid, ds);
     }
     const QStringList names = ds->fieldNames();
     for (int c = 0; c < names.size(); ++c)

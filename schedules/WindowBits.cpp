@@ -18,44 +18,9 @@
 
 namespace schedules {
 
-namespace {
-
-class EnterPosts : public QObject
-{
-public:
-    EnterPosts(QTableView *grid, db::DataSet *ds)
-        : QObject(grid)
-        , m_ds(ds)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() != QEvent::KeyPress)
-            return false;
-        const int key = static_cast<QKeyEvent *>(e)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
-            return false;
-        if (m_ds->state() == db::DataSet::State::Edit || m_ds->state() == db::DataSet::State::Insert) {
-            try {
-                m_ds->post();
-            } catch (const std::exception &ex) {
-                core::reportException(ex);
-            }
-        }
-        return true;
-    }
-
-private:
-    db::DataSet *m_ds;
-};
-
-} // namespace
-
 void postOnEnter(QTableView *grid, db::DataSet *ds)
 {
-    grid->installEventFilter(new EnterPosts(grid, ds));
+    core::postOnEnter(grid, ds, true);
 }
 
 std::pair<QPushButton *, QPushButton *> addFindButtons(QDialog *dlg, const std::function<void()> &onFind,
