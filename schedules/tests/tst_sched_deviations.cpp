@@ -257,6 +257,8 @@ void TstSchedDeviations::brigadeWindowEditRefusedChangesNothing()
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(ed.isNull());   // the grid commits the cell once the key has been handled
     QCOMPARE(w.QBrig->field(u"DATE_END"_qs).toDateTime().date(), d("01.01.2020"));
+    QVERIFY(script.texts().isEmpty());   // the cell is taken; the row is checked when posted
+    QTest::keyClick(w.DBGridBrig, Qt::Key_Return);   // Enter in the grid posts the row
     QCOMPARE(script.texts(), QStringList{u"Дата окончания пребывания в бригаде не может быть раньше даты начала!"_qs});
     QCOMPARE(w.QBrig->state(), db::DataSet::State::Edit);
     w.QBrig->cancel();
