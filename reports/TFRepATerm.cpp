@@ -135,6 +135,9 @@ TFRepATerm::TFRepATerm(QWidget *parent)
     QLog->setObjectName(QStringLiteral("QLog"));
     QLog->setSelectSql(reports::archive::baseSelect());
     QLog->setReadOnly(true);
+    // Hundreds of thousands of passes: rows are read as the grid scrolls (the order is the
+    // select's own), and the exports read the rest.
+    QLog->setFetchOnDemand(true);
     QLog->setKeyField(QStringLiteral("N"));
     QLog->setDisplayLabel(QStringLiteral("DT"), QStringLiteral("Дата и время события"));
     QLog->setDisplayLabel(QStringLiteral("EV_TEXT"), QStringLiteral("Событие"));
