@@ -19,9 +19,10 @@ namespace {
 class EnterPosts : public QObject
 {
 public:
-    EnterPosts(QTableView *grid, db::DataSet *ds, bool swallowAll)
+    EnterPosts(QTableView *grid, db::DataSet *ds, bool post, bool swallowAll)
         : QObject(grid)
         , m_ds(ds)
+        , m_post(post)
         , m_swallowAll(swallowAll)
     {
     }
@@ -34,19 +35,21 @@ protected:
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key != Qt::Key_Return && key != Qt::Key_Enter)
             return false;
-        if (m_ds->state() == db::DataSet::State::Edit || m_ds->state() == db::DataSet::State::Insert) {
+        if (m_ds->state() != db::DataSet::State::Edit && m_ds->state() != db::DataSet::State::Insert)
+            return m_swallowAll;
+        if (m_post) {
             try {
                 m_ds->post();
             } catch (const std::exception &ex) {
                 reportException(ex);
             }
-            return true;
         }
-        return m_swallowAll;
+        return true;
     }
 
 private:
     db::DataSet *m_ds;
+    bool m_post;
     bool m_swallowAll;
 };
 
@@ -54,7 +57,12 @@ private:
 
 void postOnEnter(QTableView *grid, db::DataSet *ds, bool swallowAll)
 {
-    grid->installEventFilter(new EnterPosts(grid, ds, swallowAll));
+    grid->installEventFilter(new EnterPosts(grid, ds, true, swallowAll));
+}
+
+void keepEnterFromUnsavedRow(QTableView *grid, db::DataSet *ds)
+{
+    grid->installEventFilter(new EnterPosts(grid, ds, false, false));
 }
 
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, bool isDefault)
@@ -83,7 +91,7 @@ QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
     } else {
-        postOnEnter(grid, ds);
+        keepEnterFromUnsavedRow(grid, ds);
     }
     const QStringList names = ds->fieldNames();
     for (int c = 0; c < names.size(); ++c)

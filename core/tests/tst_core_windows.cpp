@@ -60,7 +60,7 @@ private Q_SLOTS:
     void terminalRowsUniqueIgnoringCase();
     void terminalPickerAndComputerName();
     void navigatorPostTakesTheOpenCell();
-    void enterInGridSavesTheRow();
+    void enterInGridKeepsTheRow();
     void newRowChecksOnPostOnly();
     void employeeChooserSearches();
     void pickerKeepsLongNamesWhole();
@@ -704,9 +704,9 @@ void TstCoreWindows::navigatorPostTakesTheOpenCell()
     QCOMPARE(o.scalar(u"select NAIM from KORV_TERMINAL where COMP = 'Gate-7'"_qs).toString(), u"Проходная 7"_qs);
 }
 
-// Enter typed in an editable grid after its cell was taken saves the row being edited and
-// goes no further: the window's default button never closes the window over an unsaved row.
-void TstCoreWindows::enterInGridSavesTheRow()
+// Enter in an editable grid while a row is being edited goes no further: the window's default
+// button never closes the window over the unsaved row, and the row is not posted either.
+void TstCoreWindows::enterInGridKeepsTheRow()
 {
     Office o;
     core::MessageScript script;
@@ -717,18 +717,10 @@ void TstCoreWindows::enterInGridSavesTheRow()
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.DBNavigator->doInsert();
-    const QModelIndex cell = w.QTerm->index(w.QTerm->currentRow(), w.QTerm->fieldIndex(u"COMP"_qs));
-    w.DBGrid->setCurrentIndex(cell);
-    w.DBGrid->edit(cell);
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    QVERIFY(editor);
-    QTest::keyClicks(editor, u"Gate-9"_qs);
-    QTest::keyClick(editor, Qt::Key_Return);   // the cell is taken, the row not yet saved
-    QCOMPARE(w.QTerm->state(), db::DataSet::State::Insert);
+    w.DBGrid->setFocus();
     QTest::keyClick(w.DBGrid, Qt::Key_Return);
     QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(u'|')));
-    QCOMPARE(w.QTerm->state(), db::DataSet::State::Browse);
-    QCOMPARE(o.scalar(u"select count(*) from KORV_TERMINAL where COMP = 'Gate-9'"_qs).toInt(), 1);
+    QCOMPARE(w.QTerm->state(), db::DataSet::State::Insert);
     QCOMPARE(pressed.count(), 0);
     QVERIFY(w.isVisible());
 }
