@@ -150,6 +150,22 @@ int DeviationBrowser::currentUserId() const
     return QSotr->field(kUserId).toInt();
 }
 
+void DeviationBrowser::readRecords(db::DataSet *ds, int userId) const
+{
+    try {
+        ds->close();
+        if (userId == 0)
+            return;
+        ds->setParam(QStringLiteral("pID"), userId);
+        ds->setParam(QStringLiteral("pD1"), DG1);
+        ds->setParam(QStringLiteral("pD2"), DG2);
+        ds->open();
+        ds->last();
+    } catch (const std::exception &e) {
+        core::reportException(e);
+    }
+}
+
 QString DeviationBrowser::currentFio() const
 {
     if (!QSotr->isOpen() || QSotr->currentRow() < 0)

@@ -46,6 +46,9 @@ public:
 
     int CdDep() const;
     int currentUserId() const;   // 0 when none
+    // Opens a window's records of one employee over the browser's period (parameters pID,
+    // pD1, pD2) and goes to the last; closed for no employee. Errors are shown.
+    void readRecords(db::DataSet *ds, int userId) const;
     QString currentFio() const;
 
     // Applies the settings and shows the opening period (keptStart: the leave-pass window's

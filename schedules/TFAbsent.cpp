@@ -147,18 +147,7 @@ TFAbsent::~TFAbsent()
 
 void TFAbsent::readRecords(int userId)
 {
-    try {
-        QAbs->close();
-        if (userId == 0)
-            return;
-        QAbs->setParam(QStringLiteral("pID"), userId);
-        QAbs->setParam(QStringLiteral("pD1"), Browser->DG1);
-        QAbs->setParam(QStringLiteral("pD2"), Browser->DG2);
-        QAbs->open();
-        QAbs->last();
-    } catch (const std::exception &e) {
-        core::reportException(e);
-    }
+    Browser->readRecords(QAbs, userId);
 }
 
 bool TFAbsent::QAbsBeforePost(db::DataSet &ds)

@@ -182,18 +182,7 @@ TFLPass::~TFLPass()
 
 void TFLPass::readRecords(int userId)
 {
-    try {
-        QLPass->close();
-        if (userId == 0)
-            return;
-        QLPass->setParam(QStringLiteral("pID"), userId);
-        QLPass->setParam(QStringLiteral("pD1"), Browser->DG1);
-        QLPass->setParam(QStringLiteral("pD2"), Browser->DG2);
-        QLPass->open();
-        QLPass->last();
-    } catch (const std::exception &e) {
-        core::reportException(e);
-    }
+    Browser->readRecords(QLPass, userId);
 }
 
 void TFLPass::openDialog(const QDate &date, int code)

@@ -138,18 +138,7 @@ TFOverTime::~TFOverTime()
 
 void TFOverTime::readRecords(int userId)
 {
-    try {
-        QOver->close();
-        if (userId == 0)
-            return;
-        QOver->setParam(QStringLiteral("pID"), userId);
-        QOver->setParam(QStringLiteral("pD1"), Browser->DG1);
-        QOver->setParam(QStringLiteral("pD2"), Browser->DG2);
-        QOver->open();
-        QOver->last();
-    } catch (const std::exception &e) {
-        core::reportException(e);
-    }
+    Browser->readRecords(QOver, userId);
 }
 
 void TFOverTime::openDialog(const QDate &date, int code)
