@@ -1,6 +1,10 @@
 #include "core/ReportOpen.h"
 
+#include "common/WorkbookFiles.h"
+
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -22,6 +26,24 @@ bool openReport(const QString &path, const QString &failText, MessageKind kind, 
     default: showInformation(failText, parent); break;
     }
     return false;
+}
+
+QString saveWorkbookReport(const QString &path, const std::function<void(const QString &path)> &write, QWidget *parent)
+{
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        common::prepareTargetFile(path);
+        write(path);
+        QApplication::restoreOverrideCursor();
+    } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
+        showError(withReason(QStringLiteral("Не удалось сохранить отчет ") + QDir::toNativeSeparators(path) + u':', e),
+                  parent);
+        return {};
+    }
+    openReport(path, QStringLiteral("Не удается вызвать MS Excel! Отчет сохранен в файле ") + QDir::toNativeSeparators(path),
+               MessageKind::Information, parent);
+    return path;
 }
 
 ReportOpenScript::ReportOpenScript(bool canOpen) : m_canOpen(canOpen)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace core {
@@ -15,6 +17,12 @@ namespace core {
 // false; the file stays where it was saved.
 bool openReport(const QString &path, const QString &failText, MessageKind kind = MessageKind::Information,
                 QWidget *parent = nullptr);
+
+// Writes a workbook report to `path` (in the reports folder) with `write` and hands it to the
+// spreadsheet program. A report that cannot be written is shown with the reason and gives an
+// empty path; when no program opens it, the operator is told where it was saved.
+QString saveWorkbookReport(const QString &path, const std::function<void(const QString &path)> &write,
+                           QWidget *parent = nullptr);
 
 // Test hook: while installed, reports are recorded instead of opened, and opening succeeds or
 // fails as the script says.

@@ -1,20 +1,25 @@
 #include "personnel/TFFreeCard.h"
 
 #include "common/CardCode.h"
+#include "common/Clock.h"
 #include "common/IniFile.h"
+#include "common/WorkbookFiles.h"
 #include "core/ErrorReport.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/ReportOpen.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "db/Transaction.h"
+#include "personnel/CardLists.h"
 #include "personnel/PassOps.h"
 #include "personnel/ReaderPolling.h"
 #include "personnel/TFRegCard.h"
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -87,7 +92,7 @@ TFFreeCard::TFFreeCard(QWidget *parent)
         QStringLiteral("select c.N, c.CODE, c.NUM_KD, t.KIND_OPIS as KIND, c.F_NAME, c.CLI_KIND, c.NUMBER_, c.OFF_KD\n"
                        "from CLITAB c left join CLITYPES t on t.CLI_KIND = c.CLI_KIND\n"
                        "where c.F_NAME in ('Свободная карта', 'Карта утеряна (неисправна)')\n"
-                       "order by CODE"));
+                       "order by c.CODE"));
     QFreeCard->setKeyField(QStringLiteral("N"));
     QFreeCard->setReadOnly(true);
     QFreeCard->setDisplayLabel(QStringLiteral("CODE"), QStringLiteral("Код карты (dec)"));
@@ -103,18 +108,20 @@ TFFreeCard::TFFreeCard(QWidget *parent)
     filter->setObjectName(QStringLiteral("ComboFilter"));
     filter->addItems({QStringLiteral("Все"), QStringLiteral("Только свободные"), QStringLiteral("Только неисправные")});
     auto *change = core::makeButton(this, QStringLiteral("NChange"), QStringLiteral("Заменить исправной"));
+    auto *print = core::makeButton(this, QStringLiteral("SBPrint"), QStringLiteral("Создать отчет в формате MSExcel"));
     auto *exit = core::makeButton(this, QStringLiteral("SBExit"), QStringLiteral("Выход"));
     StatusBar1 = new QLabel(this);
     auto *lay = new QVBoxLayout(this);
-    lay->addLayout(core::buttonRow({find, filter, change}, {exit}));
+    lay->addLayout(core::buttonRow({find, filter, change, print}, {exit}));
     lay->addWidget(DBGrid1, 1);
     lay->addWidget(StatusBar1);
     connect(find, &QPushButton::clicked, this, &TFFreeCard::SBFindClick);
     connect(filter, &QComboBox::currentIndexChanged, this, &TFFreeCard::setFilterKind);
     connect(change, &QPushButton::clicked, this, &TFFreeCard::NChangeClick);
+    connect(print, &QPushButton::clicked, this, &TFFreeCard::SBPrintClick);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFFreeCard::DBGrid1TitleClick);
-    resize(560, 480);
+    resize(720, 480);
     try {
         pFIBTrFree->start();
         QFreeCard->open();
@@ -136,19 +143,21 @@ TFFreeCard::~TFFreeCard()
 
 void TFFreeCard::DBGrid1TitleClick(int column)
 {
-    static const char *const orders[] = {"order by CODE", "order by NUM_KD", "order by CLI_KIND, CODE",
-                                         "order by F_NAME, CODE"};
-    if (column < 0 || column > 3)
+    // By the clicked column's field (the grid's columns are the dataset's, hidden ones included).
+    static const QHash<QString, QString> orders{
+        {QStringLiteral("CODE"), QStringLiteral("order by c.CODE")},
+        {QStringLiteral("NUM_KD"), QStringLiteral("order by c.NUM_KD")},
+        {QStringLiteral("KIND"), QStringLiteral("order by c.CLI_KIND, c.CODE")},
+        {QStringLiteral("F_NAME"), QStringLiteral("order by c.F_NAME, c.CODE")}};
+    const QString order = orders.value(QFreeCard->fieldNames().value(column).toUpper());
+    if (order.isEmpty())
         return;
-    QFreeCard->setLastSelectSqlLine(QString::fromLatin1(orders[column]));
-    setEnabled(false);
+    QFreeCard->setLastSelectSqlLine(order);
     try {
-        QFreeCard->close();
-        QFreeCard->open();
+        QFreeCard->reopen();
     } catch (const std::exception &e) {
         core::reportException(e);
     }
-    setEnabled(true);
 }
 
 void TFFreeCard::setFilterKind(int kind)
@@ -198,4 +207,23 @@ void TFFreeCard::NChangeClick()
         core::reportException(e);
     }
     StatusBar1->setText(QStringLiteral("  Всего: ") + QString::number(QFreeCard->recordCount()));
+}
+
+QString TFFreeCard::SBPrintClick()
+{
+    if (!QFreeCard->isOpen())
+        return {};
+    QList<cardlists::StockRow> rows;
+    setEnabled(false);
+    for (int r = 0; r < QFreeCard->recordCount(); ++r)
+        rows.append({QFreeCard->fieldAt(r, QStringLiteral("CODE")).toString(),
+                     QFreeCard->fieldAt(r, QStringLiteral("NUM_KD")).toString(),
+                     QFreeCard->fieldAt(r, QStringLiteral("F_NAME")).toString()});
+    setEnabled(true);
+    static common::ReportFileNames names;
+    const QString path =
+        names.claim(GReportsPath + TMainDM::DelForbidSimbol(cardlists::stockTitle()) + QStringLiteral(".xlsx"));
+    const QDate today = common::now().date();
+    return core::saveWorkbookReport(
+        path, [&](const QString &p) { cardlists::writeStock(p, rows, today); }, this);
 }

@@ -33,7 +33,7 @@ public:
 };
 
 // "Свободные карты": the free and the lost or faulty cards, with search, filter, sort and the
-// re-coding of a faulty card.
+// re-coding of a faulty card, and the list as a workbook.
 class TFFreeCard : public QDialog
 {
     Q_OBJECT
@@ -46,11 +46,15 @@ public:
     QTableView *DBGrid1 = nullptr;
     QLabel *StatusBar1 = nullptr;
 
+    // A click on a title sorts the list by that column (the grid's logical column).
     void DBGrid1TitleClick(int column);
     void SBFindClick();
     // 0 all, 1 only free, 2 only lost or faulty
     void setFilterKind(int kind);
     void NChangeClick();
+    // "Создать отчет в формате MSExcel": the list as shown (filter and order) saved as a workbook
+    // in the reports folder and opened; the file's path, empty when nothing was saved.
+    QString SBPrintClick();
 
 private:
     std::unique_ptr<db::Transaction> pFIBTrFree;

@@ -1,22 +1,30 @@
 #include "personnel/TFTermin.h"
 
 #include "common/Clock.h"
+#include "common/WorkbookFiles.h"
 #include "core/ErrorReport.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/ReportOpen.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/Transaction.h"
+#include "personnel/CardLists.h"
 #include "personnel/DateEdit.h"
 #include "personnel/PassOps.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -66,6 +74,7 @@ TFTermin::TFTermin(QWidget *parent)
     SE->setValue(3);
     RBEnd = new QRadioButton(QStringLiteral("уже истёк"), this);
     auto *filtr = core::makeButton(this, QStringLiteral("BBFiltr"), QStringLiteral("Выбрать"));
+    auto *excel = core::makeButton(this, QStringLiteral("BBExcel"), QStringLiteral("Вывести в Excel"));
     auto *all = core::makeButton(this, QStringLiteral("BBAll"), QStringLiteral("Продлить всем"));
     auto *check = core::makeButton(this, QStringLiteral("BBCheck"), QStringLiteral("Продлить отмеченным"));
     auto *exit = core::makeButton(this, QStringLiteral("BBExit"), QStringLiteral("Выход"));
@@ -89,6 +98,14 @@ TFTermin::TFTermin(QWidget *parent)
                               QStringLiteral("LEVEL_KD"), QStringLiteral("DEPAR")},
                              true);
     DBGridU->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto *unCheck = new QAction(QStringLiteral("Отменить выделение"), DBGridU);
+    unCheck->setObjectName(QStringLiteral("NUnCheck"));
+    DBGridU->addAction(unCheck);
+    DBGridU->setContextMenuPolicy(Qt::ActionsContextMenu);
+    PBar1 = new QProgressBar(this);
+    PBar1->setObjectName(QStringLiteral("PBar1"));
+    PBar1->setRange(0, 1);
+    PBar1->setValue(0);
     auto *days = new QHBoxLayout;
     days->addWidget(new QLabel(QStringLiteral("ВЫБРАТЬ сотрудников, у которых срок действия карты "), this));
     days->addWidget(RBDay);
@@ -97,11 +114,16 @@ TFTermin::TFTermin(QWidget *parent)
     days->addWidget(RBEnd);
     days->addStretch(1);
     days->addWidget(filtr);
+    days->addWidget(excel);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(days);
     lay->addWidget(DBGridU, 1);
+    lay->addWidget(PBar1);
     lay->addLayout(core::buttonRow({all, check}, {exit}));
     connect(filtr, &QPushButton::clicked, this, &TFTermin::BBFiltrClick);
+    connect(excel, &QPushButton::clicked, this, &TFTermin::BBExcelClick);
+    connect(unCheck, &QAction::triggered, this, &TFTermin::NUnCheckClick);
+    connect(DBGridU->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFTermin::DBGridUTitleBtnClick);
     connect(all, &QPushButton::clicked, this, [this] { BBAllClick(true); });
     connect(check, &QPushButton::clicked, this, [this] { BBAllClick(false); });
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
@@ -157,6 +179,9 @@ void TFTermin::BBAllClick(bool all)
     const QDateTime newEnd(dlg.DE1->date(), QTime(0, 0));
     const bool unblocking = RBEnd->isChecked() && dlg.ChBlock->isChecked();
     db::Connection &conn = MainDM->pFIBdbUrv;
+    setControlsEnabled(false);
+    PBar1->setRange(0, qMax(1, int(rows.size())));
+    PBar1->setValue(0);
     for (int r : rows) {
         const int uid = QTerm->fieldAt(r, QStringLiteral("USER_ID")).toInt();
         const int cliN = QTerm->fieldAt(r, QStringLiteral("CLI_N")).toInt();
@@ -174,7 +199,83 @@ void TFTermin::BBAllClick(bool all)
                                 + (ref ? ref->message : dbe ? dbe->message() : QString::fromUtf8(e.what())),
                             this);
         }
+        stepProgress();
     }
+    PBar1->setValue(0);
+    setControlsEnabled(true);
     DBGridU->clearSelection();
     BBFiltrClick();
+}
+
+void TFTermin::setControlsEnabled(bool on)
+{
+    // The window's own controls only: a message box shown meanwhile stays usable.
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!w->isWindow() && w != PBar1)
+            w->setEnabled(on);
+}
+
+void TFTermin::stepProgress()
+{
+    PBar1->setValue(qMin(PBar1->value() + 1, PBar1->maximum()));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFTermin::DBGridUTitleBtnClick(int column)
+{
+    static const QHash<QString, QString> orders{
+        {QStringLiteral("FIO"), QStringLiteral("order by p.F_NAME, p.S_NAME, p.M_NAME")},
+        {QStringLiteral("TABN"), QStringLiteral("order by p.TABN, p.F_NAME, p.S_NAME")},
+        {QStringLiteral("LEVEL_KD"), QStringLiteral("order by c.LEVEL_KD, p.F_NAME, p.S_NAME")},
+        {QStringLiteral("EXPDATETIME"), QStringLiteral("order by EXPDATETIME, p.F_NAME, p.S_NAME")},
+        {QStringLiteral("DEPAR"), QStringLiteral("order by c.DEPAR, p.F_NAME, p.S_NAME")}};
+    const QString order = orders.value(QTerm->fieldNames().value(column).toUpper());
+    if (order.isEmpty())
+        return;
+    QTerm->setLastSelectSqlLine(order);
+    // A list not chosen yet stays closed; a chosen one is read again with its parameters.
+    if (!QTerm->isOpen())
+        return;
+    try {
+        QTerm->reopen();
+    } catch (const std::exception &e) {
+        core::reportException(e);
+    }
+}
+
+QString TFTermin::BBExcelClick()
+{
+    if (!QTerm->isOpen()) {
+        core::showInformation(QStringLiteral("Сначала выберите данные!"), this);
+        return {};
+    }
+    const int days = RBDay->isChecked() ? SE->value() : 0;
+    const int count = QTerm->recordCount();
+    QList<cardlists::ExpiryRow> rows;
+    rows.reserve(count);
+    setControlsEnabled(false);
+    PBar1->setRange(0, qMax(1, count));
+    PBar1->setValue(0);
+    for (int r = 0; r < count; ++r) {
+        rows.append({QTerm->fieldAt(r, QStringLiteral("FIO")).toString(),
+                     QTerm->fieldAt(r, QStringLiteral("EXPDATETIME")).toDateTime(),
+                     QTerm->fieldAt(r, QStringLiteral("TABN")).toString(),
+                     QTerm->fieldAt(r, QStringLiteral("DEPAR")).toString()});
+        stepProgress();
+    }
+    setControlsEnabled(true);
+    static common::ReportFileNames names;
+    const QString path = names.claim(GReportsPath
+                                     + TMainDM::DelForbidSimbol(cardlists::expiryTitle() + u' '
+                                                                + cardlists::expirySubtitle(days))
+                                     + QStringLiteral(".xlsx"));
+    const QString saved = core::saveWorkbookReport(
+        path, [&](const QString &p) { cardlists::writeExpiry(p, rows, days); }, this);
+    PBar1->setValue(0);
+    return saved;
+}
+
+void TFTermin::NUnCheckClick()
+{
+    DBGridU->clearSelection();
 }

@@ -6,6 +6,7 @@ class QCheckBox;
 class QRadioButton;
 class QSpinBox;
 class QTableView;
+class QProgressBar;
 class QPushButton;
 
 namespace db {
@@ -28,7 +29,8 @@ public:
 };
 
 // "Отчет об истечении срока действия карт": staff whose cards expire within some days or have
-// expired, with the extension of all or of the selected ones. Dismissed staff are not listed.
+// expired, as a workbook too, with the extension of all or of the selected ones. Dismissed staff
+// are not listed.
 class TFTermin : public QDialog
 {
     Q_OBJECT
@@ -40,8 +42,20 @@ public:
     QSpinBox *SE = nullptr;
     db::DataSet *QTerm = nullptr;
     QTableView *DBGridU = nullptr;
+    QProgressBar *PBar1 = nullptr;
 
     void BBFiltrClick();
-    // all = "Продлить всем", else the selected rows. `ask` fills the date dialog (tests).
+    // A click on a title sorts the list by that column (the grid's logical column).
+    void DBGridUTitleBtnClick(int column);
+    // "Вывести в Excel": the chosen list saved as a workbook in the reports folder and opened;
+    // the file's path, empty when nothing was saved.
+    QString BBExcelClick();
+    // all = "Продлить всем", else the selected rows.
     void BBAllClick(bool all);
+    // "Отменить выделение"
+    void NUnCheckClick();
+
+private:
+    void setControlsEnabled(bool on);
+    void stepProgress();   // one step of PBar1, letting the window repaint
 };

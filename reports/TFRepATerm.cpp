@@ -9,7 +9,6 @@
 #include "core/ReportOpen.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
-#include "reports/ReportSave.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 
@@ -407,7 +406,7 @@ QString TFRepATerm::BBExcelClick()
         return {};
     QLog->first();
     const QString path = GReportsPath + reports::archive::reportBaseName(STime) + QStringLiteral(".xlsx");
-    return reports::saveWorkbookReport(
+    return core::saveWorkbookReport(
         path,
         [&](const QString &p) {
             reports::archive::writeWorkbook(p, events(), STime, SFiltr, chPictToRep->isChecked(), pictureSource());

@@ -9,7 +9,6 @@
 #include "core/TFErrList.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
-#include "reports/ReportSave.h"
 #include "db/DataSet.h"
 #include "reports/Travel.h"
 
@@ -230,7 +229,7 @@ QString TFTravel::BBExcelClick()
     static common::ReportFileNames names;
     const QString path = names.claim(GReportsPath + TMainDM::DelForbidSimbol(reports::travel::title(fio()))
                                      + QStringLiteral(".xlsx"));
-    return reports::saveWorkbookReport(
+    return core::saveWorkbookReport(
         path, [&](const QString &p) { reports::travel::writeWorkbook(p, fio(), DEn->date(), DEk->date(), movesOf(*QMove)); },
         this);
 }

@@ -23,6 +23,11 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include "core/ReportOpen.h"
 
 using namespace personneltest;
 namespace ps = personnel::passes;
@@ -31,6 +36,30 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 2, 29), QTime(14, 37, 50));
 const QString kOper = u"Оператор А.А."_qs;
+
+// The cells of each saved workbook read back by openpyxl: per file the merged ranges, then one
+// line a row that holds a value, "row: value/type|..." (type s text, n number, d date), bold
+// cells marked with "*".
+QStringList readBack(const QStringList &files)
+{
+    const QString script = uR"(
+import sys, openpyxl
+for f in sys.argv[1:]:
+    ws = openpyxl.load_workbook(f).active
+    print('merged', ' '.join(sorted(str(m) for m in ws.merged_cells.ranges)))
+    for row in ws.iter_rows():
+        cells = [c for c in row if c.value is not None]
+        if cells:
+            print(str(row[0].row) + ': ' + '|'.join(
+                (c.value.strftime('%d.%m.%Y') if c.data_type == 'd' else str(c.value)) + '/' + c.data_type
+                + ('*' if c.font.b else '') for c in row if c.value is not None))
+)"_qs;
+    QProcess py;
+    py.start(u"/usr/bin/python3"_qs, QStringList{u"-c"_qs, script} + files);
+    if (!py.waitForFinished(60000) || py.exitCode() != 0)
+        return {QString::fromUtf8(py.readAllStandardError())};
+    return QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
 
 // Runs one operation in its own transaction, committed only when it succeeds.
 template<typename F>
@@ -367,6 +396,108 @@ private Q_SLOTS:
         QCOMPARE(f.EDec->text(), u"26"_qs);
         QVERIFY(f.RBDec->isChecked());
         QCOMPARE(f.EHex->text(), QString());
+    }
+
+    // The stock's workbook list: only while the list is open; the shown rows in their shown
+    // order, with the filter in force; codes stay texts; a title click sorts by its own column.
+    void stockWorkbookList()
+    {
+        Db d;
+        common::setFixedNow(kNow);
+        d.addCard(6, 300, 32);
+        d.addCard(7, 200, 32);
+        d.addCard(8, 100, 32);
+        d.exec(u"update CLITAB set NUM_KD = '007' where N = 6"_qs);
+        d.exec(u"update CLITAB set NUM_KD = '12E45' where N = 7"_qs);
+        d.exec(u"update CLITAB set NUM_KD = '0A' where N = 8"_qs);
+        d.exec(u"update CLITAB set F_NAME = 'Карта утеряна (неисправна)' where N in (7, 8)"_qs);
+        QTemporaryDir dir;
+        GReportsPath = dir.path() + u'/';
+        core::MessageScript script;
+        core::ReportOpenScript opener;
+        TFFreeCard w;
+        w.DBGrid1TitleClick(w.QFreeCard->fieldIndex(u"NUM_KD"_qs));
+        QCOMPARE(w.QFreeCard->fieldAt(0, u"N"_qs).toInt(), 6);
+        const QString all = w.SBPrintClick();
+        w.setFilterKind(2);
+        w.DBGrid1TitleClick(w.QFreeCard->fieldIndex(u"CODE"_qs));
+        const QString lost = w.SBPrintClick();
+        QCOMPARE(lost, dir.filePath(u"Список свободных карт (2).xlsx"_qs));
+        QCOMPARE(opener.opened(), (QStringList{all, lost}));
+        QVERIFY(script.texts().isEmpty());
+        const QString header = u"3: Код карты (dec)/s*|Код карты (hex)/s*|Тип карты/s*"_qs;
+        QCOMPARE(readBack({all, lost}),
+                 (QStringList{u"merged A1:C1"_qs, u"1: Список свободных карт/s*"_qs, header,
+                              u"4: 300/s|007/s|Свободная карта/s"_qs,
+                              u"5: 100/s|0A/s|Карта утеряна (неисправна)/s"_qs,
+                              u"6: 200/s|12E45/s|Карта утеряна (неисправна)/s"_qs, u"8: 29.02.2024/d"_qs,
+                              u"merged A1:C1"_qs, u"1: Список свободных карт/s*"_qs, header,
+                              u"4: 100/s|0A/s|Карта утеряна (неисправна)/s"_qs,
+                              u"5: 200/s|12E45/s|Карта утеряна (неисправна)/s"_qs, u"7: 29.02.2024/d"_qs}));
+
+        // A reports folder that cannot be written: said so, nothing handed on.
+        QFile blocker(dir.filePath(u"file"_qs));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        GReportsPath = blocker.fileName() + u'/';
+        QCOMPARE(w.SBPrintClick(), QString());
+        QCOMPARE(script.texts().size(), 1);
+        QVERIFY(script.texts().first().startsWith(u"Не удалось сохранить отчет"_qs));
+        QCOMPARE(opener.opened().size(), 2);
+        GReportsPath.clear();
+        common::setFixedNow(QDateTime());
+    }
+
+    // The validity list as a workbook: refused before a list is chosen; the chosen list in the
+    // order of the clicked title, its texts kept as typed, the title saying which list it is.
+    void expiryWorkbookList()
+    {
+        Db d;
+        common::setFixedNow(QDateTime(QDate(2024, 3, 10), QTime(15, 0)));
+        d.addEmployee(1, u"Яковлев"_qs, 1, 0, 10, u"007"_qs);
+        d.addEmployee(2, u"Андреев"_qs, 1, 0, 11, u"12E45"_qs);
+        d.addEmployee(3, u"Борисов"_qs, 1, 0, 12, u"100"_qs);
+        d.addCard(10, 1000, 5);
+        d.addCard(11, 1100, 5);
+        d.addCard(12, 1200, 32);
+        d.exec(u"update CLITAB set DEPAR = 'Цех 1' where N = 10"_qs);
+        d.exec(u"insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (10, '2024-03-01 08:30')"_qs);
+        d.exec(u"insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (11, '2024-03-12 00:00')"_qs);
+        d.exec(u"insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (12, '2024-03-02 00:00')"_qs);
+        QTemporaryDir dir;
+        GReportsPath = dir.path() + u'/';
+        core::MessageScript script;
+        core::ReportOpenScript opener;
+        TFTermin w;
+        w.RBEnd->click();
+        QCOMPARE(w.BBExcelClick(), QString());
+        QCOMPARE(script.texts(), QStringList{u"Сначала выберите данные!"_qs});
+        w.BBFiltrClick();
+        const QString byName = w.BBExcelClick();
+        w.DBGridUTitleBtnClick(w.QTerm->fieldIndex(u"TABN"_qs));
+        const QString byTabn = w.BBExcelClick();
+        w.RBDay->click();
+        w.SE->setValue(5);
+        w.BBFiltrClick();
+        const QString soon = w.BBExcelClick();
+        QCOMPARE(QFileInfo(soon).fileName(),
+                 u"Список сотрудников, у которых срок действия карты истекает в течение 5 дней.xlsx"_qs);
+        QCOMPARE(opener.opened(), (QStringList{byName, byTabn, soon}));
+        QCOMPARE(script.texts().size(), 1);
+        QCOMPARE(w.PBar1->value(), 0);
+        const QString title = u"merged A1:E1 A2:E2"_qs;
+        const QString a1 = u"1: Список сотрудников, у которых срок действия/s*"_qs;
+        const QString header = u"4: № п/п/s*|ФИО/s*|Действительна до/s*|Таб.№/s*|Подразделение/s*"_qs;
+        const QString yak = u"|Яковлев Иван Петрович/s|01.03.2024 08:30/s|007/s|Цех 1/s"_qs;
+        const QString bor = u"|Борисов Иван Петрович/s|02.03.2024 00:00/s|100/s"_qs;
+        const QString andr = u"|Андреев Иван Петрович/s|12.03.2024 00:00/s|12E45/s"_qs;
+        QCOMPARE(readBack({byName, byTabn, soon}),
+                 (QStringList{title, a1, u"2: карт уже истек/s*"_qs, header, u"5: 1/n"_qs + bor, u"6: 2/n"_qs + yak,
+                              title, a1, u"2: карт уже истек/s*"_qs, header, u"5: 1/n"_qs + yak, u"6: 2/n"_qs + bor,
+                              title, a1, u"2: карты истекает в течение 5 дней/s*"_qs, header,
+                              u"5: 1/n"_qs + andr}));
+        GReportsPath.clear();
+        common::setFixedNow(QDateTime());
     }
 
     // "Продлить всем" with unblocking over the expired list: a blocked card gets its level back
