@@ -27,6 +27,28 @@ QDate parseTypedDate(const QString &text, bool *empty)
     return QDate(y, m.captured(2).toInt(), m.captured(1).toInt());
 }
 
+QDateTime parseTypedDateTime(const QString &text, bool *empty)
+{
+    // What an input mask leaves of an untouched time is no time at all.
+    QString t = text.simplified();
+    t.remove(QLatin1Char('_'));
+    if (t.endsWith(QLatin1Char(':')))
+        t.chop(1);
+    t = t.trimmed();
+    const int blank = t.indexOf(QLatin1Char(' '));
+    const QDate d = parseTypedDate(blank < 0 ? t : t.left(blank), empty);
+    if (!d.isValid())
+        return {};
+    if (blank < 0)
+        return QDateTime(d, QTime(0, 0));
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{2})$"));
+    const auto m = re.match(t.mid(blank + 1).trimmed());
+    const QTime time = m.hasMatch() ? QTime(m.captured(1).toInt(), m.captured(2).toInt()) : QTime();
+    if (!time.isValid())
+        return {};
+    return QDateTime(d, time);
+}
+
 // ------------------------------------------------------------------ text
 
 TextDelegate::TextDelegate(int maxLength, QObject *parent)
@@ -58,45 +80,68 @@ void TextDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
 
 // ------------------------------------------------------------------ date
 
+DateDelegate::DateDelegate(QObject *parent, bool withTime)
+    : QStyledItemDelegate(parent)
+    , m_time(withTime)
+{
+}
+
+namespace {
+QString shownDate(const QDateTime &dt, bool withTime)
+{
+    return dt.toString(withTime ? QStringLiteral("dd.MM.yyyy hh:mm") : QStringLiteral("dd.MM.yyyy"));
+}
+} // namespace
+
 QString DateDelegate::displayText(const QVariant &value, const QLocale &) const
 {
     const QDateTime dt = value.toDateTime();
     if (value.isNull() || !dt.isValid())
         return value.typeId() == QMetaType::QString ? value.toString() : QString();
-    return dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+    return shownDate(dt, m_time);
 }
 
 QWidget *DateDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
     auto *e = new QLineEdit(parent);
-    e->setInputMask(QStringLiteral("99.99.9999;_"));
+    e->setInputMask(m_time ? QStringLiteral("99.99.9999 99:99;_") : QStringLiteral("99.99.9999;_"));
     return e;
 }
 
 void DateDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     const QDateTime dt = index.data(Qt::EditRole).toDateTime();
-    static_cast<QLineEdit *>(editor)->setText(dt.isValid() ? dt.date().toString(QStringLiteral("dd.MM.yyyy")) : QString());
+    static_cast<QLineEdit *>(editor)->setText(dt.isValid() ? shownDate(dt, m_time) : QString());
 }
 
 void DateDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     const QString text = static_cast<QLineEdit *>(editor)->text();
     bool empty = false;
-    const QDate d = parseTypedDate(text.simplified().remove(QLatin1Char('_')), &empty);
+    QDateTime typed;
+    if (m_time) {
+        typed = parseTypedDateTime(text, &empty);
+    } else {
+        const QDate d = parseTypedDate(text.simplified().remove(QLatin1Char('_')), &empty);
+        if (d.isValid())
+            typed = QDateTime(d, QTime(0, 0));
+    }
     const QDateTime old = index.data(Qt::EditRole).toDateTime();
     if (empty) {
         if (old.isValid())
             model->setData(index, QVariant(), Qt::EditRole);
         return;
     }
-    if (!d.isValid()) {
+    if (!typed.isValid()) {
         core::showError(QStringLiteral("Некорректная дата \"") + text + QLatin1Char('"'), editor->window());
         return;
     }
-    if (old.isValid() && old.date() == d)
+    // Only what the cell shows is compared: an untouched cell keeps its seconds.
+    if (old.isValid() && (m_time ? old.date() == typed.date() && old.time().hour() == typed.time().hour()
+                                       && old.time().minute() == typed.time().minute()
+                                 : old.date() == typed.date()))
         return;
-    model->setData(index, QDateTime(d, QTime(0, 0)), Qt::EditRole);
+    model->setData(index, typed, Qt::EditRole);
 }
 
 // ------------------------------------------------------------------ lookup

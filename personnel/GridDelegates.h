@@ -24,16 +24,19 @@ private:
     int m_maxLength;
 };
 
-// A date typed as dd.mm.yyyy; an emptied field stores NULL, a text that is no date keeps the
-// cell as it was and says so.
+// A date typed as dd.mm.yyyy (withTime: dd.mm.yyyy hh:mm, the time 00:00 when left empty); an
+// emptied field stores NULL, a text that is no date keeps the cell as it was and says so.
 class DateDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit DateDelegate(QObject *parent = nullptr, bool withTime = false);
     QString displayText(const QVariant &value, const QLocale &locale) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+private:
+    bool m_time;
 };
 
 // A key column edited by choosing a row of another dataset by its shown name; the cell shows
@@ -71,6 +74,9 @@ private:
 // Reads a typed date: dd.mm.yyyy (also d.m.yyyy and two-digit years as 20yy). Invalid when the
 // text is not a date; `empty` tells an empty text apart.
 QDate parseTypedDate(const QString &text, bool *empty = nullptr);
+// The same with a time of day "hh:mm" after the date (00:00 when there is none); invalid when
+// either part does not read.
+QDateTime parseTypedDateTime(const QString &text, bool *empty = nullptr);
 
 } // namespace personnel
 

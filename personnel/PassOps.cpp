@@ -4,6 +4,8 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 
+#include <functional>
+
 namespace personnel::passes {
 
 namespace {
@@ -62,16 +64,42 @@ void setStatus(db::Connection &conn, db::Transaction &tr, int userId, int sts, c
         {{QStringLiteral("pS"), sts}, {QStringLiteral("pL"), level}, {QStringLiteral("pU"), userId}});
 }
 
+// The employee's row as stored now, locked until the end of the transaction, so no other
+// operator's change can come between this check and the writes. Refused unless he still holds
+// `cliN` (0: none) in a state `allowed` accepts.
+void expectHeld(db::Connection &conn, db::Transaction &tr, int userId, int cliN,
+                const std::function<bool(int sts)> &allowed = {})
+{
+    db::Query q(conn, tr,
+                QStringLiteral("select coalesce(CLI_N, 0), coalesce(CARD_STS, 0) from PERSONNEL where USER_ID = :pU "
+                               "with lock"));
+    q.setParam(QStringLiteral("pU"), userId);
+    q.exec();
+    if (!q.next())
+        throw Refused(QStringLiteral("Сотрудник удален другим пользователем! Запись не возможна."));
+    const int held = q.value(0).toInt();
+    const int sts = q.value(1).toInt();
+    q.close();
+    if (held != cliN || (allowed && !allowed(sts)))
+        throw Refused(ChangedMeanwhile);
+}
+
 void issueOn(db::Connection &conn, db::Transaction &tr, const IssueArgs &a)
 {
-    // The card as stored now: a card marked lost comes back only through re-coding.
-    db::Query card(conn, tr, QStringLiteral("select F_NAME from CLITAB where N = :pN"));
+    expectHeld(conn, tr, a.userId, a.heldBefore);
+    // The card as stored now, locked as well: of two operators issuing it at once the second
+    // waits and then finds the first one's holder. A card marked lost comes back only through
+    // re-coding.
+    db::Query card(conn, tr, QStringLiteral("select F_NAME from CLITAB where N = :pN with lock"));
     card.setParam(QStringLiteral("pN"), a.cliN);
     const QVariant fName = card.scalar();
     if (!fName.isValid())
         throw Refused(QStringLiteral("Такой карты в системе нет! Используйте процедуру регистрации карт доступа."));
     if (fName.toString() == LostCardName)
         throw Refused(QStringLiteral("Карта числится как утерянная (неисправная)! Выдача карты запрещена."));
+    // The card goes only from the employee the operator agreed to take it from.
+    if (const auto h = cardHolder(conn, tr, a.cliN, a.userId); h && h->userId != a.takenFrom)
+        throw Refused(QStringLiteral("Карта за это время выдана сотруднику ") + h->fio + QLatin1Char('.'));
     takeFromHolders(conn, tr, a.cliN);
     updateCard(conn, tr, a.cliN, a.holder, a.level);
     datExpireCard(conn, tr, a.cliN, a.expiry);
@@ -110,16 +138,24 @@ std::optional<CardRow> findCard(db::Connection &conn, db::Transaction &tr, qint6
     return r;
 }
 
-QString holderName(db::Connection &conn, db::Transaction &tr, int cliN, int exceptUser)
+std::optional<CardHolder> cardHolder(db::Connection &conn, db::Transaction &tr, int cliN, int exceptUser)
 {
     db::Query q(conn, tr,
-                QStringLiteral("select F_NAME, S_NAME, M_NAME from PERSONNEL where CLI_N = :pN and USER_ID <> :pU"));
+                QStringLiteral("select USER_ID, F_NAME, S_NAME, M_NAME from PERSONNEL where CLI_N = :pN and "
+                               "USER_ID <> :pU order by USER_ID"));
     q.setParam(QStringLiteral("pN"), cliN);
     q.setParam(QStringLiteral("pU"), exceptUser);
     q.exec();
     if (!q.next())
-        return {};
-    return q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+        return std::nullopt;
+    return CardHolder{q.value(0).toInt(), q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString()
+                                              + QLatin1Char(' ') + q.value(3).toString()};
+}
+
+QString holderName(db::Connection &conn, db::Transaction &tr, int cliN, int exceptUser)
+{
+    const auto h = cardHolder(conn, tr, cliN, exceptUser);
+    return h ? h->fio : QString();
 }
 
 QDateTime yearAfter(const QDateTime &t)
@@ -166,18 +202,21 @@ void recodeCard(db::Connection &conn, db::Transaction &tr, int n, qint64 code, c
         throw Refused(QStringLiteral("Неверный код карты! Запись не возможна."));
     if (findCard(conn, tr, code))
         throw Refused(QStringLiteral("Ошибка! Карта с таким кодом уже зарегистрирована!"));
+    // Only a card still marked lost or faulty: one that another operator re-coded meanwhile may
+    // be issued already, and its holder would be left with a "free" card.
     db::Query q(conn, tr,
                 QStringLiteral("update CLITAB set CODE = :pC, NUM_KD = :pH, F_NAME = :pF, S_NAME = '', M_NAME = '', "
                                "NUMBER_ = '', DEPAR = '', JOB = '', CLI_KIND = 1, LEVEL_KD = :pL, LOST_KD = '0', "
-                               "SERNO = '', ISSUED = '', H_ADDR = '', PURPOSE = '' where N = :pN"));
+                               "SERNO = '', ISSUED = '', H_ADDR = '', PURPOSE = '' where N = :pN and F_NAME = :pLost"));
     q.setParam(QStringLiteral("pC"), code);
     q.setParam(QStringLiteral("pH"), hex);
     q.setParam(QStringLiteral("pF"), FreeCardName);
     q.setParam(QStringLiteral("pL"), NoAccessLevel);
     q.setParam(QStringLiteral("pN"), n);
+    q.setParam(QStringLiteral("pLost"), LostCardName);
     q.exec();
     if (q.rowsAffected() == 0)
-        throw Refused(QStringLiteral("Карта удалена другим пользователем! Запись не возможна."));
+        throw Refused(QStringLiteral("Карта за это время удалена или изменена другим пользователем! Запись не возможна."));
 }
 
 void issue(db::Connection &conn, db::Transaction &tr, const IssueArgs &a)
@@ -187,7 +226,9 @@ void issue(db::Connection &conn, db::Transaction &tr, const IssueArgs &a)
 
 void replace(db::Connection &conn, db::Transaction &tr, const IssueArgs &a, int oldCliN, const QString &reason)
 {
-    issueOn(conn, tr, a);
+    IssueArgs b = a;
+    b.heldBefore = oldCliN;
+    issueOn(conn, tr, b);
     toStock(conn, tr, oldCliN, LostCardName, 1, QStringLiteral("Сотрудник"), dayOrZero(a.holder.dateKd));
     // The old card's open row: closed with the reason; the new card's own rows were closed by the issue.
     endHist(conn, tr, oldCliN, a.now, reason, a.oper);
@@ -196,7 +237,7 @@ void replace(db::Connection &conn, db::Transaction &tr, const IssueArgs &a, int 
 void reportLost(db::Connection &conn, db::Transaction &tr, int userId, int cliN, int kind, const QString &kindName,
                 const QDate &issued, const QDateTime &now, const QString &oper)
 {
-    Q_UNUSED(userId);
+    expectHeld(conn, tr, userId, cliN);
     takeFromHolders(conn, tr, cliN);
     toStock(conn, tr, cliN, LostCardName, kind, kindName, dayOrZero(issued));
     endHist(conn, tr, cliN, now, QStringLiteral("1"), oper);
@@ -205,7 +246,7 @@ void reportLost(db::Connection &conn, db::Transaction &tr, int userId, int cliN,
 void annul(db::Connection &conn, db::Transaction &tr, int userId, int cliN, int kind, const QString &kindName,
            const QDateTime &now, const QString &oper)
 {
-    Q_UNUSED(userId);
+    expectHeld(conn, tr, userId, cliN);
     takeFromHolders(conn, tr, cliN);
     toStock(conn, tr, cliN, FreeCardName, kind, kindName, kZeroDate);
     endHist(conn, tr, cliN, now, QVariant(), oper);
@@ -213,6 +254,8 @@ void annul(db::Connection &conn, db::Transaction &tr, int userId, int cliN, int 
 
 int block(db::Connection &conn, db::Transaction &tr, int userId, int cliN, const QDateTime &now, const QString &oper)
 {
+    // A pass blocked meanwhile would keep level 32 as the one to restore.
+    expectHeld(conn, tr, userId, cliN, [](int sts) { return sts == Issued || sts == BlockedDelay; });
     db::Query lv(conn, tr, QStringLiteral("select LEVEL_KD from CLITAB where N = :pN"));
     lv.setParam(QStringLiteral("pN"), cliN);
     const QVariant level = lv.scalar();
@@ -227,6 +270,12 @@ int block(db::Connection &conn, db::Transaction &tr, int userId, int cliN, const
 int unblock(db::Connection &conn, db::Transaction &tr, int userId, int cliN, const QDateTime &now, const QString &oper,
             const QString &operEnd)
 {
+    // Unblocked meanwhile: its working level is on the card again and stays.
+    expectHeld(conn, tr, userId, cliN);
+    db::Query cur(conn, tr, QStringLiteral("select LEVEL_KD from CLITAB where N = :pN with lock"));
+    cur.setParam(QStringLiteral("pN"), cliN);
+    if (cur.scalar().toInt() != NoAccessLevel)
+        throw Refused(ChangedMeanwhile);
     db::Query lv(conn, tr, QStringLiteral("select LEVEL_KD from PERSONNEL where USER_ID = :pU"));
     lv.setParam(QStringLiteral("pU"), userId);
     int level = lv.scalar().toInt();

@@ -41,8 +41,21 @@ struct CardRow
 
 // The card row with this CODE (QFindCard).
 std::optional<CardRow> findCard(db::Connection &conn, db::Transaction &tr, qint64 code);
-// "Фамилия Имя Отчество" of the employee (other than exceptUser) holding the card; empty when none.
+struct CardHolder
+{
+    int userId = 0;
+    QString fio;   // "Фамилия Имя Отчество"
+};
+// The employee (other than exceptUser) holding the card.
+std::optional<CardHolder> cardHolder(db::Connection &conn, db::Transaction &tr, int cliN, int exceptUser = 0);
+// His "Фамилия Имя Отчество"; empty when nobody holds the card.
 QString holderName(db::Connection &conn, db::Transaction &tr, int cliN, int exceptUser = 0);
+
+// Every operation below first reads, locking it, the employee's row as it is stored now: when
+// another operator changed his pass since the window showed it (another card, or the state the
+// operation starts from), the operation is refused with this text and nothing is written.
+inline const QString ChangedMeanwhile =
+    QStringLiteral("Пропуск сотрудника за это время изменён другим пользователем.");
 
 // The same day and month a year later, 29 February giving 28 February; the time kept.
 QDateTime yearAfter(const QDateTime &t);
@@ -61,6 +74,8 @@ struct IssueArgs
 {
     int userId = 0;
     int cliN = 0;          // the card issued
+    int heldBefore = 0;    // the card the employee held as the window showed him (issue: 0)
+    int takenFrom = 0;     // the employee the operator agreed to take the card from (0: nobody)
     Holder holder;         // dateKd = issue date, lost = replacements
     int level = 1;
     QDateTime expiry;      // validity end, to the minute
@@ -70,9 +85,11 @@ struct IssueArgs
 
 // Issue: whoever held the card loses it, the card carries the holder's copy and the level, its
 // validity end is set, the employee's pass columns name it with status 1, history row of status 1.
-// Refused for a card marked lost or faulty, or one that is not registered.
+// Refused for a card marked lost or faulty, or one that is not registered; refused when the card
+// is held by someone other than `takenFrom`, or the employee no longer holds `heldBefore`
+// (another operator's issue came first).
 void issue(db::Connection &conn, db::Transaction &tr, const IssueArgs &a);
-// Replacement of card `oldCliN` by a.cliN: the old card becomes lost or faulty, its history
+// Replacement of card `oldCliN` (a.heldBefore is taken as that card) by a.cliN: the old card becomes lost or faulty, its history
 // closed with `reason` ("0" faulty, "1" lost); then the new card as by issue.
 void replace(db::Connection &conn, db::Transaction &tr, const IssueArgs &a, int oldCliN, const QString &reason);
 // Lost card: it becomes "Карта утеряна (неисправна)", the employee holds none; history closed "1".

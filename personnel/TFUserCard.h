@@ -125,6 +125,8 @@ public:
     void BBAnnulClick();
     void BBBlockClick();
     void BBHistClick();
+    // True when nobody else holds the card, or the operator agrees to take it from its holder
+    // (kept in m_vCardHolder: the issue refuses a card that someone else took meanwhile).
     bool CheckVCard(int cliN);
     personnel::ReaderPolling *Reader = nullptr;   // only for operators who may issue passes
 
@@ -138,6 +140,7 @@ private:
     void issueOrReplace(bool replacing);
     void rereadPass();
     bool m_passRights = false;
+    int m_vCardHolder = 0;
     bool savePerson();
     bool saveCardPart();
     bool checkInput();

@@ -32,8 +32,13 @@ QString errorText(const std::exception &e)
 {
     if (const auto *r = dynamic_cast<const passes::Refused *>(&e))
         return r->message;
-    if (const auto *dbe = dynamic_cast<const db::Error *>(&e))
+    if (const auto *dbe = dynamic_cast<const db::Error *>(&e)) {
+        // Another operator changes the same card or employee at this moment.
+        if (dbe->hasCode(db::code::Deadlock) || dbe->hasCode(db::code::LockConflict)
+            || dbe->hasCode(db::code::LockTimeout))
+            return passes::ChangedMeanwhile + QLatin1Char('\n') + dbe->message();
         return dbe->message();
+    }
     return QString::fromUtf8(e.what());
 }
 
@@ -82,12 +87,16 @@ void TFUserCard::setupPass()
 
 bool TFUserCard::CheckVCard(int cliN)
 {
-    const QString fio = passes::holderName(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, cliN, UID);
-    if (fio.isEmpty())
+    m_vCardHolder = 0;
+    const auto holder = passes::cardHolder(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, cliN, UID);
+    if (!holder)
         return true;
-    return core::askYesNo(QStringLiteral("Эта карта числится выданной сотруднику ") + fio + QStringLiteral(".\n")
-                              + QStringLiteral("Передать карту новому сотруднику?"),
-                          this);
+    if (!core::askYesNo(QStringLiteral("Эта карта числится выданной сотруднику ") + holder->fio + QStringLiteral(".\n")
+                            + QStringLiteral("Передать карту новому сотруднику?"),
+                        this))
+        return false;
+    m_vCardHolder = holder->userId;
+    return true;
 }
 
 void TFUserCard::rereadPass()
@@ -242,6 +251,8 @@ void TFUserCard::issueOrReplace(bool replacing)
     passes::IssueArgs a;
     a.userId = UID;
     a.cliN = CliN;
+    a.heldBefore = oldCli;
+    a.takenFrom = m_vCardHolder;
     a.holder = holder();
     a.level = SpinLevel->value();
     a.expiry = expiry;

@@ -190,7 +190,9 @@ private Q_SLOTS:
             return rows.join(u' ');
         };
 
-        inTransaction(d, [&](auto &c, auto &tr) { ps::issue(c, tr, issueArgs(1, 10, 5)); });
+        auto first = issueArgs(1, 10, 5);
+        first.takenFrom = 2;   // the operator agreed to take it from him
+        inTransaction(d, [&](auto &c, auto &tr) { ps::issue(c, tr, first); });
         QCOMPARE(card(10), u"Сидоров/5"_qs);
         QCOMPARE(emp(1), u"10/1/-/0"_qs);
         QCOMPARE(emp(2), u"0/0/-/-"_qs);   // the former holder lost it
@@ -243,8 +245,9 @@ private Q_SLOTS:
         d.addEmployee(2, u"Другой"_qs, 1, 0, 10);
         d.addCard(10, 1000, 32);
         d.failOn(u"HIST_PCARD"_qs, u"insert"_qs);
-        QVERIFY_THROWS_EXCEPTION(std::exception,
-                                 inTransaction(d, [&](auto &c, auto &tr) { ps::issue(c, tr, issueArgs(1, 10, 5)); }));
+        auto a = issueArgs(1, 10, 5);
+        a.takenFrom = 2;
+        QVERIFY_THROWS_EXCEPTION(db::Error, inTransaction(d, [&](auto &c, auto &tr) { ps::issue(c, tr, a); }));
         QCOMPARE(d.scalar(u"select F_NAME||'/'||LEVEL_KD from CLITAB where N = 10"_qs).toString(),
                  u"Свободная карта/32"_qs);
         QCOMPARE(d.count(u"select count(*) from PERSONNEL where USER_ID = 1 and CLI_N is null and CARD_STS = 0"_qs), 1);
@@ -547,5 +550,14 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstPasses)
+int runCardHistTests(int argc, char **argv);   // tst_cardhist.cpp
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TstPasses passes;
+    const int failed = QTest::qExec(&passes, argc, argv);
+    return failed + runCardHistTests(argc, argv);
+}
+
 #include "tst_passes.moc"

@@ -1,0 +1,396 @@
+// The card history window with its editing by the senior operator, and pass operations that
+// meet another operator's change of the same card or employee (two connections).
+#include "PersonnelFixture.h"
+
+#include "common/Clock.h"
+#include "core/DbNavigator.h"
+#include "core/Globals.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "personnel/GridDelegates.h"
+#include "personnel/PassOps.h"
+#include "personnel/TFGetCard.h"
+#include "personnel/TFRegCard.h"
+#include "personnel/TFUserCard.h"
+#include "personnel/TFViewHist.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace personneltest;
+namespace ps = personnel::passes;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 5, 14), QTime(10, 20));
+const QString kOper = u"Оператор А.А."_qs;
+
+QDateTime at(int d, int h, int m = 0)
+{
+    return QDateTime(QDate(2024, 5, d), QTime(h, m));
+}
+
+ps::IssueArgs issueArgs(int uid, int cliN)
+{
+    ps::IssueArgs a;
+    a.userId = uid;
+    a.cliN = cliN;
+    a.holder.fName = u"Сидоров"_qs;
+    a.holder.kind = 1;
+    a.holder.dateKd = kNow.date();
+    a.level = 5;
+    a.expiry = ps::yearAfter(kNow);
+    a.now = kNow;
+    a.oper = kOper;
+    return a;
+}
+
+// One operation on `conn`, committed when it succeeds.
+template<typename F>
+void inTransaction(db::Connection &conn, F f, db::TransactionParams p = db::TransactionParams::update())
+{
+    db::Transaction tr(conn, p);
+    db::TransactionGuard g(tr);
+    f(conn, tr);
+    g.commit();
+}
+
+QString refusal(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const ps::Refused &r) {
+        return r.message;
+    }
+    return {};
+}
+
+} // namespace
+
+class TstCardHist : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        GOperCode = 1;
+        GOperNick.clear();
+        GManualEntry = false;
+        common::setFixedNow(QDateTime());
+    }
+
+    void typedDateTime_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");   // invalid: refused
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("date and time") << u"14.05.2024 09:05"_qs << at(14, 9, 5) << false;
+        QTest::newRow("time left blank by the mask") << u"14.05.2024 __:__"_qs << at(14, 0) << false;
+        QTest::newRow("untouched mask") << u"__.__.____ __:__"_qs << QDateTime() << true;
+        QTest::newRow("no such day") << u"31.02.2024 10:00"_qs << QDateTime() << false;
+        QTest::newRow("hour 25") << u"14.05.2024 25:00"_qs << QDateTime() << false;
+        QTest::newRow("half a time") << u"14.05.2024 10:__"_qs << QDateTime() << false;
+    }
+    void typedDateTime()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        QFETCH(bool, empty);
+        bool isEmpty = false;
+        QCOMPARE(personnel::parseTypedDateTime(text, &isEmpty), expected);
+        QCOMPARE(isEmpty, empty);
+    }
+
+    // The senior operator adds, changes and deletes history rows; each change is in HIST_PCARD
+    // at once, with the defaults and checks of the window.
+    void seniorOperatorEditsHistory()
+    {
+        Db d;
+        d.addEmployee(1, u"Сидоров"_qs, 1, 0, 10);
+        d.addCard(10, 0x1000, 5);
+        d.addCard(11, 0x1100, 5);
+        d.exec(u"insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS, FIO_OPER) "
+               "values (gen_id(GEN_HIST_PCARD, 1), 1, 10, '2024-05-01 08:00', 1, 'Петров П.П.')"_qs);
+        GOperCode = 1;
+        GOperNick = u"admin"_qs;
+        core::MessageScript script;
+        TFViewHist w;
+        w.openFor(1);
+        db::DataSet &h = *w.QViewHist;
+        QCOMPARE(h.recordCount(), 1);
+        QCOMPARE(h.field(u"CODE"_qs).toInt(), 0x1000);
+        QCOMPARE(h.field(u"NUM_KD"_qs).toString(), u"1000"_qs);
+        QVERIFY(w.DBNavigator1->button(core::DbNavigator::Insert)->isEnabled());
+
+        w.DBNavigator1->button(core::DbNavigator::Insert)->click();
+        QCOMPARE(h.state(), db::DataSet::State::Insert);
+        QCOMPARE(h.field(u"USER_ID"_qs).toInt(), 1);
+        QCOMPARE(h.field(u"FIO_OPER"_qs).toString(), u"admin"_qs);
+        QVERIFY(h.field(u"HIST_ID"_qs).toInt() > 0);
+        // What the checks refuse, one after the other, nothing stored meanwhile.
+        auto refused = [&](const QString &message) {
+            script.clear();
+            QVERIFY(!w.DBNavigator1->doPost());
+            QCOMPARE(script.texts(), QStringList{message});
+        };
+        refused(u"Укажите ID карты!"_qs);
+        h.setField(u"CLI_N"_qs, 99);
+        refused(u"Карта с ID 99 в системе не зарегистрирована!"_qs);
+        h.setField(u"CLI_N"_qs, 11);
+        refused(u"Укажите состояние!"_qs);
+        h.setField(u"CARD_STS"_qs, 2);
+        refused(u"Укажите дату начала!"_qs);
+        h.setField(u"DATE_START"_qs, at(10, 8));
+        h.setField(u"DATE_END"_qs, at(9, 8));
+        refused(u"Дата окончания не может быть раньше даты начала!"_qs);
+        QCOMPARE(d.count(u"select count(*) from HIST_PCARD"_qs), 1);
+        // A date typed badly in the grid is refused by its cell and changes nothing.
+        const QModelIndex endCell = h.index(h.currentRow(), h.fieldIndex(u"DATE_END"_qs));
+        auto *delegate = w.DBGrid1->itemDelegateForColumn(endCell.column());
+        QWidget *editor = delegate->createEditor(w.DBGrid1->viewport(), {}, endCell);
+        static_cast<QLineEdit *>(editor)->setText(u"31.02.2024 10:00"_qs);
+        script.clear();
+        delegate->setModelData(editor, &h, endCell);
+        QCOMPARE(script.texts(), QStringList{u"Некорректная дата \"31.02.2024 10:00\""_qs});
+        QCOMPARE(h.field(u"DATE_END"_qs).toDateTime(), at(9, 8));
+        static_cast<QLineEdit *>(editor)->setText(u"20.05.2024 17:30"_qs);
+        delegate->setModelData(editor, &h, endCell);
+        delete editor;
+        QVERIFY(w.DBNavigator1->doPost());
+        QCOMPARE(d.scalar(u"select USER_ID||'/'||CLI_N||'/'||CARD_STS||'/'||FIO_OPER||'/'||FIO_OPER_END from HIST_PCARD "
+                          "where DATE_END = '2024-05-20 17:30'"_qs)
+                     .toString(),
+                 u"1/11/2/admin/admin"_qs);   // an empty closing operator is the one who set the end
+        QCOMPARE(h.field(u"CODE"_qs).toInt(), 0x1100);   // the codes of the card now named
+
+        // A change of the first row: stored at once; another card's codes shown after it.
+        h.first();
+        h.setField(u"CLI_N"_qs, 11);
+        h.setField(u"REASON"_qs, u"1"_qs);
+        QVERIFY(w.DBNavigator1->doPost());
+        QCOMPARE(d.scalar(u"select CLI_N||'/'||REASON||'/'||coalesce(FIO_OPER_END, '-') from HIST_PCARD "
+                          "where FIO_OPER = 'Петров П.П.'"_qs)
+                     .toString(),
+                 u"11/1/-"_qs);
+        QCOMPARE(h.field(u"NUM_KD"_qs).toString(), u"1100"_qs);
+
+        // Another operator changes the row meanwhile: this window's change is refused, his stays.
+        d.exec(u"update HIST_PCARD set DATE_END = '2024-05-02 00:00' where FIO_OPER = 'Петров П.П.'"_qs);
+        h.setField(u"DATE_END"_qs, at(3, 0));
+        script.clear();
+        QVERIFY(!w.DBNavigator1->doPost());
+        QCOMPARE(script.texts().size(), 1);
+        QVERIFY(script.texts().first().contains(u"другой пользователь"_qs));
+        QCOMPARE(d.scalar(u"select DATE_END from HIST_PCARD where FIO_OPER = 'Петров П.П.'"_qs).toDateTime(), at(2, 0));
+        h.cancel();
+
+        // Deleting asks; No keeps the row, Yes removes it.
+        script.clear();
+        script.answer(false);
+        w.DBNavigator1->doDelete();
+        QCOMPARE(script.texts(), QStringList{u"Удалить запись"_qs});
+        QCOMPARE(d.count(u"select count(*) from HIST_PCARD"_qs), 2);
+        script.answer(true);
+        w.DBNavigator1->doDelete();
+        QCOMPARE(d.count(u"select count(*) from HIST_PCARD"_qs), 1);
+        QCOMPARE(dbtest::activeWriteTransactions(d.dm->pFIBdbUrv), 0);   // every change committed
+    }
+
+    // Another operator sees the history and changes nothing.
+    void otherOperatorOnlyReads()
+    {
+        Db d;
+        d.addEmployee(1, u"Сидоров"_qs, 1, 0);
+        d.addCard(10, 0x1000, 5);
+        d.exec(u"insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS) "
+               "values (gen_id(GEN_HIST_PCARD, 1), 1, 10, '2024-05-01 08:00', 1)"_qs);
+        GOperCode = 2;
+        TFViewHist w;
+        w.openFor(1);
+        QCOMPARE(w.QViewHist->recordCount(), 1);
+        QVERIFY(w.QViewHist->isReadOnly());
+        for (auto b : {core::DbNavigator::Insert, core::DbNavigator::Delete, core::DbNavigator::Edit})
+            QVERIFY(!w.DBNavigator1->button(b)->isEnabled());
+        QVERIFY(!(w.QViewHist->flags(w.QViewHist->index(0, w.QViewHist->fieldIndex(u"DATE_END"_qs)))
+                  & Qt::ItemIsEditable));
+        QVERIFY_THROWS_EXCEPTION(db::Error, w.QViewHist->setField(u"CARD_STS"_qs, 2));
+        QCOMPARE(d.count(u"select CARD_STS from HIST_PCARD"_qs), 1);
+    }
+
+    // Between the operator's choice and the write another operator (another connection) changed
+    // the card or the employee: the operation is refused with a message and writes nothing, so
+    // no card is held by two employees and nobody loses a card without being asked.
+    void changedMeanwhileIsRefused()
+    {
+        Db d;
+        d.addEmployee(1, u"Первый"_qs, 1, 0);
+        d.addEmployee(2, u"Второй"_qs, 1, 0);
+        d.addEmployee(3, u"Третий"_qs, 1, 0);
+        d.addCard(10, 0x1000, 32);
+        d.addCard(11, 0x1100, 32);
+        db::Connection &a = d.dm->pFIBdbUrv;   // this operator
+        db::Connection &b = d.tdb.connection();  // another one
+        auto holders = [&] {
+            return d.scalar(u"select list(USER_ID||':'||CLI_N||':'||CARD_STS, ' ') from "
+                            "(select USER_ID, CLI_N, CARD_STS from PERSONNEL where CLI_N is not null order by USER_ID)"_qs)
+                .toString();
+        };
+
+        // Card 10 chosen for employee 1 while free; employee 2 got it meanwhile.
+        inTransaction(b, [](auto &c, auto &tr) { ps::issue(c, tr, issueArgs(2, 10)); });
+        QCOMPARE(refusal([&] { inTransaction(a, [](auto &c, auto &tr) { ps::issue(c, tr, issueArgs(1, 10)); }); }),
+                 u"Карта за это время выдана сотруднику Второй Иван Петрович."_qs);
+        QCOMPARE(holders(), u"2:10:1"_qs);
+        // Agreed to take it from employee 2: it moves.
+        auto fromTwo = issueArgs(1, 10);
+        fromTwo.takenFrom = 2;
+        inTransaction(a, [&](auto &c, auto &tr) { ps::issue(c, tr, fromTwo); });
+        QCOMPARE(holders(), u"1:10:1"_qs);
+
+        // Employee 3 shown without a pass, given card 11 meanwhile: card 10 is not issued to
+        // him on top (which would leave card 11 with nobody).
+        inTransaction(b, [](auto &c, auto &tr) { ps::issue(c, tr, issueArgs(3, 11)); });
+        auto toThree = issueArgs(3, 10);
+        toThree.takenFrom = 1;
+        QCOMPARE(refusal([&] { inTransaction(a, [&](auto &c, auto &tr) { ps::issue(c, tr, toThree); }); }),
+                 ps::ChangedMeanwhile);
+        QCOMPARE(holders(), u"1:10:1 3:11:1"_qs);
+
+        // Employee 1 shown holding card 10 issued; another operator blocked it meanwhile: a second
+        // block would keep level 32 as the one to restore; an unblock after his unblock would
+        // drop the restored level.
+        inTransaction(b, [](auto &c, auto &tr) { ps::block(c, tr, 1, 10, kNow, kOper); });
+        QCOMPARE(refusal([&] { inTransaction(a, [](auto &c, auto &tr) { ps::block(c, tr, 1, 10, kNow, kOper); }); }),
+                 ps::ChangedMeanwhile);
+        QCOMPARE(d.count(u"select LEVEL_KD from PERSONNEL where USER_ID = 1"_qs), 5);
+        inTransaction(b, [](auto &c, auto &tr) { ps::unblock(c, tr, 1, 10, kNow, kOper, kOper); });
+        QCOMPARE(refusal([&] {
+                     inTransaction(a, [](auto &c, auto &tr) { ps::unblock(c, tr, 1, 10, kNow, kOper, kOper); });
+                 }),
+                 ps::ChangedMeanwhile);
+        QCOMPARE(d.count(u"select LEVEL_KD from CLITAB where N = 10"_qs), 5);
+
+        // Card 10 annulled meanwhile and issued to employee 2: this operator's annulment, loss
+        // report or block of employee 1's card touches neither employee 2 nor the card.
+        inTransaction(b, [](auto &c, auto &tr) { ps::annul(c, tr, 1, 10, 1, u"Сотрудник"_qs, kNow, kOper); });
+        inTransaction(b, [](auto &c, auto &tr) { ps::issue(c, tr, issueArgs(2, 10)); });
+        const int histRows = d.count(u"select count(*) from HIST_PCARD"_qs);
+        for (const auto &op : std::initializer_list<std::function<void(db::Connection &, db::Transaction &)>>{
+                 [](auto &c, auto &tr) { ps::annul(c, tr, 1, 10, 1, u"Сотрудник"_qs, kNow, kOper); },
+                 [](auto &c, auto &tr) { ps::reportLost(c, tr, 1, 10, 1, u"Сотрудник"_qs, kNow.date(), kNow, kOper); },
+                 [](auto &c, auto &tr) { ps::block(c, tr, 1, 10, kNow, kOper); },
+                 [](auto &c, auto &tr) {
+                     auto r = issueArgs(1, 11);
+                     r.takenFrom = 3;
+                     ps::replace(c, tr, r, 10, u"1"_qs);
+                 }}) {
+            QCOMPARE(refusal([&] { inTransaction(a, op); }), ps::ChangedMeanwhile);
+        }
+        QCOMPARE(holders(), u"2:10:1 3:11:1"_qs);
+        QCOMPARE(d.scalar(u"select F_NAME||'/'||LEVEL_KD from CLITAB where N = 10"_qs).toString(), u"Сидоров/5"_qs);
+        QCOMPARE(d.count(u"select count(*) from HIST_PCARD"_qs), histRows);
+
+        // The stock: a lost card re-coded by another operator (and so free, perhaps issued
+        // already) is not re-coded a second time.
+        d.exec(u"update CLITAB set F_NAME = 'Карта утеряна (неисправна)' where N = 11"_qs);
+        inTransaction(b, [](auto &c, auto &tr) { ps::recodeCard(c, tr, 11, 0x2200, u"2200"_qs); });
+        QVERIFY(refusal([&] {
+                    inTransaction(a, [](auto &c, auto &tr) { ps::recodeCard(c, tr, 11, 0x3300, u"3300"_qs); });
+                }).startsWith(u"Карта за это время удалена или изменена"_qs));
+        QCOMPARE(d.count(u"select CODE from CLITAB where N = 11"_qs), 0x2200);
+    }
+
+    // Two operators issuing one card at the same moment: the second waits for the first (here it
+    // does not wait and is told at once), and once the first is stored he is refused.
+    void simultaneousIssueKeptApart()
+    {
+        Db d;
+        d.addEmployee(1, u"Первый"_qs, 1, 0);
+        d.addEmployee(2, u"Второй"_qs, 1, 0);
+        d.addCard(10, 0x1000, 32);
+        db::Connection &a = d.dm->pFIBdbUrv;
+        db::Connection &b = d.tdb.connection();
+        db::TransactionParams noWait = db::TransactionParams::update();
+        noWait.wait = false;
+        db::Transaction first(a);
+        ps::issue(a, first, issueArgs(1, 10));   // not committed yet
+        try {
+            inTransaction(b, [](auto &c, auto &tr) { ps::issue(c, tr, issueArgs(2, 10)); }, noWait);
+            QFAIL("the same card issued twice at once");
+        } catch (const db::Error &e) {
+            QVERIFY(e.hasCode(db::code::LockConflict) || e.hasCode(db::code::Deadlock));
+        }
+        first.commit();
+        QCOMPARE(refusal([&] { inTransaction(b, [](auto &c, auto &tr) { ps::issue(c, tr, issueArgs(2, 10)); }); }),
+                 u"Карта за это время выдана сотруднику Первый Иван Петрович."_qs);
+        QCOMPARE(d.count(u"select count(*) from PERSONNEL where CLI_N = 10"_qs), 1);
+    }
+
+    // From the employee card: while the operator is asked whether to take the card from its
+    // holder, another operator gives it to a third employee. "Да" then takes it from nobody:
+    // the message says so, nothing is written, the form shows what is stored.
+    void cardWindowCardTakenWhileAsking()
+    {
+        Db d;
+        d.addDepartment(10, u"Цех"_qs);
+        d.addEmployee(1, u"Первый"_qs, 10, 0);
+        d.addEmployee(2, u"Второй"_qs, 10, 0, 10);
+        d.addEmployee(3, u"Третий"_qs, 10, 0);
+        d.addCard(10, 0x1000, 5);
+        common::setFixedNow(kNow);
+        GManualEntry = true;
+        core::MessageScript script;
+        script.setOnShow([&](const core::ShownMessage &m) {
+            if (!m.text.startsWith(u"Эта карта числится выданной сотруднику Второй"_qs))
+                return;
+            auto to3 = issueArgs(3, 10);
+            to3.takenFrom = 2;
+            inTransaction(d.tdb.connection(), [&](auto &c, auto &tr) { ps::issue(c, tr, to3); });
+        });
+        TFUserCard c;
+        QVERIFY(c.loadEmployee(1));
+        c.ManualCreate();
+        c.ChManual->click();
+        c.EHex->setText(u"1000"_qs);
+        c.EDec->setText(u"4096"_qs);
+        answerNext<TFGetCard>([](TFGetCard *g) { g->BitBtn1Click(); });
+        c.BBGetClick();
+        QCOMPARE(script.texts().size(), 2);   // the question, the refusal
+        QCOMPARE(script.texts().last(), u"Ошибка: Карта за это время выдана сотруднику Третий Иван Петрович.\n"
+                                        "Операция не выполнена!"_qs);
+        QCOMPARE(d.scalar(u"select list(USER_ID) from PERSONNEL where CLI_N = 10"_qs).toString(), u"3"_qs);
+        QCOMPARE(d.count(u"select count(*) from PERSONNEL where USER_ID = 1 and CLI_N is null and CARD_STS = 0"_qs), 1);
+        QCOMPARE(c.CliN, 0);
+        QCOMPARE(c.ECHex->text(), QString());
+    }
+
+    // Registration: a code shown in the window and registered by another operator before it is
+    // saved here is refused with the duplicate message; only one card row has the code.
+    void regCardRegisteredMeanwhile()
+    {
+        Db d;
+        core::MessageScript script;
+        TFRegCard w;
+        w.ChManual->click();
+        w.EHex->setText(u"ABCD"_qs);
+        w.EDec->setText(u"43981"_qs);
+        inTransaction(d.tdb.connection(),
+                      [](auto &c, auto &tr) { ps::registerCard(c, tr, 0xABCD, u"ABCD"_qs, kNow.date()); });
+        w.BBSaveClick();
+        QCOMPARE(script.texts().last(), u"Ошибка! Карта с таким кодом уже зарегистрирована!"_qs);
+        QCOMPARE(d.count(u"select count(*) from CLITAB where CODE = 43981"_qs), 1);
+    }
+};
+
+int runCardHistTests(int argc, char **argv)
+{
+    TstCardHist t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_cardhist.moc"
