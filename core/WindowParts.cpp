@@ -6,6 +6,7 @@
 #include "core/ErrorReport.h"
 #include "db/DataSet.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -37,6 +38,13 @@ protected:
             return false;
         if (m_ds->state() != db::DataSet::State::Edit && m_ds->state() != db::DataSet::State::Insert)
             return m_swallowAll;
+        // Enter typed in a cell's editor comes on to the grid before the grid has taken the
+        // cell's text (it does so once the key is handled): that Enter takes the cell only, and
+        // the row is posted by the next one, with what was typed.
+        auto *grid = static_cast<QWidget *>(parent());
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && focused != grid && grid->isAncestorOf(focused))
+            return true;
         if (m_post) {
             try {
                 m_ds->post();

@@ -101,6 +101,15 @@ QString DateDelegate::displayText(const QVariant &value, const QLocale &) const
     return shownDate(dt, m_time);
 }
 
+void DateDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!m_time)
+        return;
+    const QDateTime dt = index.data(Qt::EditRole).toDateTime();
+    option->text = dt.isValid() ? shownDate(dt, true) : QString();
+}
+
 QWidget *DateDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
     auto *e = new QLineEdit(parent);

@@ -197,6 +197,10 @@ bool ReaderPolling::eventFilter(QObject *watched, QEvent *event)
         if (key->key() != Qt::Key_Backspace && !text.isEmpty() && text.at(0).isPrint()
             && !common::isCodeHexDigit(text.at(0)))
             return true;
+        // The field kept its focus while it was cleared (after a save, say): the first digit
+        // typed still replaces "Нет карты" instead of being added to it.
+        if (!text.isEmpty() && text.at(0).isPrint() && m_hex->text() == noCardText())
+            m_hex->clear();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -101,11 +101,11 @@ TFViewHist::TFViewHist(QWidget *parent)
     const QStringList fields{kCliN,  QStringLiteral("CODE"), QStringLiteral("NUM_KD"), kSts,
                              kStart, kEnd,                   QStringLiteral("REASON"), QStringLiteral("FIO_OPER"),
                              kOperEnd};
-    const QStringList titles{QStringLiteral("ID карты"),       QStringLiteral("Код карты (dec)"),
-                             QStringLiteral("Код карты (hex)"), QStringLiteral("Состояние"),
-                             QStringLiteral("с"),              QStringLiteral("по"),
-                             QStringLiteral("Причина замены"), QStringLiteral("Выполнил оператор"),
-                             QStringLiteral("Завершил оператор")};
+    const QStringList titles{QStringLiteral("ID карты"),          QStringLiteral("Код карты\n(dec)"),
+                             QStringLiteral("Код карты\n(hex)"),  QStringLiteral("Состояние"),
+                             QStringLiteral("с"),                 QStringLiteral("по"),
+                             QStringLiteral("Причина\nзамены"),   QStringLiteral("Выполнил\nоператор"),
+                             QStringLiteral("Завершил\nоператор")};
     for (int i = 0; i < fields.size(); ++i)
         QViewHist->setDisplayLabel(fields[i], titles[i]);
 
@@ -138,7 +138,7 @@ TFViewHist::TFViewHist(QWidget *parent)
                                                                                 DBGrid1));
     DBGrid1->setItemDelegateForColumn(colOper, new personnel::TextDelegate(70, DBGrid1));
     DBGrid1->setItemDelegateForColumn(colOperEnd, new personnel::TextDelegate(70, DBGrid1));
-    personnel::keepShownColumns(DBGrid1, QViewHist, fields, {70, 105, 105, 150, 120, 120, 110, 140, 140});
+    personnel::keepShownColumns(DBGrid1, QViewHist, fields, {70, 95, 95, 160, 115, 115, 105, 130, 130});
     if (canChange)
         core::postOnEnter(DBGrid1, QViewHist, true);
 
@@ -155,7 +155,7 @@ TFViewHist::TFViewHist(QWidget *parent)
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(top);
     lay->addWidget(DBGrid1, 1);
-    resize(1040, 340);
+    resize(1080, 340);
     connect(SBExit, &QToolButton::clicked, this, &QDialog::reject);
 }
 

@@ -435,6 +435,11 @@ void TstReaderPolling::hexFieldTakesOnlyACode()
     QTRY_VERIFY(w.EHex->hasSelectedText());
     QTest::keyClicks(w.EHex, QStringLiteral("7F"));
     QCOMPARE(w.EHex->text(), QStringLiteral("7F"));
+    // Also when the field was cleared while it kept the focus, as after a save.
+    w.EHex->setText(ReaderPolling::noCardText());
+    QTest::keyClicks(w.EHex, QStringLiteral("12"));
+    QCOMPARE(w.EHex->text(), QStringLiteral("12"));
+    QCOMPARE(w.EDec->text(), QStringLiteral("18"));
 }
 
 QTEST_MAIN(TstReaderPolling)

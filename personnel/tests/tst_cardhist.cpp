@@ -17,6 +17,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPointer>
+#include <QStyleOptionViewItem>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
@@ -199,6 +201,61 @@ private Q_SLOTS:
         w.DBNavigator1->doDelete();
         QCOMPARE(d.count(u"select count(*) from HIST_PCARD"_qs), 1);
         QCOMPARE(dbtest::activeWriteTransactions(d.dm->pFIBdbUrv), 0);   // every change committed
+    }
+
+    // Typed in the grid: Enter in a cell's editor takes the cell (not a post of the row without
+    // it); Enter in the grid then posts the row with what was typed. Start dates at midnight
+    // show their time as well.
+    void typedInTheGrid()
+    {
+        Db d;
+        d.addEmployee(1, u"Сидоров"_qs, 1, 0);
+        d.addCard(10, 0x1000, 5);
+        d.exec(u"insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS) "
+               "values (gen_id(GEN_HIST_PCARD, 1), 1, 10, '2024-05-01 00:00', 1)"_qs);
+        GOperCode = 1;
+        core::MessageScript script;
+        TFViewHist w;
+        w.openFor(1);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        db::DataSet &h = *w.QViewHist;
+        const QModelIndex start = h.index(0, h.fieldIndex(u"DATE_START"_qs));
+        struct Shown : personnel::DateDelegate
+        {
+            using DateDelegate::DateDelegate;
+            using DateDelegate::initStyleOption;
+        };
+        QVERIFY(dynamic_cast<personnel::DateDelegate *>(w.DBGrid1->itemDelegateForIndex(start)));
+        QStyleOptionViewItem shown;
+        Shown(nullptr, true).initStyleOption(&shown, start);
+        QCOMPARE(shown.text, u"01.05.2024 00:00"_qs);
+
+        auto typeInto = [&](const QString &field, const QString &text) {
+            const QModelIndex cell = h.index(h.currentRow(), h.fieldIndex(field));
+            w.DBGrid1->setCurrentIndex(cell);
+            w.DBGrid1->edit(cell);
+            QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(editor);
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(editor.isNull());
+        };
+        w.DBNavigator1->doInsert();
+        typeInto(u"CLI_N"_qs, u"10"_qs);
+        QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(u'|')));
+        QCOMPARE(h.state(), db::DataSet::State::Insert);
+        QCOMPARE(h.field(u"CLI_N"_qs).toInt(), 10);
+        QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+        QCOMPARE(script.texts(), QStringList{u"Укажите состояние!"_qs});
+        h.setField(u"CARD_STS"_qs, 2);
+        typeInto(u"DATE_START"_qs, u"0206202408:15"_qs);   // the mask puts in the dots and colon
+        QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+        QCOMPARE(h.state(), db::DataSet::State::Browse);
+        QCOMPARE(d.scalar(u"select DATE_START from HIST_PCARD where CARD_STS = 2"_qs).toDateTime(),
+                 QDateTime(QDate(2024, 6, 2), QTime(8, 15)));
+        QVERIFY(w.isVisible());
     }
 
     // Another operator sees the history and changes nothing.
