@@ -101,9 +101,19 @@ QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields
     } else {
         keepEnterFromUnsavedRow(grid, ds);
     }
-    const QStringList names = ds->fieldNames();
-    for (int c = 0; c < names.size(); ++c)
-        grid->setColumnHidden(c, !fields.contains(names.at(c), Qt::CaseInsensitive));
+    // The dataset knows its columns once it has been opened: a grid made before that hides the
+    // others when they appear (and again whenever the set of columns changes, not on every reopen,
+    // so a window may still show or hide a column of its own).
+    auto showOnly = [grid, ds, fields, known = -1]() mutable {
+        const QStringList names = ds->fieldNames();
+        if (names.size() == known)
+            return;
+        known = int(names.size());
+        for (int c = 0; c < names.size(); ++c)
+            grid->setColumnHidden(c, !fields.contains(names.at(c), Qt::CaseInsensitive));
+    };
+    showOnly();
+    QObject::connect(ds, &QAbstractItemModel::modelReset, grid, showOnly);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->horizontalHeader()->setStretchLastSection(true);
     bindCurrentRow(grid, ds);

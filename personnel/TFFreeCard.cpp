@@ -125,6 +125,7 @@ TFFreeCard::TFFreeCard(QWidget *parent)
     try {
         pFIBTrFree->start();
         QFreeCard->open();
+        DBGrid1->resizeColumnsToContents();
     } catch (const std::exception &e) {
         core::reportException(e);
     }

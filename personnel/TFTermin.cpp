@@ -149,6 +149,7 @@ void TFTermin::BBFiltrClick()
         }
         QTerm->setParam(QStringLiteral("pFire"), GFireKind > 0 ? GFireKind : -1);
         QTerm->open();
+        DBGridU->resizeColumnsToContents();
     } catch (const std::exception &e) {
         core::reportException(e);
     }
@@ -269,10 +270,9 @@ QString TFTermin::BBExcelClick()
                                      + TMainDM::DelForbidSimbol(cardlists::expiryTitle() + u' '
                                                                 + cardlists::expirySubtitle(days))
                                      + QStringLiteral(".xlsx"));
-    const QString saved = core::saveWorkbookReport(
-        path, [&](const QString &p) { cardlists::writeExpiry(p, rows, days); }, this);
     PBar1->setValue(0);
-    return saved;
+    return core::saveWorkbookReport(
+        path, [&](const QString &p) { cardlists::writeExpiry(p, rows, days); }, this);
 }
 
 void TFTermin::NUnCheckClick()

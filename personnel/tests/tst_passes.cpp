@@ -419,6 +419,9 @@ private Q_SLOTS:
         core::MessageScript script;
         core::ReportOpenScript opener;
         TFFreeCard w;
+        // The grid is made before the list is read: only the list's own columns show.
+        QVERIFY(w.DBGrid1->isColumnHidden(w.QFreeCard->fieldIndex(u"N"_qs)));
+        QVERIFY(!w.DBGrid1->isColumnHidden(w.QFreeCard->fieldIndex(u"CODE"_qs)));
         w.DBGrid1TitleClick(w.QFreeCard->fieldIndex(u"NUM_KD"_qs));
         QCOMPARE(w.QFreeCard->fieldAt(0, u"N"_qs).toInt(), 6);
         const QString all = w.SBPrintClick();
@@ -483,6 +486,7 @@ private Q_SLOTS:
         w.SE->setValue(5);
         w.BBFiltrClick();
         const QString soon = w.BBExcelClick();
+        QVERIFY(w.DBGridU->isColumnHidden(w.QTerm->fieldIndex(u"USER_ID"_qs)));
         QCOMPARE(QFileInfo(soon).fileName(),
                  u"Список сотрудников, у которых срок действия карты истекает в течение 5 дней.xlsx"_qs);
         QCOMPARE(opener.opened(), (QStringList{byName, byTabn, soon}));
