@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QTableView>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -42,13 +43,22 @@ int main(int argc, char **argv)
             QStringLiteral("create table ARC_IN_OUT (NLOG INTEGER, USER_ID INTEGER, PHOTO BLOB SUB_TYPE 0 SEGMENT SIZE 80)"), tr);
         tr.commit();
     }
-    QVariant firstDep;
+    // One department, and the first quarter of them (their staff a fair share of everybody).
+    QStringList codes;
     {
         db::Transaction tr(dm.pFIBdbUrv, db::TransactionParams::reading());
-        db::Query q(dm.pFIBdbUrv, tr, QStringLiteral("select min(DEPARTMENT_ID) from PERSONNEL"));
-        firstDep = q.scalar();
+        db::Query q(dm.pFIBdbUrv, tr,
+                    QStringLiteral("select distinct DEPARTMENT_ID from PERSONNEL where DEPARTMENT_ID is not null order by 1"));
+        q.exec();
+        while (q.next())
+            codes << q.value(0).toString();
     }
-    for (const QString &deps : {QStringLiteral("ALL"), firstDep.toString()}) {
+    if (codes.isEmpty()) {
+        std::fprintf(stderr, "no staff in the database\n");
+        return 2;
+    }
+    const QString quarter = codes.mid(0, std::max<qsizetype>(1, codes.size() / 4)).join(u',');
+    for (const QString &deps : {QStringLiteral("ALL"), codes.first(), quarter}) {
         GWorkDeps = deps;
         TFRepATerm w;
         w.show();
@@ -62,9 +72,10 @@ int main(int argc, char **argv)
         w.QLog->close();
         w.QLog->open();
         const double read = double(t.elapsed()) / 1000.0;
-        std::printf("departments %-4s: %7d events, first screen after %.2f s (goal: well under 1 s); "
+        const QString shown = deps.size() > 12 ? deps.left(9) + QStringLiteral("...") : deps;
+        std::printf("departments %-12s: %7d events, first screen after %.2f s (goal: well under 1 s); "
                     "of that the dataset's reading %.2f s\n",
-                    qPrintable(deps), w.QLog->recordCount(), s, read);
+                    qPrintable(shown), w.QLog->recordCount(), s, read);
     }
     return 0;
 }

@@ -259,9 +259,12 @@ void TFRepATerm::BBFiltrClick()
         f.hex = EHex->text();
     reports::archive::Selection s;
     try {
-        s = reports::archive::buildSelection(f, GWorkDeps, common::now());
+        s = reports::archive::buildSelection(f, GWorkDeps, common::now(), departmentReach());
     } catch (const reports::archive::BadFilter &bad) {
         core::showInformation(bad.message, this);
+        return;
+    } catch (const std::exception &e) {
+        core::showError(core::withReason(QStringLiteral("Не удалось выбрать события:"), e), this);
         return;
     }
     if (s.fromTimeReset)
@@ -270,9 +273,10 @@ void TFRepATerm::BBFiltrClick()
         MEEnd->setText(QStringLiteral("23:59"));
     SFiltr = s.sFiltr;
     STime = s.sTime;
+    QLog->setSelectSqlLine(0, s.fromLine);
     QLog->setSelectSqlLine(1, s.conditionLine);
-    for (const QString &p : {QStringLiteral("pTerm"), QStringLiteral("pFio"), QStringLiteral("pNum"), QStringLiteral("pHex"),
-                             QStringLiteral("pWorkDeps")})
+    QLog->setSelectSqlLine(3, s.planLine);
+    for (const QString &p : {QStringLiteral("pTerm"), QStringLiteral("pFio"), QStringLiteral("pNum"), QStringLiteral("pHex")})
         QLog->setParam(p, QVariant());
     for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
         QLog->setParam(it.key(), it.value());
@@ -321,6 +325,20 @@ void TFRepATerm::BBClearClick()
         c->setChecked(false);
     ImageF->clear();
     ImageV->clear();
+}
+
+reports::archive::DepartmentReach TFRepATerm::departmentReach()
+{
+    const QList<int> deps = reports::archive::departmentCodes(GWorkDeps);
+    if (deps.isEmpty())
+        return reports::archive::DepartmentReach::TimeOrder;
+    QHash<int, int> staff;
+    db::Query q(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel,
+                QStringLiteral("select DEPARTMENT_ID, count(*) from PERSONNEL group by DEPARTMENT_ID"));
+    q.exec();
+    while (q.next())
+        staff.insert(q.value(0).toInt(), q.value(1).toInt());
+    return reports::archive::departmentReach(deps, staff);
 }
 
 QByteArray TFRepATerm::photoOf(const QVariant &userId)

@@ -57,6 +57,8 @@ public:
 
     // Pictures of one event (JPEG bytes; empty when none).
     QByteArray photoOf(const QVariant &userId);
+    // How an operator limited to some departments reaches his passes (by the staff count).
+    reports::archive::DepartmentReach departmentReach();
     QByteArray stopFrameOf(qint64 n);
 
 private:

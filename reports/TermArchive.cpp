@@ -18,10 +18,14 @@ QString baseSelect()
     return QStringLiteral("select * from LOGTAB\n"
                           "where EV_N in (7, 8)\n"
                           "and DT >= :pD1 and DT <= :pD2\n"
+                          "\n"
                           "order by DT, N");
 }
 
 namespace {
+
+// The engine takes at most 1500 values in one "in" list.
+constexpr int kMaxListedDepartments = 1000;
 
 void addDescription(QString &sFiltr, const QString &text)
 {
@@ -60,9 +64,35 @@ QSize imageSize(const QByteArray &image)
 
 } // namespace
 
-Selection buildSelection(const Filter &f, const QString &workDeps, const QDateTime &now)
+QList<int> departmentCodes(const QString &workDeps)
+{
+    QList<int> codes;
+    if (workDeps == QStringLiteral("ALL"))
+        return codes;
+    for (const QString &part : workDeps.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int code = part.trimmed().toInt(&ok);
+        if (ok && !codes.contains(code))
+            codes.append(code);
+    }
+    return codes;
+}
+
+DepartmentReach departmentReach(const QList<int> &departments, const QHash<int, int> &staffByDepartment)
+{
+    qint64 all = 0, listed = 0;
+    for (auto it = staffByDepartment.cbegin(); it != staffByDepartment.cend(); ++it) {
+        all += it.value();
+        if (departments.contains(it.key()))
+            listed += it.value();
+    }
+    return listed * 10 < all ? DepartmentReach::StaffFirst : DepartmentReach::TimeOrder;
+}
+
+Selection buildSelection(const Filter &f, const QString &workDeps, const QDateTime &now, DepartmentReach reach)
 {
     Selection s;
+    s.fromLine = QStringLiteral("select * from LOGTAB");
     QDateTime d1, d2;
     if (f.byDate) {
         if (!f.fromDate.isValid() || !f.toDate.isValid())
@@ -122,15 +152,40 @@ Selection buildSelection(const Filter &f, const QString &workDeps, const QDateTi
         s.params.insert(QStringLiteral("pHex"), hex);
         addDescription(s.sFiltr, QStringLiteral(" по hex-коду карты: ") + hex);
     }
-    // The operator sees the passes of his departments' employees only.
+    // The operator sees the passes of his departments' employees only. The codes go in as
+    // parameters of a plain list, so the engine reads the staff through the department index.
     if (workDeps != QStringLiteral("ALL")) {
-        if (workDeps.isEmpty()) {
+        const QList<int> codes = departmentCodes(workDeps);
+        if (codes.isEmpty()) {
             cond += QStringLiteral(" and 1 = 0");
         } else {
-            cond += QStringLiteral(" and exists (select 1 from PERSONNEL P where P.USER_ID = LOGTAB.USER_ID and "
-                                   "position(',' || P.DEPARTMENT_ID || ',' in ',' || cast(:pWorkDeps as blob sub_type text) "
-                                   "|| ',') > 0)");
-            s.params.insert(QStringLiteral("pWorkDeps"), workDeps);
+            QString inList;
+            if (codes.size() <= kMaxListedDepartments) {
+                QStringList names;
+                for (int i = 0; i < codes.size(); ++i) {
+                    names << QStringLiteral(":pDep%1").arg(i);
+                    s.params.insert(QStringLiteral("pDep%1").arg(i), codes[i]);
+                }
+                inList = QStringLiteral("P.DEPARTMENT_ID in (") + names.join(QStringLiteral(", ")) + u')';
+            } else {
+                // Beyond what the engine takes in one list: the codes as one text, matched whole.
+                QStringList texts;
+                for (int code : codes)
+                    texts << QString::number(code);
+                inList = QStringLiteral("position(',' || P.DEPARTMENT_ID || ',' in ',' || cast(:pWorkDeps as blob sub_type text) "
+                                        "|| ',') > 0");
+                s.params.insert(QStringLiteral("pWorkDeps"), texts.join(u','));
+            }
+            if (reach == DepartmentReach::StaffFirst) {
+                s.fromLine = QStringLiteral("select L.* from PERSONNEL P join LOGTAB L on L.USER_ID = P.USER_ID and ")
+                    + inList;
+                // Told, since with few rows counted the engine would rather walk the date index.
+                s.planLine = QStringLiteral("plan sort (join (P %1, L index (LOGTAB_USER_DT)))")
+                                 .arg(codes.size() <= kMaxListedDepartments ? QStringLiteral("index (PERSONNEL_DEP)")
+                                                                            : QStringLiteral("natural"));
+            } else
+                cond += QStringLiteral(" and exists (select 1 from PERSONNEL P where P.USER_ID = LOGTAB.USER_ID and ")
+                    + inList + u')';
         }
     }
     s.conditionLine = cond;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -35,15 +36,31 @@ struct Filter
 // The statement lines and parameters of one selection, and its descriptions.
 struct Selection
 {
+    QString fromLine;              // replaces the first line of the select
     QString conditionLine;         // replaces the event line of the select
+    QString planLine;              // replaces the line before the order line
     QVariantMap params;            // pD1, pD2 and those of the conditions
     QString sFiltr, sTime;
     bool fromTimeReset = false, toTimeReset = false;   // the typed time was not a time
 };
 
-// The select of the archive: all columns of LOGTAB, the event line (1), the period line (2),
-// the order line (last).
+// The select of the archive: all columns of LOGTAB (0), the event line (1), the period line (2),
+// the plan line (3, empty unless told), the order line (last).
 QString baseSelect();
+
+// How the rows of an operator limited to some departments are found. Walking the passes in
+// time order and keeping his gives the first screen at once when his people make a fair share
+// of the passes, but walks the whole table before the first row when they are few; then the
+// passes are read person by person through his departments' staff and sorted, which costs
+// in proportion to his own passes.
+enum class DepartmentReach { TimeOrder, StaffFirst };
+
+// The department codes of a list such as GWorkDeps ("ALL" and empty give none), each once.
+QList<int> departmentCodes(const QString &workDeps);
+
+// StaffFirst when the listed departments hold less than a tenth of the staff counted in
+// `staffByDepartment` (department code -> number of people).
+DepartmentReach departmentReach(const QList<int> &departments, const QHash<int, int> &staffByDepartment);
 
 // Thrown for conditions that cannot be selected; the text is the message for the operator.
 struct BadFilter
@@ -54,7 +71,8 @@ struct BadFilter
 // Builds the selection. `workDeps` is the operator's department list ("ALL", codes, or empty
 // when he sees none): every other event is left out, also those of unknown cards.
 // Throws BadFilter for a period that ends before it begins or a code that is not hexadecimal.
-Selection buildSelection(const Filter &f, const QString &workDeps, const QDateTime &now);
+Selection buildSelection(const Filter &f, const QString &workDeps, const QDateTime &now,
+                         DepartmentReach reach = DepartmentReach::TimeOrder);
 
 // "Отчет о событиях" + the period without its dots, made safe as a file name.
 QString reportBaseName(const QString &sTime);

@@ -250,7 +250,8 @@ CREATE TABLE LOGTAB (
     CONSTRAINT PK_LOGTAB PRIMARY KEY (N)
 );
 CREATE INDEX LOGTAB_CLI_DT ON LOGTAB (CLI_N, DT);
-CREATE INDEX LOGTAB_DT ON LOGTAB (DT);
+/* (DT, N): the archive's "order by DT, N" walks this index, so its first rows come without a sort. */
+CREATE INDEX LOGTAB_DT ON LOGTAB (DT, N);
 CREATE INDEX LOGTAB_USER_DT ON LOGTAB (USER_ID, DT);
 
 /* Who is in at each terminal, kept by the terminal program. */

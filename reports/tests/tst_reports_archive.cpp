@@ -5,6 +5,8 @@
 #include "core/ReportOpen.h"
 #include "core/tests/OfficeFixture.h"
 #include "db/DataSet.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
 #include "reports/TFRepATerm.h"
 #include "reports/TermArchive.h"
 
@@ -199,17 +201,88 @@ private Q_SLOTS:
         QCOMPARE(shown(w), (QList<int>{1, 2}));
     }
 
+    // However his passes are reached (in time order, or through his staff when they are few
+    // among many, or with a department list longer than the engine's "in" list), the operator
+    // sees the same rows, filtered and ordered alike.
+    void operatorSeesHisDepartmentsOnly_data()
+    {
+        QTest::addColumn<int>("otherStaff");
+        QTest::addColumn<QString>("deps");
+        QTest::addColumn<reports::archive::DepartmentReach>("reach");
+        using R = reports::archive::DepartmentReach;
+        QTest::newRow("in time order") << 0 << u"10"_s << R::TimeOrder;
+        QTest::newRow("through his staff") << 30 << u"10"_s << R::StaffFirst;
+        QStringList many{u"10"_s};
+        for (int code = 1000; code < 2200; ++code)
+            many << QString::number(code);
+        QTest::newRow("a long department list") << 0 << many.join(u',') << R::TimeOrder;
+        QTest::newRow("a long list, through his staff") << 30 << many.join(u',') << R::StaffFirst;
+    }
     void operatorSeesHisDepartmentsOnly()
     {
-        GWorkDeps = u"10"_s;
+        QFETCH(int, otherStaff);
+        QFETCH(QString, deps);
+        QFETCH(reports::archive::DepartmentReach, reach);
+        o->addDepartment(30, u"Гараж"_s);
+        for (int uid = 100; uid < 100 + otherStaff; ++uid)
+            o->exec(u"insert into PERSONNEL (USER_ID, F_NAME, DEPARTMENT_ID) values (:u, 'Водитель', 30)"_s, {{u"u"_s, uid}});
+        GWorkDeps = deps;
         core::MessageScript msgs;
         TFRepATerm w;
+        QCOMPARE(w.departmentReach(), reach);
         w.BBClearClick();
         w.BBFiltrClick();
+        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'|')));
         QCOMPARE(shown(w), (QList<int>{1, 2, 4}));
+        // Read in time order the passes come off the date index without a sort; through his
+        // staff they come by the department and person indexes.
+        {
+            db::Transaction tr(o->tdb.connection(), db::TransactionParams::reading());
+            db::Query q(o->tdb.connection(), tr, w.QLog->selectSql());
+            const QString plan = q.plan();
+            if (reach == reports::archive::DepartmentReach::TimeOrder)
+                QVERIFY2(plan.contains(u"ORDER LOGTAB_DT"_s), qPrintable(plan));
+            else
+                QVERIFY2(plan.contains(u"LOGTAB_USER_DT"_s), qPrintable(plan));
+        }
+        w.RGvv->button(1)->setChecked(true);   // entries only
+        w.BBFiltrClick();
+        QCOMPARE(shown(w), (QList<int>{1, 4}));
+        w.RGvv->button(0)->setChecked(true);
+        w.ChFio->setChecked(true);
+        w.EFio->setText(u"ив%"_s);
+        w.BBFiltrClick();
+        QCOMPARE(shown(w), QList<int>{4});
+        w.ChFio->setChecked(false);
+        w.BBFiltrClick();
+        w.DBGridEh1TitleBtnClick(w.QLog->fieldIndex(u"CLI_TEXT"_s));
+        QCOMPARE(shown(w), (QList<int>{1, 2, 4}));   // "<b>&..." before "Ив%..."
         GWorkDeps = QString();
         w.BBFiltrClick();
         QCOMPARE(shown(w), QList<int>{});
+    }
+
+    void departmentReach_data()
+    {
+        QTest::addColumn<QString>("deps");
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<reports::archive::DepartmentReach>("reach");
+        using R = reports::archive::DepartmentReach;
+        // Staff: department 1 holds 10, 2 holds 40, 3 holds 49, 4 holds 1 (100 in all).
+        QTest::newRow("half") << u"1,1,2"_s << QList<int>{1, 2} << R::TimeOrder;
+        QTest::newRow("exactly a tenth") << u"1,x, 5"_s << QList<int>{1, 5} << R::TimeOrder;
+        QTest::newRow("fewer than a tenth") << u"4"_s << QList<int>{4} << R::StaffFirst;
+        QTest::newRow("no staff in his departments") << u"7"_s << QList<int>{7} << R::StaffFirst;
+        QTest::newRow("everybody") << u"3,2,1,4"_s << QList<int>{3, 2, 1, 4} << R::TimeOrder;
+    }
+    void departmentReach()
+    {
+        QFETCH(QString, deps);
+        QFETCH(QList<int>, codes);
+        QFETCH(reports::archive::DepartmentReach, reach);
+        QCOMPARE(reports::archive::departmentCodes(deps), codes);
+        const QHash<int, int> staff{{1, 10}, {2, 40}, {3, 49}, {4, 1}};
+        QCOMPARE(reports::archive::departmentReach(codes, staff), reach);
     }
 
     void picturesOfSelectedPass()
