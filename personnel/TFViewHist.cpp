@@ -138,7 +138,7 @@ TFViewHist::TFViewHist(QWidget *parent)
                                                                                 DBGrid1));
     DBGrid1->setItemDelegateForColumn(colOper, new personnel::TextDelegate(70, DBGrid1));
     DBGrid1->setItemDelegateForColumn(colOperEnd, new personnel::TextDelegate(70, DBGrid1));
-    personnel::keepShownColumns(DBGrid1, QViewHist, fields, {70, 95, 95, 160, 115, 115, 105, 130, 130});
+    personnel::keepShownColumns(DBGrid1, QViewHist, fields, {65, 90, 90, 165, 115, 115, 90, 155, 155});
     if (canChange)
         core::postOnEnter(DBGrid1, QViewHist, true);
 
@@ -155,7 +155,7 @@ TFViewHist::TFViewHist(QWidget *parent)
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(top);
     lay->addWidget(DBGrid1, 1);
-    resize(1080, 340);
+    resize(1100, 340);
     connect(SBExit, &QToolButton::clicked, this, &QDialog::reject);
 }
 
