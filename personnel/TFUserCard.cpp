@@ -14,6 +14,7 @@
 #include "personnel/CatalogueWindow.h"
 #include "personnel/DateEdit.h"
 #include "personnel/EmployeeWindows.h"
+#include "personnel/PassOps.h"
 #include "personnel/TFFireDT.h"
 #include "personnel/TFLPhoto.h"
 
@@ -738,6 +739,7 @@ bool TFUserCard::savePerson()
 
     db::Transaction &tr = MainDM->pFIBTrUrvUpd;
     int newUid = 0;
+    bool passChanged = false;
     try {
         if (tr.isActive())
             tr.commit();
@@ -768,6 +770,19 @@ bool TFUserCard::savePerson()
             h.setParam(QStringLiteral("pnak"), dlg.Edit1->text());
             h.exec();
         } else {
+            // The pass columns go back as the window shows them: when another operator changed
+            // the pass meanwhile, writing them would undo his change (and could leave one card
+            // with two holders).
+            db::Query held(conn, tr,
+                           QStringLiteral("select coalesce(CLI_N, 0), coalesce(CARD_STS, 0) from PERSONNEL "
+                                          "where USER_ID = :pID with lock"));
+            held.setParam(QStringLiteral("pID"), UID);
+            held.exec();
+            if (held.next() && (held.value(0).toInt() != CliN || held.value(1).toInt() != ComboStatus->currentIndex())) {
+                passChanged = true;
+                throw Refusal{passes::ChangedMeanwhile + QStringLiteral(" Запись не возможна.")};
+            }
+            held.close();
             UpdateUserData();
             if (chosenDep() != CDep || chosenJob() != CJob) {
                 TFFireDT dlg(this);
@@ -806,6 +821,9 @@ bool TFUserCard::savePerson()
     } catch (const Refusal &r) {
         tr.rollback();
         core::showWarning(r.text, this);
+        // The pass as it is stored now; what was typed about the person stays for the next try.
+        if (passChanged)
+            rereadPass();
         return false;
     } catch (const std::exception &e) {
         tr.rollback();

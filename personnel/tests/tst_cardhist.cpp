@@ -426,6 +426,40 @@ private Q_SLOTS:
         QCOMPARE(c.ECHex->text(), QString());
     }
 
+    // "Записать" on an employee card opened before another operator annulled its pass and gave
+    // the card to someone else: the person is not saved over the pass (which would make him
+    // the card's second holder); the form shows the stored pass, and the next save stores what
+    // was typed.
+    void cardWindowSaveAfterPassChangedMeanwhile()
+    {
+        Db d;
+        d.addDepartment(10, u"Цех"_qs);
+        d.addEmployee(1, u"Первый"_qs, 10, 0, 10, u"101"_qs);
+        d.addEmployee(2, u"Второй"_qs, 10, 0, {}, u"102"_qs);
+        d.addCard(10, 0x1000, 5);
+        core::MessageScript script;
+        TFUserCard c;
+        QVERIFY(c.loadEmployee(1));
+        c.ManualCreate();
+        QCOMPARE(c.CliN, 10);
+        inTransaction(d.tdb.connection(), [](auto &cn, auto &tr) {
+            ps::annul(cn, tr, 1, 10, 1, u"Сотрудник"_qs, kNow, kOper);
+            ps::issue(cn, tr, issueArgs(2, 10));
+        });
+        c.ERt->setText(u"2-22-22"_qs);
+        QVERIFY(!c.BBSaveClick());
+        QCOMPARE(script.texts(), QStringList{ps::ChangedMeanwhile + u" Запись не возможна."_qs});
+        QCOMPARE(d.scalar(u"select list(USER_ID) from PERSONNEL where CLI_N = 10"_qs).toString(), u"2"_qs);
+        QCOMPARE(d.scalar(u"select F_NAME from CLITAB where N = 10"_qs).toString(), u"Сидоров"_qs);
+        QCOMPARE(c.CliN, 0);
+        QCOMPARE(c.ERt->text(), u"2-22-22"_qs);
+        script.clear();
+        QVERIFY(c.BBSaveClick());
+        QCOMPARE(d.scalar(u"select coalesce(CLI_N, 0)||'/'||W_PHONE from PERSONNEL where USER_ID = 1"_qs).toString(),
+                 u"0/2-22-22"_qs);
+        QCOMPARE(d.scalar(u"select list(USER_ID) from PERSONNEL where CLI_N = 10"_qs).toString(), u"2"_qs);
+    }
+
     // Registration: a code shown in the window and registered by another operator before it is
     // saved here is refused with the duplicate message; only one card row has the code.
     void regCardRegisteredMeanwhile()
