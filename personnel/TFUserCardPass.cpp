@@ -342,8 +342,14 @@ void TFUserCard::BBBlockClick()
     const bool blocking =
         sts == passes::Issued || (sts == passes::BlockedDelay && BBBlock->text() == QStringLiteral("Заблокировать"));
     const bool unblocking = sts == passes::Blocked;
-    if (!blocking && !unblocking)
+    if (!blocking && !unblocking) {
+        // A dismissed employee's pass whose validity has ended: nothing to unblock; the
+        // expiry sweep blocks it.
+        core::showInformation(QStringLiteral("Срок действия пропуска уволенного сотрудника истёк. Пропуск будет "
+                                             "заблокирован при следующем запуске программы."),
+                              this);
         return;
+    }
     if (!core::askYesNo(blocking ? QStringLiteral("Заблокировать пропуск?") : QStringLiteral("Снять блокировку пропуска?"),
                         this))
         return;

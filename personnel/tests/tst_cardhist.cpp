@@ -460,6 +460,34 @@ private Q_SLOTS:
         QCOMPARE(d.scalar(u"select list(USER_ID) from PERSONNEL where CLI_N = 10"_qs).toString(), u"2"_qs);
     }
 
+    // A dismissed employee's pass (blocked with delay): before its validity end the button
+    // blocks it; after it the button reads "Разблокировать" and says why it changes nothing.
+    void delayedBlockButton()
+    {
+        Db d;
+        d.addDepartment(10, u"Цех"_qs);
+        d.addEmployee(1, u"Первый"_qs, 10, 0, 10, u"101"_qs);
+        d.addCard(10, 0x1000, 5);
+        d.exec(u"update PERSONNEL set CARD_STS = 3 where USER_ID = 1"_qs);
+        d.exec(u"insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (10, '2024-05-14 12:00')"_qs);
+        core::MessageScript script;
+        for (const auto &[now, caption, stored] : {std::tuple{at(14, 13), u"Разблокировать"_qs, u"3/5"_qs},
+                                                   std::tuple{at(14, 11), u"Заблокировать"_qs, u"2/32"_qs}}) {
+            common::setFixedNow(now);
+            script.clear();
+            TFUserCard c;
+            QVERIFY(c.loadEmployee(1));
+            c.ManualCreate();
+            QCOMPARE(c.BBBlock->text(), caption);
+            c.BBBlockClick();
+            QCOMPARE(script.texts().size(), 1);
+            QCOMPARE(d.scalar(u"select p.CARD_STS||'/'||c.LEVEL_KD from PERSONNEL p join CLITAB c on c.N = p.CLI_N"_qs)
+                         .toString(),
+                     stored);
+        }
+        QVERIFY(script.texts().first().startsWith(u"Заблокировать пропуск?"_qs));
+    }
+
     // Registration: a code shown in the window and registered by another operator before it is
     // saved here is refused with the duplicate message; only one card row has the code.
     void regCardRegisteredMeanwhile()
