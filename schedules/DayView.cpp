@@ -26,7 +26,8 @@ QLineEdit *dateEdit(QWidget *parent, const QString &name, bool)
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setInputMask(QStringLiteral("99.99.9999;_"));
-    e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 16);
+    // Wide enough for a whole date and no wider, however much the row's grid beside it asks for.
+    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 16);
     return e;
 }
 
@@ -68,6 +69,7 @@ DayView::DayView(bool applyZone, bool showTolerances, const QString &dateCaption
     NoRow = new QLabel(QStringLiteral("Нет графика"), this);
     NoRow->hide();
     Tolerances = new QLabel(this);
+    Tolerances->setWordWrap(true);   // the long line must not widen the dialog past a small screen
     Tolerances->setVisible(showTolerances);
 
     auto *left = new QVBoxLayout;

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTableView>
 #include <QtTest>
 
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void leavePassRules();
     void dayViewReadsRowAndEvents();
     void leavePassDialogAndPrint();
+    void dayViewDatesStayReadable();
     void overtimeDialogUsesTheRecordsOwnDate();
 };
 
@@ -667,6 +669,42 @@ print(ws['A1'].font.b, sorted(str(r) for r in ws.merged_cells.ranges))
              (QStringList{u"УВОЛЬНИТЕЛЬНАЯ ЗАПИСКА №17"_qs, u"(не оплачиваемая)"_qs, u"Абрамов Иван Петрович"_qs, u"T-10"_qs,
                           u"Цех"_qs, u"с  10.12.26 08:00  по  10.12.26 12:00"_qs, u"Подпись руководителя"_qs,
                           u"True ['A1:B1', 'A2:B2']"_qs}));
+}
+
+// Once a schedule row is shown beside it, the event window's dates must still be readable whole:
+// the row's wide grid must not squeeze the date fields down to a few digits.
+void TstSchedDeviations::dayViewDatesStayReadable()
+{
+    Office o;
+    o.addDepartment(1, u"Цех"_qs);
+    addEmployee(o, 10, u"Абрамов"_qs, u"T-10"_qs);
+    seedDays(o);
+    core::MessageScript script;
+    for (const bool overtime : {false, true}) {
+        std::unique_ptr<QDialog> dlg;
+        DayView *view = nullptr;
+        if (overtime) {
+            auto *w = new TFEdOver;
+            w->setEmployee(10);
+            w->loadDate(d("10.12.2026"));
+            view = w->Day;
+            dlg.reset(w);
+        } else {
+            auto *w = new TFEdLPass;
+            w->setEmployee(10);
+            w->loadDate(d("10.12.2026"));
+            view = w->Day;
+            dlg.reset(w);
+        }
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        QCOMPARE(view->DE1->text(), u"10.12.2026"_qs);
+        for (QLineEdit *e : {view->DE, view->DE1, view->DE2}) {
+            const int needed = e->fontMetrics().horizontalAdvance(e->text()) + 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+            QVERIFY2(e->width() >= needed, qPrintable(e->objectName() + u" is "_qs + QString::number(e->width())
+                                                      + u" wide, its date needs "_qs + QString::number(needed)));
+        }
+    }
 }
 
 void TstSchedDeviations::overtimeDialogUsesTheRecordsOwnDate()
