@@ -63,6 +63,20 @@ void sortOnTitle(QTableView *grid, db::DataSet *ds)
         }
     });
 }
+// The full name takes the room the grid has and the personnel number keeps a plain column, so
+// that namesakes can be told apart (the name comes first in both lists' field order).
+void nameTakesTheRoom(QTableView *grid, db::DataSet *ds)
+{
+    auto apply = [grid, ds] {
+        QHeaderView *h = grid->horizontalHeader();
+        h->setStretchLastSection(false);
+        const int fio = ds->fieldIndex(kFio);
+        if (fio >= 0 && fio < h->count())
+            h->setSectionResizeMode(fio, QHeaderView::Stretch);
+    };
+    apply();
+    QObject::connect(ds, &QAbstractItemModel::modelReset, grid, apply);
+}
 } // namespace
 
 TFCliToGr::TFCliToGr(QWidget *parent)
@@ -95,6 +109,7 @@ TFCliToGr::TFCliToGr(QWidget *parent)
     DBGridEh1 = schedules::makeGrid(this, qSt, {kTabn, kFio}, true);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     sortOnTitle(DBGridEh1, qSt);
+    nameTakesTheRoom(DBGridEh1, qSt);
     SBFind = tool(this, QStringLiteral("SBFind"), QStringLiteral("Поиск"), QStringLiteral("Поиск сотрудника"));
     SpeedButton1 = tool(this, QStringLiteral("SpeedButton1"), QStringLiteral(">"), QStringLiteral("Добавить"));
     SpeedButton2 = tool(this, QStringLiteral("SpeedButton2"), QStringLiteral("<"), QStringLiteral("Убрать"));
@@ -112,6 +127,7 @@ TFCliToGr::TFCliToGr(QWidget *parent)
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
     DBGridEh2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     sortOnTitle(DBGridEh2, qDep);
+    nameTakesTheRoom(DBGridEh2, qDep);
     DBGridEh2->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *n1 = new QAction(QStringLiteral("Выделить всех"), DBGridEh2);
     auto *n2 = new QAction(QStringLiteral("Снять выделение"), DBGridEh2);

@@ -1,5 +1,6 @@
 // The employee search dialogs and the groups of employees with one schedule.
 #include "core/Messages.h"
+#include "db/DataSet.h"
 #include "core/tests/OfficeFixture.h"
 #include "schedules/Groups.h"
 #include "schedules/TFCliGr.h"
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void membershipFailureWritesNothing();
     void dialogAsksBeforeWriting();
     void windowRemovesAndFindsMembers();
+    void chooserShowsWholeNames();
 };
 
 void TstSchedGroups::findCliChoiceFollowsInput()
@@ -273,6 +275,32 @@ void TstSchedGroups::windowRemovesAndFindsMembers()
     QVERIFY(w.QGroup->remove());
     QCOMPARE(o.scalar(u"select count(*) from CLIGROUP"_qs).toInt(), 1);
     QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"12:2"_qs}));
+}
+
+// The two employee lists of the membership dialog show each full name whole, so that namesakes
+// can be told apart before one is chosen.
+void TstSchedGroups::chooserShowsWholeNames()
+{
+    Office o;
+    o.addDepartment(1, u"Цех"_qs);
+    addEmployee(o, 10, u"Константинопольский"_qs, u"T10"_qs);
+    o.exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID) values (1, 10, '01.01.2020', 1)"_qs);
+    core::MessageScript script;
+    TFCliToGr dlg;
+    dlg.ComboDep->setCurrentIndex(0);
+    dlg.ComboDepChange();
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    for (QTableView *grid : {dlg.DBGridEh1, dlg.DBGridEh2}) {
+        auto *ds = qobject_cast<db::DataSet *>(grid->model());
+        QVERIFY(ds && ds->isOpen() && ds->recordCount() > 0);
+        const QString fio = ds->fieldAt(0, u"FIO"_qs).toString();
+        QCOMPARE(fio, u"Константинопольский Иван Петрович"_qs);
+        const int needed = grid->fontMetrics().horizontalAdvance(fio) + 8;
+        const int width = grid->columnWidth(ds->fieldIndex(u"FIO"_qs));
+        QVERIFY2(width >= needed, qPrintable(grid->objectName() + u": ФИО is "_qs + QString::number(width)
+                                             + u" wide, the name needs "_qs + QString::number(needed)));
+    }
 }
 
 QTEST_MAIN(TstSchedGroups)
