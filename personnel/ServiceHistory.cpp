@@ -45,10 +45,15 @@ void dismiss(db::Connection &conn, const Dismissal &d)
     if (d.fireKind > 0) {
         run(conn, tr, QStringLiteral("update PERSONNEL set CLI_KIND = :pK where USER_ID = :pU"),
             {{u, d.userId}, {QStringLiteral("pK"), d.fireKind}});
-        if (d.cliN > 0) {
-            const QVariantMap card{{QStringLiteral("pN"), d.cliN}, {QStringLiteral("pT"), end}};
+        // The card he holds as stored now: the one the window showed may have gone to another
+        // employee meanwhile, whose pass must not end with this dismissal.
+        db::Query held(conn, tr, QStringLiteral("select coalesce(CLI_N, 0) from PERSONNEL where USER_ID = :pU with lock"));
+        held.setParam(u, d.userId);
+        const int cliN = held.scalar().toInt();
+        if (cliN > 0) {
+            const QVariantMap card{{QStringLiteral("pN"), cliN}, {QStringLiteral("pT"), end}};
             run(conn, tr, QStringLiteral("update CLITAB set CLI_KIND = :pK, OFF_KD = :pName where N = :pN"),
-                {{QStringLiteral("pN"), d.cliN}, {QStringLiteral("pK"), d.fireKind},
+                {{QStringLiteral("pN"), cliN}, {QStringLiteral("pK"), d.fireKind},
                  {QStringLiteral("pName"), d.fireKindName}});
             // The validity end is limited, never lengthened; a card without one gets one.
             run(conn, tr,
@@ -64,7 +69,7 @@ void dismiss(db::Connection &conn, const Dismissal &d)
             run(conn, tr,
                 QStringLiteral("update HIST_PCARD set DATE_END = :pT, REASON = '3', FIO_OPER_END = :pOper "
                                "where USER_ID = :pU and CLI_N = :pN and DATE_END is null"),
-                {{u, d.userId}, {QStringLiteral("pN"), d.cliN}, {QStringLiteral("pT"), end},
+                {{u, d.userId}, {QStringLiteral("pN"), cliN}, {QStringLiteral("pT"), end},
                  {QStringLiteral("pOper"), d.operNick}});
         }
     }
@@ -80,8 +85,10 @@ void followLastPeriod(db::Connection &conn, int userId, int cliN, int dep, int j
     if (cliN > 0)
         run(conn, tr,
             QStringLiteral("update CLITAB set DEPAR = (select NAME from DEPARTMENT where CODE = :pD), "
-                           "JOB = (select NAME from PROFESSION where PROFESSION_ID = :pJ) where N = :pN"),
-            {{QStringLiteral("pN"), cliN}, {QStringLiteral("pD"), dep}, {QStringLiteral("pJ"), job}});
+                           "JOB = (select NAME from PROFESSION where PROFESSION_ID = :pJ) where N = :pN "
+                           "and N = (select CLI_N from PERSONNEL where USER_ID = :pU)"),   // still his card
+            {{QStringLiteral("pN"), cliN}, {QStringLiteral("pD"), dep}, {QStringLiteral("pJ"), job},
+             {QStringLiteral("pU"), userId}});
     guard.commit();
 }
 

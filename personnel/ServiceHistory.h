@@ -14,7 +14,7 @@ namespace personnel::history {
 struct Dismissal
 {
     int userId = 0;
-    int cliN = 0;             // his card, 0 = none
+    int cliN = 0;             // his card as the window shows it; the card he holds as stored is the one limited
     QDate day;
     int fireKind = 0;         // the kind of dismissed staff; 0 or less leaves kind and card alone
     QString fireKindName;

@@ -10,6 +10,7 @@
 #include "db/Transaction.h"
 #include "personnel/GridDelegates.h"
 #include "personnel/PassOps.h"
+#include "personnel/ServiceHistory.h"
 #include "personnel/TFGetCard.h"
 #include "personnel/TFRegCard.h"
 #include "personnel/TFUserCard.h"
@@ -458,6 +459,35 @@ private Q_SLOTS:
         QCOMPARE(d.scalar(u"select coalesce(CLI_N, 0)||'/'||W_PHONE from PERSONNEL where USER_ID = 1"_qs).toString(),
                  u"0/2-22-22"_qs);
         QCOMPARE(d.scalar(u"select list(USER_ID) from PERSONNEL where CLI_N = 10"_qs).toString(), u"2"_qs);
+    }
+
+    // A dismissal (and a move) from a window that still shows card 10, which meanwhile went to
+    // another employee while this one got card 11: the other employee's card keeps its kind,
+    // validity and department; the card this one holds is the one limited.
+    void dismissalTakesTheCardHeldNow()
+    {
+        Db d;
+        d.addDepartment(10, u"Цех"_qs);
+        d.addDepartment(11, u"Склад"_qs);
+        d.addEmployee(1, u"Первый"_qs, 10, 0, 11, u"101"_qs);
+        d.addEmployee(2, u"Второй"_qs, 10, 0, 10, u"102"_qs);
+        d.addCard(10, 0x1000, 5);
+        d.addCard(11, 0x1100, 5);
+        d.exec(u"update CLITAB set DEPAR = 'Цех'"_qs);
+        d.exec(u"insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (10, '2025-05-01 00:00')"_qs);
+        d.exec(u"insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (11, '2025-05-01 00:00')"_qs);
+        personnel::history::followLastPeriod(d.dm->pFIBdbUrv, 1, 10, 11, 0);
+        personnel::history::dismiss(d.dm->pFIBdbUrv, {1, 10, QDate(2024, 5, 20), 4, u"Уволенный"_qs, u"admin"_qs});
+        auto card = [&](int n) {
+            return d.scalar(u"select c.CLI_KIND||'/'||c.DEPAR||'/'||e.EXPDATETIME from CLITAB c "
+                            "join CLI_EXPIRE e on e.CLI_N = c.N where c.N = :n"_qs,
+                            {{u"n"_qs, n}})
+                .toString();
+        };
+        QCOMPARE(card(10), u"1/Цех/01-MAY-2025"_qs);
+        QVERIFY(card(11).startsWith(u"4/Цех/20-MAY-2024"_qs));
+        QCOMPARE(d.count(u"select CARD_STS from PERSONNEL where USER_ID = 1"_qs), 3);
+        QCOMPARE(d.count(u"select CARD_STS from PERSONNEL where USER_ID = 2"_qs), 1);
     }
 
     // A dismissed employee's pass (blocked with delay): before its validity end the button
