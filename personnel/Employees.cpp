@@ -16,13 +16,16 @@ void remove(db::Connection &conn, int userId, int cliN)
         q.setParam(QStringLiteral("pID"), userId);
         q.exec();
     }
-    if (cliN > 0) {
+    // The card he holds as stored goes back to the stock: the one the list showed may have gone
+    // to another employee meanwhile (who keeps it), or he may have got another one.
+    Q_UNUSED(cliN);
+    {
         db::Query free(conn, tr,
                        QStringLiteral("update CLITAB set F_NAME = 'Свободная карта', LEVEL_KD = 32, LOST_KD = '0', "
                                       "S_NAME = '', M_NAME = '', NUMBER_ = '', DEPAR = '', JOB = '', W_PHON = '', "
                                       "H_ADDR = '', H_PHONE = '', SERNO = '', ISSUED = '', REGISTRATION = '', "
-                                      "PURPOSE = '' where N = :pN"));
-        free.setParam(QStringLiteral("pN"), cliN);
+                                      "PURPOSE = '' where N = (select CLI_N from PERSONNEL where USER_ID = :pID)"));
+        free.setParam(QStringLiteral("pID"), userId);
         free.exec();
     }
     db::Query del(conn, tr, QStringLiteral("delete from PERSONNEL where USER_ID = :pID"));

@@ -12,7 +12,8 @@ class Connection;
 namespace personnel::employees {
 
 // Deletes an employee with his month schedules, service periods, group, excused absences, pass
-// history and brigade memberships, and turns his card (cliN > 0) into a free card, in one
+// history and brigade memberships, and turns the card he holds as stored (cliN, what the list
+// showed, may be out of date) into a free card, in one
 // transaction: all or nothing. His photo, leave passes, overtime, the day rows under the deleted
 // schedules, the card's expiry row and the pass events stay.
 void remove(db::Connection &conn, int userId, int cliN);

@@ -8,6 +8,7 @@
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "personnel/Employees.h"
 #include "personnel/GridDelegates.h"
 #include "personnel/PassOps.h"
 #include "personnel/ServiceHistory.h"
@@ -488,6 +489,22 @@ private Q_SLOTS:
         QVERIFY(card(11).startsWith(u"4/Цех/20-MAY-2024"_qs));
         QCOMPARE(d.count(u"select CARD_STS from PERSONNEL where USER_ID = 1"_qs), 3);
         QCOMPARE(d.count(u"select CARD_STS from PERSONNEL where USER_ID = 2"_qs), 1);
+    }
+
+    // Deleting an employee whose list row still shows card 10, which went to another employee
+    // meanwhile while he got card 11: card 11 goes back to the stock, card 10 stays with its holder.
+    void deletionFreesTheCardHeldNow()
+    {
+        Db d;
+        d.addEmployee(1, u"Первый"_qs, 10, 0, 11, u"101"_qs);
+        d.addEmployee(2, u"Второй"_qs, 10, 0, 10, u"102"_qs);
+        d.addCard(10, 0x1000, 5);
+        d.addCard(11, 0x1100, 5);
+        d.exec(u"update CLITAB set F_NAME = 'Держатель'"_qs);
+        personnel::employees::remove(d.dm->pFIBdbUrv, 1, 10);
+        QCOMPARE(d.scalar(u"select F_NAME||'/'||LEVEL_KD from CLITAB where N = 10"_qs).toString(), u"Держатель/5"_qs);
+        QCOMPARE(d.scalar(u"select F_NAME||'/'||LEVEL_KD from CLITAB where N = 11"_qs).toString(), ps::FreeCardName + u"/32"_qs);
+        QCOMPARE(d.count(u"select count(*) from PERSONNEL"_qs), 1);
     }
 
     // A dismissed employee's pass (blocked with delay): before its validity end the button
