@@ -225,9 +225,17 @@ bool TFViewHist::QViewHistBeforePost(db::DataSet &ds)
 
 void TFViewHist::done(int r)
 {
+    DBNavigator1->takeOpenEditor();
     const auto state = QViewHist->state();
-    if (state == db::DataSet::State::Edit || state == db::DataSet::State::Insert) {
-        DBNavigator1->takeOpenEditor();
+    // A row added and left as it came (nothing typed into it) goes without a word.
+    if (state == db::DataSet::State::Insert) {
+        bool untouched = QViewHist->field(QStringLiteral("FIO_OPER")).toString() == GOperNick;
+        for (const QString &f : {kCliN, kSts, kStart, kEnd, QStringLiteral("REASON"), kOperEnd})
+            untouched = untouched && QViewHist->field(f).isNull();
+        if (untouched)
+            QViewHist->cancel();
+    }
+    if (QViewHist->state() == db::DataSet::State::Edit || QViewHist->state() == db::DataSet::State::Insert) {
         if (!DBNavigator1->doPost())
             return;
     }

@@ -258,6 +258,20 @@ private Q_SLOTS:
         QCOMPARE(d.scalar(u"select DATE_START from HIST_PCARD where CARD_STS = 2"_qs).toDateTime(),
                  QDateTime(QDate(2024, 6, 2), QTime(8, 15)));
         QVERIFY(w.isVisible());
+
+        // Closing over a row begun and not finished stays open and says what is missing; over a
+        // row added and left untouched it closes and stores nothing.
+        w.DBNavigator1->doInsert();
+        h.setField(u"CLI_N"_qs, 10);
+        script.clear();
+        w.reject();
+        QVERIFY(w.isVisible());
+        QCOMPARE(script.texts(), QStringList{u"Укажите состояние!"_qs});
+        h.cancel();
+        w.DBNavigator1->doInsert();
+        w.reject();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(d.count(u"select count(*) from HIST_PCARD"_qs), 2);
     }
 
     // Another operator sees the history and changes nothing.
