@@ -109,7 +109,9 @@ TFLPass::TFLPass(QWidget *parent)
     }
     auto *recLay = new QVBoxLayout(records);
     recLay->setContentsMargins(0, 0, 0, 0);
-    recLay->addLayout(core::buttonRow({DBNavigator1, SBInsert, SBEdit, DBNavigator2, DBNavigator3, SBPrint}, {exitButton}));
+    // Two rows of commands: in one row their captions need more width than a 1024-pixel screen has.
+    recLay->addLayout(core::buttonRow({DBNavigator1, SBInsert, SBEdit, DBNavigator2, DBNavigator3}, {}));
+    recLay->addLayout(core::buttonRow({SBPrint}, {exitButton}));
     recLay->addWidget(DBGridEh2, 1);
     Browser->setRecordsWidget(records);
 

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -125,6 +126,7 @@ private Q_SLOTS:
     void dayViewReadsRowAndEvents();
     void leavePassDialogAndPrint();
     void dayViewDatesStayReadable();
+    void leavePassListFitsSmallScreen();
     void overtimeDialogUsesTheRecordsOwnDate();
 };
 
@@ -704,6 +706,31 @@ void TstSchedDeviations::dayViewDatesStayReadable()
             QVERIFY2(e->width() >= needed, qPrintable(e->objectName() + u" is "_qs + QString::number(e->width())
                                                       + u" wide, its date needs "_qs + QString::number(needed)));
         }
+    }
+}
+
+// The leave-pass list opens maximised: on a 1024-pixel-wide screen every button of its record bar
+// still shows its whole caption and the window asks for no more width than the screen has.
+void TstSchedDeviations::leavePassListFitsSmallScreen()
+{
+    Office o;
+    o.addDepartment(1, u"Цех"_qs);
+    QTreeWidget mainTree;
+    core::addDepNode(&mainTree, nullptr, u"Цех"_qs, 1);
+    core::setMainTreeDep(&mainTree);
+    TFLPass w;
+    core::setMainTreeDep(nullptr);
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1024, 740);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY2(w.minimumSizeHint().width() <= 1024, qPrintable(QString::number(w.minimumSizeHint().width())));
+    for (QPushButton *b : w.findChildren<QPushButton *>()) {
+        if (!b->isVisible())
+            continue;
+        QVERIFY2(b->width() >= b->sizeHint().width(),
+                 qPrintable(b->text() + u" is "_qs + QString::number(b->width()) + u" wide, needs "_qs
+                            + QString::number(b->sizeHint().width())));
     }
 }
 
