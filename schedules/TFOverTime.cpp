@@ -66,7 +66,10 @@ TFOverTime::TFOverTime(QWidget *parent)
     DBGridOv->setObjectName(QStringLiteral("DBGridOv"));
     auto *recLay = new QVBoxLayout(records);
     recLay->setContentsMargins(0, 0, 0, 0);
-    recLay->addLayout(core::buttonRow({DBNavigator1, SBInsert, SBEdit, DBNavigator2, DBNavigator3}, {exitButton}));
+    // Two rows of commands, as in the leave-pass list: in one row they need more width than a
+    // 1024-pixel screen has once the employee count shows.
+    recLay->addLayout(core::buttonRow({DBNavigator1, SBInsert, SBEdit, DBNavigator2, DBNavigator3}, {}));
+    recLay->addLayout(core::buttonRow({}, {exitButton}));
     recLay->addWidget(DBGridOv, 1);
     Browser->setRecordsWidget(records);
 

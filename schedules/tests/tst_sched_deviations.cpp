@@ -709,28 +709,38 @@ void TstSchedDeviations::dayViewDatesStayReadable()
     }
 }
 
-// The leave-pass list opens maximised: on a 1024-pixel-wide screen every button of its record bar
-// still shows its whole caption and the window asks for no more width than the screen has.
+// The leave-pass and overtime lists open maximised: on a 1024-pixel-wide screen, with a department
+// and its employees listed, every button of the record bar still shows its whole caption and the
+// window asks for no more width than the screen has.
 void TstSchedDeviations::leavePassListFitsSmallScreen()
 {
     Office o;
     o.addDepartment(1, u"Цех"_qs);
+    addEmployee(o, 10, u"Абрамов"_qs, u"T-10"_qs);
     QTreeWidget mainTree;
     core::addDepNode(&mainTree, nullptr, u"Цех"_qs, 1);
     core::setMainTreeDep(&mainTree);
-    TFLPass w;
+    TFLPass passes;
+    TFOverTime overtime;
     core::setMainTreeDep(nullptr);
-    w.setWindowState(Qt::WindowNoState);
-    w.resize(1024, 740);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY2(w.minimumSizeHint().width() <= 1024, qPrintable(QString::number(w.minimumSizeHint().width())));
-    for (QPushButton *b : w.findChildren<QPushButton *>()) {
-        if (!b->isVisible())
-            continue;
-        QVERIFY2(b->width() >= b->sizeHint().width(),
-                 qPrintable(b->text() + u" is "_qs + QString::number(b->width()) + u" wide, needs "_qs
-                            + QString::number(b->sizeHint().width())));
+    for (auto [w, browser] : {std::pair<QDialog *, DeviationBrowser *>{&passes, passes.Browser},
+                              std::pair<QDialog *, DeviationBrowser *>{&overtime, overtime.Browser}}) {
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1024, 740);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(browser->Tree->selectDep(1));
+        QCoreApplication::processEvents();
+        QVERIFY2(w->minimumSizeHint().width() <= 1024,
+                 qPrintable(w->windowTitle() + u": "_qs + QString::number(w->minimumSizeHint().width())));
+        for (QPushButton *b : w->findChildren<QPushButton *>()) {
+            if (!b->isVisible())
+                continue;
+            QVERIFY2(b->width() >= b->sizeHint().width(),
+                     qPrintable(b->text() + u" is "_qs + QString::number(b->width()) + u" wide, needs "_qs
+                                + QString::number(b->sizeHint().width())));
+        }
+        w->hide();
     }
 }
 
