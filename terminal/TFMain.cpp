@@ -135,6 +135,9 @@ TFMain::TFMain(TMainDM &dm, QWidget *parent)
     PanelSt = panel(stLine, "PanelSt", QStringLiteral("   Программа готова к работе"));
     PanelV = panel(stLine, "PanelV", QStringLiteral("Нет видео"));
     PanelV->setMinimumWidth(220);
+    // A long status (a port or camera failure with its reason) takes a second line instead of
+    // widening the window past the checkpoint's screen.
+    PanelSt->setWordWrap(true);
     PanelV->setAlignment(Qt::AlignCenter);
     auto *stLay = new QHBoxLayout(stLine);
     stLay->setContentsMargins(0, 0, 0, 0);

@@ -258,6 +258,8 @@ private Q_SLOTS:
         QVERIFY(start());   // no [DSPack] keys: no device chosen
         QCOMPARE(m_w->PanelV->text(), u"Нет видео"_qs);
         QVERIFY(m_w->statusLine().contains(u"стоп-кадр не снимается"_qs));
+        // The long status wraps inside the window: the maximised window still fits a 1024-pixel screen.
+        QVERIFY2(m_w->minimumSizeHint().width() <= 1024, qPrintable(QString::number(m_w->minimumSizeHint().width())));
         QVERIFY(registerOnePass());
         QCOMPARE(scalar(conn(), u"select count(*) from ARC_IN_OUT"_qs).toInt(), 0);
     }
