@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolButton>
@@ -249,6 +250,26 @@ void DeviationBrowser::message(const QString &text)
         core::showError(text, this);
     else
         core::showInformation(text, this);
+}
+
+QMenu *DeviationBrowser::addTreeMenus(QMenuBar *menu)
+{
+    QMenu *mView = menu->addMenu(QStringLiteral("Вид "));
+    connect(mView->addAction(QStringLiteral("Развернуть иерархический список подразделений")), &QAction::triggered, Tree,
+            &DepTreePanel::SBExpandClick);
+    connect(mView->addAction(QStringLiteral("Свернуть иерархический список подразделений")), &QAction::triggered, Tree,
+            &DepTreePanel::SBCollapseClick);
+    QMenu *mFind = menu->addMenu(QStringLiteral("Поиск "));
+    QAction *dep = mFind->addAction(QStringLiteral("Найти подразделение"));
+    dep->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    connect(dep, &QAction::triggered, Tree, &DepTreePanel::SBFindDepClick);
+    QAction *next = mFind->addAction(QStringLiteral("Найти подразделение далее"));
+    next->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(next, &QAction::triggered, Tree, &DepTreePanel::NNextClick);
+    QAction *man = mFind->addAction(QStringLiteral("Найти сотрудника"));
+    man->setShortcut(QKeySequence(QStringLiteral("Ctrl+M")));
+    connect(man, &QAction::triggered, this, &DeviationBrowser::SBFindClick);
+    return mFind;
 }
 
 void DeviationBrowser::SBFindClick()

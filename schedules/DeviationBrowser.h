@@ -7,6 +7,8 @@
 class DepTreePanel;
 class PeriodBar;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QTableView;
 class QToolButton;
 class TFFindCli;
@@ -58,6 +60,10 @@ public:
     void ComboNDatExit();
     // Employee search by name or number (Ctrl+M).
     void SBFindClick();
+    // Adds the menus every browser window has: "Вид " (unfold and fold the department tree)
+    // and "Поиск " (department, next department, employee), wired to the browser. Returns the
+    // search menu for the window's own items.
+    QMenu *addTreeMenus(QMenuBar *menu);
     // Search of an employee's month (leave passes, overtime): true when the employee is current
     // afterwards; *month is the first day of the chosen month.
     bool findMonth(const QString &caption, const QString &groupCaption, QDate *month);

@@ -93,16 +93,7 @@ TFAbsent::TFAbsent(QWidget *parent)
     NDel = mAct->addAction(QStringLiteral("Удалить исключение"));
     NAdd->setEnabled(m_canEdit);
     NDel->setEnabled(m_canEdit);
-    QMenu *mView = menu->addMenu(QStringLiteral("Вид "));
-    QAction *nExpand = mView->addAction(QStringLiteral("Развернуть иерархический список подразделений"));
-    QAction *nCollapse = mView->addAction(QStringLiteral("Свернуть иерархический список подразделений"));
-    QMenu *mFind = menu->addMenu(QStringLiteral("Поиск "));
-    QAction *n3 = mFind->addAction(QStringLiteral("Найти подразделение"));
-    n3->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
-    QAction *nNext = mFind->addAction(QStringLiteral("Найти подразделение далее"));
-    nNext->setShortcut(QKeySequence(Qt::Key_F3));
-    QAction *n13 = mFind->addAction(QStringLiteral("Найти сотрудника"));
-    n13->setShortcut(QKeySequence(QStringLiteral("Ctrl+M")));
+    Browser->addTreeMenus(menu);
     QAction *nExit = menu->addAction(QStringLiteral("Выход "));
 
     auto *lay = new QVBoxLayout(this);
@@ -113,11 +104,6 @@ TFAbsent::TFAbsent(QWidget *parent)
 
     connect(NAdd, &QAction::triggered, this, &TFAbsent::NAddClick);
     connect(NDel, &QAction::triggered, this, &TFAbsent::NDelClick);
-    connect(nExpand, &QAction::triggered, Browser->Tree, &DepTreePanel::SBExpandClick);
-    connect(nCollapse, &QAction::triggered, Browser->Tree, &DepTreePanel::SBCollapseClick);
-    connect(n3, &QAction::triggered, Browser->Tree, &DepTreePanel::SBFindDepClick);
-    connect(nNext, &QAction::triggered, Browser->Tree, &DepTreePanel::NNextClick);
-    connect(n13, &QAction::triggered, Browser, &DeviationBrowser::SBFindClick);
     connect(nExit, &QAction::triggered, this, &QDialog::reject);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(Browser, &DeviationBrowser::employeeChanged, this, &TFAbsent::readRecords);

@@ -79,16 +79,7 @@ TFOverTime::TFOverTime(QWidget *parent)
     NDel = mAct->addAction(QStringLiteral("Удалить сверхурочные"));
     NAdd->setEnabled(m_canEdit);
     NDel->setEnabled(m_canEdit);
-    QMenu *mView = menu->addMenu(QStringLiteral("Вид "));
-    QAction *nExpand = mView->addAction(QStringLiteral("Развернуть иерархический список подразделений"));
-    QAction *nCollapse = mView->addAction(QStringLiteral("Свернуть иерархический список подразделений"));
-    QMenu *mFind = menu->addMenu(QStringLiteral("Поиск "));
-    QAction *n3 = mFind->addAction(QStringLiteral("Найти подразделение"));
-    n3->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
-    QAction *nNext = mFind->addAction(QStringLiteral("Найти подразделение далее"));
-    nNext->setShortcut(QKeySequence(Qt::Key_F3));
-    QAction *n4 = mFind->addAction(QStringLiteral("Найти сотрудника"));
-    n4->setShortcut(QKeySequence(QStringLiteral("Ctrl+M")));
+    QMenu *mFind = Browser->addTreeMenus(menu);
     QAction *nFUv = mFind->addAction(QStringLiteral("Найти сверхурочные сотрудника"));
     nFUv->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
     QAction *nExit = menu->addAction(QStringLiteral("Выход "));
@@ -107,11 +98,6 @@ TFOverTime::TFOverTime(QWidget *parent)
         if (m_canEdit && QOver->isOpen() && !QOver->isEmpty())
             DBNavigator2->doDelete();
     });
-    connect(nExpand, &QAction::triggered, Browser->Tree, &DepTreePanel::SBExpandClick);
-    connect(nCollapse, &QAction::triggered, Browser->Tree, &DepTreePanel::SBCollapseClick);
-    connect(n3, &QAction::triggered, Browser->Tree, &DepTreePanel::SBFindDepClick);
-    connect(nNext, &QAction::triggered, Browser->Tree, &DepTreePanel::NNextClick);
-    connect(n4, &QAction::triggered, Browser, &DeviationBrowser::SBFindClick);
     connect(nFUv, &QAction::triggered, this, &TFOverTime::NFUvClick);
     connect(nExit, &QAction::triggered, this, &QDialog::reject);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
