@@ -178,16 +178,36 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return compareValues(a, b, Qt::CaseSensitive) == 0;
 }
 
+// Whether a field's value in the edit buffer differs from the one read: a blob left in the
+// database is unchanged while the buffer holds the same blob id.
+bool fieldEdited(const QVariant &now, const QVariant &was)
+{
+    const int blob = qMetaTypeId<BlobId>();
+    if (now.userType() == blob || was.userType() == blob)
+        return !(now.userType() == blob && was.userType() == blob && now.value<BlobId>().id == was.value<BlobId>().id);
+    return !sameValue(now, was);
+}
+
 // The parts of "update TABLE [alias] set COL = :FIELD, ... [where ...]" that the check before
 // an update needs. ok is false for any other form (a procedure, an expression list the
 // parser does not follow); such updates are posted without the check.
 struct UpdateShape
 {
+    struct Assignment
+    {
+        QString text;     // as written, without the separating commas
+        QString column;   // for `COL = :FIELD`; empty for any other form
+        QString field;
+    };
+
     bool ok = false;
     QString from;                               // table and alias as written
     QString alias;
     QString where;                              // the condition, empty when there is none
     QVector<QPair<QString, QString>> columns;   // column, field whose value it takes
+    QString head;                               // "update TABLE [alias] set "
+    QVector<Assignment> assignments;            // the whole SET list in order
+    QString rest;                               // from the where clause (or tail) on
 };
 
 // The text with string literals, comments and everything inside parentheses masked, so the
@@ -252,13 +272,20 @@ UpdateShape parseUpdate(const QString &sql)
 
     static const QRegularExpression assignment(
         QStringLiteral("^\\s*(?:[A-Za-z_][A-Za-z0-9_$]*\\.)?([A-Za-z_][A-Za-z0-9_$]*)\\s*=\\s*:([A-Za-z_][A-Za-z0-9_$]*)\\s*$"));
+    out.head = sql.left(setStart);
+    out.rest = sql.mid(setEnd);
     int from = setStart;
     for (int i = setStart; i <= setEnd; ++i) {
         if (i < setEnd && masked.at(i) != QLatin1Char(','))
             continue;
-        const QRegularExpressionMatch a = assignment.match(sql.mid(from, i - from));
-        if (a.hasMatch())
+        const QString text = sql.mid(from, i - from);
+        const QRegularExpressionMatch a = assignment.match(text);
+        if (a.hasMatch()) {
             out.columns.append({a.captured(1), a.captured(2)});
+            out.assignments.append({text, a.captured(1), a.captured(2)});
+        } else {
+            out.assignments.append({text, {}, {}});
+        }
         from = i + 1;
     }
     out.ok = true;
@@ -1245,7 +1272,7 @@ void DataSet::checkUnchanged(Transaction &tr, const Row &values, const Row &oldV
         if (col < 0 || col >= d->dataCount())
             continue;
         const QVariant &was = oldValues.value(col);
-        if (isBlobValue(was) || sameValue(values.value(col), was))
+        if (isBlobValue(was) || !fieldEdited(values.value(col), was))
             continue;   // not edited (or a blob, which is not compared)
         columns.append(shape.alias.isEmpty() ? column : shape.alias + QLatin1Char('.') + column);
         fields.append(col);
@@ -1281,6 +1308,32 @@ void DataSet::checkUnchanged(Transaction &tr, const Row &values, const Row &oldV
     }
     if (changed || !rowFound)
         throw Error(kChangedByOther);
+}
+
+// The update as it is run for one edit: of the assignments `COL = :FIELD` only those of
+// fields this user edited, so a column another user changed meanwhile keeps that change (the
+// check above refuses the post when an edited one was changed). Assignments of any other form
+// stay. Empty when no assignment is left: there is nothing to write.
+QString DataSet::updateSqlFor(const Row &values, const Row &oldValues) const
+{
+    const UpdateShape shape = parseUpdate(d->updateSql);
+    if (!shape.ok)
+        return d->updateSql;
+    QStringList kept;
+    bool dropped = false;
+    for (const UpdateShape::Assignment &a : shape.assignments) {
+        const int col = a.field.isEmpty() ? -1 : fieldIndex(a.field);
+        if (col >= 0 && col < d->dataCount() && !fieldEdited(values.value(col), oldValues.value(col))) {
+            dropped = true;
+            continue;
+        }
+        kept.append(a.text.trimmed());
+    }
+    if (!dropped)
+        return d->updateSql;
+    if (kept.isEmpty())
+        return {};
+    return shape.head + kept.join(QStringLiteral(", ")) + QLatin1Char(' ') + shape.rest;
 }
 
 void DataSet::readRefresh(Transaction &tr, Row &values, const Row &oldValues)
@@ -1359,13 +1412,17 @@ bool DataSet::post()
     runStep(refresh, [&](Transaction &tr) {
         if (!inserting)
             checkUnchanged(tr, values, d->old);
-        Query &q = statement(sql, tr);
-        bindModify(q, values, d->old);
-        q.exec();
-        // An update that finds no row has saved nothing: the row was changed or deleted
-        // meanwhile, and saying "saved" would lose the person's edit.
-        if (!inserting && q.rowsAffected() == 0 && sql.trimmed().startsWith(QLatin1String("update"), Qt::CaseInsensitive))
-            throw Error(kChangedByOther);
+        const QString run = inserting ? sql : updateSqlFor(values, d->old);
+        if (!run.isEmpty()) {
+            Query &q = statement(run, tr);
+            bindModify(q, values, d->old);
+            q.exec();
+            // An update that finds no row has saved nothing: the row was changed or deleted
+            // meanwhile, and saying "saved" would lose the person's edit.
+            if (!inserting && q.rowsAffected() == 0
+                && run.trimmed().startsWith(QLatin1String("update"), Qt::CaseInsensitive))
+                throw Error(kChangedByOther);
+        }
         if (refresh)
             readRefresh(tr, values, d->old);
     });

@@ -44,11 +44,13 @@ class Query;
 // A failed post throws db::Error and leaves the row in edit with the typed values; a vetoed
 // one (beforePost false) returns false the same way.
 //
-// Two users editing one row: an update first reads, locking it, the row's present values of
-// the columns its SET list writes from fields (`COL = :FIELD`) and compares them with the
-// values read before the edit; when another user changed or deleted the row meanwhile the
-// post is refused (db::Error) and the database row stays as that user left it. A delete
-// that finds no row is refused the same way.
+// Two users editing one row: an update writes, of its SET list's `COL = :FIELD` assignments,
+// only those of the fields this user edited (other forms are always run), so another user's
+// change to any other column of the row stays. It first reads, locking it, the row's present
+// values of the edited columns and compares them with the values read before the edit; when
+// another user changed one of them or deleted the row meanwhile the post is refused
+// (db::Error) and the database row stays as that user left it. A delete that finds no row is
+// refused the same way.
 //
 // Reading: the select runs on the reading transaction. A read-only reading transaction stays
 // open (it holds nothing back), so its cursor can stay open too: with setFetchOnDemand(true)
@@ -232,6 +234,7 @@ private:
     QVariant resolved(const QVariant &v) const;
     Query &statement(const QString &sql, Transaction &tr);
     void checkUnchanged(Transaction &tr, const Row &values, const Row &oldValues);
+    QString updateSqlFor(const Row &values, const Row &oldValues) const;
     void checkOpen() const;
     void checkWritable() const;
     void setState(State s);

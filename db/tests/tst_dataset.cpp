@@ -371,20 +371,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");       // what the second user edits
         QTest::addColumn<QVariant>("typed");
         QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("stored");      // holds in the database after a post
         QTest::newRow("same column changed") << "update GRP set NAIM = 'Сидоров' where CODE = 3" << "NAIM"
-                                             << QVariant(QStringLiteral("Кузнецов")) << true;
+                                             << QVariant(QStringLiteral("Кузнецов")) << true << QString();
         QTest::newRow("same column emptied") << "update GRP set KIND = null where CODE = 3" << "KIND" << QVariant(7)
-                                             << true;
+                                             << true << QString();
         QTest::newRow("empty column filled") << "update GRP set DT = '01.03.2024' where CODE = 3" << "DT"
-                                             << QVariant(QDate(2024, 4, 1)) << true;
+                                             << QVariant(QDate(2024, 4, 1)) << true << QString();
         QTest::newRow("row deleted") << "delete from GRP where CODE = 3" << "NAIM"
-                                     << QVariant(QStringLiteral("Кузнецов")) << true;
+                                     << QVariant(QStringLiteral("Кузнецов")) << true << QString();
         QTest::newRow("key changed") << "update GRP set CODE = 33 where CODE = 3" << "NAIM"
-                                     << QVariant(QStringLiteral("Кузнецов")) << true;
+                                     << QVariant(QStringLiteral("Кузнецов")) << true << QString();
         QTest::newRow("another row changed") << "update GRP set NAIM = 'Сидоров' where CODE = 1" << "NAIM"
-                                             << QVariant(QStringLiteral("Кузнецов")) << false;
+                                             << QVariant(QStringLiteral("Кузнецов")) << false
+                                             << "CODE = 1 and NAIM = 'Сидоров'";
         QTest::newRow("empty column still empty") << "update GRP set KIND = 5 where CODE = 1" << "DT"
-                                                  << QVariant(QDate(2024, 4, 1)) << false;
+                                                  << QVariant(QDate(2024, 4, 1)) << false
+                                                  << "CODE = 3 and DT = '01.04.2024'";
+        // Both changes stay: the second user's post writes only what that user edited.
+        QTest::newRow("another column of the same row") << "update GRP set KIND = 9 where CODE = 3" << "NAIM"
+                                                        << QVariant(QStringLiteral("Кузнецов")) << false
+                                                        << "CODE = 3 and KIND = 9 and NAIM = 'Кузнецов'";
+        QTest::newRow("another column emptied") << "update GRP set KIND = null where CODE = 3" << "DT"
+                                                << QVariant(QDate(2024, 4, 1)) << false
+                                                << "CODE = 3 and KIND is null and DT = '01.04.2024'";
     }
 
     void secondEditOfOneRowIsRefused()
@@ -393,6 +403,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QVariant, typed);
         QFETCH(bool, refused);
+        QFETCH(QString, stored);
         fillGroups();
         auto ds = groups();
         ds->open();
@@ -422,6 +433,7 @@ private Q_SLOTS:
         if (!refused) {
             QVERIFY(ds->post());
             QCOMPARE(ds->state(), DataSet::State::Browse);
+            QCOMPARE(committedCount(stored), 1);
             return;
         }
         try {
