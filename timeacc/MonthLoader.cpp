@@ -54,6 +54,41 @@ int integer(const db::Query &q, int i)
     return q.value(i).toInt();
 }
 
+// The codes of a run bound as a list of parameters ("in (:k0, :k1, ...)"), a slice at a
+// time: the engine takes at most 1,500 values in a list. Every slice has the first slice's
+// length (the last one repeats its last code), so one prepared statement serves them all.
+constexpr int kSlice = 500;
+
+QString listMarkers(int n)
+{
+    QStringList m;
+    m.reserve(n);
+    for (int i = 0; i < n; ++i)
+        m.append(QStringLiteral(":k%1").arg(i));
+    return m.join(QStringLiteral(", "));
+}
+
+// Runs `sql` (its list written as "%LIST%") for every slice of `codes`; `bind` sets the other
+// parameters, `read` takes the rows. Nothing runs for an empty set.
+template<typename Bind, typename Read>
+void forSlices(db::Query &q, int &statements, const QString &sql, const QVector<int> &codes, Bind bind, Read read)
+{
+    if (codes.isEmpty())
+        return;
+    const int width = int(std::min<qsizetype>(codes.size(), kSlice));
+    q.setSql(QString(sql).replace(QLatin1String("%LIST%"), listMarkers(width)));
+    for (qsizetype from = 0; from < codes.size(); from += width) {
+        for (int i = 0; i < width; ++i)
+            q.setParam(QStringLiteral("k%1").arg(i), codes[std::min(from + i, codes.size() - 1)]);
+        bind();
+        ++statements;
+        q.exec();
+        while (q.next())
+            read();
+    }
+    q.close();
+}
+
 } // namespace
 
 QString noCardText(const QDate &date)
@@ -105,8 +140,13 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     data.month = first;
     const double d1 = day(first), d2 = day(last);
     QSet<int> users;
-    for (const Employee &e : staff)
-        users.insert(e.userId);
+    QVector<int> userList;
+    for (const Employee &e : staff) {
+        if (!users.contains(e.userId)) {
+            users.insert(e.userId);
+            userList.append(e.userId);
+        }
+    }
 
     db::Query q(conn, tr);
     auto run = [&](const QString &sql) {
@@ -115,96 +155,103 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     };
 
     // Day rows of the month and of the days just before and after it.
-    run(QStringLiteral("select g.USER_ID, g.MON, g.FLOAT_DIN, t.CODE, t.DAT, t.TIME_I, t.TIME_ALL, t.TIME_DIN1, "
+    forSlices(
+        q, data.statements,
+        QStringLiteral("select g.USER_ID, g.MON, g.FLOAT_DIN, t.CODE, t.DAT, t.TIME_I, t.TIME_ALL, t.TIME_DIN1, "
                        "t.TIME_DIN2, t.R_IN, t.P_IN, t.R_OUT, t.P_OUT, t.MAX_AB, t.COD_SMEN\n"
                        "from GRAPHS g join TIMETABLE t on t.COD_GRAF = g.CODE\n"
-                       "where g.MON >= :pM1 and g.MON <= :pM2 and t.DAT >= :pD1 and t.DAT < :pD2"));
-    q.setParam(QStringLiteral("pM1"), day(first.addMonths(-1)));
-    q.setParam(QStringLiteral("pM2"), day(first.addMonths(1)));
-    q.setParam(QStringLiteral("pD1"), d1 - 1);
-    q.setParam(QStringLiteral("pD2"), d2 + 2);
-    q.exec();
-    while (q.next()) {
-        const int uid = integer(q, 0);
-        if (!users.contains(uid))
-            continue;
-        MonthData::DayRow r;
-        r.mon = storedTicks(q.dayCount(1));
-        r.row.floatDin = integer(q, 2) == 1;
-        r.code = integer(q, 3);
-        r.row.dat = q.dayCount(4);
-        r.dat = storedTicks(r.row.dat);
-        r.row.timeI = q.dayCount(5);
-        r.row.timeAll = q.dayCount(6);
-        r.row.timeDin1 = q.dayCount(7);
-        r.row.timeDin2 = q.dayCount(8);
-        r.row.rIn = integer(q, 9);
-        r.row.pIn = integer(q, 10);
-        r.row.rOut = integer(q, 11);
-        r.row.pOut = integer(q, 12);
-        r.row.maxAb = integer(q, 13);
-        r.row.codSmen = integer(q, 14);
-        data.schedule[uid].append(r);
-    }
+                       "where g.USER_ID in (%LIST%) and g.MON >= :pM1 and g.MON <= :pM2 "
+                       "and t.DAT >= :pD1 and t.DAT < :pD2"),
+        userList,
+        [&] {
+            q.setParam(QStringLiteral("pM1"), day(first.addMonths(-1)));
+            q.setParam(QStringLiteral("pM2"), day(first.addMonths(1)));
+            q.setParam(QStringLiteral("pD1"), d1 - 1);
+            q.setParam(QStringLiteral("pD2"), d2 + 2);
+        },
+        [&] {
+            const int uid = integer(q, 0);
+            MonthData::DayRow r;
+            r.mon = storedTicks(q.dayCount(1));
+            r.row.floatDin = integer(q, 2) == 1;
+            r.code = integer(q, 3);
+            r.row.dat = q.dayCount(4);
+            r.dat = storedTicks(r.row.dat);
+            r.row.timeI = q.dayCount(5);
+            r.row.timeAll = q.dayCount(6);
+            r.row.timeDin1 = q.dayCount(7);
+            r.row.timeDin2 = q.dayCount(8);
+            r.row.rIn = integer(q, 9);
+            r.row.pIn = integer(q, 10);
+            r.row.rOut = integer(q, 11);
+            r.row.pOut = integer(q, 12);
+            r.row.maxAb = integer(q, 13);
+            r.row.codSmen = integer(q, 14);
+            data.schedule[uid].append(r);
+        });
 
     // Issued cards held at some time of the month.
-    run(QStringLiteral("select USER_ID, HIST_ID, CLI_N, DATE_START, DATE_END from HIST_PCARD\n"
-                       "where CARD_STS = 1 and CLI_N <> 0 and DATE_START <= :pD2 and (DATE_END >= :pD1 or DATE_END is null)"));
-    q.setParam(QStringLiteral("pD1"), d1);
-    q.setParam(QStringLiteral("pD2"), d2 + GDayEnd);
-    q.exec();
     QSet<int> cardsOfStaff;
-    while (q.next()) {
-        const int uid = integer(q, 0);
-        if (!users.contains(uid))
-            continue;
-        CardPeriod p;
-        p.histId = integer(q, 1);
-        p.cliN = integer(q, 2);
-        p.dateStart = q.dayCount(3);
-        p.open = q.isNull(4);
-        p.dateEnd = q.dayCount(4);
-        data.cards[uid].append(p);
-        cardsOfStaff.insert(p.cliN);
-    }
+    forSlices(
+        q, data.statements,
+        QStringLiteral("select USER_ID, HIST_ID, CLI_N, DATE_START, DATE_END from HIST_PCARD\n"
+                       "where USER_ID in (%LIST%) and CARD_STS = 1 and CLI_N <> 0 and DATE_START <= :pD2 "
+                       "and (DATE_END >= :pD1 or DATE_END is null)"),
+        userList,
+        [&] {
+            q.setParam(QStringLiteral("pD1"), d1);
+            q.setParam(QStringLiteral("pD2"), d2 + GDayEnd);
+        },
+        [&] {
+            CardPeriod p;
+            p.histId = integer(q, 1);
+            p.cliN = integer(q, 2);
+            p.dateStart = q.dayCount(3);
+            p.open = q.isNull(4);
+            p.dateEnd = q.dayCount(4);
+            data.cards[integer(q, 0)].append(p);
+            cardsOfStaff.insert(p.cliN);
+        });
 
-    run(QStringLiteral("select CODE, USER_ID, DAT, TYPEOVER, DATBEG, DATEND from OVERTIME\n"
-                       "where DAT >= :pD1 and DAT < :pD2\norder by CODE"));
-    q.setParam(QStringLiteral("pD1"), d1);
-    q.setParam(QStringLiteral("pD2"), d2 + 1);
-    q.exec();
-    while (q.next()) {
-        const int uid = integer(q, 1);
-        if (!users.contains(uid))
-            continue;
-        MonthData::Overtime o;
-        o.row.code = integer(q, 0);
-        o.dat = q.dayCount(2);
-        o.row.typeOver = text(q, 3);
-        o.row.datBeg = q.dayCount(4);
-        o.row.datEnd = q.dayCount(5);
-        data.overtime[uid].append(o);
-    }
+    forSlices(
+        q, data.statements,
+        QStringLiteral("select CODE, USER_ID, DAT, TYPEOVER, DATBEG, DATEND from OVERTIME\n"
+                       "where USER_ID in (%LIST%) and DAT >= :pD1 and DAT < :pD2"),
+        userList,
+        [&] {
+            q.setParam(QStringLiteral("pD1"), d1);
+            q.setParam(QStringLiteral("pD2"), d2 + 1);
+        },
+        [&] {
+            MonthData::Overtime o;
+            o.row.code = integer(q, 0);
+            o.dat = q.dayCount(2);
+            o.row.typeOver = text(q, 3);
+            o.row.datBeg = q.dayCount(4);
+            o.row.datEnd = q.dayCount(5);
+            data.overtime[integer(q, 1)].append(o);
+        });
 
-    run(QStringLiteral("select a.CODE, a.USER_ID, a.COD_ABS, t.NAIM_K, t.NAIM_D, t.WTIME, t.WDAY, t.PDAY, t.COLT13, "
+    forSlices(
+        q, data.statements,
+        QStringLiteral("select a.CODE, a.USER_ID, a.COD_ABS, t.NAIM_K, t.NAIM_D, t.WTIME, t.WDAY, t.PDAY, t.COLT13, "
                        "a.DAT_N, a.DAT_K\n"
                        "from ABSENCE a join TIPE_ABS t on t.CODE = a.COD_ABS\n"
-                       "where a.DAT_N <= :pD2 and (a.DAT_K >= :pD1 or a.DAT_K is null)\norder by a.CODE"));
-    q.setParam(QStringLiteral("pD1"), d1);
-    q.setParam(QStringLiteral("pD2"), d2);
-    q.exec();
-    while (q.next()) {
-        const int uid = integer(q, 1);
-        if (!users.contains(uid))
-            continue;
-        MonthData::Absence a;
-        a.code = integer(q, 0);
-        a.row = {integer(q, 2), text(q, 3), text(q, 4), text(q, 5), text(q, 6), text(q, 7), integer(q, 8)};
-        a.datN = q.dayCount(9);
-        a.open = q.isNull(10);
-        a.datK = q.dayCount(10);
-        data.absences[uid].append(a);
-    }
+                       "where a.USER_ID in (%LIST%) and a.DAT_N <= :pD2 and (a.DAT_K >= :pD1 or a.DAT_K is null)"),
+        userList,
+        [&] {
+            q.setParam(QStringLiteral("pD1"), d1);
+            q.setParam(QStringLiteral("pD2"), d2);
+        },
+        [&] {
+            MonthData::Absence a;
+            a.code = integer(q, 0);
+            a.row = {integer(q, 2), text(q, 3), text(q, 4), text(q, 5), text(q, 6), text(q, 7), integer(q, 8)};
+            a.datN = q.dayCount(9);
+            a.open = q.isNull(10);
+            a.datK = q.dayCount(10);
+            data.absences[integer(q, 1)].append(a);
+        });
 
     run(QStringLiteral("select DAT, UPDOWN from SUMMERTIME where DAT >= :pD1 and DAT < :pD2"));
     q.setParam(QStringLiteral("pD1"), d1);
@@ -224,6 +271,7 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     q.exec();
     while (q.next())
         data.extraDaysOff.insert(common::dateOfDayCount(q.dayCount(0)));
+    q.close();
 
     // A window that holds every day's event window: the shifts of the month's days lie within
     // them and the next day; overtime (that may replace a shift) widens it.
@@ -235,32 +283,47 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
         }
     }
 
-    run(QStringLiteral("select N, CLI_N, DT, EV_N from LOGTAB\n"
-                       "where DT >= :pW1 and DT <= :pW2 and EV_N in (7, 8) and CLI_N <> 0"));
-    q.setParam(QStringLiteral("pW1"), w1);
-    q.setParam(QStringLiteral("pW2"), w2);
-    q.exec();
-    while (q.next()) {
-        const int cli = integer(q, 1);
-        if (!cardsOfStaff.contains(cli))
-            continue;
-        const double dt = q.dayCount(2);
-        data.events[cli].append({integer(q, 0), cli, dt, integer(q, 3), storedTicks(dt)});
-    }
+    // The events of the staff's cards (an index range of each card).
+    QVector<int> cardList(cardsOfStaff.begin(), cardsOfStaff.end());
+    std::sort(cardList.begin(), cardList.end());
+    forSlices(
+        q, data.statements,
+        QStringLiteral("select N, CLI_N, DT, EV_N from LOGTAB\n"
+                       "where CLI_N in (%LIST%) and DT >= :pW1 and DT <= :pW2 and EV_N in (7, 8)"),
+        cardList,
+        [&] {
+            q.setParam(QStringLiteral("pW1"), w1);
+            q.setParam(QStringLiteral("pW2"), w2);
+        },
+        [&] {
+            const int cli = integer(q, 1);
+            const double dt = q.dayCount(2);
+            data.events[cli].append({integer(q, 0), cli, dt, integer(q, 3), storedTicks(dt)});
+        });
     for (QVector<LogEvent> &list : data.events)
         std::sort(list.begin(), list.end(), eventOrder);
 
-    run(QStringLiteral("select CODE, USER_ID, TYPEPASS, DATBEG, DATEND from LEAVEPASS\n"
-                       "where DATBEG < :pW2 and DATEND > :pW1\norder by DATBEG, CODE"));
-    q.setParam(QStringLiteral("pW1"), w1);
-    q.setParam(QStringLiteral("pW2"), w2);
-    q.exec();
-    while (q.next()) {
-        const int uid = integer(q, 1);
-        if (users.contains(uid))
-            data.passes[uid].append({integer(q, 0), text(q, 2), q.dayCount(3), q.dayCount(4)});
+    forSlices(
+        q, data.statements,
+        QStringLiteral("select CODE, USER_ID, TYPEPASS, DATBEG, DATEND from LEAVEPASS\n"
+                       "where USER_ID in (%LIST%) and DATBEG < :pW2 and DATEND > :pW1"),
+        userList,
+        [&] {
+            q.setParam(QStringLiteral("pW1"), w1);
+            q.setParam(QStringLiteral("pW2"), w2);
+        },
+        [&] { data.passes[integer(q, 1)].append({integer(q, 0), text(q, 2), q.dayCount(3), q.dayCount(4)}); });
+    // Each list in the order the procedures read it.
+    for (QVector<MonthData::Overtime> &list : data.overtime)
+        std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.row.code < b.row.code; });
+    for (QVector<MonthData::Absence> &list : data.absences)
+        std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.code < b.code; });
+    for (QVector<LeavePassRow> &list : data.passes) {
+        std::sort(list.begin(), list.end(), [](const LeavePassRow &a, const LeavePassRow &b) {
+            const qint64 x = storedTicks(a.datBeg), y = storedTicks(b.datBeg);
+            return x != y ? x < y : a.code < b.code;
+        });
     }
-    q.close();
     return data;
 }
 
@@ -272,7 +335,11 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
     const QDate last = first.addMonths(1).addDays(-1);
     out.reserve(int(staff.size()) * first.daysInMonth());
     QVector<LogEvent> merged;
+    QSet<int> done;
     for (const Employee &e : staff) {
+        if (done.contains(e.userId))
+            continue;
+        done.insert(e.userId);
         for (QDate d = first; d <= last; d = d.addDays(1)) {
             DayOutcome o;
             o.userId = e.userId;
@@ -310,6 +377,20 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
             o.result = analyseDay(o.input, ev, st, sink);
             out.append(o);
         }
+    }
+    return out;
+}
+
+QHash<int, std::span<const DayOutcome>> byEmployee(const QVector<DayOutcome> &run)
+{
+    QHash<int, std::span<const DayOutcome>> out;
+    qsizetype i = 0;
+    while (i < run.size()) {
+        qsizetype j = i + 1;
+        while (j < run.size() && run[j].userId == run[i].userId)
+            ++j;
+        out.insert(run[i].userId, std::span<const DayOutcome>(run.constData() + i, std::size_t(j - i)));
+        i = j;
     }
     return out;
 }

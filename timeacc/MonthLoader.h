@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVector>
 #include <optional>
+#include <span>
 
 namespace db {
 class Connection;
@@ -73,12 +74,21 @@ struct MonthData
     int statements = 0;
 };
 
-// Reads the month for the employees. Throws db::Error.
+// Reads the month of the employees of `staff` (each USER_ID once, whatever its repeats) and
+// nothing of anybody else: the rows of their codes, bound as lists of parameters, and the
+// events of their cards. The cost follows the staff, not the site. Throws db::Error.
 MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Employee> &staff, const QDate &month);
 
-// Analyses every employee-day of the month in memory, in the order employee, date.
+// Analyses every employee-day of the month in memory, in the order employee, date: each
+// employee of `staff` once (a repeated USER_ID is skipped), every day of the month. `staff`
+// may be any part of the staff the data was loaded for, so a run over several departments
+// loads its whole staff once and analyses (or splits) department by department.
 QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employee> &staff, const TimeSettings &st,
                                      ErrorSink &sink);
+
+// The days of each employee of a month run's outcomes (they lie together, in date order), by
+// USER_ID. The views point into `run`, which must outlive them.
+QHash<int, std::span<const DayOutcome>> byEmployee(const QVector<DayOutcome> &run);
 
 // The day input of an employee-day of a loaded month (no schedule row: nullopt).
 std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, const QDate &date, int *card1,

@@ -366,7 +366,11 @@ QVector<DayOutcome> TDTab::analyseMonthByProcedures(const QVector<Employee> &sta
     const QDate first(month.year(), month.month(), 1);
     QVector<DayOutcome> out;
     out.reserve(int(staff.size()) * first.daysInMonth());
+    QSet<int> done;
     for (const Employee &e : staff) {
+        if (done.contains(e.userId))
+            continue;
+        done.insert(e.userId);
         for (QDate d = first; d.month() == first.month(); d = d.addDays(1))
             out.append(analyseDayByProcedures(e, d, sink));
     }

@@ -84,10 +84,16 @@ public:
     // holidays, absences) and analysed through the procedures.
     timeacc::DayOutcome analyseDayByProcedures(const timeacc::Employee &e, const QDate &date, timeacc::ErrorSink &sink);
 
-    // A month of a set of employees: in a few set-based statements where the database's
-    // event procedures are this system's own, else day by day through them.
+    // The month of a run's staff, every employee-day analysed: `staff` is the set of employees
+    // of the run (each once in the result, in the order of their first appearance; every day of
+    // the month for each). Only their rows are read, so one employee costs one employee. A run
+    // over several departments passes the staff of all of them at once and splits the result
+    // with timeacc::byEmployee. Through a few set-based statements where the database's event
+    // procedures are this system's own, else day by day through them. Errors of days go to
+    // `sink`; database errors are thrown.
     QVector<timeacc::DayOutcome> analyseMonth(const QVector<timeacc::Employee> &staff, const QDate &month,
                                               timeacc::ErrorSink &sink);
+    // The same day by day through the event procedures.
     QVector<timeacc::DayOutcome> analyseMonthByProcedures(const QVector<timeacc::Employee> &staff,
                                                           const QDate &month, timeacc::ErrorSink &sink);
     bool monthPathAllowed() const { return m_ownProcedures; }

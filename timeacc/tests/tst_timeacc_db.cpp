@@ -321,10 +321,35 @@ void TstTimeaccDb::parity()
             seen << u"absence"_qs;
     }
     QCOMPARE(monthSink.errors().size(), daySink.errors().size());
-    const QStringList all = {u"night"_qs, u"clock"_qs, u"no entry"_qs, u"no exit"_qs, u"double entry"_qs,
+
+    // A run's staff read alone: two employees among 600 codes nobody holds (more than one
+    // slice of bound codes), one of them twice. Each comes once, with the days of the full run.
+    QVector<Employee> run;
+    for (int i = 0; i < 600; ++i)
+        run.append({100000 + i, u"Нет"_qs, false});
+    run.insert(0, staff[3]);
+    run.insert(550, staff[9]);
+    run.append(staff[3]);
+    ErrorSink runSink;
+    const QVector<DayOutcome> part = f.tab->analyseMonth(run, sample.firstMonth, runSink);
+    QCOMPARE(part.size(), 602 * sample.firstMonth.daysInMonth());
+    const auto days = byEmployee(part), all = byEmployee(month);
+    QCOMPARE(days.size(), 602);
+    QVERIFY(days.value(100007).front().status == DayOutcome::NoSchedule);
+    for (const int uid : {staff[3].userId, staff[9].userId}) {
+        const std::span<const DayOutcome> got = days.value(uid), want = all.value(uid);
+        QCOMPARE(got.size(), std::size_t(sample.firstMonth.daysInMonth()));
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i].date, want[i].date);
+            QCOMPARE(got[i].status, want[i].status);
+            QCOMPARE(figures(got[i].result), figures(want[i].result));
+        }
+    }
+
+    const QStringList cases = {u"night"_qs, u"clock"_qs, u"no entry"_qs, u"no exit"_qs, u"double entry"_qs,
                              u"double exit"_qs, u"late"_qs, u"early"_qs, u"leave pass"_qs, u"overtime"_qs,
                              u"holiday"_qs, u"two cards"_qs, u"vip"_qs, u"floating lunch"_qs, u"absence"_qs};
-    for (const QString &c : all)
+    for (const QString &c : cases)
         QVERIFY2(seen.contains(c), qPrintable(c));
 }
 
