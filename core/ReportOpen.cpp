@@ -14,11 +14,15 @@ namespace {
 ReportOpenScript *g_script = nullptr;
 } // namespace
 
+bool openWithDesktop(const QString &path)
+{
+    return QFileInfo::exists(path)
+        && (g_script ? g_script->open(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path)));
+}
+
 bool openReport(const QString &path, const QString &failText, MessageKind kind, QWidget *parent)
 {
-    bool ok = QFileInfo(path).isFile()
-        && (g_script ? g_script->open(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path)));
-    if (ok)
+    if (QFileInfo(path).isFile() && openWithDesktop(path))
         return true;
     switch (kind) {
     case MessageKind::Error: showError(failText, parent); break;

@@ -18,6 +18,10 @@ namespace core {
 bool openReport(const QString &path, const QString &failText, MessageKind kind = MessageKind::Information,
                 QWidget *parent = nullptr);
 
+// Opens a saved report file, or a folder of reports, with the desktop's program for it,
+// showing nothing; false when it is missing or nothing could be started.
+bool openWithDesktop(const QString &path);
+
 // Writes a workbook report to `path` (in the reports folder) with `write` and hands it to the
 // spreadsheet program. A report that cannot be written is shown with the reason and gives an
 // empty path; when no program opens it, the operator is told where it was saved.

@@ -1,0 +1,226 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+// The run of a template workbook report: everything the timesheets and the attendance reports
+// share. No widgets: the window hands in its hooks (timeacc/TFReportRun.h makes them for a form:
+// status label, progress bar, message boxes, the error list window, the desktop's opening).
+//
+// Usage, for a report that makes one workbook per department:
+//
+//   timeacc::ReportRun run(setup, hooks);         // setup: folders, template, its sheets, texts
+//   if (!run.checkTemplate())                      // box shown; nothing made
+//       return;
+//   std::optional<QList<Department>> deps = ...;   // see the department sets below
+//   run.setManyWorkbooks(deps->size() > 1);        // errors collected per run, folder opened
+//   const auto staff = loadDepartmentStaff(conn, tr, codes, from, to, order);   // one read
+//   for (const Department &d : *deps) {
+//       run.status(d.name);
+//       run.makeWorkbook(d.name, d.name, [&](common::Workbook &wb) {
+//           ... fill wb, run.addError("...") for each bad employee, run.progress(i, n) ...
+//       });                                        // saved (or refused with its reason)
+//       if (run.stopped()) break;                  // the folder cannot be written
+//   }
+//   run.finish();                                  // error list, opening, closing message
+//
+// Department sets: `oneDepartment`, `withDescendants` (a department and every department below
+// it, any depth), `departmentList` (the operator's departments by name, after
+// `confirmAllDepartments`) or `operatorTree` (the operator's departments with their structure).
+// Every set holds each department once.
+
+namespace common {
+class Workbook;
+}
+namespace core {
+class DepStructure;
+}
+namespace db {
+class Connection;
+class Transaction;
+}
+
+namespace timeacc {
+
+struct Department
+{
+    int code = 0;
+    QString name;
+    bool operator==(const Department &o) const = default;
+};
+
+// How a run talks to its window. A hook left empty does nothing (ask: Yes, open*: false).
+struct RunHooks
+{
+    std::function<void(const QString &text)> status;           // status label
+    // Progress bar; the window repaints here and keeps its controls disabled meanwhile.
+    std::function<void(int value, int maximum)> progress;
+    std::function<bool(const QString &question)> ask;          // Yes/No question
+    std::function<void(const QString &text)> information;      // information box
+    std::function<void(const QString &text)> error;            // error box
+    std::function<void(const QStringList &lines)> showErrors;  // the error list window, modal
+    std::function<bool(const QString &file)> openFile;         // one finished workbook
+    std::function<bool(const QString &folder)> openFolder;     // the folder of many workbooks
+};
+
+// What a report tells the run about itself.
+struct RunSetup
+{
+    QString progDir;          // program folder (GProgDir), holds the template
+    QString reportsPath;      // reports folder (GReportsPath); empty: the program folder
+    QString templateName;     // "Template_Tabel.xlsx"
+    QString templateMissing;  // box when the template is missing: "Шаблон табеля \"...\" не найден!"
+    QString wrongTemplate;    // box when it is no workbook or lacks a sheet: "Шаблон не верного формата!"
+    QStringList sheets;       // sheets the template must hold
+    QString errorSheet;       // sheet that receives the workbook's error lines ("" = none)
+    QString errorTitle;       // cell A1 of that sheet
+    QString openFailed;       // box when the spreadsheet program cannot open a workbook
+    QString doneTitle = QStringLiteral("Отчеты сохранены в папке");   // closing message of many workbooks
+};
+
+class ReportRun
+{
+public:
+    ReportRun(RunSetup setup, RunHooks hooks);
+    ~ReportRun();
+    ReportRun(const ReportRun &) = delete;
+    ReportRun &operator=(const ReportRun &) = delete;
+
+    // Reports folder of the run, with a trailing "/".
+    const QString &folder() const { return m_folder; }
+    QString templatePath() const;
+
+    // The template exists and opens as a workbook with the named sheets, and the reports folder
+    // can be written. Otherwise the box says which (template missing, wrong template, folder)
+    // and the run is stopped.
+    bool checkTemplate();
+
+    // Many workbooks: each one's error lines go, headed by its department's name, to the run's
+    // list shown at the end, and the end opens the folder instead of each workbook.
+    void setManyWorkbooks(bool many) { m_many = many; }
+    bool manyWorkbooks() const { return m_many; }
+
+    // One workbook: the template opened, `fill` run on it, its error lines written to the error
+    // sheet, and saved in the reports folder as `name` (characters a file name may not hold
+    // removed, ".xlsx" added; a name used before in this run gets " (2)", " (3)" ...; a file of
+    // an earlier run is replaced). Nothing is written when `fill` throws or the file cannot be
+    // written: the reason is shown (one workbook) or becomes a line of the run's list (many).
+    // `department` heads its error lines in the run's list. Returns the saved path, or "".
+    QString makeWorkbook(const QString &name, const QString &department,
+                         const std::function<void(common::Workbook &wb)> &fill);
+
+    // Error lines of the workbook being made.
+    void addError(const QString &line);
+    const QStringList &workbookErrors() const { return m_bookErrors; }
+    // Error lines of the run so far (many workbooks).
+    const QStringList &runErrors() const { return m_runErrors; }
+
+    void status(const QString &text) const;
+    void progress(int value, int maximum) const;
+    bool ask(const QString &question) const;
+
+    // The run cannot go on (template or folder failed); later workbooks are refused.
+    bool stopped() const { return m_stopped; }
+    void stop() { m_stopped = true; }
+
+    // Workbooks saved so far, in order.
+    const QStringList &results() const { return m_results; }
+
+    // End of the run: the run's error lines in one error list, then the result opened (one
+    // workbook) or the folder opened and the files listed (many). Status and progress cleared.
+    void finish();
+
+    // The closing message of a run of many workbooks.
+    static QString doneMessage(const QString &title, const QString &folder, const QStringList &files);
+
+private:
+    RunSetup m_setup;
+    RunHooks m_hooks;
+    QString m_folder;
+    bool m_many = false;
+    bool m_stopped = false;
+    QStringList m_bookErrors, m_runErrors, m_results;
+    struct Names;
+    std::unique_ptr<Names> m_names;
+};
+
+// Reports folder: the setting, or the program folder when it is empty; with a trailing "/".
+QString reportsFolder(const QString &reportsPath, const QString &progDir);
+
+// --- department sets (each department once, in the order given)
+
+// The question asked before a run over all the operator's departments, or "" when none is
+// asked: an operator with every department is always asked; any other only above 2.
+QString allDepartmentsQuestion(const QString &workDeps, int count);
+// Asks it through the hooks; false when the operator says No.
+bool confirmAllDepartments(const RunHooks &hooks, const QString &workDeps, int count);
+
+// The operator's departments by name (the main window's department list): "ALL" every
+// department, "" none, else the comma list of codes.
+QList<Department> departmentList(db::Connection &conn, db::Transaction &tr, const QString &workDeps);
+
+// Every department by code, with its name.
+QHash<int, QString> departmentNames(db::Connection &conn, db::Transaction &tr);
+
+// `code` and every department below it, depth-first in structure order, to any depth.
+QList<Department> withDescendants(const core::DepStructure &st, const QHash<int, QString> &names, int code);
+
+// The operator's departments with their structure, as the main window's tree shows them:
+// "ALL" the whole structure then the departments outside it; a code list each listed
+// department with its descendants. A department listed twice (or below another listed one)
+// is walked once.
+QList<Department> operatorTree(const core::DepStructure &st, const QHash<int, QString> &names,
+                               const QString &operDeps);
+
+// Reads both through the connection.
+QList<Department> withDescendants(db::Connection &conn, db::Transaction &tr, int code);
+QList<Department> operatorTree(db::Connection &conn, db::Transaction &tr, const QString &operDeps);
+
+// --- staff of departments over a period
+
+// One service-history period of an employee in a department, clipped to the asked period.
+struct StaffPeriod
+{
+    QDate from, to;
+    int professionId = 0;
+};
+
+struct StaffMember
+{
+    int userId = 0;
+    QString fName, sName, mName;   // surname, first name, patronymic
+    QString tabn;                  // personnel number
+    QString fio;                   // "surname first-name patronymic"
+    bool vip = false;
+    int professionId = 0;          // current job (PERSONNEL)
+    QVector<StaffPeriod> periods;  // in the department, by start
+};
+
+// The order of the staff lists (INI [Отчеты] "Сортировка": "FIO" by name, anything else by
+// personnel number). By name, the report chooses the columns.
+enum class NameOrder { SurnameFirstName, FullName };
+struct StaffOrder
+{
+    bool byName = true;
+    NameOrder names = NameOrder::SurnameFirstName;
+    static StaffOrder fromSetting(const QString &sort, NameOrder names = NameOrder::SurnameFirstName)
+    {
+        return {sort.trimmed().compare(QStringLiteral("FIO"), Qt::CaseInsensitive) == 0, names};
+    }
+};
+
+// The staff of every department of `departments` over from..to (employees, CLI_KIND > 0, with a
+// history row there meeting the period), read in one statement, by department, in `order`.
+// Throws db::Error.
+QHash<int, QVector<StaffMember>> loadDepartmentStaff(db::Connection &conn, db::Transaction &tr,
+                                                     const QList<int> &departments, const QDate &from,
+                                                     const QDate &to, const StaffOrder &order);
+
+} // namespace timeacc

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "timeacc/ReportRun.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+// The window side of a report run (timeacc/ReportRun.h): while it lives, the form's controls
+// are disabled, closing it waits, the cursor is the hourglass and the form still repaints
+// whenever the run reports progress. Its hooks show the run's status, progress, questions,
+// boxes and error lists in the form and open the results with the desktop's programs.
+//
+//   TFReportRun busy(this, L, PBar, QStringLiteral("Не удается вызвать MS Excel!"));
+//   timeacc::ReportRun run(setup, busy.hooks());
+class TFReportRun
+{
+public:
+    TFReportRun(QWidget *form, QLabel *status, QProgressBar *bar, QString openFailed);
+    ~TFReportRun();
+    TFReportRun(const TFReportRun &) = delete;
+    TFReportRun &operator=(const TFReportRun &) = delete;
+
+    timeacc::RunHooks hooks() const;
+    // True while a run holds the form (its close is refused meanwhile).
+    static bool isBusy(const QWidget *form);
+
+private:
+    class CloseFilter;
+    QPointer<QWidget> m_form;
+    QPointer<QLabel> m_status;
+    QPointer<QProgressBar> m_bar;
+    QString m_openFailed;
+    QList<QPointer<QWidget>> m_disabled;
+    CloseFilter *m_filter = nullptr;
+};
+
+// Test hook: while installed, error lists are recorded instead of shown modally.
+class ErrorListScript
+{
+public:
+    ErrorListScript();
+    ~ErrorListScript();
+    ErrorListScript(const ErrorListScript &) = delete;
+    ErrorListScript &operator=(const ErrorListScript &) = delete;
+
+    const QList<QStringList> &shown() const { return m_shown; }
+    void record(const QStringList &lines) { m_shown << lines; }
+
+private:
+    QList<QStringList> m_shown;
+};

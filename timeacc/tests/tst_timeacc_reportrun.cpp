@@ -1,0 +1,439 @@
+// The run service of the workbook reports: the reports folder and its fallback, names kept
+// distinct within a run, the template and folder checks, error lines per workbook and per run,
+// the results opened, the department sets walked once each, the staff of departments.
+#include "timeacc/ReportRun.h"
+#include "timeacc/TFReportRun.h"
+
+#include "common/Workbook.h"
+#include "core/DepTree.h"
+#include "core/tests/OfficeFixture.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace timeacc;
+
+namespace {
+
+// What the hooks were asked to do.
+struct Recorder
+{
+    QStringList information, errors, questions, opened, folders;
+    QList<QStringList> errorLists;
+    bool answer = true;
+    RunHooks hooks()
+    {
+        RunHooks h;
+        h.information = [this](const QString &t) { information << t; };
+        h.error = [this](const QString &t) { errors << t; };
+        h.ask = [this](const QString &q) {
+            questions << q;
+            return answer;
+        };
+        h.showErrors = [this](const QStringList &l) { errorLists << l; };
+        h.openFile = [this](const QString &f) {
+            opened << f;
+            return true;
+        };
+        h.openFolder = [this](const QString &f) {
+            folders << f;
+            return true;
+        };
+        return h;
+    }
+};
+
+// A program folder with a template of the sheets "Tab", "Error", "Form".
+struct ProgFolder
+{
+    QTemporaryDir dir;
+    QString prog() const { return dir.path() + u'/'; }
+    void makeTemplate(const QStringList &sheets = {u"Tab"_qs, u"Error"_qs, u"Form"_qs})
+    {
+        common::Workbook wb;
+        wb.sheet(1).setName(sheets.first());
+        for (int i = 1; i < sheets.size(); ++i)
+            wb.addSheet(sheets[i]);
+        wb.save(prog() + u"Template_Tabel.xlsx"_qs);
+    }
+    RunSetup setup(const QString &reports = {}) const
+    {
+        RunSetup s;
+        s.progDir = prog();
+        s.reportsPath = reports;
+        s.templateName = u"Template_Tabel.xlsx"_qs;
+        s.templateMissing = u"Шаблон табеля \"Template_Tabel.xlsx\" не найден!"_qs;
+        s.wrongTemplate = u"Шаблон не верного формата!"_qs;
+        s.sheets = {u"Tab"_qs, u"Error"_qs, u"Form"_qs};
+        s.errorSheet = u"Error"_qs;
+        s.errorTitle = u"Список ошибок при составлении табеля"_qs;
+        s.openFailed = u"Не удается вызвать MS Excel!"_qs;
+        return s;
+    }
+};
+
+void mark(common::Workbook &wb, const QString &text)
+{
+    wb.sheet(u"Tab"_qs).setValue(1, 1, text);
+}
+
+} // namespace
+
+class TestReportRun : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void folderFallback_data();
+    void folderFallback();
+    void namesWithinAndAcrossRuns();
+    void templateAndFolderChecks();
+    void oneWorkbookErrorsAndOpening();
+    void manyWorkbooksCollectAndOpenFolder();
+    void failedFillWritesNothing();
+    void allDepartmentsQuestion_data();
+    void allDepartmentsQuestion();
+    void departmentWalks();
+    void staffOfDepartments();
+    void windowHeldWhileRunning();
+};
+
+void TestReportRun::folderFallback_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("empty setting: program folder") << QString() << u"/opt/korv/"_qs;
+    QTest::newRow("blanks only: program folder") << u"   "_qs << u"/opt/korv/"_qs;
+    QTest::newRow("folder without slash") << u"/srv/rep"_qs << u"/srv/rep/"_qs;
+    QTest::newRow("folder with slash") << u"/srv/rep/"_qs << u"/srv/rep/"_qs;
+}
+
+void TestReportRun::folderFallback()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, folder);
+    QCOMPARE(reportsFolder(setting, u"/opt/korv/"_qs), folder);
+}
+
+void TestReportRun::namesWithinAndAcrossRuns()
+{
+    ProgFolder pf;
+    pf.makeTemplate();
+    Recorder rec;
+    QStringList first;
+    {
+        ReportRun run(pf.setup(), rec.hooks());
+        QVERIFY(run.checkTemplate());
+        QCOMPARE(run.folder(), pf.prog());
+        run.setManyWorkbooks(true);
+        // Two departments whose cleaned names agree, and one full of forbidden characters.
+        for (const QString &n : {u"Цех 1/2"_qs, u"Цех 12"_qs, u"Склад: \"A\"*?"_qs})
+            first << run.makeWorkbook(n, n, [&](common::Workbook &wb) { mark(wb, n); });
+        run.finish();
+    }
+    QCOMPARE(first, (QStringList{pf.prog() + u"Цех 12.xlsx"_qs, pf.prog() + u"Цех 12 (2).xlsx"_qs,
+                                 pf.prog() + u"Склад A.xlsx"_qs}));
+    QCOMPARE(common::Workbook::open(first[0]).sheet(u"Tab"_qs).value(1, 1).text(), u"Цех 1/2"_qs);
+    QCOMPARE(common::Workbook::open(first[1]).sheet(u"Tab"_qs).value(1, 1).text(), u"Цех 12"_qs);
+
+    // A later run replaces the earlier file instead of adding " (2)".
+    ReportRun again(pf.setup(), rec.hooks());
+    QVERIFY(again.checkTemplate());
+    const QString path = again.makeWorkbook(u"Цех 12"_qs, u"Цех 12"_qs, [](common::Workbook &wb) { mark(wb, u"new"_qs); });
+    QCOMPARE(path, first[0]);
+    QCOMPARE(common::Workbook::open(path).sheet(u"Tab"_qs).value(1, 1).text(), u"new"_qs);
+}
+
+void TestReportRun::templateAndFolderChecks()
+{
+    ProgFolder pf;
+    {
+        Recorder rec;
+        ReportRun run(pf.setup(), rec.hooks());
+        QVERIFY(!run.checkTemplate());
+        QCOMPARE(rec.information, QStringList{u"Шаблон табеля \"Template_Tabel.xlsx\" не найден!"_qs});
+        QVERIFY(run.stopped());
+        QVERIFY(run.makeWorkbook(u"x"_qs, u"x"_qs, [](common::Workbook &) {}).isEmpty());
+    }
+    {
+        // An empty file, and a workbook without the sheet "Error".
+        QFile f(pf.prog() + u"Template_Tabel.xlsx"_qs);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        Recorder rec;
+        ReportRun run(pf.setup(), rec.hooks());
+        QVERIFY(!run.checkTemplate());
+        pf.makeTemplate({u"Tab"_qs, u"Form"_qs});
+        ReportRun run2(pf.setup(), rec.hooks());
+        QVERIFY(!run2.checkTemplate());
+        QCOMPARE(rec.information, (QStringList{u"Шаблон не верного формата!"_qs, u"Шаблон не верного формата!"_qs}));
+    }
+    {
+        // A reports folder that cannot be made (a file of that name): one box before any department.
+        pf.makeTemplate();
+        const QString ro = pf.prog() + u"ro"_qs;
+        QFile blocker(ro);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Recorder rec;
+        ReportRun run(pf.setup(ro), rec.hooks());
+        QVERIFY(!run.checkTemplate());
+        QCOMPARE(rec.errors.size(), 1);
+        QVERIFY(rec.errors.first().startsWith(u"Ошибка при создании файла в папке"_qs));
+    }
+}
+
+void TestReportRun::oneWorkbookErrorsAndOpening()
+{
+    ProgFolder pf;
+    pf.makeTemplate();
+    Recorder rec;
+    ReportRun run(pf.setup(u"rep"_qs.prepend(pf.prog())), rec.hooks());
+    QVERIFY(run.checkTemplate());
+    const QString path = run.makeWorkbook(u"Иванов И.И."_qs, u"Иванов"_qs, [&](common::Workbook &) {
+        run.addError(u"Иванов - нет графика за Март2024г."_qs);
+        run.addError(u"Иванов - не выдана карта 01.03.2024"_qs);
+    });
+    QCOMPARE(path, pf.prog() + u"rep/Иванов И.И..xlsx"_qs);
+    // A single workbook shows its list at once.
+    QCOMPARE(rec.errorLists.size(), 1);
+    QCOMPARE(rec.errorLists.first().size(), 2);
+    const common::Workbook wb = common::Workbook::open(path);
+    const common::Worksheet &err = wb.sheet(u"Error"_qs);
+    QCOMPARE(err.value(1, 1).text(), u"Список ошибок при составлении табеля"_qs);
+    QVERIFY(err.value(2, 1).isEmpty());
+    QCOMPARE(err.value(3, 1).text(), u"Иванов - нет графика за Март2024г."_qs);
+    QCOMPARE(err.value(4, 1).text(), u"Иванов - не выдана карта 01.03.2024"_qs);
+    run.finish();
+    QCOMPARE(rec.opened, QStringList{path});
+    QVERIFY(rec.folders.isEmpty());
+    QVERIFY(rec.information.isEmpty());
+
+    // The spreadsheet program missing: the operator is told where the file is.
+    Recorder rec2;
+    RunHooks h = rec2.hooks();
+    h.openFile = [](const QString &) { return false; };
+    ReportRun run2(pf.setup(), h);
+    QVERIFY(run2.checkTemplate());
+    QVERIFY(!run2.makeWorkbook(u"a"_qs, u"a"_qs, [](common::Workbook &) {}).isEmpty());
+    run2.finish();
+    QCOMPARE(rec2.information.size(), 1);
+    QVERIFY(rec2.information.first().startsWith(u"Не удается вызвать MS Excel!"_qs));
+    QVERIFY(rec2.information.first().contains(u"a.xlsx"_qs));
+}
+
+void TestReportRun::manyWorkbooksCollectAndOpenFolder()
+{
+    ProgFolder pf;
+    pf.makeTemplate();
+    Recorder rec;
+    ReportRun run(pf.setup(), rec.hooks());
+    QVERIFY(run.checkTemplate());
+    run.setManyWorkbooks(true);
+    run.makeWorkbook(u"Цех 1"_qs, u"Цех 1"_qs, [&](common::Workbook &) { run.addError(u"e1"_qs); });
+    run.makeWorkbook(u"Цех 2"_qs, u"Цех 2"_qs, [](common::Workbook &) {});
+    run.makeWorkbook(u"Цех 3"_qs, u"Цех 3"_qs, [&](common::Workbook &) {
+        run.addError(u"e3a"_qs);
+        run.addError(u"e3b"_qs);
+    });
+    QVERIFY(rec.errorLists.isEmpty());   // nothing shown while the run works
+    run.finish();
+    QCOMPARE(rec.errorLists.size(), 1);
+    QCOMPARE(rec.errorLists.first(),
+             (QStringList{u"Цех 1"_qs, u"e1"_qs, QString(), u"Цех 3"_qs, u"e3a"_qs, u"e3b"_qs}));
+    QVERIFY(rec.opened.isEmpty());
+    QCOMPARE(rec.folders, QStringList{pf.prog()});
+    QCOMPARE(rec.information.size(), 1);
+    for (const QString &n : {u"Цех 1.xlsx"_qs, u"Цех 2.xlsx"_qs, u"Цех 3.xlsx"_qs})
+        QVERIFY2(rec.information.first().contains(n), qPrintable(rec.information.first()));
+
+    // A long list names twenty files and counts the rest.
+    QStringList files;
+    for (int i = 1; i <= 25; ++i)
+        files << u"/r/Цех %1.xlsx"_qs.arg(i);
+    const QString text = ReportRun::doneMessage(u"Табели сохранены в папке"_qs, u"/r/"_qs, files);
+    QVERIFY(text.contains(u"Цех 20.xlsx"_qs));
+    QVERIFY(!text.contains(u"Цех 21.xlsx"_qs));
+    QVERIFY(text.endsWith(u"... и еще 5"_qs));
+}
+
+void TestReportRun::failedFillWritesNothing()
+{
+    ProgFolder pf;
+    pf.makeTemplate();
+    for (bool many : {false, true}) {
+        Recorder rec;
+        ReportRun run(pf.setup(), rec.hooks());
+        QVERIFY(run.checkTemplate());
+        run.setManyWorkbooks(many);
+        const QString path = run.makeWorkbook(u"Сбой"_qs, u"Сбой"_qs, [&](common::Workbook &) {
+            run.addError(u"line"_qs);
+            throw std::runtime_error("connection lost");
+        });
+        QVERIFY(path.isEmpty());
+        QVERIFY(!QFile::exists(pf.prog() + u"Сбой.xlsx"_qs));
+        run.finish();
+        QVERIFY(rec.opened.isEmpty());
+        if (many) {
+            QVERIFY(rec.errors.isEmpty());
+            QCOMPARE(rec.errorLists.size(), 1);
+            QCOMPARE(rec.errorLists.first().first(), u"Сбой"_qs);
+            QVERIFY(rec.errorLists.first().at(1).contains(u"connection lost"_qs));
+        } else {
+            QCOMPARE(rec.errors.size(), 1);
+            QVERIFY(rec.errors.first().contains(u"connection lost"_qs));
+            QVERIFY(rec.errorLists.isEmpty());
+        }
+    }
+}
+
+void TestReportRun::allDepartmentsQuestion_data()
+{
+    QTest::addColumn<QString>("workDeps");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("question");
+    const QString all = u"Вам разрешена работа со всеми подразделениями. Формирование табелей может занять "
+                        "длительное время. Продолжить?"_qs;
+    QTest::newRow("every department, however few") << u"ALL"_qs << 1 << all;
+    QTest::newRow("two departments: no question") << u"5,7"_qs << 2 << QString();
+    QTest::newRow("three departments: the count")
+        << u"5,7,9"_qs << 3
+        << u"Количество подотчетных вам подразделений = 3. Формирование табелей может занять длительное время. Продолжить?"_qs;
+}
+
+void TestReportRun::allDepartmentsQuestion()
+{
+    QFETCH(QString, workDeps);
+    QFETCH(int, count);
+    QFETCH(QString, question);
+    QCOMPARE(timeacc::allDepartmentsQuestion(workDeps, count), question);
+    Recorder rec;
+    rec.answer = false;
+    QCOMPARE(confirmAllDepartments(rec.hooks(), workDeps, count), question.isEmpty());
+}
+
+void TestReportRun::departmentWalks()
+{
+    // 1 ─ 2 ─ 4 ─ 5      3 (top)      9: no structure row      6: structure row, no department
+    //     └ 6 ─ 7
+    // 8 is placed under 5 and 5 again under 8 (a loop).
+    using core::StructRow;
+    QList<StructRow> rows{{1, 0, 0, true, u"Завод"_qs},  {2, 1, 1, true, u"Цех"_qs},   {4, 2, 2, true, u"Участок"_qs},
+                          {5, 4, 3, true, u"Бригада"_qs}, {8, 5, 4, true, u"Смена"_qs}, {5, 8, 5, true, u"Бригада"_qs},
+                          {6, 1, 6, false, QString()},    {7, 6, 7, true, u"Склад"_qs}, {3, 0, 8, true, u"Офис"_qs}};
+    const core::DepStructure st(rows);
+    QHash<int, QString> names{{1, u"Завод"_qs}, {2, u"Цех"_qs},  {3, u"Офис"_qs},  {4, u"Участок"_qs},
+                              {5, u"Бригада"_qs}, {7, u"Склад"_qs}, {8, u"Смена"_qs}, {9, u"Охрана"_qs}};
+    auto codes = [](const QList<Department> &l) {
+        QList<int> c;
+        for (const Department &d : l)
+            c << d.code;
+        return c;
+    };
+    QCOMPARE(codes(withDescendants(st, names, 2)), (QList<int>{2, 4, 5, 8}));
+    // Through a structure row without a department to the one below it.
+    QCOMPARE(codes(withDescendants(st, names, 1)), (QList<int>{1, 2, 4, 5, 8, 7}));
+    QCOMPARE(withDescendants(st, names, 2).first().name, u"Цех"_qs);
+    QCOMPARE(codes(withDescendants(st, names, 9)), QList<int>{9});
+    QCOMPARE(codes(withDescendants(st, names, 42)), QList<int>{});
+    // A department listed twice, and one below another listed one, walked once.
+    QCOMPARE(codes(operatorTree(st, names, u"4,2,4,x,3"_qs)), (QList<int>{4, 5, 8, 2, 3}));
+    QCOMPARE(codes(operatorTree(st, names, u"ALL"_qs)), (QList<int>{1, 2, 4, 5, 8, 7, 3, 9}));
+    QCOMPARE(codes(operatorTree(st, names, QString())), QList<int>{});
+}
+
+void TestReportRun::staffOfDepartments()
+{
+    core::tests::Office office;
+    office.exec(u"insert into DEPARTMENT (CODE, NAME) values (901, 'Цех А')"_qs);
+    office.exec(u"insert into DEPARTMENT (CODE, NAME) values (902, 'Цех Б')"_qs);
+    office.exec(u"insert into DEPARTMENT (CODE, NAME) values (903, 'Цех В')"_qs);
+    struct P { int id; const char *f, *s, *tabn; int kind; };
+    for (const P &p : {P{9001, "Яковлев", "Петр", "0003", 1}, P{9002, "Антонов", "Иван", "0002", 1},
+                       P{9003, "Борисов", "Олег", "0001", 1}, P{9004, "Гость", "Гость", "0009", 0}})
+        office.exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, CLI_KIND, VIP) "
+                    "values (:id, :f, :s, '', :t, :k, '0')"_qs,
+                    {{u"id"_qs, p.id}, {u"f"_qs, QString::fromUtf8(p.f)}, {u"s"_qs, QString::fromUtf8(p.s)},
+                     {u"t"_qs, QString::fromUtf8(p.tabn)}, {u"k"_qs, p.kind}});
+    int code = 95000;
+    auto hist = [&](int user, int dep, const char *from, const char *to) {
+        office.exec(u"insert into PERS_HISTORY (CODE, USER_ID, DEPARTMENT_ID, DATE_START, DATE_END, PROFESSION_ID) "
+                    "values (:c, :u, :d, :f, :t, 0)"_qs,
+                    {{u"c"_qs, ++code}, {u"u"_qs, user}, {u"d"_qs, dep},
+                     {u"f"_qs, QDate::fromString(QString::fromUtf8(from), u"yyyy-MM-dd"_qs)},
+                     {u"t"_qs, to ? QVariant(QDate::fromString(QString::fromUtf8(to), u"yyyy-MM-dd"_qs)) : QVariant()}});
+    };
+    hist(9001, 901, "2020-01-01", nullptr);
+    hist(9002, 901, "2020-01-01", "2024-03-09");   // moved to Б on the 10th
+    hist(9002, 902, "2024-03-10", "2024-03-20");   // and back to А on the 21st
+    hist(9002, 901, "2024-03-21", nullptr);
+    hist(9003, 902, "2024-03-31", nullptr);        // joins on the month's last day
+    hist(9003, 903, "2024-02-01", "2024-02-29");   // left before the month
+    hist(9004, 901, "2020-01-01", nullptr);        // not staff
+    db::Transaction tr(office.tdb.connection(), db::TransactionParams::reading());
+    const QDate from(2024, 3, 1), to(2024, 3, 31);
+    const auto byName = loadDepartmentStaff(office.tdb.connection(), tr, {901, 902, 903}, from, to,
+                                            StaffOrder::fromSetting(u"FIO"_qs));
+    QCOMPARE(byName.value(901).size(), 2);
+    QCOMPARE(byName.value(901)[0].userId, 9002);   // Антонов before Яковлев
+    QCOMPARE(byName.value(901)[1].userId, 9001);
+    const QVector<StaffPeriod> &p = byName.value(901)[0].periods;
+    QCOMPARE(p.size(), 2);
+    QCOMPARE(p[0].from, from);
+    QCOMPARE(p[0].to, QDate(2024, 3, 9));
+    QCOMPARE(p[1].from, QDate(2024, 3, 21));
+    QCOMPARE(p[1].to, to);
+    QCOMPARE(byName.value(902).size(), 2);
+    QCOMPARE(byName.value(902)[1].userId, 9003);
+    QCOMPARE(byName.value(902)[1].periods.first().from, to);
+    QVERIFY(!byName.contains(903));
+    QCOMPARE(byName.value(901)[0].fio, u"Антонов Иван "_qs);
+
+    const auto byTabn = loadDepartmentStaff(office.tdb.connection(), tr, {902}, from, to, StaffOrder::fromSetting(u"TABN"_qs));
+    QCOMPARE(byTabn.value(902)[0].userId, 9003);   // 0001 before 0002
+    QCOMPARE(byTabn.value(902)[1].userId, 9002);
+}
+
+void TestReportRun::windowHeldWhileRunning()
+{
+    QDialog form;
+    auto *lay = new QVBoxLayout(&form);
+    auto *make = new QPushButton(u"Создать"_qs, &form);
+    auto *off = new QPushButton(u"off"_qs, &form);
+    off->setEnabled(false);
+    auto *label = new QLabel(&form);
+    auto *bar = new QProgressBar(&form);
+    for (QWidget *w : {static_cast<QWidget *>(make), static_cast<QWidget *>(off), static_cast<QWidget *>(label),
+                       static_cast<QWidget *>(bar)})
+        lay->addWidget(w);
+    form.show();
+    {
+        TFReportRun busy(&form, label, bar, u"Не удается вызвать MS Excel!"_qs);
+        const RunHooks h = busy.hooks();
+        h.status(u"Цех 1"_qs);
+        h.progress(3, 10);
+        QVERIFY(TFReportRun::isBusy(&form));
+        QVERIFY(!make->isEnabled());
+        QVERIFY(label->isEnabled() && bar->isEnabled());
+        QCOMPARE(label->text(), u"Цех 1"_qs);
+        QCOMPARE(bar->value(), 3);
+        QCOMPARE(bar->maximum(), 10);
+        QVERIFY(!form.close());   // closing waits for the run
+        QVERIFY(form.isVisible());
+    }
+    QVERIFY(!TFReportRun::isBusy(&form));
+    QVERIFY(make->isEnabled());
+    QVERIFY(!off->isEnabled());   // what was off before stays off
+    QVERIFY(label->text().isEmpty());
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(form.close());
+}
+
+QTEST_MAIN(TestReportRun)
+#include "tst_timeacc_reportrun.moc"
