@@ -173,27 +173,41 @@ bool HttpSnapshotSource::start(QString *why)
             *why = QStringLiteral("Не задан или неверен адрес IP-камеры");
         return false;
     }
+    m_thread = new QThread;
     m_worker = new HttpSnapshotWorker(m_url, m_user, m_password);
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_worker->moveToThread(m_thread);
+    // Once the loop has ended the worker goes, and the thread object after it: whoever stops
+    // the source never has to outwait the thread.
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     // Queued: the window thread never waits for the snapshot thread, so joining it cannot deadlock.
     connect(m_worker, &HttpSnapshotWorker::snapshot, this, &HttpSnapshotSource::onSnapshot, Qt::QueuedConnection);
     connect(m_worker, &HttpSnapshotWorker::failure, this, &HttpSnapshotSource::onFailure, Qt::QueuedConnection);
-    connect(&m_thread, &QThread::started, m_worker, &HttpSnapshotWorker::begin);
-    m_thread.start();
+    connect(m_thread, &QThread::started, m_worker, &HttpSnapshotWorker::begin);
+    m_thread->start();
     return true;
 }
 
 void HttpSnapshotSource::stop()
 {
-    if (!m_thread.isRunning())
+    if (!m_thread)
         return;
+    QThread *t = m_thread;
     HttpSnapshotWorker *w = m_worker;
-    QMetaObject::invokeMethod(w, [w] { w->shutdown(); }, Qt::QueuedConnection);
-    // Bounded: a request in flight is aborted at once, so the thread ends promptly.
-    if (!m_thread.wait(SnapshotTimeoutMs + 1000))
-        qWarning("the IP camera thread did not end in time");
+    m_thread = nullptr;
     m_worker = nullptr;
+    // Nothing the worker still sends reaches this object any more.
+    disconnect(w, nullptr, this, nullptr);
+    QMetaObject::invokeMethod(w, [w] { w->shutdown(); }, Qt::QueuedConnection);
+    // A request in flight is aborted at once, so the thread normally ends within moments.
+    // One that does not is left to end on its own and free itself: the program goes on (or
+    // exits) instead of destroying a running thread, which would abort it.
+    if (t->wait(StopWaitMs)) {
+        delete t;   // finished: its deferred deletions are not needed any more
+        return;
+    }
+    // Its finished signal frees it later; at the program's end it simply ends with the process.
+    qWarning("the IP camera thread did not end within %d ms; it is left to end on its own", StopWaitMs);
 }
 
 void HttpSnapshotSource::onSnapshot(const QImage &img)

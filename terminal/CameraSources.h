@@ -69,7 +69,11 @@ public:
 
     // When the last snapshot arrived (invalid when none has).
     QDateTime frameStamp() const { return m_stamp; }
-    bool isRunning() const { return m_thread.isRunning(); }
+    bool isRunning() const { return m_thread && m_thread->isRunning(); }
+    // The snapshot thread while the source runs (null otherwise).
+    QThread *snapshotThread() const { return m_thread; }
+    // How long stop() waits for the thread before leaving it to end on its own.
+    static constexpr int StopWaitMs = 2000;
 
 Q_SIGNALS:
     void snapshotArrived();
@@ -81,7 +85,7 @@ private:
 
     QUrl m_url;
     QString m_user, m_password;
-    QThread m_thread;
+    QThread *m_thread = nullptr;   // frees itself once it has ended
     HttpSnapshotWorker *m_worker = nullptr;
     mutable QMutex m_lock;   // guards m_image
     QImage m_image;

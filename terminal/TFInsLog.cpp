@@ -6,6 +6,7 @@
 #include "common/ReaderSettings.h"
 #include "core/Help.h"
 #include "core/Messages.h"
+#include "terminal/PassTrace.h"
 #include "terminal/TermGlobals.h"
 
 #include <QApplication>
@@ -102,6 +103,11 @@ TFInsLog::TFInsLog(TMainDM &dm, const QList<Confirmer> &confirmers, QWidget *par
         b->setMinimumSize(200, 48);
         b->setFocusPolicy(Qt::StrongFocus);
     }
+    // The pressed event stands out in its own colour; the other stays plain.
+    SBStart->setStyleSheet(QStringLiteral("QToolButton:checked { background: #1b8a2e; color: white; font-weight: bold;"
+                                          " border: 3px solid #0b4d17; }"));
+    SBStop->setStyleSheet(QStringLiteral("QToolButton:checked { background: #8b1a1a; color: white; font-weight: bold;"
+                                         " border: 3px solid #4d0b0b; }"));
     LL = new QLabel(gEvent);
     LL->setObjectName(QStringLiteral("LL"));
     QFont big = LL->font();
@@ -118,7 +124,9 @@ TFInsLog::TFInsLog(TMainDM &dm, const QList<Confirmer> &confirmers, QWidget *par
     PanelBot->setObjectName(QStringLiteral("PanelBot"));
     LBlock = new QLabel(QStringLiteral("Карта заблокирована!"), bottom);
     LBlock->setObjectName(QStringLiteral("LBlock"));
-    LBlock->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    // The refusal is the first thing the guard must see: as large as the event's name, in red.
+    LBlock->setFont(big);
+    LBlock->setStyleSheet(QStringLiteral("color: red;"));
     LBlock->setVisible(false);
     PSave = new QWidget(bottom);
     PSave->setObjectName(QStringLiteral("PSave"));
@@ -206,6 +214,10 @@ void TFInsLog::SetBlocked()
 {
     m_blocked = true;
     LBlock->setVisible(true);
+    // No event can be registered: the preselected one is neither named nor offered.
+    LL->clear();
+    SBStart->setEnabled(false);
+    SBStop->setEnabled(false);
     PSave->hide();
     Timer1->stop();
     Timer2->stop();
@@ -238,6 +250,8 @@ void TFInsLog::SBStopClick()
 void TFInsLog::SetLL()
 {
     LL->clear();
+    if (m_blocked)
+        return;
     if (SBStart->isChecked()) {
         LL->setText(QStringLiteral("ВХОД"));
         LL->setStyleSheet(QStringLiteral("color: green;"));
@@ -307,7 +321,13 @@ bool TFInsLog::RegUser()
     rec.termName = GTermName;
     if (FStop)
         rec.stopFrame = StopFrame;
+    m_record = rec;
+    qCInfo(lcPass, "save: card %s, event %d", qPrintable(NHex), ev);
     m_result = m_dm.writePass(rec);
+    qCInfo(lcPass, "save: card %s, pass %d %s", qPrintable(NHex), m_result.n,
+           m_result.kind == PassResult::Recorded ? "committed"
+           : m_result.kind == PassResult::Unknown ? "outcome unknown"
+                                                  : "not written");
     switch (m_result.kind) {
     case PassResult::Recorded:
         return true;

@@ -75,6 +75,8 @@ public:
 
     // What became of the pass (Failed until a registration ran).
     const PassResult &result() const { return m_result; }
+    // The pass as it was handed to the database (empty until a registration ran).
+    const PassRecord &record() const { return m_record; }
     bool recorded() const { return m_result.kind == PassResult::Recorded; }
     int chosenEvent() const;   // 7, 8 or 0
 
@@ -85,6 +87,7 @@ private:
     TMainDM &m_dm;
     QList<Confirmer> m_confirmers;
     PassResult m_result;
+    PassRecord m_record;
     bool m_blocked = false;
 };
 

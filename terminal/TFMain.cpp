@@ -12,6 +12,7 @@
 #include "db/DataSet.h"
 #include "terminal/CameraSources.h"
 #include "terminal/FrameSource.h"
+#include "terminal/PassTrace.h"
 #include "terminal/Sound.h"
 #include "terminal/TFCParam.h"
 #include "terminal/TFFind.h"
@@ -468,8 +469,18 @@ bool TFMain::CheckConnDB()
     FStart = false;
     m_inWatchdog = false;
     if (!m_ending) {
-        writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
-                 + QStringLiteral(" потеря связи с БД, восстановить не удалось"));
+        const QString stamp = common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+        writeLog(stamp + QStringLiteral(" потеря связи с БД, восстановить не удалось"));
+        if (m_unsettled) {
+            // The program ends with a pass whose commit was cut off: the guard must know which
+            // one to check once the database is back.
+            const QString what = passDescription(m_unsettled->rec);
+            writeLog(stamp + QStringLiteral(" неизвестно, записана ли регистрация: ") + what);
+            core::showError(QStringLiteral("Связь с БД не восстановлена, программа будет закрыта.\n"
+                                           "Неизвестно, записана ли регистрация: ")
+                                + what + QStringLiteral(".\nПроверьте её, когда связь появится."),
+                            this);
+        }
         requestEnd();
     }
     return false;
@@ -562,6 +573,13 @@ void TFMain::Timer1Timer()
 {
     if (m_dialog || m_ending || m_inWatchdog)
         return;
+    // A pass whose lost transaction was still alive is tried again now and then, without
+    // waiting for locks.
+    if (m_unsettled && m_settleClock.hasExpired(SettleRetryMs)) {
+        settleUnsettled(0, false);
+        if (m_ending || m_inWatchdog)
+            return;
+    }
     const QString fault = common::cardReader().takeFault();
     if (!fault.isEmpty())
         setStatus(QStringLiteral("   Ошибка считывателя: ") + fault, true);
@@ -701,6 +719,57 @@ void TFMain::handleCard(const QString &line)
     connect(dlg, &QDialog::finished, this, [this, dlg] { afterDialog(dlg); });
     dlg->setWindowModality(Qt::ApplicationModal);
     dlg->open();
+    qCInfo(lcPass, "card %s: dialog open", qPrintable(text));
+}
+
+QString TFMain::passDescription(const PassRecord &rec)
+{
+    return rec.cliText.section(QLatin1Char('/'), 0, 0) + QStringLiteral(", карта ") + rec.numKd
+        + (rec.evN == EventEntry ? QStringLiteral(", вход, ") : QStringLiteral(", выход, "))
+        + rec.dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+PassResult TFMain::settleUnsettled(int lockTimeoutSec, bool tell)
+{
+    PassResult res;
+    res.kind = PassResult::Unknown;
+    if (!m_unsettled)
+        return res;
+    m_settleClock.start();
+    // When the connection cannot be restored the watchdog tells the guard about this pass
+    // before the program ends.
+    if (!CheckConnDB())
+        return res;
+    const UnsettledPass pass = *m_unsettled;
+    const QString what = passDescription(pass.rec);
+    res = m_dm.settlePass(pass.rec, pass.n, lockTimeoutSec);
+    qCInfo(lcPass, "settle: card %s, pass %d %s", qPrintable(pass.rec.numKd), pass.n,
+           res.kind == PassResult::Recorded ? (res.recordedBefore ? "was committed" : "written now")
+           : res.kind == PassResult::Unknown ? "still unknown"
+                                             : "not written");
+    switch (res.kind) {
+    case PassResult::Recorded:
+        m_unsettled.reset();
+        if (tell)
+            core::showInformation(QStringLiteral("Связь с БД восстановлена. Регистрация записана: ") + what + u'.', this);
+        else
+            setStatus(QStringLiteral("   Регистрация записана: ") + what, false);
+        break;
+    case PassResult::Failed:
+        m_unsettled.reset();
+        core::showError(QStringLiteral("Регистрация НЕ записана: ") + what + QStringLiteral(". Повторите регистрацию.\n")
+                            + res.error,
+                        this);
+        break;
+    case PassResult::Unknown:
+        if (tell && !m_ending)
+            core::showError(QStringLiteral("Не удалось проверить, записана ли регистрация: ") + what
+                                + QStringLiteral(".\nТерминал допишет её сам, как только это станет возможно. "
+                                                 "Повторять регистрацию не нужно."),
+                            this);
+        break;
+    }
+    return res;
 }
 
 void TFMain::afterDialog(TFInsLog *dlg)
@@ -708,30 +777,14 @@ void TFMain::afterDialog(TFInsLog *dlg)
     m_dialog = nullptr;
     dlg->deleteLater();
     PassResult res = dlg->result();
-    const QString who = dlg->CliText;
     const int cliN = dlg->CliN;
     const int ev = dlg->chosenEvent();
+    common::ReaderLine::clear();
     if (res.kind == PassResult::Unknown) {
-        // The connection broke while the pass was being committed: find out once it is back.
-        if (CheckConnDB()) {
-            try {
-                res.kind = m_dm.passExists(res.n) ? PassResult::Recorded : PassResult::Failed;
-            } catch (const db::Error &) {
-                res.kind = PassResult::Unknown;
-            }
-        }
-        if (res.kind == PassResult::Recorded)
-            core::showInformation(QStringLiteral("Связь с БД восстановлена. Регистрация сотрудника ") + who
-                                      + QStringLiteral(" записана."),
-                                  this);
-        else if (res.kind == PassResult::Failed)
-            core::showError(QStringLiteral("Регистрация сотрудника ") + who
-                                + QStringLiteral(" НЕ записана! Повторите регистрацию."),
-                            this);
-        else if (!m_ending)
-            core::showError(QStringLiteral("Не удалось проверить, записана ли регистрация сотрудника ") + who
-                                + QStringLiteral(". Проверьте список присутствующих."),
-                            this);
+        // The connection broke while the pass was being committed: settle it once it is back,
+        // under the pass-event number it was given, so it is there exactly once.
+        m_unsettled = UnsettledPass{dlg->record(), res.n};
+        res = settleUnsettled(SettleWaitSec, true);
     }
     if (res.kind == PassResult::Recorded) {
         CliPrev = cliN;
@@ -739,9 +792,16 @@ void TFMain::afterDialog(TFInsLog *dlg)
         if (GSoundOn)
             playSound(ev == EventEntry ? GInWav : GOutWav);
     }
-    common::ReaderLine::clear();
-    if (!m_ending && CheckConnDB() && FStart)
+    // A connection lost in the dialog is restored before the next card is taken.
+    if (res.connectionLost && !m_ending && CheckConnDB() && FStart)
         openWorkList();
+    // Otherwise the probe and the new presence list wait until the dialog has gone from the
+    // screen: the guard's pass is done by then.
+    else if (!m_ending)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_ending && !m_dialog && CheckConnDB() && FStart)
+                openWorkList();
+        });
     syncTimer();
     Q_EMIT registrationFinished(res.kind == PassResult::Recorded);
 }
@@ -821,6 +881,9 @@ void TFMain::keyPressEvent(QKeyEvent *e)
 
 void TFMain::closeEvent(QCloseEvent *e)
 {
+    if (m_unsettled && !m_ending)
+        writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                 + QStringLiteral(" неизвестно, записана ли регистрация: ") + passDescription(m_unsettled->rec));
     m_ending = true;
     Timer1->stop();
     if (m_dialog)

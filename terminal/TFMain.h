@@ -5,8 +5,11 @@
 #include "terminal/TMainDM.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
+
+#include <optional>
 
 class QLabel;
 class QTableView;
@@ -95,6 +98,18 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // A pass whose commit was cut off, until it is settled.
+    struct UnsettledPass
+    {
+        PassRecord rec;
+        int n = 0;
+    };
+    static constexpr int SettleWaitSec = 5;      // for the lost transaction, right after reconnecting
+    static constexpr int SettleRetryMs = 2000;   // then tried again this often, without waiting
+
+    // Card, holder, event and time of a pass, as the guard and the log are told.
+    static QString passDescription(const PassRecord &rec);
+    PassResult settleUnsettled(int lockTimeoutSec, bool tell);
     void openWorkList();
     void QWorkAfterOpen();
     void syncTimer();
@@ -109,6 +124,8 @@ private:
     TMainDM &m_dm;
     QList<Confirmer> m_confirmers;
     QPointer<TFInsLog> m_dialog;
+    std::optional<UnsettledPass> m_unsettled;
+    QElapsedTimer m_settleClock;
     std::unique_ptr<FrameSource> m_frames;
     CropRect m_crop;
     int m_quality = 100;

@@ -274,13 +274,6 @@ std::optional<OtherPresence> TMainDM::otherPresence(int userId, int termId)
     return p;
 }
 
-bool TMainDM::passExists(int n)
-{
-    db::Query q(pFIBdbUrv, pFIBTrUrvSel, QStringLiteral("select count(*) from LOGTAB where N = :pN"));
-    q.setParam(QStringLiteral("pN"), n);
-    return q.scalar().toInt() > 0;
-}
-
 CameraSettings TMainDM::cameraSettings(int termCode)
 {
     db::Query q(pFIBdbUrv, pFIBTrUrvSel,
@@ -325,76 +318,63 @@ void TMainDM::saveCameraSettings(int termCode, const CameraSettings &s)
     guard.commit();
 }
 
-PassResult TMainDM::writePass(const PassRecord &rec)
+void TMainDM::insertPassRows(const PassRecord &rec, int n, PassResult &res)
 {
-    PassResult res;
-    try {
-        // A transaction still open from an earlier failure is never carried into this one.
-        pFIBTrUpd.rollback();
-        pFIBTrUpd.start();
-        db::Query &seq = query(m_qSeq, pFIBTrUpd, QStringLiteral("select GEN_ID(G_LOGTAB_N, 1) LN from RDB$DATABASE"));
-        res.n = seq.scalar().toInt();
-        seq.close();
+    db::Query &ins = query(
+        m_qInsL, pFIBTrUpd,
+        QStringLiteral("insert into LOGTAB (N, DT, LOGTYPE, EV_N, OBJ_N, POBJ_T, POBJ_N, CLI_N, USER_ID, EV_TEXT, "
+                       "CLI_TEXT, POBJ_TEXT, NUM_KD, NUMBER_, DTNOW, OBJ_TEXT) values (:pN, :pDt, :pLTp, :pEvN, 0, 0, "
+                       ":pSNSN, :pCliN, :pUID, :pEvText, :pCliText, :pObjText, :pNumKd, :pTab, :pNow, 'Не определен')"));
+    ins.setParam(QStringLiteral("pN"), n);
+    ins.setParam(QStringLiteral("pDt"), rec.dt);
+    ins.setParam(QStringLiteral("pLTp"), QStringLiteral("I"));
+    ins.setParam(QStringLiteral("pEvN"), rec.evN);
+    ins.setParam(QStringLiteral("pSNSN"), rec.termId);
+    ins.setParam(QStringLiteral("pCliN"), rec.cliN);
+    ins.setParam(QStringLiteral("pUID"), rec.userId);
+    ins.setParam(QStringLiteral("pEvText"), eventText(rec.evN));
+    ins.setParam(QStringLiteral("pCliText"), rec.cliText.left(64));
+    ins.setParam(QStringLiteral("pObjText"), rec.termName.left(64));
+    ins.setParam(QStringLiteral("pNumKd"), rec.numKd.left(8));
+    ins.setParam(QStringLiteral("pTab"), rec.tabN.left(32));
+    ins.setParam(QStringLiteral("pNow"), rec.dtNow);
+    ins.exec();
 
-        db::Query &ins = query(
-            m_qInsL, pFIBTrUpd,
-            QStringLiteral("insert into LOGTAB (N, DT, LOGTYPE, EV_N, OBJ_N, POBJ_T, POBJ_N, CLI_N, USER_ID, EV_TEXT, "
-                           "CLI_TEXT, POBJ_TEXT, NUM_KD, NUMBER_, DTNOW, OBJ_TEXT) values (:pN, :pDt, :pLTp, :pEvN, 0, 0, "
-                           ":pSNSN, :pCliN, :pUID, :pEvText, :pCliText, :pObjText, :pNumKd, :pTab, :pNow, 'Не определен')"));
-        ins.setParam(QStringLiteral("pN"), res.n);
-        ins.setParam(QStringLiteral("pDt"), rec.dt);
-        ins.setParam(QStringLiteral("pLTp"), QStringLiteral("I"));
-        ins.setParam(QStringLiteral("pEvN"), rec.evN);
-        ins.setParam(QStringLiteral("pSNSN"), rec.termId);
-        ins.setParam(QStringLiteral("pCliN"), rec.cliN);
-        ins.setParam(QStringLiteral("pUID"), rec.userId);
-        ins.setParam(QStringLiteral("pEvText"), eventText(rec.evN));
-        ins.setParam(QStringLiteral("pCliText"), rec.cliText.left(64));
-        ins.setParam(QStringLiteral("pObjText"), rec.termName.left(64));
-        ins.setParam(QStringLiteral("pNumKd"), rec.numKd.left(8));
-        ins.setParam(QStringLiteral("pTab"), rec.tabN.left(32));
-        ins.setParam(QStringLiteral("pNow"), rec.dtNow);
-        ins.exec();
-
-        if (res.n > 0 && !rec.stopFrame.isEmpty()) {
-            // A pass is never refused for its picture: a failed insert leaves nothing behind
-            // (each statement is undone on its own) and the pass goes on without a frame.
-            try {
-                db::Query &arc = query(m_qArc, pFIBTrUpd,
-                                       QStringLiteral("insert into ARC_IN_OUT (NLOG, USER_ID, PHOTO) values (:pN, :pUID, :pPHOTO)"));
-                arc.setParam(QStringLiteral("pN"), res.n);
-                arc.setParam(QStringLiteral("pUID"), rec.userId);
-                arc.setParam(QStringLiteral("pPHOTO"), rec.stopFrame);
-                arc.exec();
-                res.stopFrameStored = true;
-            } catch (const db::Error &e) {
-                if (e.isConnectionLost())
-                    throw;
-            }
+    if (n > 0 && !rec.stopFrame.isEmpty()) {
+        // A pass is never refused for its picture: a failed insert leaves nothing behind
+        // (each statement is undone on its own) and the pass goes on without a frame.
+        try {
+            db::Query &arc = query(m_qArc, pFIBTrUpd,
+                                   QStringLiteral("insert into ARC_IN_OUT (NLOG, USER_ID, PHOTO) values (:pN, :pUID, :pPHOTO)"));
+            arc.setParam(QStringLiteral("pN"), n);
+            arc.setParam(QStringLiteral("pUID"), rec.userId);
+            arc.setParam(QStringLiteral("pPHOTO"), rec.stopFrame);
+            arc.exec();
+            res.stopFrameStored = true;
+        } catch (const db::Error &e) {
+            if (e.isConnectionLost())
+                throw;
         }
-
-        db::Query &del = query(m_qDel, pFIBTrUpd,
-                               QStringLiteral("delete from KORV_IN_TERMINAL where USER_ID = :pUID and TERM_ID = :pTerm"));
-        del.setParam(QStringLiteral("pUID"), rec.userId);
-        del.setParam(QStringLiteral("pTerm"), rec.termId);
-        del.exec();
-        if (rec.evN == EventEntry) {
-            db::Query &add = query(m_qAddT, pFIBTrUpd,
-                                   QStringLiteral("insert into KORV_IN_TERMINAL (USER_ID, DATA_REG, TERM_ID) "
-                                                  "values (:pUID, :pDT, :pTerm)"));
-            add.setParam(QStringLiteral("pUID"), rec.userId);
-            add.setParam(QStringLiteral("pDT"), rec.dt);
-            add.setParam(QStringLiteral("pTerm"), rec.termId);
-            add.exec();
-        }
-    } catch (const db::Error &e) {
-        pFIBTrUpd.rollback();
-        res.kind = PassResult::Failed;
-        res.connectionLost = e.isConnectionLost();
-        res.error = e.message();
-        res.stopFrameStored = false;
-        return res;
     }
+
+    db::Query &del = query(m_qDel, pFIBTrUpd,
+                           QStringLiteral("delete from KORV_IN_TERMINAL where USER_ID = :pUID and TERM_ID = :pTerm"));
+    del.setParam(QStringLiteral("pUID"), rec.userId);
+    del.setParam(QStringLiteral("pTerm"), rec.termId);
+    del.exec();
+    if (rec.evN == EventEntry) {
+        db::Query &add = query(m_qAddT, pFIBTrUpd,
+                               QStringLiteral("insert into KORV_IN_TERMINAL (USER_ID, DATA_REG, TERM_ID) "
+                                              "values (:pUID, :pDT, :pTerm)"));
+        add.setParam(QStringLiteral("pUID"), rec.userId);
+        add.setParam(QStringLiteral("pDT"), rec.dt);
+        add.setParam(QStringLiteral("pTerm"), rec.termId);
+        add.exec();
+    }
+}
+
+void TMainDM::commitPass(PassResult &res)
+{
     try {
         pFIBTrUpd.commit();
         res.kind = PassResult::Recorded;
@@ -405,6 +385,72 @@ PassResult TMainDM::writePass(const PassRecord &rec)
         pFIBTrUpd.rollback();
         res.stopFrameStored = false;
     }
+}
+
+PassResult TMainDM::writePass(const PassRecord &rec)
+{
+    PassResult res;
+    try {
+        // A transaction still open from an earlier failure is never carried into this one.
+        pFIBTrUpd.rollback();
+        pFIBTrUpd.start();
+        db::Query &seq = query(m_qSeq, pFIBTrUpd, QStringLiteral("select GEN_ID(G_LOGTAB_N, 1) LN from RDB$DATABASE"));
+        res.n = seq.scalar().toInt();
+        seq.close();
+        insertPassRows(rec, res.n, res);
+    } catch (const db::Error &e) {
+        pFIBTrUpd.rollback();
+        res.kind = PassResult::Failed;
+        res.connectionLost = e.isConnectionLost();
+        res.error = e.message();
+        res.stopFrameStored = false;
+        return res;
+    }
+    commitPass(res);
+    return res;
+}
+
+PassResult TMainDM::settlePass(const PassRecord &rec, int n, int lockTimeoutSec)
+{
+    PassResult res;
+    res.n = n;
+    const db::TransactionParams usual = pFIBTrUpd.params();
+    db::TransactionParams waiting = usual;
+    waiting.wait = lockTimeoutSec > 0;
+    waiting.lockTimeoutSec = lockTimeoutSec;
+    pFIBTrUpd.rollback();
+    pFIBTrUpd.setParams(waiting);
+    struct Restore
+    {
+        db::Transaction &tr;
+        db::TransactionParams p;
+        ~Restore() { tr.setParams(p); }
+    } restore{pFIBTrUpd, usual};
+    try {
+        pFIBTrUpd.rollback();
+        pFIBTrUpd.start();
+        // The pass-event number is the table's key: while the lost transaction is alive this
+        // insert waits for it; once it has committed the insert fails on the key, and once it
+        // has been rolled back the insert stands in for it. Either way the pass is there once.
+        insertPassRows(rec, n, res);
+    } catch (const db::Error &e) {
+        pFIBTrUpd.rollback();
+        res.stopFrameStored = false;
+        res.error = e.message();
+        res.connectionLost = e.isConnectionLost();
+        if (e.hasCode(db::code::UniqueKey) || e.hasCode(db::code::DuplicateValue)) {
+            res.kind = PassResult::Recorded;
+            res.recordedBefore = true;
+            res.error.clear();
+        } else if (res.connectionLost || e.hasCode(db::code::LockTimeout) || e.hasCode(db::code::LockConflict)
+                   || e.hasCode(db::code::Deadlock)) {
+            res.kind = PassResult::Unknown;   // the lost transaction is still alive on the server
+        } else {
+            res.kind = PassResult::Failed;
+        }
+        return res;
+    }
+    commitPass(res);
     return res;
 }
 

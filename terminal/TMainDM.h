@@ -90,12 +90,13 @@ struct PassResult
     enum Kind {
         Recorded,   // committed: the pass-event row and its presence row are in the database
         Failed,     // rolled back: nothing of it is in the database
-        Unknown,    // the connection broke while committing: look for row `n` once it is back
+        Unknown,    // the connection broke while committing: settle it by `n` once it is back (settlePass)
     };
     Kind kind = Failed;
     int n = 0;                   // LOGTAB.N drawn (0 when none was drawn)
     bool connectionLost = false;
     bool stopFrameStored = false;
+    bool recordedBefore = false; // settlePass: the lost commit had gone through after all
     QString error;               // the engine's text of a failure
 };
 
@@ -152,7 +153,6 @@ public:
     QList<Confirmer> loadConfirmers();
     // The first presence row of the person at another terminal.
     std::optional<OtherPresence> otherPresence(int userId, int termId);
-    bool passExists(int n);
 
     // The camera columns of a terminal row (kind, address, path, credentials, crop, quality;
     // nulls read as 0, quality as 100); the settings file's device and format stay -1.
@@ -165,8 +165,17 @@ public:
     // frame (its failure leaves the pass without a frame), the presence row. A failure rolls
     // everything back at once.
     PassResult writePass(const PassRecord &rec);
+    // Settles a pass whose commit was cut off (writePass answered Unknown with number `n`) by
+    // writing it again under the same LOGTAB.N: Recorded when the lost commit had gone through
+    // (`recordedBefore`) or this write went through in its place; Unknown while the lost
+    // transaction is still alive on the server (or the connection is gone again); Failed when
+    // the write fails otherwise. Never leaves the pass twice in the table.
+    // `lockTimeoutSec` bounds the wait for a lost transaction still alive (0: do not wait).
+    PassResult settlePass(const PassRecord &rec, int n, int lockTimeoutSec);
 
 private:
+    void insertPassRows(const PassRecord &rec, int n, PassResult &res);
+    void commitPass(PassResult &res);
     db::Query &query(std::unique_ptr<db::Query> &slot, db::Transaction &tr, const QString &sql);
     std::unique_ptr<db::Query> m_qNDep, m_qNJob, m_qCli, m_qUser, m_qPhoto, m_qCheck, m_qSeq, m_qInsL, m_qArc, m_qDel,
         m_qAddT, m_qProbe;

@@ -2,7 +2,9 @@
 
 // A TCP proxy on the loopback address for tests that cut a connection at a chosen moment:
 // clients connect to port(), every connection is passed on to the target, and the test cuts
-// them all at once, after a number of further client writes, or refuses new ones. Runs on a
+// them all at once, before a client write reaches the server, when the server answers a
+// client write (the server has done the work, the client never hears of it), or refuses new
+// ones. Runs on a
 // thread of its own, so a client blocked in a call on the test's thread is still served.
 #include <QAtomicInt>
 #include <QHash>
@@ -60,8 +62,17 @@ public:
     void cutAll() { QMetaObject::invokeMethod(this, [this] { cutNow(); }, Qt::BlockingQueuedConnection); }
     // Cuts every connection once the clients have written `writes` more times (0: at the next write).
     void cutAfterWrites(int writes) { m_cutAfter.storeRelease(writes + 1); }
-    void disarm() { m_cutAfter.storeRelease(0); }
+    // Passes `writes` more client writes and the one after them on to the server, then cuts
+    // every connection as soon as the server answers, dropping the answer.
+    void cutAtReplyAfterWrites(int writes) { m_replyCutAfter.storeRelease(writes + 1); }
+    void disarm()
+    {
+        m_cutAfter.storeRelease(0);
+        m_replyCutAfter.storeRelease(0);
+        m_cutOnReply.storeRelease(0);
+    }
     bool hasCut() const { return m_cuts.loadAcquire() > 0; }
+    int cuts() const { return m_cuts.loadAcquire(); }
     // New connections are closed at once while refusing.
     void setRefusing(bool on) { m_refusing.storeRelease(on ? 1 : 0); }
 
@@ -94,6 +105,11 @@ private:
                     }
                     m_cutAfter.storeRelease(armed - 1);
                 }
+                if (const int reply = m_replyCutAfter.loadAcquire(); reply > 0) {
+                    m_replyCutAfter.storeRelease(reply - 1);
+                    if (reply == 1)
+                        m_cutOnReply.storeRelease(1);
+                }
                 if (s->state() == QAbstractSocket::ConnectedState)
                     s->write(data);
                 else
@@ -102,9 +118,15 @@ private:
             connect(s, &QTcpSocket::connected, this, [this, s] {
                 s->write(m_early.take(s));
             });
-            connect(s, &QTcpSocket::readyRead, this, [c, s] {
+            connect(s, &QTcpSocket::readyRead, this, [this, c, s] {
+                const QByteArray data = s->readAll();
+                if (m_cutOnReply.loadAcquire()) {
+                    m_cutOnReply.storeRelease(0);
+                    cutNow();
+                    return;
+                }
                 if (c)
-                    c->write(s->readAll());
+                    c->write(data);
             });
             auto close = [c, s] {
                 if (c)
@@ -136,6 +158,8 @@ private:
     QList<Pair> m_pairs;
     QHash<QTcpSocket *, QByteArray> m_early;
     QAtomicInt m_cutAfter{0};
+    QAtomicInt m_replyCutAfter{0};
+    QAtomicInt m_cutOnReply{0};
     QAtomicInt m_refusing{0};
     QAtomicInt m_cuts{0};
 };

@@ -111,7 +111,8 @@ private Q_SLOTS:
                  QStringList{u"7|Вход с ключом|Иванов И.П./Цех №1/Слесарь|1|Проходная №1|00A1B2C3|T101|10.03.2026 "
                              u"09:00:00|10.03.2026 09:00:05|I|0|0|Не определен|1001|101"_qs});
         QCOMPARE(rows(conn(), PresenceSql), QStringList{u"101|10.03.2026 09:00:00|1"_qs});
-        QCOMPARE(m_w->QWork->recordCount(), 1);
+        // The list is read again once the dialog has gone.
+        QTRY_COMPARE(m_w->QWork->recordCount(), 1);
         QVERIFY(m_w->PanelTerm->text().endsWith(QStringLiteral("Кол-во сотрудников: 1")));
         QVERIFY(m_w->Timer1->isActive());
 
@@ -125,7 +126,7 @@ private Q_SLOTS:
         QCOMPARE(rows(conn(), QStringLiteral("select EV_N, EV_TEXT, DT from LOGTAB order by N")),
                  (QStringList{u"7|Вход с ключом|10.03.2026 09:00:00"_qs, u"8|Выход с ключом|10.03.2026 17:00:05"_qs}));
         QVERIFY(rows(conn(), PresenceSql).isEmpty());
-        QCOMPARE(m_w->QWork->recordCount(), 0);
+        QTRY_COMPARE(m_w->QWork->recordCount(), 0);
     }
 
     void sameCardWithinAMinuteIsRefused()

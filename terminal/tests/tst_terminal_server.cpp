@@ -77,47 +77,72 @@ private Q_SLOTS:
 
     void cleanup() { m_db.reset(); }
 
-    // Cut at every point of one registration in turn: each pass is whole or absent, and the
-    // result says which (an outcome unknown at commit is settled by looking once back).
+    // Cut at every point of one registration in turn, once before a write reaches the server
+    // and once when the server answers it: each pass is whole or absent, the result says which,
+    // and an outcome unknown at commit is settled under its own number exactly once.
+    void connectionCutMidRegistration_data()
+    {
+        QTest::addColumn<bool>("atReply");
+        QTest::newRow("cut before the write reaches the server") << false;
+        QTest::newRow("cut when the server answers: the work is done") << true;
+    }
+
     void connectionCutMidRegistration()
     {
+        QFETCH(bool, atReply);
         TcpProxy proxy(ServerPort);
-        int recorded = 0, failed = 0, unknown = 0;
-        for (int k = 0; k < 80 && recorded < 2; ++k) {
+        int recorded = 0, failed = 0, unknownCommitted = 0, unknownNot = 0;
+        for (int k = 0; k < 40 && recorded == 0; ++k) {
             const int uid = 1000 + k;
             term::TMainDM dm;
             db::ConnectParams p = m_db->params();
             p.database = proxy.database(m_db->filePath());
             dm.connect(p);
             QVERIFY(dm.probe());
-            proxy.cutAfterWrites(k);
-            term::PassResult res = dm.writePass(passOf(uid, 1));
+            if (atReply)
+                proxy.cutAtReplyAfterWrites(k);
+            else
+                proxy.cutAfterWrites(k);
+            const term::PassRecord rec = passOf(uid, 1);
+            const term::PassResult res = dm.writePass(rec);
             proxy.disarm();
-            const int log = count(QStringLiteral("select count(*) from LOGTAB where USER_ID = :u"), {{"u", uid}});
-            const int in = count(QStringLiteral("select count(*) from KORV_IN_TERMINAL where USER_ID = :u"), {{"u", uid}});
-            const int arc = count(QStringLiteral("select count(*) from ARC_IN_OUT where USER_ID = :u"), {{"u", uid}});
-            QCOMPARE(in, log);
-            QCOMPARE(arc, log);
+            const QString rowsSql = u"select (select count(*) from LOGTAB where USER_ID = :u) || '/' || "
+                                    u"(select count(*) from KORV_IN_TERMINAL where USER_ID = :u) || '/' || "
+                                    u"(select count(*) from ARC_IN_OUT where USER_ID = :u) from RDB$DATABASE"_qs;
+            const QString whole = u"1/1/1"_qs, absent = u"0/0/0"_qs;
+            const QString found = scalar(conn(), rowsSql, {{"u", uid}}).toString();
             switch (res.kind) {
             case term::PassResult::Recorded:
                 ++recorded;
-                QCOMPARE(log, 1);
+                QCOMPARE(found, whole);
                 break;
             case term::PassResult::Failed:
                 ++failed;
-                QCOMPARE(log, 0);
+                QCOMPARE(found, absent);
                 QVERIFY(res.connectionLost);
                 break;
-            case term::PassResult::Unknown:
-                ++unknown;
-                dm.connect(m_db->params());
-                QCOMPARE(dm.passExists(res.n), log == 1);
+            case term::PassResult::Unknown: {
+                QVERIFY(found == whole || found == absent);
+                ++(found == whole ? unknownCommitted : unknownNot);
+                term::TMainDM other;
+                other.connect(m_db->params());
+                const term::PassResult settled = other.settlePass(rec, res.n, 5);
+                QCOMPARE(settled.kind, term::PassResult::Recorded);
+                QCOMPARE(settled.recordedBefore, found == whole);
+                QCOMPARE(scalar(conn(), rowsSql, {{"u", uid}}).toString(), whole);
+                // Settled again (a second look after another cut): still once.
+                QVERIFY(other.settlePass(rec, res.n, 0).recordedBefore);
+                QCOMPARE(scalar(conn(), rowsSql, {{"u", uid}}).toString(), whole);
                 break;
             }
+            }
         }
-        qInfo("cut points: %d recorded, %d failed, %d unknown", recorded, failed, unknown);
+        QCOMPARE(recorded, 1);   // the sweep went past the registration's last write
         QVERIFY(failed > 2);
-        QVERIFY(recorded > 0);
+        // Before the server: the cut commit never happened. At the answer: it did, and only
+        // the settling finds out.
+        QCOMPARE(unknownCommitted, atReply ? 1 : 0);
+        QCOMPARE(unknownNot, atReply ? 0 : 1);
     }
 
     void watchdogAndLostRegistrationThroughTheServer()
@@ -163,28 +188,52 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !w.registrationDialog(); }, 5000));
         QCOMPARE(count(u"select count(*) from KORV_IN_TERMINAL"_qs), 1);
 
-        // Cut at every point of a Save in turn: whatever the guard is told (recorded, not
-        // recorded, or recorded after all once the connection is back) is what the database holds.
+        // Cut at every point of a Save in turn, before a write reaches the server and when the
+        // server answers it: the guard is told what the database holds. A commit whose answer
+        // is lost is "recorded after all" once the connection is back.
         common::setFixedNow(QDateTime::currentDateTime().addSecs(120));   // past the last pass's minute
-        int settled = 0;
-        for (int k = 0; k < 40; ++k) {
-            common::advanceFixedNow(61 * 1000);
-            msgs.clear();
-            const int before = count(u"select count(*) from LOGTAB"_qs);
-            reader.receive("00A1B2C3\r");
-            QVERIFY(QTest::qWaitFor([&] { return w.registrationDialog(); }, 5000));
-            proxy.cutAfterWrites(k);
-            w.registrationDialog()->bbSave->click();
-            QVERIFY(QTest::qWaitFor([&] { return !w.registrationDialog(); }, 10000));
-            proxy.disarm();
-            QVERIFY(QTest::qWaitFor([&] { return w.Timer1->isActive(); }, 10000));
-            const int written = count(u"select count(*) from LOGTAB"_qs) - before;
-            const bool toldRecorded = msgs.shown().isEmpty() || msgs.contains(u"Связь с БД восстановлена"_qs);
-            QCOMPARE(written, toldRecorded ? 1 : 0);
-            if (msgs.contains(u"Связь с БД восстановлена"_qs) || msgs.contains(u"НЕ записана"_qs))
-                ++settled;
+        const QString lost = u"Потеряна связь с БД! Повторите регистрацию сотрудника после восстановления связи."_qs;
+        const QString back = u"Связь с БД восстановлена. Регистрация записана: Иванов И.П., карта 00A1B2C3, "_qs;
+        for (const bool atReply : {false, true}) {
+            int settled = 0;
+            bool done = false;
+            for (int k = 0; k < 40 && !done; ++k) {
+                common::advanceFixedNow(61 * 1000);
+                msgs.clear();
+                const int before = count(u"select count(*) from LOGTAB"_qs);
+                reader.receive("00A1B2C3\r");
+                QVERIFY(QTest::qWaitFor([&] { return w.registrationDialog(); }, 5000));
+                const bool entry = w.registrationDialog()->chosenEvent() == term::EventEntry;
+                if (atReply)
+                    proxy.cutAtReplyAfterWrites(k);
+                else
+                    proxy.cutAfterWrites(k);
+                w.registrationDialog()->bbSave->click();
+                QVERIFY(QTest::qWaitFor([&] { return !w.registrationDialog(); }, 10000));
+                proxy.disarm();
+                QVERIFY(QTest::qWaitFor([&] { return w.Timer1->isActive(); }, 10000));
+                const int written = count(u"select count(*) from LOGTAB"_qs) - before;
+                const int in = count(u"select count(*) from KORV_IN_TERMINAL"_qs);
+                if (msgs.contains(back)) {
+                    ++settled;
+                    QCOMPARE(written, 1);
+                } else if (msgs.contains(lost)) {
+                    QCOMPARE(written, 0);
+                } else {
+                    // Past the Save's last write: nothing to tell (a cut after it only
+                    // interrupts the list's refresh, which the watchdog repairs unseen).
+                    QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+                    QCOMPARE(written, 1);
+                    done = true;
+                }
+                // The presence row follows the pass: in after a written entry, out after an exit.
+                QCOMPARE(in, written == 1 ? (entry ? 1 : 0) : (entry ? 0 : 1));
+            }
+            QVERIFY(done);
+            // Cut points at the commit leave the outcome open until the connection is back: the
+            // commit that never reached the server, and the one whose answer was lost.
+            QVERIFY(settled >= 1);
         }
-        qInfo("cut during Save: %d outcomes settled after the reconnection", settled);
         common::setFixedNow({});
 
         // A server that stays away: three attempts, one log line, the end.
@@ -195,6 +244,44 @@ private Q_SLOTS:
         QFile log(term::GLogFile);
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(log.readAll()).count(u"потеря связи с БД, восстановить не удалось"_qs), 1);
+        log.close();
+
+        // The answer to a commit is lost and the server stays away: before the program ends
+        // the guard is told, and the log says, which pass may or may not be recorded.
+        proxy.setRefusing(false);
+        bool toldUnknown = false;
+        for (int k = 0; k < 40 && !toldUnknown; ++k) {
+            exec(conn(), u"delete from KORV_IN_TERMINAL"_qs);
+            msgs.clear();
+            term::TMainDM dm2;
+            term::TFMain w2(dm2);
+            w2.ReconnectPauseMs = 50;
+            QVERIFY(w2.FormCreate());
+            QSignalSpy end2(&w2, &term::TFMain::endRequested);
+            const int before = count(u"select count(*) from LOGTAB"_qs);
+            reader.receive("00A1B2C3\r");
+            QVERIFY(QTest::qWaitFor([&] { return w2.registrationDialog(); }, 5000));
+            const QDateTime dt = w2.registrationDialog()->DT;
+            proxy.setRefusing(true);
+            proxy.cutAtReplyAfterWrites(k);
+            w2.registrationDialog()->bbSave->click();
+            QVERIFY(QTest::qWaitFor([&] { return end2.count() > 0; }, 10000));
+            proxy.disarm();
+            proxy.setRefusing(false);
+            const int written = count(u"select count(*) from LOGTAB"_qs) - before;
+            QVERIFY(written == 0 || written == 1);
+            const QString what = u"Иванов И.П., карта 00A1B2C3, вход, "_qs + dt.toString(u"dd.MM.yyyy HH:mm:ss"_qs);
+            toldUnknown = msgs.contains(u"Неизвестно, записана ли регистрация: "_qs + what);
+            if (toldUnknown) {
+                QCOMPARE(written, 1);   // the commit went through; only its answer was lost
+                QVERIFY(log.open(QIODevice::ReadOnly));
+                QVERIFY(QString::fromUtf8(log.readAll()).contains(u" неизвестно, записана ли регистрация: "_qs + what));
+                log.close();
+            } else {
+                QCOMPARE(written, 0);
+            }
+        }
+        QVERIFY(toldUnknown);
         term::GIniFile.reset();
     }
 
