@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QVariant>
@@ -16,7 +17,9 @@ const char *const kProperty = "helpContext";
 QString helpTarget(const QString &helpDir, int command, int data, QString *error)
 {
     error->clear();
-    const QString contents = helpDir + QStringLiteral("index.html");
+    // The folder may be given with or without its trailing separator.
+    const QDir dir(helpDir);
+    const QString contents = dir.filePath(QStringLiteral("index.html"));
     if (command == 0 && data == 0) {
         if (!QFileInfo::exists(contents)) {
             *error = QStringLiteral("Файл помощи не найден!");
@@ -25,7 +28,7 @@ QString helpTarget(const QString &helpDir, int command, int data, QString *error
         return contents;
     }
     if (command == 1) {
-        const QString topic = helpDir + QString::number(data) + QStringLiteral(".html");
+        const QString topic = dir.filePath(QString::number(data) + QStringLiteral(".html"));
         if (QFileInfo::exists(topic))
             return topic;
         *error = QFileInfo::exists(contents) ? QStringLiteral("Топик не найден!") : QStringLiteral("Файл помощи не найден!");

@@ -8,6 +8,7 @@
 #include "common/Scrambler.h"
 #include "core/FileVersion.h"
 #include "core/Help.h"
+#include "core/HelpViewer.h"
 #include "core/Messages.h"
 #include "db/DataSet.h"
 #include "terminal/CameraSources.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
@@ -857,7 +857,7 @@ void TFMain::openHelp(int context)
             core::showError(error, this);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+    core::HelpViewer::showPage(target);
 }
 
 void TFMain::ToolBtnHelpClick()

@@ -32,7 +32,7 @@ void initProgramFolder(const QString &dir)
         GProgDir += QLatin1Char('/');
     GIniPath = GProgDir + QStringLiteral("Vantrodel.INI");
     GIniFile = std::make_unique<common::IniFile>(GIniPath);
-    GHelpFile = GProgDir + QStringLiteral("help");
+    GHelpFile = GProgDir + QStringLiteral("help/");
     GInWav = GProgDir + QStringLiteral("In.wav");
     GOutWav = GProgDir + QStringLiteral("Out.wav");
     GLogFile = GProgDir + QStringLiteral("log.txt");

@@ -13,7 +13,7 @@ namespace term {
 extern QString GProgDir;        // folder of the executable, with a trailing "/"
 extern QString GIniPath;        // GProgDir + "Vantrodel.INI"
 extern std::unique_ptr<common::IniFile> GIniFile;
-extern QString GHelpFile;       // the help folder
+extern QString GHelpFile;       // the help folder beside the program, with a trailing "/"
 extern QString GInWav, GOutWav;
 extern QString GHostName;
 extern int GTermID;

@@ -6,6 +6,7 @@
 #include "common/IniFile.h"
 #include "common/ReaderLine.h"
 #include "common/tests/FakeCardReader.h"
+#include "core/HelpViewer.h"
 #include "core/Messages.h"
 #include "db/DataSet.h"
 #include "db/testing/TestDatabase.h"
@@ -15,6 +16,8 @@
 #include "terminal/TermGlobals.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTextBrowser>
 #include <QProcess>
 #include <QDialog>
 #include <QFile>
@@ -219,12 +222,35 @@ private Q_SLOTS:
         QVERIFY(start());
         present(QStringLiteral("0000DEAD"));
         QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
-        QVERIFY(!dialog()->LBlock->isHidden());
-        QVERIFY(dialog()->PSave->isHidden());
-        QVERIFY(!dialog()->RegUser());
+        term::TFInsLog *dlg = dialog();
+        QVERIFY(!dlg->LBlock->isHidden());
+        QVERIFY(dlg->PSave->isHidden());
+        // The refusal is what the guard sees first: large and red, no event named or offered.
+        QVERIFY(dlg->LBlock->font().pointSizeF() >= 2 * QApplication::font().pointSizeF());
+        QVERIFY(dlg->LBlock->styleSheet().contains(u"red"_qs));
+        QVERIFY(dlg->LL->text().isEmpty());
+        QVERIFY(!dlg->SBStart->isEnabled() && !dlg->SBStop->isEnabled());
+        QVERIFY(!dlg->RegUser());
         dialog()->bbCancel->click();
         QVERIFY(closed());
         QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 0);
+    }
+
+    // The pressed event button looks unlike the other one.
+    void pressedEventStandsOut()
+    {
+        QVERIFY(start());
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        term::TFInsLog *dlg = dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg));
+        auto fill = [](QWidget *w) { return w->grab().toImage().pixelColor(6, w->height() / 2); };
+        QVERIFY(dlg->SBStart->isChecked());
+        const QColor pressed = fill(dlg->SBStart), plain = fill(dlg->SBStop);
+        QVERIFY2(std::abs(pressed.lightness() - plain.lightness()) > 40 || std::abs(pressed.hue() - plain.hue()) > 40,
+                 qPrintable(pressed.name() + u' ' + plain.name()));
+        dlg->bbCancel->click();
+        QVERIFY(closed());
     }
 
     void firstEventOfTheDay_data()
@@ -512,6 +538,36 @@ private Q_SLOTS:
         QCOMPARE(m_w->QWork->fieldAt(0, QStringLiteral("DEP")).toString(), QStringLiteral("Цех №1"));
         QCOMPARE(m_w->QWork->fieldAt(1, QStringLiteral("FIO")).toString(), QString());
         QCOMPARE(m_w->QWork->currentRow(), 1);   // the latest entry is current
+    }
+
+    // "Справка" and F1 show the pages of the help folder beside the program; without the
+    // folder the guard is told so.
+    void helpShowsThePagesBesideTheProgram()
+    {
+        QVERIFY(start());
+        m_w->ToolBtnHelp->click();
+        QCOMPARE(m_msgs->texts(), QStringList{u"Файл помощи не найден!"_qs});
+        m_msgs->clear();
+
+        QVERIFY(QDir(m_dir->path()).mkpath(u"help"_qs));
+        for (const char *page : {"index.html", "100.html"}) {
+            QFile f(m_dir->filePath(u"help/"_qs + QString::fromLatin1(page)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<html><body>page</body></html>");
+        }
+        m_w->ToolBtnHelp->click();
+        QVERIFY(m_msgs->shown().isEmpty());
+        QVERIFY(core::HelpViewer::instance() && core::HelpViewer::instance()->isVisible());
+        QCOMPARE(core::HelpViewer::instance()->browser()->source().fileName(), u"index.html"_qs);
+        // F1 in the main window: its own page.
+        m_w->show();
+        m_w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
+        m_w->ToolBtnFind->setFocus();
+        QTest::keyClick(m_w.get(), Qt::Key_F1);
+        QVERIFY(m_msgs->shown().isEmpty());
+        QCOMPARE(core::HelpViewer::instance()->browser()->source().fileName(), u"100.html"_qs);
+        core::HelpViewer::instance()->close();
     }
 
     // The program itself: one per computer, and SIGTERM or SIGINT end it cleanly, also with a
