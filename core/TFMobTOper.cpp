@@ -10,6 +10,7 @@
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "db/FullName.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -32,7 +33,7 @@ TFMobTOper::TFMobTOper(QWidget *parent)
     QTOper = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
     QTOper->setObjectName(QStringLiteral("QTOper"));
     QTOper->setSelectSql(QStringLiteral(
-        "select coalesce(p.F_NAME, '')||' '||coalesce(p.S_NAME, '')||' '||coalesce(p.M_NAME, '') as FIO, d.NAME as DEPNAME,\n"
+        "select ") + db::fullNameSql(QStringLiteral("p")) + QStringLiteral(" as FIO, d.NAME as DEPNAME,\n"
         "p.F_NAME, p.S_NAME, p.M_NAME, p.USER_ID, p.DEPARTMENT_ID, p.TOPER\n"
         "from PERSONNEL p left join DEPARTMENT d on d.CODE = p.DEPARTMENT_ID\n"
         "where p.TOPER = 1\n"

@@ -11,6 +11,7 @@
 #include "core/Help.h"
 #include "core/HelpViewer.h"
 #include "core/Messages.h"
+#include "db/FullName.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -93,7 +94,7 @@ void TMainDM::createDatasets()
     QSt->setKeyField(QStringLiteral("USER_ID"));
     QSt->setReadOnly(true);
     QSfromDep = make(QStringLiteral("QSfromDep"),
-                     QStringLiteral("select coalesce(F_NAME, '')||' '||coalesce(S_NAME, '')||' '||coalesce(M_NAME, '') as FIO, USER_ID, TABN, F_NAME, "
+                     QStringLiteral("select ") + db::fullNameSql() + QStringLiteral(" as FIO, USER_ID, TABN, F_NAME, "
                                     "S_NAME, M_NAME\nfrom PERSONNEL where DEPARTMENT_ID = :pDep\n"
                                     "order by F_NAME, S_NAME, M_NAME"));
     QSfromDep->setKeyField(QStringLiteral("USER_ID"));
@@ -120,7 +121,7 @@ void TMainDM::createDatasets()
     QCliTp = make(QStringLiteral("QCliTp"), QStringLiteral("select * from CLITYPES\norder by CLI_KIND"));
     QCliTp->setKeyField(QStringLiteral("CLI_KIND"));
     QOperator = make(QStringLiteral("QOperator"),
-                     QStringLiteral("select CODE, coalesce(F_NAME, '')||' '||coalesce(S_NAME, '')||' '||coalesce(M_NAME, '') as FIO, PASSW, PRIV, "
+                     QStringLiteral("select CODE, ") + db::fullNameSql() + QStringLiteral(" as FIO, PASSW, PRIV, "
                                     "NICKNAME, F_NAME, S_NAME, M_NAME, DEP\nfrom TIMEKEEPERS\n"
                                     "order by F_NAME, S_NAME"));
     QOperator->setKeyField(QStringLiteral("CODE"));
@@ -240,8 +241,8 @@ void TMainDM::createDatasets()
     QFCliKind = make(QStringLiteral("QFCliKind"),
                      QStringLiteral("select CLI_KIND from PERSONNEL where USER_ID = :pID"));
     QStFromDep = make(QStringLiteral("QStFromDep"),
-                      QStringLiteral("select distinct h.USER_ID, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN,\n"
-                                     "coalesce(p.F_NAME, '')||' '||coalesce(p.S_NAME, '')||' '||coalesce(p.M_NAME, '') as FIO, p.VIP, p.PROFESSION_ID\n"
+                      QStringLiteral("select distinct h.USER_ID, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN,\n")
+                          + db::fullNameSql(QStringLiteral("p")) + QStringLiteral(" as FIO, p.VIP, p.PROFESSION_ID\n"
                                      "from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID\n"
                                      "where h.DEPARTMENT_ID = :pDep and p.CLI_KIND > 0 and h.DATE_START <= :pDe\n"
                                      "and (h.DATE_END >= :pDb or h.DATE_END is null)\n"
@@ -252,7 +253,7 @@ void TMainDM::createDatasets()
                                    "and (DATE_END >= :pD1 or DATE_END is null)\n"
                                    "order by DATE_START"));
     QCliInGr = make(QStringLiteral("QCliInGr"),
-                    QStringLiteral("select g.USER_ID, coalesce(p.F_NAME, '')||' '||coalesce(p.S_NAME, '')||' '||coalesce(p.M_NAME, '') as FIO, g.COD_GR, "
+                    QStringLiteral("select g.USER_ID, ") + db::fullNameSql(QStringLiteral("p")) + QStringLiteral(" as FIO, g.COD_GR, "
                                    "p.CLI_KIND\n"
                                    "from CLI_IN_GR g join PERSONNEL p on p.USER_ID = g.USER_ID\n"
                                    "where g.COD_GR = :pGr\n"
@@ -320,7 +321,7 @@ void TMainDM::setDepFilter(const QString &workDeps)
     dep << QStringLiteral("order by NAME");
     QDep->setSelectSql(dep.join(QLatin1Char('\n')));
 
-    QStringList st{QStringLiteral("select USER_ID, coalesce(F_NAME, '')||' '||coalesce(S_NAME, '')||' '||coalesce(M_NAME, '') as FIO, CLI_KIND, VIP, TABN, "
+    QStringList st{QStringLiteral("select USER_ID, ") + db::fullNameSql() + QStringLiteral(" as FIO, CLI_KIND, VIP, TABN, "
                                   "F_NAME, S_NAME, M_NAME"),
                    QStringLiteral("from PERSONNEL where (F_NAME <> '')")};
     if (!stLine.isEmpty())

@@ -19,6 +19,7 @@
 #include "personnel/TFDoubl.h"
 #include "personnel/TFFiltrSt.h"
 #include "personnel/TFFindSt.h"
+#include "db/FullName.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,7 +98,7 @@ TFState::TFState(QWidget *parent)
     QSotr = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
     QSotr->setObjectName(QStringLiteral("QSotr"));
     QStringList sql{
-        QStringLiteral("select p.*, p.F_NAME||' '||p.S_NAME||' '||p.M_NAME as FIO, c.CODE, c.NUM_KD, c.LEVEL_KD as LREAL,"),
+        QStringLiteral("select p.*, ") + db::fullNameSql(QStringLiteral("p")) + QStringLiteral(" as FIO, c.CODE, c.NUM_KD, c.LEVEL_KD as LREAL,"),
         QStringLiteral("d.NAME as DEP,"),
         QStringLiteral("(select first 1 g.COD_GR from CLI_IN_GR g where g.USER_ID = p.USER_ID) as COD_GR,"),
         QStringLiteral("(select first 1 r.NAIM from CLI_IN_GR g join CLIGROUP r on r.CODE = g.COD_GR "

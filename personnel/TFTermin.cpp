@@ -14,6 +14,7 @@
 #include "personnel/CardLists.h"
 #include "personnel/DateEdit.h"
 #include "personnel/PassOps.h"
+#include "db/FullName.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -81,7 +82,7 @@ TFTermin::TFTermin(QWidget *parent)
     QTerm = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
     // Staff only; an employee of the dismissed kind keeps his card as the dismissal left it.
     QTerm->setSelectSql(QStringLiteral(
-        "select p.TABN, p.F_NAME||' '||p.S_NAME||' '||p.M_NAME as FIO, e.EXPDATETIME, c.LEVEL_KD, c.DEPAR, "
+        "select p.TABN, ") + db::fullNameSql(QStringLiteral("p")) + QStringLiteral(" as FIO, e.EXPDATETIME, c.LEVEL_KD, c.DEPAR, "
         "p.USER_ID, p.CLI_N\n"
         "from PERSONNEL p join CLITAB c on c.N = p.CLI_N join CLI_EXPIRE e on e.CLI_N = p.CLI_N\n"
         "where p.CLI_N <> 0 and p.INDICATION = '1' and e.EXPDATETIME between :pD1 and :pD2 and p.CLI_KIND <> :pFire\n"

@@ -13,6 +13,7 @@
 #include "schedules/PeriodBar.h"
 #include "schedules/TFFindCli.h"
 #include "schedules/TFFindMan.h"
+#include "db/FullName.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -56,7 +57,7 @@ DeviationBrowser::DeviationBrowser(BrowserKind kind, QWidget *parent)
     QSotr = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
     QSotr->setObjectName(QStringLiteral("QSotr"));
     QSotr->setSelectSql(QStringLiteral(
-        "select distinct p.USER_ID, p.TABN, p.F_NAME||' '||p.S_NAME||' '||p.M_NAME as FIO, p.F_NAME, p.S_NAME\n"
+        "select distinct p.USER_ID, p.TABN, ") + db::fullNameSql(QStringLiteral("p")) + QStringLiteral(" as FIO, p.F_NAME, p.S_NAME\n"
         "from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID\n"
         "where h.DEPARTMENT_ID = :pDep and h.DATE_START <= :pD2 and (h.DATE_END >= :pD1 or h.DATE_END is null)\n"
         "order by p.F_NAME, p.S_NAME"));

@@ -17,6 +17,7 @@
 #include "schedules/TFCliToBr.h"
 #include "schedules/TFFindBr.h"
 #include "schedules/TFFindCli.h"
+#include "db/FullName.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -75,7 +76,7 @@ TFBrigade::TFBrigade(QWidget *parent)
     QStBrig = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
     QStBrig->setObjectName(QStringLiteral("QStBrig"));
     QStBrig->setSelectSql(QStringLiteral(
-        "select distinct p.USER_ID, p.TABN, p.F_NAME, p.S_NAME, p.F_NAME||' '||p.S_NAME||' '||p.M_NAME as FIO\n"
+        "select distinct p.USER_ID, p.TABN, p.F_NAME, p.S_NAME, ") + db::fullNameSql(QStringLiteral("p")) + QStringLiteral(" as FIO\n"
         "from CLI_IN_BRIG c join PERSONNEL p on p.USER_ID = c.USER_ID\n"
         "where c.COD_BRIG = :pBr and c.DATE_START <= :pd2 and (c.DATE_END >= :pd1 or c.DATE_END is null)\n"
         "order by p.F_NAME, p.S_NAME"));
@@ -217,11 +218,8 @@ TFBrigade::~TFBrigade()
 {
     QStBrig->close();
     QBrigDep->close();
-    try {
-        pFIBTrBrDep.commit();
-    } catch (const std::exception &) {
-        pFIBTrBrDep.rollback();
-    }
+    // Each post committed itself: what is left is unfinished and goes.
+    pFIBTrBrDep.rollback();
 }
 
 void TFBrigade::TreeDepChange(int code)

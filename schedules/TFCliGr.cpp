@@ -13,6 +13,7 @@
 #include "db/Query.h"
 #include "schedules/TFCliToGr.h"
 #include "schedules/TFFindCli.h"
+#include "db/FullName.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -63,7 +64,7 @@ TFCliGr::TFCliGr(QWidget *parent)
     QStGr = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
     QStGr->setObjectName(QStringLiteral("QStGr"));
     QStGr->setSelectSql(QStringLiteral(
-        "select g.USER_ID, p.TABN, p.F_NAME||' '||p.S_NAME||' '||p.M_NAME as FIO, p.F_NAME, p.S_NAME\n"
+        "select g.USER_ID, p.TABN, ") + db::fullNameSql(QStringLiteral("p")) + QStringLiteral(" as FIO, p.F_NAME, p.S_NAME\n"
         "from CLI_IN_GR g left join PERSONNEL p on p.USER_ID = g.USER_ID\n"
         "where g.COD_GR = :pGr\n")
         + kOrderName);
@@ -164,11 +165,8 @@ TFCliGr::~TFCliGr()
 {
     QStGr->close();
     QGroup->close();
-    try {
-        pFIBTrWork.commit();
-    } catch (const std::exception &) {
-        pFIBTrWork.rollback();
-    }
+    // Each post committed itself: what is left is unfinished and goes.
+    pFIBTrWork.rollback();
 }
 
 void TFCliGr::openMembers()

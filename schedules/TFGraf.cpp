@@ -28,6 +28,7 @@
 #include "schedules/TFNewGr.h"
 #include "schedules/TFParNewGr.h"
 #include "schedules/TFRepGraphFilter.h"
+#include "db/FullName.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -96,7 +97,7 @@ TFGraf::TFGraf(QWidget *parent)
     QSotr = new db::DataSet(conn, rd, this);
     QSotr->setObjectName(QStringLiteral("QSotr"));
     QSotr->setSelectSql(QStringLiteral(
-        "select distinct p.F_NAME||' '||p.S_NAME||' '||p.M_NAME as FIO, p.USER_ID, p.TABN, p.F_NAME, p.S_NAME, "
+        "select distinct ") + db::fullNameSql(QStringLiteral("p")) + QStringLiteral(" as FIO, p.USER_ID, p.TABN, p.F_NAME, p.S_NAME, "
         "p.M_NAME, h.DEPARTMENT_ID\n"
         "from PERSONNEL p join PERS_HISTORY h on h.USER_ID = p.USER_ID\n"
         "where h.DEPARTMENT_ID = :pDep and p.CLI_KIND > 0 and h.DATE_START <= :pD2\n"

@@ -6,6 +6,7 @@
 #include "core/TMainDM.h"
 
 #include "common/DayCount.h"
+#include "db/FullName.h"
 
 TDTab *DTab = nullptr;
 
@@ -101,8 +102,8 @@ TDTab::TDTab(TMainDM &dm, QObject *parent)
                                  "from PERSONNEL p left join PROFESSION j on j.PROFESSION_ID = p.PROFESSION_ID\n"
                                  "where p.USER_ID = :pcli"));
     QBrig = make(QStringLiteral("QBrig"),
-                 QStringLiteral("select distinct c.USER_ID, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN,\n"
-                                "p.F_NAME||' '||p.S_NAME||' '||p.M_NAME as FIO, p.VIP\n"
+                 QStringLiteral("select distinct c.USER_ID, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN,\n")
+                 + db::fullNameSql(QStringLiteral("p")) + QStringLiteral(" as FIO, p.VIP\n"
                                 "from CLI_IN_BRIG c join PERSONNEL p on p.USER_ID = c.USER_ID\n"
                                 "where c.COD_BRIG = :pBr and c.DATE_START <= :pD2\n"
                                 "and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
@@ -266,8 +267,8 @@ DayResult TDTab::Analysis(DayInput in, ErrorSink &sink)
     }
     if (!ev.fetchFailed) {
         try {
-            if (pFIBTrPCalc.isActive())
-                pFIBTrPCalc.commit();
+            // Its own transaction, ended below on every path: nothing of another routine's to keep.
+            pFIBTrPCalc.rollback();
             pFIBTrPCalc.start();
             pChTCalc->setParam(QStringLiteral("CURRUS"), m_session);
             pChTCalc->exec();
