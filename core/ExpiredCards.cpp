@@ -35,8 +35,6 @@ bool BlockExpiredCards(db::Connection &conn, db::Transaction &readTr, db::Transa
         if (progress.started)
             progress.started(int(cards.size()));
 
-        cardTr.commit();
-        cardTr.start();
         db::TransactionGuard guard(cardTr);
         db::Query qFPersByCli(conn, cardTr, QStringLiteral("select USER_ID from PERSONNEL where CLI_N = :pCLI_N"));
         db::Query qUpdSts(conn, cardTr,
@@ -82,7 +80,7 @@ bool BlockExpiredCards(db::Connection &conn, db::Transaction &readTr, db::Transa
         guard.commit();
         return true;
     } catch (const std::exception &e) {
-        cardTr.rollback();
+        // The guard has undone the sweep's own work; nothing else of cardTr is touched.
         const auto *dbe = dynamic_cast<const db::Error *>(&e);
         showError(QStringLiteral("Ошибка при блокировке карт: ")
                   + (dbe ? dbe->message() : QString::fromUtf8(e.what())));

@@ -723,8 +723,9 @@ void TFFactors::closeDown()
     try {
         if (QCliTp && QCliTp->state() != db::DataSet::State::Browse)
             QCliTp->cancel();
-        if (m_trCliTp && m_trCliTp->isActive())
-            m_trCliTp->commit();
+        // Each post of the kinds committed itself: what is left is unfinished and goes.
+        if (m_trCliTp)
+            m_trCliTp->rollback();
     } catch (const std::exception &e) {
         core::reportException(e);
     }

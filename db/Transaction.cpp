@@ -137,7 +137,15 @@ TransactionGuard::~TransactionGuard()
 
 void TransactionGuard::commit()
 {
-    m_tr.commit();
+    if (m_savepoint.isEmpty()) {
+        m_tr.commit();
+        m_done = true;
+        return;
+    }
+    // The outer work is not the guard's to publish: its owner commits it, with the guard's
+    // own work now part of it. A failed release leaves m_done unset, so the destructor undoes
+    // the guard's work back to its savepoint.
+    m_tr.executeRaw("RELEASE SAVEPOINT " + m_savepoint + " ONLY");
     m_done = true;
 }
 

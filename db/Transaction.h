@@ -70,7 +70,9 @@ private:
 // When the transaction is idle the guard starts it, and its commit() or roll-back ends it.
 // When the transaction is already active (a shared transaction with work of others pending)
 // the guard marks a savepoint: leaving the scope without commit() undoes only the guard's
-// own work back to that savepoint, and commit() commits the whole transaction as before.
+// own work back to that savepoint, and commit() only releases the savepoint, so the guard's
+// work joins the outer transaction and is published when its owner commits it (a failed
+// release is undone back to the savepoint as well).
 class TransactionGuard
 {
 public:

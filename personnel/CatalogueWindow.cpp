@@ -163,15 +163,10 @@ CatalogueWindow::CatalogueWindow(Kind kind, QWidget *parent)
 
 CatalogueWindow::~CatalogueWindow()
 {
-    // A pending edit is not stored by closing the window.
+    // A pending edit is not stored by closing the window; every post and delete committed
+    // itself, so whatever is left on the transaction is unfinished and goes.
     Q->close();
-    if (m_tr->isActive()) {
-        try {
-            m_tr->commit();
-        } catch (...) {
-            m_tr->rollback();
-        }
-    }
+    m_tr->rollback();
     if (!MainDM)
         return;
     // Every other window sees the changes.

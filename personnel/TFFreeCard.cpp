@@ -135,11 +135,7 @@ TFFreeCard::TFFreeCard(QWidget *parent)
 TFFreeCard::~TFFreeCard()
 {
     QFreeCard->close();
-    try {
-        if (pFIBTrFree->isActive())
-            pFIBTrFree->commit();
-    } catch (...) {
-    }
+    pFIBTrFree->rollback();   // the list's reads only: nothing to keep
 }
 
 void TFFreeCard::DBGrid1TitleClick(int column)
@@ -200,7 +196,8 @@ void TFFreeCard::NChangeClick()
         dlg.exec();
     }
     try {
-        pFIBTrFree->commit();
+        // The re-coding was committed by its own dialog; the list reads afresh.
+        pFIBTrFree->rollback();
         pFIBTrFree->start();
         QFreeCard->close();
         QFreeCard->open();

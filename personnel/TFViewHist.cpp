@@ -162,12 +162,8 @@ TFViewHist::TFViewHist(QWidget *parent)
 TFViewHist::~TFViewHist()
 {
     QViewHist->close();
-    // Every change was committed when it was made.
-    try {
-        pFIBTrHist->commit();
-    } catch (const std::exception &) {
-        pFIBTrHist->rollback();
-    }
+    // Every change was committed when it was made: what is left is unfinished and goes.
+    pFIBTrHist->rollback();
 }
 
 void TFViewHist::openFor(int userId)

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void blocksExactlyTheExpiredHeldCards();
     void notYetExpired();
     void errorLeavesEveryCardAsItWas();
+    void callersPendingWorkStaysItsOwn();
 
 private:
     QDate m_today = QDate(2024, 3, 10);
@@ -129,6 +130,28 @@ void TstOfficeExpired::errorLeavesEveryCardAsItWas()
     QCOMPARE(scalar(c, QStringLiteral("select LEVEL_KD from CLITAB where N = 501")).toInt(), 5);
     QCOMPARE(scalar(c, QStringLiteral("select CARD_STS from PERSONNEL where USER_ID = 1")).toInt(), 1);
     QCOMPARE(scalar(c, QStringLiteral("select count(*) from HIST_PCARD where DATE_END is not null")).toInt(), 0);
+}
+
+// Given a transaction with another routine's work pending, the sweep neither publishes that
+// work nor its own: both wait for the transaction's owner, and a failed sweep undoes only itself.
+void TstOfficeExpired::callersPendingWorkStaysItsOwn()
+{
+    dbtest::TestDatabase tdb;
+    db::Connection &c = tdb.connection();
+    addCard(c, 501, 5, at(9), 1, 1);
+    core::MessageScript script;
+    db::Transaction readTr(c, db::TransactionParams::reading());
+    db::Transaction cardTr(c);
+    db::Query pending(c, cardTr, QStringLiteral("insert into CLITAB (N, CODE, NUM_KD, LEVEL_KD) values (900, 1900, 'X', 1)"));
+    pending.exec();
+    QVERIFY(core::BlockExpiredCards(c, readTr, cardTr, at(10), QStringLiteral("Петров П.П.")));
+    QVERIFY(cardTr.isActive());
+    QCOMPARE(scalar(c, QStringLiteral("select count(*) from CLITAB where N = 900")).toInt(), 0);
+    QCOMPARE(scalar(c, QStringLiteral("select LEVEL_KD from CLITAB where N = 501")).toInt(), 5);
+    cardTr.commit();
+    QCOMPARE(scalar(c, QStringLiteral("select count(*) from CLITAB where N = 900")).toInt(), 1);
+    QCOMPARE(scalar(c, QStringLiteral("select LEVEL_KD from CLITAB where N = 501")).toInt(), 32);
+    QVERIFY(script.shown().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstOfficeExpired)

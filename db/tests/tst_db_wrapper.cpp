@@ -402,16 +402,36 @@ private Q_SLOTS:
         QVERIFY(shared.isActive());
         Query own(*m_conn, shared, QStringLiteral("select list(ID) from T"));
         QCOMPARE(own.scalar().toString(), QStringLiteral("1"));
+        auto committed = [this] {
+            Transaction rd(*m_conn, TransactionParams::reading());
+            Query ids(*m_conn, rd, QStringLiteral("select list(ID) from (select ID from T order by ID)"));
+            return ids.scalar().toString();
+        };
         {
             TransactionGuard g(shared);
             ins.setParam(QStringLiteral("ID"), 3);
             ins.exec();
-            g.commit();   // commits the transaction as a whole
+            g.commit();   // keeps row 3 in the shared transaction, publishes nothing
         }
-        QVERIFY(!shared.isActive());
-        Transaction rd(*m_conn, TransactionParams::reading());
-        Query ids(*m_conn, rd, QStringLiteral("select list(ID) from (select ID from T order by ID)"));
-        QCOMPARE(ids.scalar().toString(), QStringLiteral("1,3"));
+        QVERIFY(shared.isActive());
+        QCOMPARE(committed(), QString());
+        {
+            // An inner guard left without commit after an outer one's savepoint: the outer
+            // guard's commit keeps what it did before, not what the inner one undid.
+            TransactionGuard outer(shared);
+            ins.setParam(QStringLiteral("ID"), 4);
+            ins.exec();
+            {
+                TransactionGuard inner(shared);
+                ins.setParam(QStringLiteral("ID"), 5);
+                ins.exec();
+            }
+            outer.commit();
+        }
+        QCOMPARE(committed(), QString());
+        // The owner of the shared transaction publishes its work and the guards' together.
+        shared.commit();
+        QCOMPARE(committed(), QStringLiteral("1,3,4"));
     }
 
     void connectionLostCodes()
