@@ -2,7 +2,7 @@
 
 #include "core/DbNavigator.h"
 #include "core/ErrorReport.h"
-#include "core/Memberships.h"
+#include "core/MembershipStore.h"
 #include "core/Messages.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
@@ -48,26 +48,21 @@ TFHistBrig::TFHistBrig(QWidget *parent)
     QWork->setObjectName(QStringLiteral("QWork"));
     QWork->setSelectSql(QStringLiteral("select COD_BRIG, DATE_START, DATE_END, CODE, USER_ID from CLI_IN_BRIG\n"
                                        "where USER_ID = :pID\norder by DATE_START, CODE"));
-    QWork->setInsertSql(QStringLiteral("insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) "
-                                       "values (:CODE, :COD_BRIG, :USER_ID, :DATE_START, :DATE_END)"));
-    QWork->setUpdateSql(QStringLiteral("update CLI_IN_BRIG set COD_BRIG = :COD_BRIG, DATE_START = :DATE_START, "
-                                       "DATE_END = :DATE_END where CODE = :OLD_CODE"));
+    // The row and the memberships it ends are written together before the post by the one
+    // membership writer (which locks the employee's rows first); the post itself only confirms
+    // that the stored row is there.
+    QWork->setInsertSql(QStringLiteral("update CLI_IN_BRIG set CODE = CODE where CODE = :CODE"));
+    QWork->setUpdateSql(QStringLiteral("update CLI_IN_BRIG set CODE = CODE where CODE = :CODE"));
     QWork->setDeleteSql(QStringLiteral("delete from CLI_IN_BRIG where CODE = :OLD_CODE"));
     QWork->setKeyField(kCode);
-    QWork->setGenerator(QStringLiteral("CLI_GEN_BRIG"), kCode);
-    // The row and the memberships it ends are committed together (afterPost).
-    QWork->setUpdateTransaction(pFIBTrWork.get(), false);
+    QWork->setUpdateTransaction(pFIBTrWork.get(), true);
     QWork->setDisplayLabel(kBrig, QStringLiteral("В бригаде"));
     QWork->setDisplayLabel(kStart, QStringLiteral("С"));
     QWork->setDisplayLabel(kEnd, QStringLiteral("По"));
     QWork->onNewRecord = [this](db::DataSet &ds) { ds.setField(QStringLiteral("USER_ID"), UID); };
     QWork->beforePost = [this](db::DataSet &ds) { return beforePost(ds); };
     QWork->afterPost = [this](db::DataSet &ds) { afterPost(ds); };
-    QWork->afterDelete = [this](db::DataSet &) { pFIBTrWork->commit(); };
-    QWork->beforeDelete = [this](db::DataSet &) {
-        pFIBTrWork->rollback();
-        return core::askYesNo(QStringLiteral("Удалить запись?"), this);
-    };
+    QWork->beforeDelete = [this](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить запись?"), this); };
 
     DBGrid1 = core::makeGrid(this, QWork, {kBrig, kStart, kEnd}, false);
     DBGrid1->setItemDelegateForColumn(0, new personnel::LookupDelegate(QBrig, kCode, QStringLiteral("DNM"), DBGrid1));
@@ -109,8 +104,6 @@ void TFHistBrig::openFor(int userId, const QString &fio)
 
 bool TFHistBrig::beforePost(db::DataSet &ds)
 {
-    // Whatever a failed earlier post left in the transaction goes.
-    pFIBTrWork->rollback();
     if (ds.field(kBrig).isNull()) {
         core::showInformation(QStringLiteral("Не выбрана бригада!"), this);
         return false;
@@ -127,10 +120,9 @@ bool TFHistBrig::beforePost(db::DataSet &ds)
         return false;
     }
     db::Connection &conn = MainDM->pFIBdbUrv;
-    db::Transaction &tr = *pFIBTrWork;
-    try {
-        tr.start();
-        // The service periods in the brigade's department that touch the membership.
+    // The service periods in the brigade's department that touch the membership.
+    {
+        db::Transaction tr(conn, db::TransactionParams::reading());
         db::Query dep(conn, tr, QStringLiteral("select COD_DEP from BRIGTAB where CODE = :pB"));
         dep.setParam(QStringLiteral("pB"), ds.field(kBrig));
         const QVariant depCode = dep.scalar();
@@ -151,56 +143,49 @@ bool TFHistBrig::beforePost(db::DataSet &ds)
         }
         const QString refusal = personnel::history::membershipRefusal(periods, start, end);
         if (!refusal.isEmpty()) {
-            tr.rollback();
             core::showInformation(refusal, this);
             return false;
         }
-        // One brigade a day: an earlier open membership ends the day before, any other that
-        // shares a day refuses the change.
-        QList<core::memberships::Period> rows;
-        db::Query all(conn, tr,
-                      QStringLiteral("select m.CODE, m.COD_BRIG, m.DATE_START, m.DATE_END, b.KOD||' '||b.NAIM "
-                                     "from CLI_IN_BRIG m left join BRIGTAB b on b.CODE = m.COD_BRIG "
-                                     "where m.USER_ID = :pID"));
-        all.setParam(QStringLiteral("pID"), UID);
-        all.exec();
-        QHash<int, QString> names;
-        while (all.next()) {
-            rows.append({all.value(0).toInt(), all.value(1).toInt(), all.value(2).toDate(),
-                          all.isNull(3) ? QDate() : all.value(3).toDate()});
-            names.insert(all.value(0).toInt(), all.value(4).toString());
-        }
-        all.close();
-        const core::memberships::Period edited{ds.state() == db::DataSet::State::Insert ? -1 : ds.field(kCode).toInt(),
-                                               ds.field(kBrig).toInt(), start, end};
-        const core::memberships::Plan plan = core::memberships::planEdit(rows, edited);
-        if (!plan.ok()) {
-            tr.rollback();
-            const core::memberships::Period &c = plan.conflicts.first();
-            QString text = QStringLiteral("Сотрудник c ") + ddmmyyyy(c.start);
-            if (!c.isOpen())
-                text += QStringLiteral(" по ") + ddmmyyyy(c.end);
-            text += QStringLiteral(" записан в бригаду \"") + names.value(c.code)
-                + QStringLiteral("\". Человек не может находиться одновременно в 2-х бригадах. Изменения не принимаются!");
-            core::showInformation(text, this);
-            return false;
-        }
-        for (const core::memberships::Period &p : plan.updated) {
-            db::Query upd(conn, tr, QStringLiteral("update CLI_IN_BRIG set DATE_END = :pE where CODE = :pC"));
-            upd.setParam(QStringLiteral("pE"), QDateTime(p.end, QTime(0, 0)));
-            upd.setParam(QStringLiteral("pC"), p.code);
-            upd.exec();
-        }
-    } catch (...) {
-        tr.rollback();
-        throw;
     }
-    return true;
+    // One brigade a day: an earlier open membership ends the day before, any other that
+    // shares a day refuses the change.
+    const bool inserting = ds.state() == db::DataSet::State::Insert;
+    QList<core::memberships::Conflict> conflicts;
+    int newCode = 0;
+    const auto outcome = core::memberships::saveMember(conn, UID, inserting ? 0 : ds.oldField(kCode).toInt(),
+                                                       ds.field(kBrig).toInt(), start, end, &conflicts, &newCode);
+    switch (outcome) {
+    case core::memberships::EditOutcome::Saved:
+        if (inserting)
+            ds.setField(kCode, newCode);
+        return true;
+    case core::memberships::EditOutcome::EndBeforeStart:
+        core::showInformation(QStringLiteral("Дата окончания пребывания в бригаде не может быть раньше даты начала!"),
+                              this);
+        return false;
+    case core::memberships::EditOutcome::RowGone:
+        core::showInformation(QStringLiteral("Запись о пребывании в бригаде удалена другим пользователем."), this);
+        return false;
+    case core::memberships::EditOutcome::BrigadeGone:
+        core::showInformation(QStringLiteral("Бригада удалена другим пользователем."), this);
+        return false;
+    case core::memberships::EditOutcome::Refused: {
+        const core::memberships::Period &c = conflicts.first().period;
+        QString text = QStringLiteral("Сотрудник c ") + ddmmyyyy(c.start);
+        if (!c.isOpen())
+            text += QStringLiteral(" по ") + ddmmyyyy(c.end);
+        text += QStringLiteral(" записан в бригаду \"") + conflicts.first().brigadeText
+            + QStringLiteral("\". Человек не может находиться одновременно в 2-х бригадах. Изменения не принимаются!");
+        core::showInformation(text, this);
+        return false;
+    }
+    }
+    return false;
 }
 
 void TFHistBrig::afterPost(db::DataSet &ds)
 {
-    pFIBTrWork->commit();
+    // Other rows may have got new ends: show them as stored.
     const QVariant code = ds.field(kCode);
     ds.reopen();
     ds.locateKey(code);

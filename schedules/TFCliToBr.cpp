@@ -11,9 +11,10 @@
 #include "schedules/WindowBits.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
-#include "schedules/Brigades.h"
+#include "core/MembershipStore.h"
 #include "schedules/GridDelegates.h"
 #include "schedules/TFDatIzm.h"
+#include "db/FullName.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,7 +69,7 @@ TFCliToBr::TFCliToBr(QWidget *parent)
 
     QStDep = new db::DataSet(conn, rd, this);
     QStDep->setSelectSql(QStringLiteral(
-        "select distinct p.USER_ID, p.F_NAME, p.S_NAME, p.TABN, p.F_NAME||' '||p.S_NAME||' '||p.M_NAME as FIO\n"
+        "select distinct p.USER_ID, p.F_NAME, p.S_NAME, p.TABN, ") + db::fullNameSql(QStringLiteral("p")) + QStringLiteral(" as FIO\n"
         "from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID\n"
         "where h.DEPARTMENT_ID = :pDep and h.DATE_START <= :pdt and (h.DATE_END >= :pdt or h.DATE_END is null)\n"
         "order by p.F_NAME, p.S_NAME"));
@@ -95,7 +96,7 @@ TFCliToBr::TFCliToBr(QWidget *parent)
 
     QBrig = new db::DataSet(conn, rd, this);
     QBrig->setSelectSql(QStringLiteral(
-        "select c.CODE, c.USER_ID, p.TABN, p.F_NAME||' '||p.S_NAME||' '||p.M_NAME as FIO, p.F_NAME, p.S_NAME,\n"
+        "select c.CODE, c.USER_ID, p.TABN, ") + db::fullNameSql(QStringLiteral("p")) + QStringLiteral(" as FIO, p.F_NAME, p.S_NAME,\n"
         "c.DATE_START, c.DATE_END\n"
         "from CLI_IN_BRIG c join PERSONNEL p on p.USER_ID = c.USER_ID\n"
         "where c.COD_BRIG = :pBr and c.DATE_START <= :pD2 and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
@@ -324,23 +325,25 @@ bool TFCliToBr::QBrigBeforePost(db::DataSet &ds)
         core::showError(QStringLiteral("Дата окончания пребывания в бригаде не может быть раньше даты начала!"), this);
         return false;
     }
-    QList<schedules::brigades::Conflict> conflicts;
-    const auto outcome = schedules::brigades::editMember(MainDM->pFIBdbUrv, ds.field(kCode).toInt(), start, end, &conflicts);
+    QList<core::memberships::Conflict> conflicts;
+    const auto outcome = core::memberships::editMember(MainDM->pFIBdbUrv, ds.field(kCode).toInt(), start, end, &conflicts);
     switch (outcome) {
-    case schedules::brigades::EditOutcome::Saved:
+    case core::memberships::EditOutcome::Saved:
         return true;
-    case schedules::brigades::EditOutcome::EndBeforeStart:
+    case core::memberships::EditOutcome::EndBeforeStart:
         core::showError(QStringLiteral("Дата окончания пребывания в бригаде не может быть раньше даты начала!"), this);
         return false;
-    case schedules::brigades::EditOutcome::RowGone:
+    case core::memberships::EditOutcome::RowGone:
         core::showError(QStringLiteral("Запись о пребывании в бригаде удалена другим пользователем."), this);
         ds.cancel();
         return false;
-    case schedules::brigades::EditOutcome::Refused:
+    case core::memberships::EditOutcome::Refused:
         for (const auto &c : conflicts)
-            core::showError(schedules::brigades::conflictMessage(ds.field(kFio).toString(), c), this);
+            core::showError(core::memberships::conflictMessage(ds.field(kFio).toString(), c), this);
         ds.cancel();   // the dates go back; nothing was written
         return false;
+    case core::memberships::EditOutcome::BrigadeGone:   // an edit keeps its brigade: not asked here
+        break;
     }
     return false;
 }
@@ -354,8 +357,8 @@ QDate TFCliToBr::askDate()
 
 bool TFCliToBr::AddMan(int userId, const QDate &d)
 {
-    const auto outcome = schedules::brigades::addMember(MainDM->pFIBdbUrv, brigade(), userId, d);
-    if (outcome == schedules::brigades::AddOutcome::BrigadeGone) {
+    const auto outcome = core::memberships::addMember(MainDM->pFIBdbUrv, brigade(), userId, d);
+    if (outcome == core::memberships::AddOutcome::BrigadeGone) {
         core::showError(QStringLiteral("Бригада удалена другим пользователем. Сотрудник не добавлен."), this);
         return false;
     }

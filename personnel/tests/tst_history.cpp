@@ -1,6 +1,8 @@
 // Service history, dismissal and brigade history over a real database.
 #include "common/Clock.h"
 #include "core/Globals.h"
+#include "core/MembershipStore.h"
+#include "core/Messages.h"
 #include "core/TMainDM.h"
 #include "db/DataSet.h"
 #include "personnel/ServiceHistory.h"
@@ -10,6 +12,7 @@
 
 #include <QLabel>
 #include <QtTest>
+#include <thread>
 
 using personneltest::Db;
 namespace history = personnel::history;
@@ -70,6 +73,7 @@ private Q_SLOTS:
     void membershipRefusals_data();
     void membershipRefusals();
     void brigadeMembershipsNeverOverlap();
+    void brigadeHistoryWaitsForAnotherOperatorsChange();
 };
 
 void TstHistory::dismissalChangesEveryTable()
@@ -339,6 +343,55 @@ void TstHistory::brigadeMembershipsNeverOverlap()
     w.QWork->cancel();
     QCOMPARE(o.count(u"select count(*) from CLI_IN_BRIG"_qs), 2);
     QVERIFY(o.scalar(u"select DATE_END from CLI_IN_BRIG where CODE <> 1"_qs).isNull());
+}
+
+// Operator B changes the employee's brigades through the brigade window on another connection
+// and has not committed yet; operator A stores a membership in the card's brigade history
+// meanwhile. A waits for B's lock and is refused instead of storing a membership that
+// overlaps B's once both are committed.
+void TstHistory::brigadeHistoryWaitsForAnotherOperatorsChange()
+{
+    Db o;
+    o.addDepartment(10, u"Цех"_qs);
+    o.addEmployee(1, u"Петров"_qs, 10, 0);
+    o.addPeriod(1, QDate(2024, 1, 1), QVariant(), 10, 0);
+    o.exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (1, 'Б1', 'Первая', 10)"_qs);
+    o.exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (2, 'Б2', 'Вторая', 10)"_qs);
+    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) "
+           "values (1, 1, 1, '01.02.2024', '31.03.2024')"_qs);
+    o.exec(u"set generator CLI_GEN_BRIG to 10"_qs);
+    core::MessageScript script;
+    TFHistBrig w;
+    w.openFor(1, u"Петров Иван Петрович"_qs);
+
+    // B, as the brigade window's writer does it: the employee's rows locked, a new open membership.
+    db::Connection other;
+    other.open(o.tdb.params());
+    db::Transaction b(other);
+    db::Query lock(other, b, u"update CLI_IN_BRIG set USER_ID = USER_ID where USER_ID = 1"_qs);
+    lock.exec();
+    db::Query add(other, b, u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START) values (5, 2, 1, '01.05.2024')"_qs);
+    add.exec();
+    std::thread commitLater([&b] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        b.commit();
+    });
+
+    w.QWork->append();
+    w.QWork->setField(u"COD_BRIG"_qs, 1);
+    w.QWork->setField(u"DATE_START"_qs, at(2024, 6, 1));
+    w.QWork->setField(u"DATE_END"_qs, at(2024, 6, 30));
+    bool posted = true;
+    try {
+        posted = w.QWork->post();
+    } catch (const db::Error &) {
+        posted = false;   // the lock was released by B's commit: an update conflict
+    }
+    commitLater.join();
+    QVERIFY(!posted);
+    const auto rows = core::memberships::stored(o.tdb.connection(), 1);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(core::memberships::firstOverlap(rows), std::make_pair(-1, -1));
 }
 
 QTEST_MAIN(TstHistory)

@@ -4,7 +4,7 @@
 #include "core/tests/OfficeFixture.h"
 #include "core/DbNavigator.h"
 #include "core/ReportColumns.h"
-#include "schedules/Brigades.h"
+#include "core/MembershipStore.h"
 #include "schedules/DepTreePanel.h"
 #include "schedules/DeviationBrowser.h"
 #include "schedules/Deviations.h"
@@ -73,7 +73,7 @@ int addMembership(Office &o, int brigade, int userId, const QDate &start, const 
 QStringList rowsOf(Office &o, int userId)
 {
     QStringList out;
-    for (const auto &p : schedules::brigades::memberships(o.tdb.connection(), userId))
+    for (const auto &p : core::memberships::stored(o.tdb.connection(), userId))
         out << QStringLiteral("%1:%2-%3").arg(p.brigade).arg(p.start.toString(u"dd.MM.yyyy"_qs),
                                                               p.isOpen() ? u"*"_qs : p.end.toString(u"dd.MM.yyyy"_qs));
     return out;
@@ -162,11 +162,11 @@ void TstSchedDeviations::brigadeAdd()
     addMembership(o, 1, 11, d("01.01.2026"));
 
     int code = 0;
-    QCOMPARE(schedules::brigades::addMember(o.tdb.connection(), 3, 10, from, &code),
-             schedules::brigades::AddOutcome::Added);
+    QCOMPARE(core::memberships::addMember(o.tdb.connection(), 3, 10, from, &code),
+             core::memberships::AddOutcome::Added);
     QVERIFY(code > 0);
     QCOMPARE(rowsOf(o, 10), expected);
-    QCOMPARE(core::memberships::firstOverlap(schedules::brigades::memberships(o.tdb.connection(), 10)),
+    QCOMPARE(core::memberships::firstOverlap(core::memberships::stored(o.tdb.connection(), 10)),
              std::make_pair(-1, -1));
     QCOMPARE(rowsOf(o, 11), QStringList{u"1:01.01.2026-*"_qs});   // nobody else changes
 }
@@ -181,7 +181,7 @@ void TstSchedDeviations::brigadeAddIsOneTransaction()
     o.exec(u"create exception E_REFUSED 'refused'"_qs);
     o.exec(u"create trigger T_REFUSE for CLI_IN_BRIG before insert as begin "
            "if (new.COD_BRIG = 2) then exception E_REFUSED; end"_qs);
-    QVERIFY_THROWS_EXCEPTION(db::Error, schedules::brigades::addMember(o.tdb.connection(), 2, 10, d("01.06.2026")));
+    QVERIFY_THROWS_EXCEPTION(db::Error, core::memberships::addMember(o.tdb.connection(), 2, 10, d("01.06.2026")));
     QCOMPARE(rowsOf(o, 10), QStringList{u"1:01.03.2026-*"_qs});   // not half moved
 }
 
@@ -190,8 +190,8 @@ void TstSchedDeviations::brigadeAddToDeletedBrigade()
     Office o;
     addEmployee(o, 10, u"Абрамов"_qs, u"1"_qs);
     addMembership(o, 1, 10, d("01.03.2026"));
-    QCOMPARE(schedules::brigades::addMember(o.tdb.connection(), 7, 10, d("01.06.2026")),
-             schedules::brigades::AddOutcome::BrigadeGone);
+    QCOMPARE(core::memberships::addMember(o.tdb.connection(), 7, 10, d("01.06.2026")),
+             core::memberships::AddOutcome::BrigadeGone);
     QCOMPARE(rowsOf(o, 10), QStringList{u"1:01.03.2026-*"_qs});
 }
 
@@ -206,30 +206,30 @@ void TstSchedDeviations::brigadeEdit()
     const int closed = addMembership(o, 2, 10, d("01.03.2026"), d("31.03.2026"));
     const int future = addMembership(o, 3, 10, d("01.09.2026"), d("30.09.2026"));
     // (The open row overlaps the others in this seed; only the edited row's own days count.)
-    QList<schedules::brigades::Conflict> conflicts;
-    using schedules::brigades::EditOutcome;
+    QList<core::memberships::Conflict> conflicts;
+    using core::memberships::EditOutcome;
     const QStringList before = rowsOf(o, 10);
 
     // Start moved into the closed membership: refused, and the open one is not closed either.
-    QCOMPARE(schedules::brigades::editMember(o.tdb.connection(), future, d("15.03.2026"), d("30.09.2026"), &conflicts),
+    QCOMPARE(core::memberships::editMember(o.tdb.connection(), future, d("15.03.2026"), d("30.09.2026"), &conflicts),
              EditOutcome::Refused);
     QCOMPARE(conflicts.size(), 1);
-    QCOMPARE(schedules::brigades::conflictMessage(u"Абрамов Иван Петрович"_qs, conflicts.first()),
+    QCOMPARE(core::memberships::conflictMessage(u"Абрамов Иван Петрович"_qs, conflicts.first()),
              u"Сотрудник Абрамов Иван Петрович c 01.03.2026 по 31.03.2026 записан в бригаду \"02 Вторая\". "
              "Человек не может находиться одновременно в 2-х бригадах. Изменения не принимаются!"_qs);
     QCOMPARE(rowsOf(o, 10), before);
 
     // End before start: refused.
-    QCOMPARE(schedules::brigades::editMember(o.tdb.connection(), closed, d("01.03.2026"), d("28.02.2026")),
+    QCOMPARE(core::memberships::editMember(o.tdb.connection(), closed, d("01.03.2026"), d("28.02.2026")),
              EditOutcome::EndBeforeStart);
     QCOMPARE(rowsOf(o, 10), before);
 
     // Gone meanwhile.
-    QCOMPARE(schedules::brigades::editMember(o.tdb.connection(), 9999, d("01.03.2026"), {}), EditOutcome::RowGone);
+    QCOMPARE(core::memberships::editMember(o.tdb.connection(), 9999, d("01.03.2026"), {}), EditOutcome::RowGone);
 
     // A start after the open one's start closes it the day before, in the same transaction.
     o.exec(u"delete from CLI_IN_BRIG where CODE = :c"_qs, {{u"c"_qs, closed}});
-    QCOMPARE(schedules::brigades::editMember(o.tdb.connection(), future, d("01.08.2026"), {}), EditOutcome::Saved);
+    QCOMPARE(core::memberships::editMember(o.tdb.connection(), future, d("01.08.2026"), {}), EditOutcome::Saved);
     QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2026-31.07.2026"_qs, u"3:01.08.2026-*"_qs}));
 }
 

@@ -1,0 +1,207 @@
+#include "core/MembershipStore.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+#include <optional>
+
+namespace core::memberships {
+
+namespace {
+
+QList<Period> readRows(db::Connection &conn, db::Transaction &tr, int userId)
+{
+    db::Query q(conn, tr,
+                QStringLiteral("select CODE, COD_BRIG, DATE_START, DATE_END from CLI_IN_BRIG\n"
+                               "where USER_ID = :pID\norder by DATE_START, CODE"));
+    q.setParam(QStringLiteral("pID"), userId);
+    q.exec();
+    QList<Period> rows;
+    while (q.next())
+        rows.append(Period{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDateTime().date(),
+                           q.isNull(3) ? QDate() : q.value(3).toDateTime().date()});
+    return rows;
+}
+
+QVariant dateOrNull(const QDate &d)
+{
+    return d.isValid() ? QVariant(d.startOfDay()) : QVariant();
+}
+
+void writeEnds(db::Connection &conn, db::Transaction &tr, const Plan &plan)
+{
+    db::Query upd(conn, tr, QStringLiteral("update CLI_IN_BRIG set DATE_END = :pEnd where CODE = :pCode"));
+    for (const Period &p : plan.updated) {
+        upd.setParam(QStringLiteral("pEnd"), dateOrNull(p.end));
+        upd.setParam(QStringLiteral("pCode"), p.code);
+        upd.exec();
+    }
+    db::Query del(conn, tr, QStringLiteral("delete from CLI_IN_BRIG where CODE = :pCode"));
+    for (int code : plan.deleted) {
+        del.setParam(QStringLiteral("pCode"), code);
+        del.exec();
+    }
+}
+
+// Locks the employee's memberships for this transaction, so two operators changing the same
+// person one after the other never both plan from the same rows.
+void lockRows(db::Connection &conn, db::Transaction &tr, int userId)
+{
+    db::Query q(conn, tr, QStringLiteral("update CLI_IN_BRIG set USER_ID = USER_ID where USER_ID = :pID"));
+    q.setParam(QStringLiteral("pID"), userId);
+    q.exec();
+}
+
+bool brigadeExists(db::Connection &conn, db::Transaction &tr, int brigade)
+{
+    db::Query brig(conn, tr, QStringLiteral("select CODE from BRIGTAB where CODE = :pCode"));
+    brig.setParam(QStringLiteral("pCode"), brigade);
+    return !brig.scalar().isNull();
+}
+
+// The employee and brigade of a stored row; none when it is gone.
+std::optional<std::pair<int, int>> ownerOf(db::Connection &conn, db::Transaction &tr, int code)
+{
+    db::Query own(conn, tr, QStringLiteral("select USER_ID, COD_BRIG from CLI_IN_BRIG where CODE = :pCode"));
+    own.setParam(QStringLiteral("pCode"), code);
+    own.exec();
+    if (!own.next())
+        return std::nullopt;
+    return std::pair{own.value(0).toInt(), own.value(1).toInt()};
+}
+
+int insertRow(db::Connection &conn, db::Transaction &tr, int userId, const Period &row)
+{
+    db::Query gen(conn, tr, QStringLiteral("select gen_id(CLI_GEN_BRIG, 1) from RDB$DATABASE"));
+    const int code = gen.scalar().toInt();
+    db::Query ins(conn, tr,
+                  QStringLiteral("insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END)\n"
+                                 "values (:pCode, :pBrig, :pID, :pStart, :pEnd)"));
+    ins.setParam(QStringLiteral("pCode"), code);
+    ins.setParam(QStringLiteral("pBrig"), row.brigade);
+    ins.setParam(QStringLiteral("pID"), userId);
+    ins.setParam(QStringLiteral("pStart"), row.start.startOfDay());
+    ins.setParam(QStringLiteral("pEnd"), dateOrNull(row.end));
+    ins.exec();
+    return code;
+}
+
+// Plans the row `edited` against the employee's locked rows and, unless refused, writes the
+// other rows' new ends and the stored row's brigade and dates (a new row, code 0, is left to
+// the caller).
+EditOutcome store(db::Connection &conn, db::Transaction &tr, int userId, const Period &edited,
+                  QList<Conflict> *conflicts)
+{
+    lockRows(conn, tr, userId);
+    const auto plan = planEdit(readRows(conn, tr, userId), edited);
+    if (!plan.ok()) {
+        if (conflicts) {
+            conflicts->clear();
+            db::Query b(conn, tr, QStringLiteral("select KOD, NAIM from BRIGTAB where CODE = :pCode"));
+            for (const Period &p : plan.conflicts) {
+                b.setParam(QStringLiteral("pCode"), p.brigade);
+                b.exec();
+                QString textOf;
+                if (b.next())
+                    textOf = b.value(0).toString() + QLatin1Char(' ') + b.value(1).toString();
+                b.close();
+                conflicts->append(Conflict{p, textOf});
+            }
+        }
+        return EditOutcome::Refused;
+    }
+    writeEnds(conn, tr, plan);
+    if (edited.code != 0) {
+        db::Query upd(conn, tr,
+                      QStringLiteral("update CLI_IN_BRIG set COD_BRIG = :pBrig, DATE_START = :pStart, DATE_END = :pEnd "
+                                     "where CODE = :pCode"));
+        upd.setParam(QStringLiteral("pBrig"), edited.brigade);
+        upd.setParam(QStringLiteral("pStart"), edited.start.startOfDay());
+        upd.setParam(QStringLiteral("pEnd"), dateOrNull(edited.end));
+        upd.setParam(QStringLiteral("pCode"), edited.code);
+        upd.exec();
+    }
+    return EditOutcome::Saved;
+}
+
+} // namespace
+
+QList<Period> stored(db::Connection &conn, int userId)
+{
+    db::Transaction tr(conn, db::TransactionParams::reading());
+    QList<Period> rows = readRows(conn, tr, userId);
+    tr.commit();
+    return rows;
+}
+
+AddOutcome addMember(db::Connection &conn, int brigade, int userId, const QDate &d, int *newCode)
+{
+    db::Transaction tr(conn, db::TransactionParams::update());
+    db::TransactionGuard guard(tr);
+    if (!brigadeExists(conn, tr, brigade))
+        return AddOutcome::BrigadeGone;
+    lockRows(conn, tr, userId);
+    const auto plan = planAdd(readRows(conn, tr, userId), brigade, d);
+    writeEnds(conn, tr, plan);
+    const int code = insertRow(conn, tr, userId, plan.result);
+    guard.commit();
+    if (newCode)
+        *newCode = code;
+    return AddOutcome::Added;
+}
+
+EditOutcome editMember(db::Connection &conn, int code, const QDate &start, const QDate &end, QList<Conflict> *conflicts)
+{
+    if (!start.isValid() || (end.isValid() && end < start))
+        return EditOutcome::EndBeforeStart;
+    db::Transaction tr(conn, db::TransactionParams::update());
+    db::TransactionGuard guard(tr);
+    const auto owner = ownerOf(conn, tr, code);
+    if (!owner)
+        return EditOutcome::RowGone;
+    const EditOutcome out = store(conn, tr, owner->first, Period{code, owner->second, start, end}, conflicts);
+    if (out == EditOutcome::Saved)
+        guard.commit();
+    return out;
+}
+
+EditOutcome saveMember(db::Connection &conn, int userId, int code, int brigade, const QDate &start,
+                       const QDate &end, QList<Conflict> *conflicts, int *newCode)
+{
+    if (!start.isValid() || (end.isValid() && end < start))
+        return EditOutcome::EndBeforeStart;
+    db::Transaction tr(conn, db::TransactionParams::update());
+    db::TransactionGuard guard(tr);
+    if (code != 0) {
+        const auto owner = ownerOf(conn, tr, code);
+        if (!owner || owner->first != userId)
+            return EditOutcome::RowGone;
+    }
+    if (!brigadeExists(conn, tr, brigade))
+        return EditOutcome::BrigadeGone;
+    Period row{code, brigade, start, end};
+    const EditOutcome out = store(conn, tr, userId, row, conflicts);
+    if (out != EditOutcome::Saved)
+        return out;
+    if (code == 0) {
+        const int added = insertRow(conn, tr, userId, row);
+        if (newCode)
+            *newCode = added;
+    }
+    guard.commit();
+    return out;
+}
+
+QString conflictMessage(const QString &fio, const Conflict &c)
+{
+    QString text = QStringLiteral("Сотрудник ") + fio + QStringLiteral(" c ")
+                   + c.period.start.toString(QStringLiteral("dd.MM.yyyy"));
+    if (!c.period.isOpen())
+        text += QStringLiteral(" по ") + c.period.end.toString(QStringLiteral("dd.MM.yyyy"));
+    text += QStringLiteral(" записан в бригаду \"") + c.brigadeText
+            + QStringLiteral("\". Человек не может находиться одновременно в 2-х бригадах. Изменения не принимаются!");
+    return text;
+}
+
+} // namespace core::memberships
