@@ -13,10 +13,12 @@
 #include "db/Transaction.h"
 #include "personnel/CatalogueWindow.h"
 #include "personnel/DateEdit.h"
+#include "personnel/EmployeeSave.h"
 #include "personnel/EmployeeWindows.h"
 #include "personnel/PassOps.h"
 #include "personnel/TFFireDT.h"
 #include "personnel/TFLPhoto.h"
+#include "db/FullName.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -41,11 +43,6 @@ namespace {
 
 const QDateTime kZeroDate(QDate(1899, 12, 30), QTime(0, 0));
 
-QVariant dateOrNull(const QDate &d)
-{
-    return d.isValid() && d > kZeroDate.date() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant();
-}
-
 QLineEdit *lineEdit(QWidget *parent, const QString &name, int maxLength)
 {
     auto *e = new QLineEdit(parent);
@@ -62,12 +59,6 @@ QPlainTextEdit *textEdit(QWidget *parent, const QString &name)
     e->setMaximumHeight(e->fontMetrics().height() * 3 + 12);
     return e;
 }
-
-// Thrown inside a save to refuse it with a message after the transaction was begun.
-struct Refusal
-{
-    QString text;
-};
 
 } // namespace
 
@@ -267,13 +258,8 @@ TFUserCard::~TFUserCard()
 {
     if (GIniFile)
         core::savePlacement(this, GIniFile, QStringLiteral("TFUserCard"));
-    if (pFIBTrCard->isActive()) {
-        try {
-            pFIBTrCard->commit();
-        } catch (...) {
-            pFIBTrCard->rollback();
-        }
-    }
+    // Every change of the card committed itself: what is left is unfinished and goes.
+    pFIBTrCard->rollback();
 }
 
 void TFUserCard::FormCreate()
@@ -631,215 +617,49 @@ bool TFUserCard::checkInput()
     return true;
 }
 
-void TFUserCard::bindPerson(db::Query &q, bool inserting) const
+personnel::employee::Person TFUserCard::person() const
 {
-    // On insert an empty date is the zero date, on update NULL.
-    auto date = [inserting](const DateEdit *d) {
-        if (inserting)
-            return d->date().isValid() ? QVariant(QDateTime(d->date(), QTime(0, 0))) : QVariant(kZeroDate);
-        return dateOrNull(d->date());
-    };
-    q.setParam(QStringLiteral("pINDICATION"), QStringLiteral("1"));
-    q.setParam(QStringLiteral("pF_NAME"), EF_Name->text().trimmed());
-    q.setParam(QStringLiteral("pS_NAME"), ES_Name->text().trimmed());
-    q.setParam(QStringLiteral("pM_NAME"), EM_Name->text().trimmed());
-    q.setParam(QStringLiteral("pDEPARTMENT_ID"), chosenDep());
-    q.setParam(QStringLiteral("pPROFESSION_ID"), chosenJob());
-    q.setParam(QStringLiteral("pTABN"), ETabN->text());
-    q.setParam(QStringLiteral("pCLI_KIND"), chosenKind());
-    q.setParam(QStringLiteral("pW_PHONE"), ERt->text().trimmed());
-    q.setParam(QStringLiteral("pDATE_BRS"), date(DEBrs));
-    q.setParam(QStringLiteral("pH_ADDR"), REAddr->toPlainText());
-    q.setParam(QStringLiteral("pH_PHONE"), EDt->text().trimmed());
-    q.setParam(QStringLiteral("pM_PHONE"), EMt->text().trimmed());
-    q.setParam(QStringLiteral("pP_NUM"), ESerNum->text().trimmed());
-    q.setParam(QStringLiteral("pP_ISSUED"), REIssued->toPlainText().trimmed());
-    q.setParam(QStringLiteral("pP_ISSUEDAY"), date(DEIsDat));
-    q.setParam(QStringLiteral("pREGISTRATION"), REReg->toPlainText());
-    q.setParam(QStringLiteral("pCARD_STS"), ComboStatus->currentIndex());
-    q.setParam(QStringLiteral("pLOST_KD"), QString::number(SpinLost->value()));
-    q.setParam(QStringLiteral("pVIP"), ChVIP->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    personnel::employee::Person p;
+    p.fName = EF_Name->text().trimmed();
+    p.sName = ES_Name->text().trimmed();
+    p.mName = EM_Name->text().trimmed();
+    p.tabn = ETabN->text();
+    p.dep = chosenDep();
+    p.job = chosenJob();
+    p.kind = chosenKind();
+    p.wPhone = ERt->text().trimmed();
+    p.hAddr = REAddr->toPlainText();
+    p.hPhone = EDt->text().trimmed();
+    p.mPhone = EMt->text().trimmed();
+    p.birth = DEBrs->date();
+    p.passNo = ESerNum->text().trimmed();
+    p.issued = REIssued->toPlainText().trimmed();
+    p.issueDay = DEIsDat->date();
+    p.registration = REReg->toPlainText();
+    p.cardSts = ComboStatus->currentIndex();
+    p.lost = SpinLost->value();
+    p.vip = ChVIP->isChecked();
+    p.cliN = CliN;
+    p.gettingDate = DEGet->date();
+    return p;
 }
 
 void TFUserCard::UpdateUserData()
 {
-    db::Query &q = *MainDM->QUpdUser;
-    bindPerson(q, false);
-    q.setParam(QStringLiteral("pUSER_ID"), UID);
-    q.setParam(QStringLiteral("pCLI_N"), CliN < 1 ? QVariant() : QVariant(CliN));
-    q.setParam(QStringLiteral("pgetDat"), dateOrNull(DEGet->date()));
-    q.exec();
-    if (q.rowsAffected() == 0)
-        throw Refusal{QStringLiteral("Сотрудник удален другим пользователем! Запись не возможна.")};
-}
-
-bool TFUserCard::savePerson()
-{
-    const QString tabn = ETabN->text();
-    const QString f = EF_Name->text().trimmed(), s = ES_Name->text().trimmed(), m = EM_Name->text().trimmed();
-    db::Connection &conn = MainDM->pFIBdbUrv;
-    // The personnel number belongs to one employee.
-    {
-        db::Query chk(conn, MainDM->pFIBTrUrvSel,
-                      QStringLiteral("select F_NAME||' '||S_NAME||' '||M_NAME as FIO from PERSONNEL "
-                                     "where TABN = :pTabn and USER_ID <> :pID"));
-        chk.setParam(QStringLiteral("pTabn"), tabn);
-        chk.setParam(QStringLiteral("pID"), NewCard ? 0 : UID);
-        const QVariant fio = chk.scalar();
-        if (fio.isValid()) {
-            core::showWarning(QStringLiteral("Сотрудник с табельным номером ") + tabn
-                                  + QStringLiteral(" уже существует! ФИО сотрудника - ") + fio.toString()
-                                  + QStringLiteral(". Запись не возможна."),
-                              this);
-            return false;
-        }
-    }
-    // The department and the job may have been deleted by another operator meanwhile.
-    {
-        db::Query dep(conn, MainDM->pFIBTrUrvSel, QStringLiteral("select CODE from DEPARTMENT where CODE = :pID"));
-        dep.setParam(QStringLiteral("pID"), chosenDep());
-        if (!dep.scalar().isValid()) {
-            core::showWarning(QStringLiteral("Подразделение удалено другим пользователем! Выберите другое. "
-                                             "Запись не возможна."),
-                              this);
-            return false;
-        }
-        if (chosenJob() > 0) {
-            db::Query job(conn, MainDM->pFIBTrUrvSel,
-                          QStringLiteral("select PROFESSION_ID from PROFESSION where PROFESSION_ID = :pID"));
-            job.setParam(QStringLiteral("pID"), chosenJob());
-            if (!job.scalar().isValid()) {
-                core::showWarning(QStringLiteral("Должность удалена другим пользователем! Выберите другую. "
-                                                 "Запись не возможна."),
-                                  this);
-                return false;
-            }
-        }
-    }
-    if (NewCard) {
-        db::Query same(conn, MainDM->pFIBTrUrvSel,
-                       QStringLiteral("select p.USER_ID, p.DEPARTMENT_ID, d.NAME from PERSONNEL p "
-                                      "left join DEPARTMENT d on d.CODE = p.DEPARTMENT_ID "
-                                      "where p.F_NAME = :pF and p.S_NAME = :pS and p.M_NAME = :pM"));
-        same.setParam(QStringLiteral("pF"), f);
-        same.setParam(QStringLiteral("pS"), s);
-        same.setParam(QStringLiteral("pM"), m);
-        same.exec();
-        if (same.next()) {
-            const QString where = same.isNull(2) ? QStringLiteral("штате")
-                                                 : QStringLiteral("отделе ") + same.value(2).toString();
-            same.close();
-            if (!core::askYesNo(QStringLiteral("Сотрудник ") + f + QLatin1Char(' ') + s + QLatin1Char(' ') + m
-                                    + QStringLiteral(" уже существует в ") + where
-                                    + QStringLiteral(". Продолжить сохранение?"),
-                                this))
-                return false;
-        }
-    }
-
-    db::Transaction &tr = MainDM->pFIBTrUrvUpd;
-    int newUid = 0;
-    bool passChanged = false;
-    try {
-        if (tr.isActive())
-            tr.commit();
-        tr.start();
-        if (NewCard) {
-            MainDM->QSeqUser->exec();
-            MainDM->QSeqUser->next();
-            newUid = MainDM->QSeqUser->value(0).toInt();
-            MainDM->QSeqUser->close();
-            db::Query &q = *MainDM->QInsUser;
-            bindPerson(q, true);
-            q.setParam(QStringLiteral("pUSER_ID"), newUid);
-            q.exec();
-
-            TFFireDT dlg(this);
-            dlg.setWindowTitle(QStringLiteral("Приём на работу"));
-            dlg.LDat->setText(QStringLiteral("Дата приёма:"));
-            dlg.bbDoIt->setText(QStringLiteral("Выполнить"));
-            dlg.exec();
-            const QDate hired = dlg.DE1->date().isValid() ? dlg.DE1->date() : common::now().date();
-            db::Query &h = *MainDM->QInsPHist;
-            h.setParam(QStringLiteral("pcli"), newUid);
-            h.setParam(QStringLiteral("pD1"), QDateTime(hired, QTime(0, 0)));
-            h.setParam(QStringLiteral("pD2"), QVariant());
-            h.setParam(QStringLiteral("pDep"), chosenDep());
-            h.setParam(QStringLiteral("pJob"), chosenJob());
-            h.setParam(QStringLiteral("pRes"), QVariant());
-            h.setParam(QStringLiteral("pnak"), dlg.Edit1->text());
-            h.exec();
-        } else {
-            // The pass columns go back as the window shows them: when another operator changed
-            // the pass meanwhile, writing them would undo his change (and could leave one card
-            // with two holders).
-            db::Query held(conn, tr,
-                           QStringLiteral("select coalesce(CLI_N, 0), coalesce(CARD_STS, 0) from PERSONNEL "
-                                          "where USER_ID = :pID with lock"));
-            held.setParam(QStringLiteral("pID"), UID);
-            held.exec();
-            if (held.next() && (held.value(0).toInt() != CliN || held.value(1).toInt() != ComboStatus->currentIndex())) {
-                passChanged = true;
-                throw Refusal{passes::ChangedMeanwhile + QStringLiteral(" Запись не возможна.")};
-            }
-            held.close();
-            UpdateUserData();
-            if (chosenDep() != CDep || chosenJob() != CJob) {
-                TFFireDT dlg(this);
-                dlg.setWindowTitle(QStringLiteral("Перемещение по службе"));
-                dlg.LDat->setText(QStringLiteral("Дата перемещения:"));
-                dlg.bbDoIt->setText(QStringLiteral("Выполнить"));
-                dlg.exec();
-                const QDate moved = dlg.DE1->date().isValid() ? dlg.DE1->date() : common::now().date();
-                // The new period starts after the open one, or the closed one would end before it began.
-                db::Query open(conn, tr,
-                               QStringLiteral("select max(DATE_START) from PERS_HISTORY "
-                                              "where USER_ID = :pID and DATE_END is null"));
-                open.setParam(QStringLiteral("pID"), UID);
-                const QDateTime openStart = open.scalar().toDateTime();
-                if (openStart.isValid() && moved <= openStart.date())
-                    throw Refusal{QStringLiteral("Дата перемещения должна быть позже начала текущего периода (")
-                                  + openStart.date().toString(QStringLiteral("dd.MM.yyyy"))
-                                  + QStringLiteral(")! Запись не возможна.")};
-                db::Query &e = *MainDM->QEndPHist;
-                e.setParam(QStringLiteral("pCli"), UID);
-                e.setParam(QStringLiteral("pD"), QDateTime(moved.addDays(-1), QTime(0, 0)));
-                e.setParam(QStringLiteral("pRes"), 2);
-                e.exec();
-                db::Query &h = *MainDM->QInsPHist;
-                h.setParam(QStringLiteral("pcli"), UID);
-                h.setParam(QStringLiteral("pD1"), QDateTime(moved, QTime(0, 0)));
-                h.setParam(QStringLiteral("pD2"), QVariant());
-                h.setParam(QStringLiteral("pDep"), chosenDep());
-                h.setParam(QStringLiteral("pJob"), chosenJob());
-                h.setParam(QStringLiteral("pRes"), QVariant());
-                h.setParam(QStringLiteral("pnak"), dlg.Edit1->text());
-                h.exec();
-            }
-        }
-        tr.commit();
-    } catch (const Refusal &r) {
-        tr.rollback();
-        core::showWarning(r.text, this);
-        // The pass as it is stored now; what was typed about the person stays for the next try.
-        if (passChanged)
-            rereadPass();
-        return false;
-    } catch (const std::exception &e) {
-        tr.rollback();
-        core::reportException(e);
-        return false;
-    }
-    if (NewCard) {
-        UID = newUid;
-        NewCard = false;
-    }
-    return true;
+    personnel::employee::updatePerson(MainDM->pFIBdbUrv, *pFIBTrCard, UID, person());
 }
 
 db::Transaction &TFUserCard::cardTransaction()
 {
     return *pFIBTrCard;
+}
+
+// Every routine on the card transaction ends it (commit or roll-back); what may still be open
+// is a read of the pass fields, which is dropped, never committed into the new work.
+void TFUserCard::startCardWork()
+{
+    pFIBTrCard->rollback();
+    pFIBTrCard->start();
 }
 
 personnel::passes::Holder TFUserCard::holder() const
@@ -897,73 +717,100 @@ void TFUserCard::StatusChange()
     BBBlock->setEnabled(enabled && m_passRights);
 }
 
-void TFUserCard::SavePhoto()
+QByteArray TFUserCard::photoJpeg() const
 {
     QByteArray jpeg;
     QBuffer buf(&jpeg);
     buf.open(QIODevice::WriteOnly);
     if (m_photo.isNull() || !m_photo.save(&buf, "JPG", 85))
-        return;   // the stored photo stays as it was
-    db::Connection &conn = MainDM->pFIBdbUrv;
-    db::Query has(conn, *pFIBTrCard, QStringLiteral("select USER_ID from PERSONNEL_PHOTOS where USER_ID = :pID"));
-    has.setParam(QStringLiteral("pID"), UID);
-    if (!has.scalar().isValid()) {
-        db::Query ins(conn, *pFIBTrCard, QStringLiteral("insert into PERSONNEL_PHOTOS (USER_ID) values (:pID)"));
-        ins.setParam(QStringLiteral("pID"), UID);
-        ins.exec();
-    }
-    db::Query upd(conn, *pFIBTrCard, QStringLiteral("update PERSONNEL_PHOTOS set PHOTO = :pPhoto where USER_ID = :pID"));
-    upd.setParam(QStringLiteral("pPhoto"), jpeg);
-    upd.setParam(QStringLiteral("pID"), UID);
-    upd.exec();
+        return {};   // the stored photo stays as it was
+    return jpeg;
 }
 
-bool TFUserCard::saveCardPart()
+void TFUserCard::SavePhoto()
 {
-    db::Transaction &tr = *pFIBTrCard;
-    try {
-        if (tr.isActive())
-            tr.commit();
-        tr.start();
-        if (CliN > 0)
-            UpdateCard();   // the holder's copy; the level only below, where the checks allow it
-        if (FPhoto)
-            SavePhoto();
-        if (FExp && CliN > 0)
-            DatExpireCard();
-        if (FLevel && CliN > 0) {
-            const int sts = ComboStatus->currentIndex();
-            if (sts == passes::Issued && SpinLevel->value() == passes::NoAccessLevel)
-                core::showInformation(QStringLiteral("Для блокировки пропуска используйте кнопку \"Заблокировать\"!"),
-                                      this);
-            else if (sts == passes::Blocked && SpinLevel->value() != passes::NoAccessLevel)
-                core::showInformation(
-                    QStringLiteral("Для разблокирования пропуска используйте кнопку \"Разблокировать\"!"), this);
-            else
-                passes::updateLevel(MainDM->pFIBdbUrv, tr, CliN, SpinLevel->value());
-        }
-        tr.commit();
-    } catch (const std::exception &e) {
-        tr.rollback();
-        core::reportException(e);
-        return false;
-    }
-    FExp = FLevel = FPhoto = false;
-    return true;
+    const QByteArray jpeg = photoJpeg();
+    if (!jpeg.isEmpty())
+        personnel::employee::savePhoto(MainDM->pFIBdbUrv, *pFIBTrCard, UID, jpeg);
 }
 
 bool TFUserCard::BBSaveClick()
 {
+    namespace emp = personnel::employee;
     if (!checkInput())
         return false;
-    if (!savePerson())
+    db::Connection &conn = MainDM->pFIBdbUrv;
+    emp::SaveRequest r;
+    r.isNew = NewCard;
+    r.userId = UID;
+    r.person = person();
+    r.storedDep = CDep;
+    r.storedJob = CJob;
+    try {
+        const QString refusal = emp::storedRefusal(conn, r);
+        if (!refusal.isEmpty()) {
+            core::showWarning(refusal, this);
+            return false;
+        }
+        if (NewCard) {
+            const QString where = emp::namesakePlace(conn, r.person);
+            if (!where.isEmpty()
+                && !core::askYesNo(QStringLiteral("Сотрудник ") + r.person.fName + QLatin1Char(' ') + r.person.sName
+                                       + QLatin1Char(' ') + r.person.mName + QStringLiteral(" уже существует в ") + where
+                                       + QStringLiteral(". Продолжить сохранение?"),
+                                   this))
+                return false;
+        }
+    } catch (const std::exception &e) {
+        core::reportException(e);
         return false;
-    const bool cardSaved = saveCardPart();
+    }
+    // The hire or move date is asked before anything is written: no row of the person stays
+    // locked while the operator thinks.
+    if (emp::needsServiceDate(r)) {
+        TFFireDT dlg(this);
+        dlg.setWindowTitle(NewCard ? QStringLiteral("Приём на работу") : QStringLiteral("Перемещение по службе"));
+        dlg.LDat->setText(NewCard ? QStringLiteral("Дата приёма:") : QStringLiteral("Дата перемещения:"));
+        dlg.bbDoIt->setText(QStringLiteral("Выполнить"));
+        dlg.exec();
+        r.serviceDate = dlg.DE1->date();
+        r.order = dlg.Edit1->text();
+    }
+    // The card's pending changes go with the person.
+    if (CliN > 0)
+        r.holder = holder();
+    if (FPhoto)
+        r.photoJpeg = photoJpeg();
+    if (FExp && CliN > 0)
+        r.expiry = passes::expiryMoment(DEExp->date(), METime->text());
+    if (FLevel && CliN > 0) {
+        const int sts = ComboStatus->currentIndex();
+        if (sts == passes::Issued && SpinLevel->value() == passes::NoAccessLevel)
+            core::showInformation(QStringLiteral("Для блокировки пропуска используйте кнопку \"Заблокировать\"!"),
+                                  this);
+        else if (sts == passes::Blocked && SpinLevel->value() != passes::NoAccessLevel)
+            core::showInformation(QStringLiteral("Для разблокирования пропуска используйте кнопку \"Разблокировать\"!"),
+                                  this);
+        else
+            r.level = SpinLevel->value();
+    }
+    try {
+        UID = emp::save(conn, r, common::now().date());
+    } catch (const emp::Refusal &x) {
+        core::showWarning(x.text, this);
+        // The pass as it is stored now; what was typed about the person stays for the next try.
+        if (x.passChanged)
+            rereadPass();
+        return false;
+    } catch (const std::exception &e) {
+        core::reportException(e);
+        return false;
+    }
+    NewCard = false;
+    FExp = FLevel = FPhoto = false;
     CDep = chosenDep();
     CJob = chosenJob();
     Kind = chosenKind();
-    if (!cardSaved)
-        return false;
     core::showInformation(QStringLiteral("Запись выполнена."), this);
     return true;
 }

@@ -25,12 +25,16 @@ class Transaction;
 }
 namespace personnel {
 class DateEdit;
+namespace employee {
+struct Person;
+}
 class ReaderPolling;
 }
 
 // "Личная карточка пользователя": one employee's personal data, department, job, kind, passport,
-// addresses, photo and the pass he holds. "Записать" stores the person (a new employee with his
-// first service period, a transfer with a new period) and then the pending card changes.
+// addresses, photo and the pass he holds. "Записать" asks the hire or move date first and then
+// stores the person (a new employee with his first service period, a transfer with a new
+// period) and the pending card changes in one transaction (personnel/EmployeeSave).
 class TFUserCard : public QDialog
 {
     Q_OBJECT
@@ -111,6 +115,7 @@ public:
 
     // --- routines of the pass side, on the card transaction pFIBTrCard
     db::Transaction &cardTransaction();
+    void startCardWork();
     personnel::passes::Holder holder() const;
     void UpdateCard(std::optional<int> level = std::nullopt);
     void DatExpireCard();
@@ -141,10 +146,9 @@ private:
     void rereadPass();
     bool m_passRights = false;
     int m_vCardHolder = 0;
-    bool savePerson();
-    bool saveCardPart();
     bool checkInput();
-    void bindPerson(db::Query &q, bool inserting) const;
+    personnel::employee::Person person() const;   // the person's fields as the window shows them
+    QByteArray photoJpeg() const;                 // the new photo; empty when it cannot be converted
     QString depName(int code) const;
     static QString capitalized(const QString &s);
 

@@ -259,24 +259,17 @@ void TFUserCard::issueOrReplace(bool replacing)
     a.now = now;
     a.oper = GOperShortName;
     db::Transaction &tr = *pFIBTrCard;
-    db::Query &upd = *MainDM->QUpdUser;
-    db::Transaction &updTr = upd.transaction();
     try {
-        if (tr.isActive())
-            tr.commit();
-        tr.start();
+        startCardWork();
         if (replacing)
             passes::replace(MainDM->pFIBdbUrv, tr, a, oldCli, QString::number(dlg.ComboRes->currentIndex()));
         else
             passes::issue(MainDM->pFIBdbUrv, tr, a);
         if (FPhoto)
             SavePhoto();
-        upd.setTransaction(tr);
         UpdateUserData();
-        upd.setTransaction(updTr);
         tr.commit();
     } catch (...) {
-        upd.setTransaction(updTr);
         tr.rollback();
         QString text = QStringLiteral("Сотрудник удален другим пользователем! Запись не возможна.");
         try {
@@ -300,9 +293,7 @@ void TFUserCard::BBBreakClick()
         return;
     db::Transaction &tr = *pFIBTrCard;
     try {
-        if (tr.isActive())
-            tr.commit();
-        tr.start();
+        startCardWork();
         passes::reportLost(MainDM->pFIBdbUrv, tr, UID, CliN, chosenKind(), ComboTip->currentText(), DEGet->date(),
                            common::now(), GOperShortName);
         tr.commit();
@@ -321,9 +312,7 @@ void TFUserCard::BBAnnulClick()
         return;
     db::Transaction &tr = *pFIBTrCard;
     try {
-        if (tr.isActive())
-            tr.commit();
-        tr.start();
+        startCardWork();
         passes::annul(MainDM->pFIBdbUrv, tr, UID, CliN, chosenKind(), ComboTip->currentText(), common::now(),
                       GOperShortName);
         tr.commit();
@@ -355,9 +344,7 @@ void TFUserCard::BBBlockClick()
         return;
     db::Transaction &tr = *pFIBTrCard;
     try {
-        if (tr.isActive())
-            tr.commit();
-        tr.start();
+        startCardWork();
         const QDateTime now = common::now();
         if (blocking)
             passes::block(MainDM->pFIBdbUrv, tr, UID, CliN, now, GOperShortName);

@@ -2,6 +2,9 @@
 #include "common/Clock.h"
 #include "core/Globals.h"
 #include "core/TMainDM.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
 #include "personnel/DateEdit.h"
 #include "personnel/TFFireDT.h"
 #include "personnel/TFUserCard.h"
@@ -67,6 +70,8 @@ private Q_SLOTS:
     void sameNameAnsweredNo();
     void holderDataCopiedToCardRow();
     void staleLevelDoesNotUndoBlock();
+    void moveDateAskedBeforeAnythingIsLocked();
+    void failedCardPartStoresNothing();
 };
 
 void TstCard::hireEditTransfer()
@@ -296,6 +301,71 @@ void TstCard::staleLevelDoesNotUndoBlock()
     QVERIFY(c.BBSaveClick());
     QCOMPARE(script.texts().first(), u"Для блокировки пропуска используйте кнопку \"Заблокировать\"!"_qs);
     QCOMPARE(o.count(u"select LEVEL_KD from CLITAB where N = 100"_qs), 7);
+}
+
+// While the move date is asked, another operator's pass operation on the employee goes through
+// at once: nothing of his is locked until the date is known and the save runs.
+void TstCard::moveDateAskedBeforeAnythingIsLocked()
+{
+    Db o;
+    base(o);
+    o.addEmployee(1, u"Петров"_qs, 10, 20, QVariant(), u"1"_qs);
+    o.addPeriod(1, QDate(2024, 2, 1), QVariant(), 10, 20);
+    core::MessageScript script;
+    TFUserCard c;
+    QVERIFY(c.loadEmployee(1));
+    c.ComboDep->setCurrentIndex(c.ComboDep->findData(11));
+    QString other = u"not asked"_qs;
+    answerNext<TFFireDT>([&o, &other](TFFireDT *dlg) {
+        db::Connection conn;
+        conn.open(o.tdb.params());
+        db::TransactionParams nowait = db::TransactionParams::update();
+        nowait.wait = false;
+        db::Transaction tr(conn, nowait);
+        try {
+            db::Query q(conn, tr, u"update PERSONNEL set CARD_STS = CARD_STS where USER_ID = 1"_qs);
+            q.exec();
+            tr.commit();
+            other.clear();
+        } catch (const db::Error &e) {
+            other = e.message();
+        }
+        dlg->DE1->setDate(QDate(2024, 3, 10));
+        dlg->bbDoItClick();
+    });
+    QVERIFY(c.BBSaveClick());
+    QVERIFY2(other.isEmpty(), qPrintable(other));
+    QCOMPARE(o.count(u"select DEPARTMENT_ID from PERSONNEL"_qs), 11);
+    QCOMPARE(o.count(u"select count(*) from PERS_HISTORY"_qs), 2);
+}
+
+// "Записать" is one transaction: when the card part fails, the person, his move and the card
+// stay as they were stored, and what was typed stays in the window.
+void TstCard::failedCardPartStoresNothing()
+{
+    Db o;
+    base(o);
+    o.addCard(100, 0x1A2B, 5);
+    o.addEmployee(1, u"Петров"_qs, 10, 20, 100, u"77"_qs);
+    o.addPeriod(1, QDate(2024, 2, 1), QVariant(), 10, 20);
+    o.failOn(u"CLI_EXPIRE"_qs, u"insert"_qs);
+    core::MessageScript script;
+    TFUserCard c;
+    QVERIFY(c.loadEmployee(1));
+    c.ManualCreate();
+    c.ES_Name->setText(u"Семён"_qs);
+    c.ComboDep->setCurrentIndex(c.ComboDep->findData(11));
+    c.DEExp->setDate(QDate(2024, 12, 31));
+    answerDate(QDate(2024, 3, 10), {});
+    QVERIFY(!c.BBSaveClick());
+    QVERIFY(script.texts().join(u'\n').contains(u"forced failure"_qs));
+    QCOMPARE(o.scalar(u"select S_NAME from PERSONNEL"_qs).toString(), u"Иван"_qs);
+    QCOMPARE(o.count(u"select DEPARTMENT_ID from PERSONNEL"_qs), 10);
+    QCOMPARE(o.count(u"select count(*) from PERS_HISTORY where DATE_END is null and DEPARTMENT_ID = 10"_qs), 1);
+    QCOMPARE(o.count(u"select count(*) from PERS_HISTORY"_qs), 1);
+    QCOMPARE(o.scalar(u"select DEPAR from CLITAB where N = 100"_qs).toString(), QString());
+    QCOMPARE(c.ES_Name->text(), u"Семён"_qs);
+    QCOMPARE(c.CDep, 10);
 }
 
 QTEST_MAIN(TstCard)
