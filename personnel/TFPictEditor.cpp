@@ -1,5 +1,7 @@
 #include "personnel/TFPictEditor.h"
 
+#include <QToolBar>
+
 TFPictEditor::TFPictEditor(QWidget *parent)
     : PhotoEditor(Kind{QStringLiteral("FPictEditor"), QStringLiteral("Редактор изображений"), 0,
                        QStringLiteral("FEditTwain"), QStringLiteral("Выравнивать рамку автоматически"), false, true,

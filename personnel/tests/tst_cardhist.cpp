@@ -18,6 +18,7 @@
 #include "personnel/TFViewHist.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QPointer>
 #include <QStyleOptionViewItem>

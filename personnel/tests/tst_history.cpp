@@ -11,6 +11,7 @@
 #include "PersonnelFixture.h"
 
 #include <QLabel>
+#include <QTableView>
 #include <QtTest>
 #include <thread>
 

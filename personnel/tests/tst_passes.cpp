@@ -22,6 +22,8 @@
 #include "personnel/TFUserCard.h"
 
 #include <QCheckBox>
+#include <QPushButton>
+#include <QTableView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
