@@ -30,6 +30,7 @@
 #include "schedules/TFRepGraphFilter.h"
 #include "db/FullName.h"
 
+#include <QDateEdit>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -68,7 +68,7 @@ void TstSchedFullNames::windowListsShowPartialNames()
         {u"PGR"_qs, 1}, {u"PBR"_qs, 1}, {u"PDEP"_qs, 1}, {u"PD1"_qs, QDateTime(QDate(2024, 1, 1), QTime(0, 0))},
         {u"PDT"_qs, QDateTime(QDate(2024, 1, 1), QTime(0, 0))}, {u"PD2"_qs, QDateTime(QDate(2024, 12, 31), QTime(0, 0))},
         {u"PDB"_qs, QDateTime(QDate(2024, 1, 1), QTime(0, 0))}, {u"PDE"_qs, QDateTime(QDate(2024, 12, 31), QTime(0, 0))}};
-    auto fioOf = [&](const db::DataSet *ds) {
+    auto fioOf = [&](const db::DataSet *ds) -> QString {
         db::Transaction tr(o.tdb.connection(), db::TransactionParams::reading());
         db::Query q(o.tdb.connection(), tr, ds->selectSql());
         for (const QString &p : q.paramNames()) {
