@@ -37,13 +37,27 @@ QStringList ErrorSink::lines() const
 
 namespace {
 
-constexpr double kJoinGap = 0.0001;   // 8.64 seconds
+constexpr long long kJoinGapMs = 8640;   // 0.0001 day
+
+// Whole milliseconds of a time or a length. Every decision of the analysis compares these,
+// never the raw day fractions: two times that are equal to the millisecond are decided alike,
+// whatever rounding the sums that made them carry.
+long long ms(double x)
+{
+    return toMsec(x);
+}
 
 double overlap(double a, double b, double c, double d)
 {
     const double x = std::max(a, c);
     const double y = std::min(b, d);
-    return y > x ? y - x : 0;
+    return ms(y) > ms(x) ? y - x : 0;
+}
+
+// The same in whole milliseconds.
+long long overlapMs(double a, double b, double c, double d)
+{
+    return std::max(0LL, std::min(ms(b), ms(d)) - std::max(ms(a), ms(c)));
 }
 
 // The working values of one call and the steps that use them.
@@ -106,12 +120,12 @@ DayPlan planDay(const DayInput &in, const TimeSettings &st)
         p.norm = CalcNormTime(st, in.dr, in.dBegin, in.endD, in.dn, in.dk, in.upD, in.fHol, in.fNextHol);
     for (const OvertimeRow &o : in.overtime) {
         const QString type = o.typeOver.trimmed();
-        if (type == QLatin1String("0") && o.datBeg < p.dBegin) {
+        if (type == QLatin1String("0") && ms(o.datBeg) < ms(p.dBegin)) {
             p.hasBefore = true;
             p.b1 = o.datBeg;
             p.b2 = std::min(o.datEnd, p.dBegin);
             p.overtime = true;
-        } else if (type == QLatin1String("1") && o.datEnd > p.endD) {
+        } else if (type == QLatin1String("1") && ms(o.datEnd) > ms(p.endD)) {
             p.hasAfter = true;
             p.a1 = std::max(o.datBeg, p.endD);
             p.a2 = o.datEnd;
@@ -127,14 +141,14 @@ DayPlan planDay(const DayInput &in, const TimeSettings &st)
         p.lunch = 0;
         p.norm.night = p.norm.even = p.norm.hol = 0;
     }
-    p.prevJoin = in.prev.length != 0 && std::fabs(in.prev.start + in.prev.length - p.dBegin) < kJoinGap;
-    p.nextJoin = in.next.length != 0 && std::fabs(in.next.start - p.endD) < kJoinGap;
+    p.prevJoin = ms(in.prev.length) != 0 && std::llabs(ms(in.prev.start) + ms(in.prev.length) - ms(p.dBegin)) < kJoinGapMs;
+    p.nextJoin = ms(in.next.length) != 0 && std::llabs(ms(in.next.start) - ms(p.endD)) < kJoinGapMs;
     p.w1 = p.dBegin - GHour4;
     p.w2 = p.endD + GHour4;
-    if (p.hasBefore)
-        p.w1 = std::min(p.w1, p.b1 - GHour1);
-    if (p.hasAfter)
-        p.w2 = std::max(p.w2, p.a2 + GHour1);
+    if (p.hasBefore && ms(p.b1) - ms(GHour1) < ms(p.w1))
+        p.w1 = p.b1 - GHour1;
+    if (p.hasAfter && ms(p.a2) + ms(GHour1) > ms(p.w2))
+        p.w2 = p.a2 + GHour1;
     return p;
 }
 
@@ -172,9 +186,9 @@ void Day::calcOverInt(double dIn, double dOut)
         O += overlap(dIn, dOut, dBegin, endD);
         return;
     }
-    if (p.hasBefore && dIn < dBegin && dIn < p.b2 && dOut > p.b1)
+    if (p.hasBefore && ms(dIn) < ms(dBegin) && ms(dIn) < ms(p.b2) && ms(dOut) > ms(p.b1))
         O += overlap(dIn, dOut, p.b1, p.b2);
-    if (p.hasAfter && dOut > endD && dIn < p.a2 && dOut > p.a1)
+    if (p.hasAfter && ms(dOut) > ms(endD) && ms(dIn) < ms(p.a2) && ms(dOut) > ms(p.a1))
         O += overlap(dIn, dOut, p.a1, p.a2);
 }
 
@@ -184,9 +198,9 @@ void Day::calcAddParts(double dIn, double dOut)
         N += CalcAddH(dr, st.nightBeg, st.nightLen, b, e, ln, lk);
         E += CalcAddH(dr, st.evenBeg, st.evenLen, b, e, ln, lk);
     };
-    if (p.hasBefore && dIn < p.b2 && dOut > p.b1)
+    if (p.hasBefore && ms(dIn) < ms(p.b2) && ms(dOut) > ms(p.b1))
         nightEven(std::max(dIn, p.b1), std::min(dOut, p.b2));
-    if (dIn < endD && dOut > dBegin) {
+    if (ms(dIn) < ms(endD) && ms(dOut) > ms(dBegin)) {
         const double b = std::max(dIn, dBegin);
         const double e = std::min(dOut, endD);
         nightEven(b, e);
@@ -195,7 +209,7 @@ void Day::calcAddParts(double dIn, double dOut)
         if (in.fNextHol)
             H += CalcHol(dr + 1, b, e, ln, lk);
     }
-    if (p.hasAfter && dIn < p.a2 && dOut > p.a1)
+    if (p.hasAfter && ms(dIn) < ms(p.a2) && ms(dOut) > ms(p.a1))
         nightEven(std::max(dIn, p.a1), std::min(dOut, p.a2));
 }
 
@@ -203,7 +217,7 @@ void Day::calcPresInt(double dIn, double dOut)
 {
     if (p.overtime)
         calcOverInt(dIn, dOut);
-    if (dOut > dBegin && dIn < endD && dIn < dOut) {
+    if (ms(dOut) > ms(dBegin) && ms(dIn) < ms(endD) && ms(dIn) < ms(dOut)) {
         const double b = std::max(dIn, dBegin);
         const double e = std::min(dOut, endD);
         P += e - b;
@@ -222,31 +236,33 @@ void Day::count(double dIn, double dOut)
         calcPresInt(dIn, dOut);
     } else if (p.overtime) {
         calcOverInt(dIn, dOut);
-        if (dIn < dOut)
+        if (ms(dIn) < ms(dOut))
             calcAddParts(dIn, dOut);
     }
 }
 
 void Day::calcGapInt(double dIn, double dOut)
 {
-    if (dIn < endD && dOut > dBegin) {
+    const long long maxMs = ms(tMax);
+    if (ms(dIn) < ms(endD) && ms(dOut) > ms(dBegin)) {
         const double b = std::max(dIn, dBegin);
         const double e = std::min(dOut, endD);
         const double g = e - b;
-        if (!hasNorm && g <= tMax) {
+        const long long gMs = ms(e) - ms(b);
+        if (!hasNorm && gMs <= maxMs) {
             O += g;
             calcAddParts(b, e);
             return;
         }
         if (fixedLunch) {
-            if (dIn < dn || dOut > dk) {
+            if (ms(dIn) < ms(dn) || ms(dOut) > ms(dk)) {
                 const double g2 = g - overlap(b, e, dn, dk);
-                if (g2 <= tMax)
+                if (gMs - overlapMs(b, e, dn, dk) <= maxMs)
                     calcPresInt(b, e);
                 else
                     tNoWork += g2;
             }
-        } else if (g <= tMax) {
+        } else if (gMs <= maxMs) {
             calcPresInt(b, e);
         } else {
             tNoWork += g;
@@ -260,7 +276,7 @@ void Day::calcGapInt(double dIn, double dOut)
             gapN += n;
             gapE += ev2;
             gapH += h;
-            if (!st.multiDin && g > longG) {
+            if (!st.multiDin && gMs > ms(longG)) {
                 longG = g;
                 longN = n;
                 longE = ev2;
@@ -269,10 +285,10 @@ void Day::calcGapInt(double dIn, double dOut)
         }
     }
     auto window = [&](bool has, double w1, double w2) {
-        if (has && dIn < w2 && dOut > w1) {
+        if (has && ms(dIn) < ms(w2) && ms(dOut) > ms(w1)) {
             const double b = std::max(dIn, w1);
             const double e = std::min(dOut, w2);
-            if (e - b <= tMax) {
+            if (ms(e) - ms(b) <= maxMs) {
                 O += e - b;
                 calcAddParts(b, e);
             }
@@ -335,27 +351,28 @@ void Day::runEvents()
         if (row.evN == 7) {
             if (firstIn == 0)
                 firstIn = row.dt;
-            if (row.dt < dBegin)
+            if (ms(row.dt) < ms(dBegin))
                 lastBefore = row.dt;
         } else if (row.evN == 8 && firstExit == 0) {
             firstExit = row.dt;
             lastBefore = row.dt;
-            if (firstExit < dBegin && (!p.overtime || !p.hasBefore || firstExit < p.b1)) {
+            if (ms(firstExit) < ms(dBegin) && (!p.overtime || !p.hasBefore || ms(firstExit) < ms(p.b1))) {
                 firstIn = 0;
                 firstExit = 0;
             }
         }
-        if (row.dt >= dBegin)
+        if (ms(row.dt) >= ms(dBegin))
             break;
     }
-    if (firstIn > endD && firstExit == 0 && !(p.hasAfter && firstIn < p.a2))
+    if (firstIn != 0 && ms(firstIn) > ms(endD) && firstExit == 0 && !(p.hasAfter && ms(firstIn) < ms(p.a2)))
         firstIn = 0;
-    if (firstIn == 0 && firstExit != 0 && firstExit <= (p.hasAfter ? p.a2 : endD + GHour1)) {
+    const long long exitLimit = p.hasAfter ? ms(p.a2) : ms(endD) + ms(GHour1);
+    if (firstIn == 0 && firstExit != 0 && ms(firstExit) <= exitLimit) {
         if (p.prevJoin) {
             firstIn = dBegin;
         } else {
             setErr(3);
-            if (firstExit >= dBegin)
+            if (ms(firstExit) >= ms(dBegin))
                 firstIn = dBegin;
             else if (p.hasBefore)
                 firstIn = p.b1;
@@ -368,45 +385,50 @@ void Day::runEvents()
         return;
     }
     double S = firstIn;
-    if (p.hasBefore && firstIn < p.b1)
+    if (p.hasBefore && ms(firstIn) < ms(p.b1))
         S = p.b1;
-    if (!hasNorm && p.overtime && firstIn <= dBegin)
+    if (!hasNorm && p.overtime && ms(firstIn) <= ms(dBegin))
         S = dBegin;
 
-    // Lateness. A leave pass that begins by the shift start moves the time the person is
-    // due to its end.
+    // Lateness.
+    const long long inMs = ms(firstIn), beginMs = ms(dBegin), tInMs = ms(tIn);
     if (hasNorm) {
-        double due = dBegin;
-        for (int i = 0; i < n; ++i) {
-            if (ordinary(i))
-                continue;
-            int j = i + 1;
-            while (j < n && ordinary(j))
-                ++j;
-            if (j < n && rows[i].dt <= due + tIn && rows[j].dt > due)
-                due = rows[j].dt;
-            i = j;
-        }
-        if (due > dBegin) {
-            r.FLate = firstIn > due + tIn;
-            if (fixedLunch && firstIn >= dk)
-                B = 0;
-        } else if (firstIn > dBegin + tIn) {
-            double t = firstIn;
-            if (lastBefore != 0 && lastBefore <= dBegin && lastBefore >= dBegin - GHour1Half) {
-                t = lastBefore;
-                S = dBegin;
+        if (inMs > beginMs + tInMs) {
+            // A first entry beyond the allowance after unpaid leave passes that begin by the
+            // shift start (one after the other): the person was due at the end of the last of
+            // them, so lateness is measured from there. Only for such a day: an entry before
+            // the pass or within the allowance goes by the ordinary rules below.
+            long long due = beginMs;
+            for (int i = 0; i < n; ++i) {
+                if (ordinary(i))
+                    continue;
+                int j = i + 1;
+                while (j < n && ordinary(j))
+                    ++j;
+                if (j < n && rows[i].typePass.trimmed() == QLatin1String("1") && ms(rows[i].dt) <= due + tInMs
+                    && ms(rows[j].dt) > due)
+                    due = ms(rows[j].dt);
+                i = j;
             }
-            r.FLate = t > dBegin;
-            if (fixedLunch && firstIn >= dk)
+            if (due > beginMs) {
+                r.FLate = inMs > due + tInMs;
+            } else {
+                long long t = inMs;
+                if (lastBefore != 0 && ms(lastBefore) <= beginMs && ms(lastBefore) >= beginMs - ms(GHour1Half)) {
+                    t = ms(lastBefore);
+                    S = dBegin;
+                }
+                r.FLate = t > beginMs;
+            }
+            if (fixedLunch && inMs >= ms(dk))
                 B = 0;
-        } else if (firstIn > dBegin) {
+        } else if (inMs > beginMs) {
             S = dBegin;
             calcPresInt(dBegin, firstIn);
-        } else if (firstIn < dBegin && !p.hasBefore) {
+        } else if (inMs < beginMs && !p.hasBefore) {
             S = dBegin;
         }
-    } else if (firstIn < dBegin) {
+    } else if (inMs < beginMs) {
         S = dBegin;
     }
 
@@ -436,7 +458,7 @@ void Day::runEvents()
             if (row.evN == 8) {
                 lastExit = row.dt;
                 r.LastOut = row.dt;
-                if (row.dt > endD && !p.hasAfter)
+                if (ms(row.dt) > ms(endD) && !p.hasAfter)
                     lastExit = endD;
                 if (open) {
                     count(lastEntry, lastExit);
@@ -444,7 +466,7 @@ void Day::runEvents()
                 }
             } else if (!open || soft) {
                 lastEntry = row.dt;
-                if (lastExit != 0 && row.dt > S)
+                if (lastExit != 0 && ms(row.dt) > ms(S))
                     calcGapInt(lastExit, row.dt);
                 open = true;
                 soft = false;
@@ -484,29 +506,30 @@ void Day::runEvents()
         }
     }
 
-    // A day that ends with an entry: counted up to the shift end (or the overtime after it).
-    // When the next day's shift begins where this one ends the person stays on: no fault.
-    if (open && lastOrd != 0 && (lastEntry <= endD || (p.hasAfter && lastEntry < p.a2))) {
+    // A day that ends with an entry: counted up to the shift end (or the overtime after it),
+    // and no last exit to show. When the next day's shift begins where this one ends the
+    // person stays on: no fault.
+    if (open && lastOrd != 0 && (ms(lastEntry) <= ms(endD) || (p.hasAfter && ms(lastEntry) < ms(p.a2)))) {
+        r.LastOut = 0;
         if (p.nextJoin && !p.hasAfter) {
             lastExit = endD;
         } else {
             setErr(4);
-            r.LastOut = 0;
             lastExit = p.hasAfter ? p.a2 : endD;
         }
         count(lastEntry, lastExit);
     }
     double countedEnd = lastExit;
     r.TNoWork = tNoWork;
-    if (lastExit == firstIn) {
+    if (ms(lastExit) == inMs) {
         r.FProg = hasNorm;
         r.PIn = S;
         r.POut = countedEnd;
         r.DNorma = fullNorm;
         return;
     }
-    if (hasNorm && lastExit < endD) {
-        if (lastExit < endD - tOut) {
+    if (hasNorm && lastExit != 0 && ms(lastExit) < ms(endD)) {
+        if (ms(lastExit) < ms(endD) - ms(tOut)) {
             if (lastExit != 0)
                 r.FGo = true;
         } else {
@@ -526,10 +549,10 @@ void Day::runEvents()
             return;
         }
     }
-    if (hasNorm && fixedLunch && lastExit <= dn)
+    if (hasNorm && fixedLunch && ms(lastExit) <= ms(dn))
         B = 0;
-    if (lastExit > endD)
-        countedEnd = p.hasAfter ? std::min(countedEnd, p.a2) : endD;
+    if (ms(lastExit) > ms(endD))
+        countedEnd = !p.hasAfter ? endD : ms(p.a2) < ms(countedEnd) ? p.a2 : countedEnd;
 
     if (!fixedLunch) {
         double G, gn, ge, gh;
@@ -545,13 +568,14 @@ void Day::runEvents()
             gh = longH;
         }
         const double L = p.lunch;
-        if (G == L) {
+        const long long gMs = ms(G), lMs = ms(L);
+        if (gMs == lMs) {
             B = L;
             tNoWork -= L;
-        } else if (G > L && G - L > tMax) {
+        } else if (gMs > lMs && gMs - lMs > ms(tMax)) {
             B = L;
             tNoWork -= L;
-        } else if (G > L) {
+        } else if (gMs > lMs) {
             B = L;
             P += G - L;
             N += std::max(0.0, gn - lunchN);
@@ -566,9 +590,10 @@ void Day::runEvents()
 
     // The clock change below takes its hour off (or adds it) once; the caps at the norm,
     // whose parts already carry that hour, are set so that it is not taken twice.
-    const bool clockStep = in.upD != 0 && endD > dr + 1 && S <= dr + 1 && dr + 1 <= countedEnd;
+    const long long midnight = ms(dr + 1);
+    const bool clockStep = in.upD != 0 && ms(endD) > midnight && ms(S) <= midnight && midnight <= ms(countedEnd);
     const double shift = clockStep ? -in.upD * GHour1 : 0;
-    if (P > 1)
+    if (ms(P) > ms(1))
         P = GDayEnd;
     if (hasNorm && !fixedLunch) {
         P = std::min(P, std::max(0.0, norma + shift));
@@ -592,9 +617,9 @@ void Day::runEvents()
     r.TNoWork = tNoWork;
     if (clockStep) {
         if (in.upD == -1) {
-            if (timePart(r.PDur) >= GHour1)
+            if (ms(timePart(r.PDur)) >= ms(GHour1))
                 r.PDur -= GHour1;
-            if (r.PN >= GHour1)
+            if (ms(r.PN) >= ms(GHour1))
                 r.PN -= GHour1;
         } else {
             r.PDur += GHour1;
@@ -639,10 +664,10 @@ DayResult Day::run()
     if (ev.checkFailed) {
         r.FErr = true;
         error(ev.checkError);
-    } else if (hasNorm && ev.leaveTime > 0) {
+    } else if (hasNorm && ms(ev.leaveTime) > 0) {
         r.NOUv = ev.leaveTime;
         norma -= ev.leaveTime;
-        if (norma <= 0) {
+        if (ms(norma) <= 0) {
             hasNorm = false;
             norma = 0;
         }

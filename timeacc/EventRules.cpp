@@ -121,7 +121,8 @@ double leavePassTime(const QVector<LeavePassRow> &passes, double logB, double lo
     double ms = 0;
     qint64 covered = s;
     for (const LeavePassRow &p : passes) {
-        if (!meets(p, b, e))
+        // A paid pass is working time: only the unpaid ones take time off the norm.
+        if (!meets(p, b, e) || passType(p.typePass) != QLatin1String("1"))
             continue;
         const qint64 x = std::max({storedTicks(p.datBeg), s, covered});
         const qint64 y = std::min(storedTicks(p.datEnd), f);

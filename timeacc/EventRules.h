@@ -60,8 +60,8 @@ void checkEventRows(const QVector<EventRow> &rows, int *nRow, bool *errIn, bool 
 // holds the person's passes sorted by DATBEG, CODE.
 void appendLeavePassRows(QVector<EventRow> &rows, const QVector<LeavePassRow> &passes, double logB, double logE,
                          int mcod);
-// INSCALCLPASS's M: the passes' time inside the shift [dBeg, endD], lunch [din1, din2] left
-// out, each moment counted once.
+// INSCALCLPASS's M: the unpaid passes' time inside the shift [dBeg, endD], lunch [din1, din2]
+// left out, each moment counted once (a paid pass is working time and takes nothing off).
 double leavePassTime(const QVector<LeavePassRow> &passes, double logB, double logE, double dBeg, double endD,
                      double din1, double din2);
 

@@ -90,8 +90,9 @@ BEGIN
 END^
 
 /* A start and an end row for each leave pass of the person that meets the window
-   [LOGB, LOGE] (cut to it), numbered after MCOD and the rows already there; M: the passes'
-   time inside the shift [DBEG, ENDD] less the lunch [DIN1, DIN2], each moment once, in days. */
+   [LOGB, LOGE] (cut to it), numbered after MCOD and the rows already there; M: the unpaid
+   passes' time inside the shift [DBEG, ENDD] less the lunch [DIN1, DIN2], each moment once,
+   in days (a paid pass is working time: it takes nothing off the norm). */
 CREATE PROCEDURE INSCALCLPASS (CURRUS INTEGER, USID INTEGER, LOGB TIMESTAMP, LOGE TIMESTAMP, DBEG TIMESTAMP,
                                ENDD TIMESTAMP, DIN1 TIMESTAMP, DIN2 TIMESTAMP, MCOD INTEGER)
 RETURNS (M DOUBLE PRECISION)
@@ -123,7 +124,7 @@ BEGIN
         INSERT INTO TABCALC (U_ID, CODE, DT, EV_N, TYPEPASS) VALUES (:CURRUS, :K, MINVALUE(:E, :LOGE), 0, :TP);
         X = MAXVALUE(B, DBEG, COVERED);
         Y = MINVALUE(E, ENDD);
-        IF (Y > X) THEN
+        IF (TP = '1' AND Y > X) THEN
         BEGIN
             MS = MS + DATEDIFF(MILLISECOND FROM X TO Y);
             IF (DIN2 > DIN1 AND MINVALUE(Y, DIN2) > MAXVALUE(X, DIN1)) THEN

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void monthNormFromCalendar();
     void datasetsPrepare();
     void parity();
+    void parityOfHardDays();
 };
 
 // A day through the procedures: events of two cards (the card replaced at noon), a double
@@ -147,7 +148,7 @@ void TstTimeaccDb::procedures()
     const DayResult &r = o.result;
     QCOMPARE(r.SErr, u"10000"_qs);   // the double tap
     QCOMPARE(fmt(r.PDur - day(kDay)), QString::number(8 * 3600000));
-    QCOMPARE(fmt(r.NOUv), QString::number(3600000));
+    QCOMPARE(fmt(r.NOUv), u"0"_qs);   // a paid pass is working time
     QVERIFY(!r.FLate && !r.FGo && !r.FProg && !r.FErr);
     QVERIFY(sink.isEmpty());
     QCOMPARE(f.office->scalar(u"select count(*) from TABCALC"_qs).toInt(), 0);
@@ -351,6 +352,80 @@ void TstTimeaccDb::parity()
                              u"holiday"_qs, u"two cards"_qs, u"vip"_qs, u"floating lunch"_qs, u"absence"_qs};
     for (const QString &c : cases)
         QVERIFY2(seen.contains(c), qPrintable(c));
+}
+
+// Days whose figures hang on exact times and on the kind of a leave pass, stored in the
+// database (so their times come back as the engine stores them): both paths give the same
+// figures, and the ones that matter are as a timekeeper expects.
+void TstTimeaccDb::parityOfHardDays()
+{
+    Fixture f;
+    addEmployee(f);   // day shifts 08:00-17:00 on 12-14 March, card 11
+    auto shiftOn = [&](const QDate &d, int h, int lenH, int lunchH) {
+        f.exec(u"insert into TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_ALL, TIME_DIN1, TIME_DIN2, R_IN, P_IN, R_OUT, P_OUT, MAX_AB) "
+               "values (1, :pD, :pI, :pA, :pL1, :pL2, 60, 5, 5, 120, 15)"_qs,
+               {{u"pD"_qs, day(d)}, {u"pI"_qs, at(d, h, 0)}, {u"pA"_qs, lenH * kHour}, {u"pL1"_qs, at(d, lunchH, 0)},
+                {u"pL2"_qs, at(d, lunchH + (lunchH != 0), 0)}});
+    };
+    const QDate d17(2025, 3, 17), d18(2025, 3, 18), d19(2025, 3, 19), d20(2025, 3, 20);
+    shiftOn(d17, 8, 9, 12);
+    shiftOn(d18, 8, 9, 12);
+    shiftOn(d19, 20, 12, 0);   // a night shift without lunch, joined to the next day's shift
+    shiftOn(d20, 8, 9, 12);
+    int n = 0;
+    auto ev = [&](const QDate &d, int kind, int h, int m, int s = 0) {
+        addEvent(f, ++n, 11, kind, at(d, h, m) + s * kSecond);
+    };
+    auto pass = [&](const QDate &d, const char *type, int h1, int m1, int h2, int m2) {
+        f.exec(u"insert into LEAVEPASS (CODE, USER_ID, TYPEPASS, DATBEG, DATEND) values (:pC, 1, :pT, :pB, :pE)"_qs,
+               {{u"pC"_qs, ++n}, {u"pT"_qs, QString::fromLatin1(type)}, {u"pB"_qs, at(d, h1, m1)}, {u"pE"_qs, at(d, h2, m2)}});
+    };
+    const QDate d12 = kDay, d13 = kDay.addDays(1), d14 = kDay.addDays(2);
+    // 12th: a paid pass between an exit and an entry.
+    for (const auto &[k, h] : {std::pair{7, 8}, {8, 10}, {7, 11}, {8, 17}})
+        ev(d12, k, h, 0);
+    pass(d12, "0", 10, 0, 11, 0);
+    // 13th: an unpaid pass over the whole shift, no events.
+    pass(d13, "1", 8, 0, 17, 0);
+    // 14th: an unpaid pass at the shift start after an early visit.
+    ev(d14, 7, 7, 50), ev(d14, 8, 8, 0), ev(d14, 7, 10, 0), ev(d14, 8, 17, 0);
+    pass(d14, "1", 8, 0, 10, 0);
+    // 17th: an unpaid pass just after an entry within the allowance.
+    ev(d17, 7, 8, 3), ev(d17, 8, 8, 4), ev(d17, 7, 10, 0), ev(d17, 8, 17, 0);
+    pass(d17, "1", 8, 4, 10, 0);
+    // 18th: two absences each exactly at the longest absence (15 minutes and a second).
+    ev(d18, 7, 7, 55), ev(d18, 8, 9, 0), ev(d18, 7, 9, 15, 1), ev(d18, 8, 14, 0), ev(d18, 7, 14, 15, 1);
+    ev(d18, 8, 16, 54, 59);   // and an exit exactly at the early-leaving allowance
+    // 19th: back in before midnight and on into the next day's shift.
+    ev(d19, 7, 19, 55), ev(d19, 8, 23, 0), ev(d19, 7, 23, 30);
+
+    ErrorSink monthSink, daySink;
+    const QVector<DayOutcome> month = f.tab->analyseMonth({kAnna}, kDay, monthSink);
+    const QVector<DayOutcome> perDay = f.tab->analyseMonthByProcedures({kAnna}, kDay, daySink);
+    QCOMPARE(month.size(), perDay.size());
+    for (int i = 0; i < month.size(); ++i) {
+        QCOMPARE(month[i].status, perDay[i].status);
+        QVERIFY2(figures(month[i].result) == figures(perDay[i].result),
+                 qPrintable(month[i].date.toString(Qt::ISODate) + u": "_qs + figures(month[i].result).join(u' ')
+                            + u" / "_qs + figures(perDay[i].result).join(u' ')));
+    }
+    auto res = [&](const QDate &d) { return month[d.day() - 1].result; };
+    const QString h8 = QString::number(8 * 3600000);
+    QCOMPARE(fmt(res(d12).NOUv), u"0"_qs);
+    QCOMPARE(fmt(res(d12).PDur - day(d12)), h8);
+    QVERIFY(!res(d13).FProg);
+    QCOMPARE(fmt(res(d13).NOUv), h8);
+    QCOMPARE(fmt(res(d13).DNorma), h8);
+    QCOMPARE(fmt(res(d13).PDur), u"0"_qs);
+    QCOMPARE(fmt(res(d14).PIn), fmt(at(d14, 8, 0)));
+    QCOMPARE(fmt(res(d14).PDur - day(d14)), QString::number(6 * 3600000));
+    QCOMPARE(fmt(res(d17).PIn), fmt(at(d17, 8, 0)));
+    QCOMPARE(fmt(res(d17).PDur - day(d17)), QString::number(6 * 3600000 + 4 * 60000));
+    QCOMPARE(fmt(res(d18).PDur - day(d18)), h8);
+    QCOMPARE(fmt(res(d18).TNoWork), u"0"_qs);
+    QVERIFY(!res(d18).FGo);
+    QCOMPARE(fmt(res(d19).LastOut), u"0"_qs);
+    QCOMPARE(res(d19).SErr, u"00000"_qs);
 }
 
 QTEST_MAIN(TstTimeaccDb)

@@ -18,9 +18,9 @@ namespace {
 // Wednesday 12 March 2025.
 const double D = common::toDayCount(QDate(2025, 3, 12));
 
-double at(int h, int m, int day = 0)
+double at(int h, int m, int day = 0, int sec = 0)
 {
-    return D + day + h * kHour + m * kMinute;
+    return D + day + h * kHour + m * kMinute + sec * kSecond;
 }
 double len(int h, int m, int s = 0)
 {
@@ -73,7 +73,7 @@ QMap<QString, QString> render(const DayResult &r)
 
 // A day case: the standard day (shift 08:00-17:00, fixed lunch 12:00-13:00, 5 minutes for
 // lateness and early leaving, 15 for short absences, nothing else) changed by `setup`, the
-// events as "7 08:00" / "8 +1 08:05" (entry, exit; "+1" the next day), leave passes as
+// events as "7 08:00" / "8 +1 08:05" / "7 09:15:01" (entry, exit; "+1" the next day), leave passes as
 // "P0 10:00-11:00" (paid) or "P1" (unpaid), and the expected fields.
 struct DayCase
 {
@@ -116,7 +116,7 @@ double parseAt(const QString &text)
         parts.removeFirst();
     }
     const QStringList hm = parts[0].split(QLatin1Char(':'));
-    return at(hm[0].toInt(), hm[1].toInt(), day);
+    return at(hm[0].toInt(), hm[1].toInt(), day, hm.value(2).toInt());
 }
 
 QVector<LeavePassRow> passesOf(const QStringList &lines)
@@ -438,7 +438,7 @@ const QVector<DayCase> &dayCases()
          },
          {"7 23:30", "8 +1 00:10"}, "PDur=0:40"},
         {"paid leave pass", none, {"7 08:00", "8 10:00", "7 11:00", "8 17:00", "P0 10:00-11:00"},
-         "PDur=8:00 NOUv=1:00 DNorma=8:00 TNoWork=0:00"},
+         "PDur=8:00 NOUv=0:00 DNorma=8:00 TNoWork=0:00"},
         {"unpaid leave pass", none, {"7 08:00", "8 10:00", "7 11:00", "8 17:00", "P1 10:00-11:00"},
          "PDur=7:00 NOUv=1:00 TNoWork=0:00"},
         {"holiday", [](DayInput &in, TimeSettings &) { in.fHol = true; }, {"7 07:55", "8 17:05"}, "PHol=8:00 PDur=8:00"},
@@ -499,6 +499,47 @@ const QVector<DayCase> &dayCases()
              nightOn(st);
          },
          {"7 19:55", "8 23:05"}, "POv=3:00 PN=1:00 FProg=0 DNorma=0:00"},
+
+        // A paid leave pass is working time: it takes nothing off the norm, whatever the lunch
+        // rule, and a schedule-based day keeps its whole norm.
+        {"paid leave pass with a floating lunch", floating,
+         {"7 08:00", "8 10:00", "7 11:00", "8 17:00", "P0 10:00-11:00"}, "PDur=8:00 NOUv=0:00"},
+        {"paid leave pass of a schedule-based day", [](DayInput &in, TimeSettings &) { in.vip = true; },
+         {"7 08:00", "8 10:00", "7 11:00", "8 17:00", "P0 10:00-11:00"}, "PDur=8:00 NOUv=0:00"},
+        {"unpaid leave pass over the whole shift", none, {"P1 08:00-17:00"},
+         "FProg=0 NOUv=8:00 DNorma=8:00 PDur=0:00 FErr=0"},
+
+        // Equal times decide alike: every comparison is made in whole milliseconds.
+        {"two absences exactly at the longest absence", none,
+         {"7 07:55", "8 09:00", "7 09:15:01", "8 14:00", "7 14:15:01", "8 17:00"}, "PDur=8:00 TNoWork=0:00"},
+        {"exit exactly at the early-leaving allowance", none, {"7 07:55", "8 16:54:59"},
+         "FGo=0 POut=17:00 PDur=8:00"},
+        {"presence of exactly the clock-change hour",
+         [](DayInput &in, TimeSettings &st) {
+             shift(in, 20, 0, 12);
+             lunchAt(in, 2, 0, 3, 0);
+             nightOn(st);
+             in.upD = -1;
+         },
+         {"7 23:30", "8 +1 00:30"}, "PDur=0:00 PN=0:00"},
+
+        // A day that ends on an entry has no last exit, also when the next day's shift takes on.
+        {"night shift into the next day's shift, back in before midnight",
+         [](DayInput &in, TimeSettings &st) {
+             shift(in, 20, 0, 12);
+             in.dn = in.dk = D;
+             nightOn(st);
+             in.next = {at(8, 0, 1), len(9, 0)};
+         },
+         {"7 19:55", "8 23:00", "7 23:30"}, "LastOut=0 SErr=00000 PDur=11:30 TNoWork=0:30 POut=+1d08:00"},
+
+        // Lateness counted from the end of an unpaid pass at the shift start only for an entry
+        // after the allowance; otherwise the ordinary rules hold.
+        {"unpaid leave pass at the shift start after an early visit", none,
+         {"7 07:50", "8 08:00", "P1 08:00-10:00", "7 10:00", "8 17:00"}, "PIn=08:00 PDur=6:00 FLate=0"},
+        {"unpaid leave pass just after an entry within the allowance", none,
+         {"7 08:03", "8 08:04", "P1 08:04-10:00", "7 10:00", "8 17:00"}, "PIn=08:00 PDur=6:04 FLate=0"},
+
         {"tolerance of a whole day", [](DayInput &in, TimeSettings &) { in.iTMax = 1440; }, {"7 08:00", "8 17:00"},
          "FErr=1 PDur=0:00 FProg=0 DNorma=8:00", 1},
     };
