@@ -1,27 +1,37 @@
-// A month of the day analysis for many employees: the month path (a few set-based statements,
-// then every employee-day in memory; load and analysis timed apart) beside the per-day path
-// through the event procedures, over the same employee-days, in one run. The two must agree.
+// A month of the day analysis, side by side in one run:
+//   - one employee, one department and everyone by the month path (a few set-based statements
+//     over the run's staff, then every employee-day in memory) beside the per-day path through
+//     the event procedures, over the same employee-days; the two must agree;
+//   - the month path's load of everyone beside the same statements, with the same bound
+//     values, run through the bare client loop (rows decoded, nothing kept).
 //
 //   bench_timeacc [--employees N] [--database PATH]
 //
 // The database (default: bench-timeacc-<N>.fdb in the temporary folder) is made by the
-// sample-data generator on the first run, with forced writes off (which favours the per-day
-// path, whose every step commits), and reused by later runs.
+// installer and the sample-data generator (as korv-install --sample --employees N makes it,
+// with forced writes off, which favours the per-day path whose every step commits) on the
+// first run, and reused by later runs.
 
 #include "timeacc/MonthLoader.h"
 #include "timeacc/TDTab.h"
 
 #include "core/Globals.h"
 #include "core/TMainDM.h"
+#include "db/FbApi_p.h"
 #include "db/Installer.h"
 #include "db/SampleData.h"
+
+#include "common/DayCount.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 using namespace timeacc;
 
@@ -53,7 +63,7 @@ void makeDatabase(const QString &path, int employees)
 
 bool same(const DayOutcome &a, const DayOutcome &b)
 {
-    if (a.status != b.status)
+    if (a.status != b.status || a.userId != b.userId || a.date != b.date)
         return false;
     const DayResult &x = a.result, &y = b.result;
     const double xs[] = {x.PIn, x.POut, x.PBr, x.PDur, x.PN, x.PEv, x.POv, x.PHol, x.TNoWork, x.DNorma, x.FirstIn, x.LastOut, x.NOUv};
@@ -64,6 +74,174 @@ bool same(const DayOutcome &a, const DayOutcome &b)
     }
     return x.SErr == y.SErr && x.FProg == y.FProg && x.FLate == y.FLate && x.FGo == y.FGo && x.FErr == y.FErr;
 }
+
+double seconds(qint64 ns)
+{
+    return double(ns) / 1e9;
+}
+
+// --- the bare client loop ----------------------------------------------------------------
+
+// What the bare loop read, so that nothing is optimised away and the two loads can be compared.
+struct BareTotals
+{
+    qint64 rows = 0;
+    qint64 ints = 0;
+    double days = 0;
+    qint64 chars = 0;
+};
+
+// Runs `sqlTemplate` over `codes` as loadMonth does (slice by slice, or the period without the
+// list for a large run: see MonthSql), with the named values `named`, through the Firebird
+// client's own interface.
+void bareRun(db::Connection &conn, Firebird::ITransaction *tra, const QString &sqlTemplate, const QVector<int> &codes,
+             const QHash<QString, double> &named, BareTotals &t)
+{
+    using namespace Firebird;
+    const bool listed = sqlTemplate.contains(QLatin1String("%LIST%"));
+    if (listed && codes.isEmpty())
+        return;
+    const int width = listed ? monthSliceWidth(int(codes.size())) : 0;
+    QString sql = listed ? withCodeList(sqlTemplate, width) : sqlTemplate;
+    // Named markers to the client's "?", remembering their order.
+    static const QRegularExpression marker(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    QStringList order;
+    for (QRegularExpressionMatchIterator it = marker.globalMatch(sql); it.hasNext();)
+        order.append(it.next().captured(1));
+    sql.replace(marker, QStringLiteral("?"));
+
+    db::fb::Status st;
+    const QByteArray text = sql.toUtf8();
+    IStatement *stmt = conn.handle()->prepare(&st, tra, 0, text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata *in = stmt->getInputMetadata(&st);
+    IMessageMetadata *out = stmt->getOutputMetadata(&st);
+    QByteArray inBuf(int(in->getMessageLength(&st)), '\0');
+    QByteArray outBuf(int(out->getMessageLength(&st)), '\0');
+    struct Col
+    {
+        unsigned type, off, nullOff;
+    };
+    QVector<Col> ins, outs;
+    for (unsigned i = 0; i < in->getCount(&st); ++i)
+        ins.append({in->getType(&st, i) & ~1u, in->getOffset(&st, i), in->getNullOffset(&st, i)});
+    for (unsigned i = 0; i < out->getCount(&st); ++i)
+        outs.append({out->getType(&st, i) & ~1u, out->getOffset(&st, i), out->getNullOffset(&st, i)});
+
+    const qsizetype slices = width > 0 ? (codes.size() + width - 1) / width : 1;
+    for (qsizetype s = 0; s < slices; ++s) {
+        char *b = inBuf.data();
+        for (int i = 0; i < ins.size(); ++i) {
+            const QString &name = order[i];
+            double v;
+            bool isCode = false;
+            const int k = name.startsWith(QLatin1Char('k')) ? name.mid(1).toInt(&isCode) : 0;
+            if (listed && isCode)
+                v = codes[std::min(s * width + k, codes.size() - 1)];
+            else
+                v = named.value(name);
+            *reinterpret_cast<short *>(b + ins[i].nullOff) = 0;
+            if (ins[i].type == SQL_TIMESTAMP) {
+                const double days = std::floor(v);
+                ISC_TIMESTAMP ts;
+                ts.timestamp_date = ISC_DATE(qint64(days) + 15018);
+                ts.timestamp_time = ISC_TIME(std::llround((v - days) * 86400000.0) * 10);
+                std::memcpy(b + ins[i].off, &ts, sizeof ts);
+            } else {
+                const qint32 x = qint32(v);
+                std::memcpy(b + ins[i].off, &x, 4);
+            }
+        }
+        IResultSet *rs = stmt->openCursor(&st, tra, in, b, out, 0);
+        char *o = outBuf.data();
+        while (rs->fetchNext(&st, o) == IStatus::RESULT_OK) {
+            ++t.rows;
+            for (const Col &c : outs) {
+                if (*reinterpret_cast<short *>(o + c.nullOff))
+                    continue;
+                const char *p = o + c.off;
+                switch (c.type) {
+                case SQL_SHORT: {
+                    qint16 x;
+                    std::memcpy(&x, p, 2);
+                    t.ints += x;
+                    break;
+                }
+                case SQL_LONG: {
+                    qint32 x;
+                    std::memcpy(&x, p, 4);
+                    t.ints += x;
+                    break;
+                }
+                case SQL_TIMESTAMP: {
+                    ISC_TIMESTAMP ts;
+                    std::memcpy(&ts, p, sizeof ts);
+                    t.days += double(qint64(ts.timestamp_date) - 15018) + double(ts.timestamp_time) / 864000000.0;
+                    break;
+                }
+                case SQL_VARYING: {
+                    quint16 l;
+                    std::memcpy(&l, p, 2);
+                    t.chars += QString::fromUtf8(p + 2, l).size();
+                    break;
+                }
+                case SQL_TEXT: t.chars += QString::fromUtf8(p, 1).size(); break;
+                default: break;
+                }
+            }
+        }
+        rs->close(&st);
+    }
+    in->release();
+    out->release();
+    stmt->free(&st);
+}
+
+// The nine statements of loadMonth with the values it binds (the cards and the event window
+// are those the loader found), through the bare client.
+BareTotals bareLoad(db::Connection &conn, const QVector<Employee> &staff, const MonthData &data)
+{
+    const double d1 = common::toDayCount(kMonth), d2 = common::toDayCount(kMonth.addMonths(1).addDays(-1));
+    QVector<int> users;
+    for (const Employee &e : staff)
+        users.append(e.userId);
+    QSet<int> cardSet;
+    for (const QVector<CardPeriod> &list : data.cards) {
+        for (const CardPeriod &p : list)
+            cardSet.insert(p.cliN);
+    }
+    QVector<int> cards(cardSet.begin(), cardSet.end());
+    std::sort(cards.begin(), cards.end());
+
+    db::fb::Status st;
+    Firebird::ITransaction *tra = conn.handle()->startTransaction(&st, 0, nullptr);
+    BareTotals t;
+    const QHash<QString, double> month = {{QStringLiteral("pD1"), d1}, {QStringLiteral("pD2"), d2}};
+    bareRun(conn, tra, monthSql(MonthSql::Schedule), users,
+            {{QStringLiteral("pM1"), common::toDayCount(kMonth.addMonths(-1))},
+             {QStringLiteral("pM2"), common::toDayCount(kMonth.addMonths(1))},
+             {QStringLiteral("pD1"), d1 - 1},
+             {QStringLiteral("pD2"), d2 + 2}},
+            t);
+    bareRun(conn, tra, monthSql(MonthSql::Cards), users, {{QStringLiteral("pD1"), d1}, {QStringLiteral("pD2"), d2 + GDayEnd}}, t);
+    bareRun(conn, tra, monthSql(MonthSql::Overtime), users, {{QStringLiteral("pD1"), d1}, {QStringLiteral("pD2"), d2 + 1}}, t);
+    bareRun(conn, tra, monthSql(MonthSql::Absences), users, month, t);
+    bareRun(conn, tra, monthSql(MonthSql::Clock), {}, {{QStringLiteral("pD1"), d1}, {QStringLiteral("pD2"), d2 + 1}}, t);
+    bareRun(conn, tra, monthSql(MonthSql::Holidays), {}, {}, t);
+    bareRun(conn, tra, monthSql(MonthSql::ExtraDaysOff), {}, month, t);
+    const QHash<QString, double> window = {{QStringLiteral("pW1"), data.w1}, {QStringLiteral("pW2"), data.w2}};
+    bareRun(conn, tra, monthSql(MonthSql::Events), cards, window, t);
+    bareRun(conn, tra, monthSql(MonthSql::Passes), users, window, t);
+    tra->commit(&st);
+    return t;
+}
+
+// --- the runs ------------------------------------------------------------------------------
+
+struct Run
+{
+    const char *name;
+    QVector<Employee> staff;
+};
 
 } // namespace
 
@@ -86,71 +264,120 @@ int main(int argc, char **argv)
     }
     if (path.isEmpty())
         path = QDir::temp().filePath(QStringLiteral("bench-timeacc-%1.fdb").arg(employees));
-    if (!QFileInfo::exists(path))
-        makeDatabase(path, employees);
+    try {
+        if (!QFileInfo::exists(path))
+            makeDatabase(path, employees);
 
-    TMainDM dm;
-    MainDM = &dm;
-    db::ConnectParams cp;
-    cp.database = path;
-    dm.pFIBdbUrv.open(cp);
-    GSessionNo = int(dm.pFIBdbUrv.genId(QStringLiteral("ID_GEN")));
-    GNightOn = true;
-    GNightBeg = 22 * kHour;
-    GNightLen = 8 * kHour;
-    TDTab tab(dm);
-    DTab = &tab;
-    if (!tab.monthPathAllowed()) {
-        std::fprintf(stderr, "The database's event procedures are not this system's own.\n");
+        TMainDM dm;
+        MainDM = &dm;
+        db::ConnectParams cp;
+        cp.database = path;
+        dm.pFIBdbUrv.open(cp);
+        GSessionNo = int(dm.pFIBdbUrv.genId(QStringLiteral("ID_GEN")));
+        GNightOn = true;
+        GNightBeg = 22 * kHour;
+        GNightLen = 8 * kHour;
+        TDTab tab(dm);
+        DTab = &tab;
+        if (!tab.monthPathAllowed()) {
+            std::fprintf(stderr, "The database's event procedures are not this system's own "
+                                 "(a database made before a change of their bodies: delete it to make a new one).\n");
+            return 1;
+        }
+
+        // Everyone, and the largest department (as its staff stands in PERSONNEL).
+        QVector<Employee> everyone, department;
+        QHash<int, int> depOf, depSize;
+        {
+            db::Transaction tr(dm.pFIBdbUrv, db::TransactionParams::reading());
+            db::Query q(dm.pFIBdbUrv, tr,
+                        QStringLiteral("select USER_ID, coalesce(F_NAME, '')||' '||coalesce(S_NAME, '')||' '||"
+                                       "coalesce(M_NAME, ''), VIP, DEPARTMENT_ID from PERSONNEL "
+                                       "where CLI_KIND > 0 order by USER_ID"));
+            q.exec();
+            while (q.next()) {
+                everyone.append({q.intValue(0), q.text(1), q.text(2) == QLatin1String("1")});
+                depOf.insert(q.intValue(0), q.intValue(3));
+                ++depSize[q.intValue(3)];
+            }
+        }
+        int bigDep = 0;
+        for (auto it = depSize.cbegin(); it != depSize.cend(); ++it) {
+            if (bigDep == 0 || it.value() > depSize.value(bigDep))
+                bigDep = it.key();
+        }
+        for (const Employee &e : std::as_const(everyone)) {
+            if (depOf.value(e.userId) == bigDep)
+                department.append(e);
+        }
+        const QVector<Run> runs = {{"one employee", {everyone.value(everyone.size() / 2)}},
+                                   {"one department", department},
+                                   {"everyone", everyone}};
+
+        std::printf("Day analysis of a month (%d days) on %s (%d employees)\n", kMonth.daysInMonth(),
+                    qPrintable(QFileInfo(path).fileName()), int(everyone.size()));
+        std::printf("%-15s %9s %12s %10s %10s %12s %8s %7s\n", "run", "employees", "month path", "load", "analysis",
+                    "per-day path", "faster", "differ");
+        int differ = 0;
+        double everyoneRatio = 0;
+        for (const Run &r : runs) {
+            QElapsedTimer t;
+            ErrorSink monthSink, daySink;
+            t.start();
+            const MonthData data = loadMonth(dm.pFIBdbUrv, dm.pFIBTrUrvSel, r.staff, kMonth);
+            const qint64 loadNs = t.nsecsElapsed();
+            t.restart();
+            const QVector<DayOutcome> month = analyseMonthData(data, r.staff, TDTab::settings(), monthSink);
+            const qint64 analysisNs = t.nsecsElapsed();
+            t.restart();
+            QVector<DayOutcome> perDay;
+            perDay.reserve(month.size());
+            for (int i = 0; i < r.staff.size(); ++i) {
+                perDay += tab.analyseMonthByProcedures({r.staff[i]}, kMonth, daySink);
+                if ((i + 1) % 250 == 0)
+                    std::fprintf(stderr, "  per-day path, %s: %d of %d employees, %.0f s\n", r.name, i + 1,
+                                 int(r.staff.size()), seconds(t.nsecsElapsed()));
+            }
+            const qint64 perDayNs = t.nsecsElapsed();
+            int d = month.size() == perDay.size() ? 0 : int(std::max(month.size(), perDay.size()));
+            for (int i = 0; d == 0 && i < month.size(); ++i)
+                d += !same(month[i], perDay[i]);
+            differ += d;
+            const double monthNs = double(loadNs + analysisNs);
+            const double ratio = monthNs > 0 ? double(perDayNs) / monthNs : 0;
+            if (&r == &runs.last())
+                everyoneRatio = ratio;
+            std::printf("%-15s %9d %10.3f s %8.3f s %8.3f s %10.3f s %7.0fx %7d\n", r.name, int(r.staff.size()),
+                        monthNs / 1e9, seconds(loadNs), seconds(analysisNs), seconds(perDayNs), ratio, d);
+            std::fflush(stdout);
+        }
+        std::printf("month path faster than the per-day path for everyone by %.0fx (goal: at least 50x)\n",
+                    everyoneRatio);
+
+        // The load of everyone beside the bare client loop: a warm-up each, then the best of five.
+        MonthData data = loadMonth(dm.pFIBdbUrv, dm.pFIBTrUrvSel, everyone, kMonth);
+        bareLoad(dm.pFIBdbUrv, everyone, data);
+        qint64 bestLoad = -1, bestBare = -1;
+        BareTotals bare;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer t;
+            t.start();
+            data = loadMonth(dm.pFIBdbUrv, dm.pFIBTrUrvSel, everyone, kMonth);
+            const qint64 l = t.nsecsElapsed();
+            t.restart();
+            bare = bareLoad(dm.pFIBdbUrv, everyone, data);
+            const qint64 b = t.nsecsElapsed();
+            bestLoad = bestLoad < 0 ? l : std::min(bestLoad, l);
+            bestBare = bestBare < 0 ? b : std::min(bestBare, b);
+        }
+        std::printf("load of everyone: month path %.3f s (%d statements) beside the same statements through the "
+                    "bare client loop %.3f s (%lld rows): %.2fx (goal: within 1.5x)\n",
+                    seconds(bestLoad), data.statements, seconds(bestBare), bare.rows,
+                    double(bestLoad) / double(std::max<qint64>(bestBare, 1)));
+        std::printf("days that differ between the paths: %d\n", differ);
+        return differ == 0 ? 0 : 1;
+    } catch (const db::Error &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     }
-
-    QVector<Employee> staff;
-    {
-        db::Transaction tr(dm.pFIBdbUrv, db::TransactionParams::reading());
-        db::Query q(dm.pFIBdbUrv, tr,
-                    QStringLiteral("select USER_ID, F_NAME||' '||S_NAME||' '||M_NAME, VIP from PERSONNEL "
-                                   "where CLI_KIND > 0 order by USER_ID"));
-        q.exec();
-        while (q.next())
-            staff.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString() == QLatin1String("1")});
-    }
-
-    QElapsedTimer t;
-    ErrorSink monthSink;
-    t.start();
-    const MonthData data = loadMonth(dm.pFIBdbUrv, dm.pFIBTrUrvSel, staff, kMonth);
-    const qint64 loadMs = t.elapsed();
-    t.restart();
-    const QVector<DayOutcome> month = analyseMonthData(data, staff, TDTab::settings(), monthSink);
-    const qint64 analysisMs = t.elapsed();
-
-    ErrorSink daySink;
-    QVector<DayOutcome> perDay;
-    perDay.reserve(month.size());
-    t.restart();
-    for (int i = 0; i < staff.size(); ++i) {
-        perDay += tab.analyseMonthByProcedures({staff[i]}, kMonth, daySink);
-        if ((i + 1) % 100 == 0)
-            std::fprintf(stderr, "  per-day path: %d of %d employees, %.0f s\n", i + 1, int(staff.size()),
-                         double(t.elapsed()) / 1000.0);
-    }
-    const qint64 perDayMs = t.elapsed();
-
-    int analysed = 0, differ = 0;
-    for (int i = 0; i < month.size(); ++i) {
-        analysed += month[i].status == DayOutcome::Analysed;
-        differ += !same(month[i], perDay[i]);
-    }
-    const double monthMs = double(loadMs + analysisMs);
-    const double ratio = monthMs > 0 ? double(perDayMs) / monthMs : 0;
-    std::printf("Day analysis of %d employees x %d days (%d employee-days with a schedule row and a card)\n",
-                int(staff.size()), kMonth.daysInMonth(), analysed);
-    std::printf("  month path:   %8.3f s  (load %.3f s in %d statements, analysis %.3f s)\n", monthMs / 1000.0,
-                double(loadMs) / 1000.0, data.statements, double(analysisMs) / 1000.0);
-    std::printf("  per-day path: %8.3f s  (event procedures, day by day)\n", double(perDayMs) / 1000.0);
-    std::printf("  month path faster by %.0fx (goal: at least 50x, and under 2 s)\n", ratio);
-    std::printf("  days that differ between the paths: %d; errors of the run: %d and %d\n", differ,
-                int(monthSink.errors().size()), int(daySink.errors().size()));
-    return differ == 0 ? 0 : 1;
 }

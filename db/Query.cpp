@@ -647,6 +647,69 @@ struct Query::Impl
         }
     }
 
+    // The column's bytes in the current row; nullptr when NULL or out of range.
+    const char *cell(int i) const
+    {
+        if (!rowValid || i < 0 || i >= cols.size())
+            return nullptr;
+        const Column &c = cols[i];
+        const char *buf = outBuf.constData();
+        if (*reinterpret_cast<const short *>(buf + c.nullOffset))
+            return nullptr;
+        return buf + c.offset;
+    }
+
+    int intValue(int i) const
+    {
+        const char *p = cell(i);
+        if (!p)
+            return 0;
+        const Column &c = cols[i];
+        if (c.scale == 0) {
+            switch (c.type) {
+            case SQL_SHORT: {
+                qint16 x;
+                std::memcpy(&x, p, 2);
+                return x;
+            }
+            case SQL_LONG: {
+                qint32 x;
+                std::memcpy(&x, p, 4);
+                return x;
+            }
+            case SQL_INT64: {
+                qint64 x;
+                std::memcpy(&x, p, 8);
+                return int(x);
+            }
+            default: break;
+            }
+        }
+        return value(i).toInt();
+    }
+
+    QString text(int i) const
+    {
+        const char *p = cell(i);
+        if (!p)
+            return {};
+        const Column &c = cols[i];
+        if (c.charSet != 1) {
+            if (c.type == SQL_VARYING) {
+                quint16 l;
+                std::memcpy(&l, p, 2);
+                return QString::fromUtf8(p + 2, l);
+            }
+            if (c.type == SQL_TEXT) {
+                int l = int(c.length);
+                while (l > 0 && p[l - 1] == ' ')
+                    --l;
+                return QString::fromUtf8(p, l);
+            }
+        }
+        return value(i).toString();
+    }
+
     double dayCount(int i) const
     {
         if (!rowValid || i < 0 || i >= cols.size())
@@ -874,7 +937,19 @@ QVariant Query::value(const QString &name) const
 
 bool Query::isNull(int i) const
 {
-    return !d->value(i).isValid();
+    if (!d->rowValid || i < 0 || i >= d->cols.size())
+        return true;
+    return d->cell(i) == nullptr;
+}
+
+int Query::intValue(int i) const
+{
+    return d->intValue(i);
+}
+
+QString Query::text(int i) const
+{
+    return d->text(i);
 }
 
 double Query::dayCount(int i) const

@@ -68,6 +68,11 @@ public:
     QVariant value(int i) const;
     QVariant value(const QString &name) const;   // throws when there is no such column
     bool isNull(int i) const;
+    // An integer column (SMALLINT, INTEGER, BIGINT without scale) as an int, 0 when NULL, and
+    // a text column as a QString, empty when NULL: read from the row's buffer without a
+    // QVariant (loaders of large data call them for every cell). Other types go through value().
+    int intValue(int i) const;
+    QString text(int i) const;
     // A date-time column as a day count (0 when NULL), without building a QDateTime.
     double dayCount(int i) const;
     double dayCount(const QString &name) const;   // throws when there is no such column

@@ -46,45 +46,95 @@ const ScheduleRow *findRow(const QVector<MonthData::DayRow> &rows, const QDate &
 
 QString text(const db::Query &q, int i)
 {
-    return q.value(i).toString();
+    return q.text(i);
 }
 
 int integer(const db::Query &q, int i)
 {
-    return q.value(i).toInt();
+    return q.intValue(i);
 }
 
-// The codes of a run bound as a list of parameters ("in (:k0, :k1, ...)"), a slice at a
-// time: the engine takes at most 1,500 values in a list. Every slice has the first slice's
-// length (the last one repeats its last code), so one prepared statement serves them all.
-constexpr int kSlice = 500;
+} // namespace
 
-QString listMarkers(int n)
+QString monthSql(MonthSql which)
 {
+    switch (which) {
+    case MonthSql::Schedule:
+        return QStringLiteral("select g.USER_ID, g.MON, g.FLOAT_DIN, t.CODE, t.DAT, t.TIME_I, t.TIME_ALL, t.TIME_DIN1, "
+                              "t.TIME_DIN2, t.R_IN, t.P_IN, t.R_OUT, t.P_OUT, t.MAX_AB, t.COD_SMEN\n"
+                              "from GRAPHS g join TIMETABLE t on t.COD_GRAF = g.CODE\n"
+                              "where g.USER_ID in (%LIST%) and g.MON >= :pM1 and g.MON <= :pM2 "
+                              "and t.DAT >= :pD1 and t.DAT < :pD2");
+    case MonthSql::Cards:
+        return QStringLiteral("select USER_ID, HIST_ID, CLI_N, DATE_START, DATE_END from HIST_PCARD\n"
+                              "where USER_ID in (%LIST%) and CARD_STS = 1 and CLI_N <> 0 and DATE_START <= :pD2 "
+                              "and (DATE_END >= :pD1 or DATE_END is null)");
+    case MonthSql::Overtime:
+        return QStringLiteral("select CODE, USER_ID, DAT, TYPEOVER, DATBEG, DATEND from OVERTIME\n"
+                              "where USER_ID in (%LIST%) and DAT >= :pD1 and DAT < :pD2");
+    case MonthSql::Absences:
+        return QStringLiteral("select a.CODE, a.USER_ID, a.COD_ABS, t.NAIM_K, t.NAIM_D, t.WTIME, t.WDAY, t.PDAY, "
+                              "t.COLT13, a.DAT_N, a.DAT_K\n"
+                              "from ABSENCE a join TIPE_ABS t on t.CODE = a.COD_ABS\n"
+                              "where a.USER_ID in (%LIST%) and a.DAT_N <= :pD2 and (a.DAT_K >= :pD1 or a.DAT_K is null)");
+    case MonthSql::Clock:
+        return QStringLiteral("select DAT, UPDOWN from SUMMERTIME where DAT >= :pD1 and DAT < :pD2");
+    case MonthSql::Holidays:
+        return QStringLiteral("select M, D from HLDTAB");
+    case MonthSql::ExtraDaysOff:
+        return QStringLiteral("select DAT from NEWWEEKEND where DAT >= :pD1 and DAT <= :pD2");
+    case MonthSql::Events:
+        return QStringLiteral("select N, CLI_N, DT, EV_N from LOGTAB\n"
+                              "where CLI_N in (%LIST%) and DT >= :pW1 and DT <= :pW2 and EV_N in (7, 8)");
+    case MonthSql::Passes:
+        return QStringLiteral("select CODE, USER_ID, TYPEPASS, DATBEG, DATEND from LEAVEPASS\n"
+                              "where USER_ID in (%LIST%) and DATBEG < :pW2 and DATEND > :pW1");
+    }
+    return {};
+}
+
+int monthSliceWidth(int codes)
+{
+    return codes > kMonthWideRun ? 0 : std::min(codes, kMonthSlice);
+}
+
+QString withCodeList(const QString &sql, int n)
+{
+    if (n == 0) {
+        static const QRegularExpression condition(QStringLiteral("[\\w.]+ in \\(%LIST%\\) and "));
+        return QString(sql).remove(condition);
+    }
     QStringList m;
     m.reserve(n);
     for (int i = 0; i < n; ++i)
         m.append(QStringLiteral(":k%1").arg(i));
-    return m.join(QStringLiteral(", "));
+    return QString(sql).replace(QLatin1String("%LIST%"), m.join(QStringLiteral(", ")));
 }
 
-// Runs `sql` (its list written as "%LIST%") for every slice of `codes`; `bind` sets the other
-// parameters, `read` takes the rows. Nothing runs for an empty set.
+namespace {
+
+// Runs `sql` (its list written as "%LIST%") for `codes` as monthSlices says; `bind` sets the
+// other parameters, `read` takes the rows whose column `key` holds one of the codes. Nothing
+// runs for an empty set.
 template<typename Bind, typename Read>
-void forSlices(db::Query &q, int &statements, const QString &sql, const QVector<int> &codes, Bind bind, Read read)
+void forSlices(db::Query &q, int &statements, const QString &sql, const QVector<int> &codes, const QSet<int> &keep,
+               int key, Bind bind, Read read)
 {
     if (codes.isEmpty())
         return;
-    const int width = int(std::min<qsizetype>(codes.size(), kSlice));
-    q.setSql(QString(sql).replace(QLatin1String("%LIST%"), listMarkers(width)));
-    for (qsizetype from = 0; from < codes.size(); from += width) {
+    const int width = monthSliceWidth(int(codes.size()));
+    q.setSql(withCodeList(sql, width));
+    const qsizetype step = width == 0 ? codes.size() : width;
+    for (qsizetype from = 0; from < codes.size(); from += step) {
         for (int i = 0; i < width; ++i)
             q.setParam(QStringLiteral("k%1").arg(i), codes[std::min(from + i, codes.size() - 1)]);
         bind();
         ++statements;
         q.exec();
-        while (q.next())
-            read();
+        while (q.next()) {
+            if (width != 0 || keep.contains(q.intValue(key)))
+                read();
+        }
     }
     q.close();
 }
@@ -157,12 +207,8 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     // Day rows of the month and of the days just before and after it.
     forSlices(
         q, data.statements,
-        QStringLiteral("select g.USER_ID, g.MON, g.FLOAT_DIN, t.CODE, t.DAT, t.TIME_I, t.TIME_ALL, t.TIME_DIN1, "
-                       "t.TIME_DIN2, t.R_IN, t.P_IN, t.R_OUT, t.P_OUT, t.MAX_AB, t.COD_SMEN\n"
-                       "from GRAPHS g join TIMETABLE t on t.COD_GRAF = g.CODE\n"
-                       "where g.USER_ID in (%LIST%) and g.MON >= :pM1 and g.MON <= :pM2 "
-                       "and t.DAT >= :pD1 and t.DAT < :pD2"),
-        userList,
+        monthSql(MonthSql::Schedule),
+        userList, users, 0,
         [&] {
             q.setParam(QStringLiteral("pM1"), day(first.addMonths(-1)));
             q.setParam(QStringLiteral("pM2"), day(first.addMonths(1)));
@@ -194,10 +240,8 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     QSet<int> cardsOfStaff;
     forSlices(
         q, data.statements,
-        QStringLiteral("select USER_ID, HIST_ID, CLI_N, DATE_START, DATE_END from HIST_PCARD\n"
-                       "where USER_ID in (%LIST%) and CARD_STS = 1 and CLI_N <> 0 and DATE_START <= :pD2 "
-                       "and (DATE_END >= :pD1 or DATE_END is null)"),
-        userList,
+        monthSql(MonthSql::Cards),
+        userList, users, 0,
         [&] {
             q.setParam(QStringLiteral("pD1"), d1);
             q.setParam(QStringLiteral("pD2"), d2 + GDayEnd);
@@ -215,9 +259,8 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
 
     forSlices(
         q, data.statements,
-        QStringLiteral("select CODE, USER_ID, DAT, TYPEOVER, DATBEG, DATEND from OVERTIME\n"
-                       "where USER_ID in (%LIST%) and DAT >= :pD1 and DAT < :pD2"),
-        userList,
+        monthSql(MonthSql::Overtime),
+        userList, users, 1,
         [&] {
             q.setParam(QStringLiteral("pD1"), d1);
             q.setParam(QStringLiteral("pD2"), d2 + 1);
@@ -234,11 +277,8 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
 
     forSlices(
         q, data.statements,
-        QStringLiteral("select a.CODE, a.USER_ID, a.COD_ABS, t.NAIM_K, t.NAIM_D, t.WTIME, t.WDAY, t.PDAY, t.COLT13, "
-                       "a.DAT_N, a.DAT_K\n"
-                       "from ABSENCE a join TIPE_ABS t on t.CODE = a.COD_ABS\n"
-                       "where a.USER_ID in (%LIST%) and a.DAT_N <= :pD2 and (a.DAT_K >= :pD1 or a.DAT_K is null)"),
-        userList,
+        monthSql(MonthSql::Absences),
+        userList, users, 1,
         [&] {
             q.setParam(QStringLiteral("pD1"), d1);
             q.setParam(QStringLiteral("pD2"), d2);
@@ -253,19 +293,19 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
             data.absences[integer(q, 1)].append(a);
         });
 
-    run(QStringLiteral("select DAT, UPDOWN from SUMMERTIME where DAT >= :pD1 and DAT < :pD2"));
+    run(monthSql(MonthSql::Clock));
     q.setParam(QStringLiteral("pD1"), d1);
     q.setParam(QStringLiteral("pD2"), d2 + 1);
     q.exec();
     while (q.next())
         data.clock.insert(storedTicks(q.dayCount(0)), integer(q, 1));
 
-    run(QStringLiteral("select M, D from HLDTAB"));
+    run(monthSql(MonthSql::Holidays));
     q.exec();
     while (q.next())
         data.holidays.insert(integer(q, 0) * 100 + integer(q, 1));
 
-    run(QStringLiteral("select DAT from NEWWEEKEND where DAT >= :pD1 and DAT <= :pD2"));
+    run(monthSql(MonthSql::ExtraDaysOff));
     q.setParam(QStringLiteral("pD1"), d1);
     q.setParam(QStringLiteral("pD2"), d2);
     q.exec();
@@ -288,9 +328,8 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     std::sort(cardList.begin(), cardList.end());
     forSlices(
         q, data.statements,
-        QStringLiteral("select N, CLI_N, DT, EV_N from LOGTAB\n"
-                       "where CLI_N in (%LIST%) and DT >= :pW1 and DT <= :pW2 and EV_N in (7, 8)"),
-        cardList,
+        monthSql(MonthSql::Events),
+        cardList, cardsOfStaff, 1,
         [&] {
             q.setParam(QStringLiteral("pW1"), w1);
             q.setParam(QStringLiteral("pW2"), w2);
@@ -302,12 +341,13 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
         });
     for (QVector<LogEvent> &list : data.events)
         std::sort(list.begin(), list.end(), eventOrder);
+    data.w1 = w1;
+    data.w2 = w2;
 
     forSlices(
         q, data.statements,
-        QStringLiteral("select CODE, USER_ID, TYPEPASS, DATBEG, DATEND from LEAVEPASS\n"
-                       "where USER_ID in (%LIST%) and DATBEG < :pW2 and DATEND > :pW1"),
-        userList,
+        monthSql(MonthSql::Passes),
+        userList, users, 1,
         [&] {
             q.setParam(QStringLiteral("pW1"), w1);
             q.setParam(QStringLiteral("pW2"), w2);

@@ -71,8 +71,27 @@ struct MonthData
     QHash<qint64, int> clock;                    // SUMMERTIME.UPDOWN by the day's ticks
     QSet<int> holidays;                          // month * 100 + day
     QSet<QDate> extraDaysOff;
+    double w1 = 0, w2 = 0;                       // the window the events were read for
     int statements = 0;
 };
+
+// The statements of loadMonth, in the order it runs them. "%LIST%" stands for a list of bound
+// codes of the run (USER_IDs; card numbers in Events), filled by withCodeList. A run of up to
+// kMonthWideRun codes binds them kMonthSlice at a time (the last slice repeats its last code,
+// so one prepared statement serves every slice): a short list keeps the engine on the index of
+// each code, where a long one makes it scan the whole period and test every row against the
+// list. A larger run reads the period without the list and keeps its own rows in memory (what
+// the site has beyond such a run costs less than the list would). Exposed for the benchmark
+// that runs the same statements through the bare client.
+enum class MonthSql { Schedule, Cards, Overtime, Absences, Clock, Holidays, ExtraDaysOff, Events, Passes };
+inline constexpr int kMonthSlice = 16;
+inline constexpr int kMonthWideRun = 400;
+// The number of codes bound at a time for a run of `codes` codes; 0: the period without a list.
+int monthSliceWidth(int codes);
+QString monthSql(MonthSql which);
+// `sql` with "%LIST%" replaced by the markers ":k0, :k1, ..." of n codes; with n = 0 the list's
+// condition left out.
+QString withCodeList(const QString &sql, int n);
 
 // Reads the month of the employees of `staff` (each USER_ID once, whatever its repeats) and
 // nothing of anybody else: the rows of their codes, bound as lists of parameters, and the

@@ -323,27 +323,31 @@ void TstTimeaccDb::parity()
     }
     QCOMPARE(monthSink.errors().size(), daySink.errors().size());
 
-    // A run's staff read alone: two employees among 600 codes nobody holds (more than one
-    // slice of bound codes), one of them twice. Each comes once, with the days of the full run.
-    QVector<Employee> run;
-    for (int i = 0; i < 600; ++i)
-        run.append({100000 + i, u"Нет"_qs, false});
-    run.insert(0, staff[3]);
-    run.insert(550, staff[9]);
-    run.append(staff[3]);
-    ErrorSink runSink;
-    const QVector<DayOutcome> part = f.tab->analyseMonth(run, sample.firstMonth, runSink);
-    QCOMPARE(part.size(), 602 * sample.firstMonth.daysInMonth());
-    const auto days = byEmployee(part), all = byEmployee(month);
-    QCOMPARE(days.size(), 602);
-    QVERIFY(days.value(100007).front().status == DayOutcome::NoSchedule);
-    for (const int uid : {staff[3].userId, staff[9].userId}) {
-        const std::span<const DayOutcome> got = days.value(uid), want = all.value(uid);
-        QCOMPARE(got.size(), std::size_t(sample.firstMonth.daysInMonth()));
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            QCOMPARE(got[i].date, want[i].date);
-            QCOMPARE(got[i].status, want[i].status);
-            QCOMPARE(figures(got[i].result), figures(want[i].result));
+    // A run's staff read alone: two employees among codes nobody holds, one of them twice;
+    // a short run binds its codes in slices (the last one padded), a long one reads the period
+    // and keeps its own rows. Each employee comes once, with the days of the full run.
+    const auto all = byEmployee(month);
+    for (const int fillers : {38, 600}) {
+        QVector<Employee> run;
+        for (int i = 0; i < fillers; ++i)
+            run.append({100000 + i, u"Нет"_qs, false});
+        run.insert(0, staff[3]);
+        run.insert(fillers - 3, staff[9]);
+        run.append(staff[3]);
+        ErrorSink runSink;
+        const QVector<DayOutcome> part = f.tab->analyseMonth(run, sample.firstMonth, runSink);
+        QCOMPARE(part.size(), (fillers + 2) * sample.firstMonth.daysInMonth());
+        const auto days = byEmployee(part);
+        QCOMPARE(days.size(), fillers + 2);
+        QVERIFY(days.value(100007).front().status == DayOutcome::NoSchedule);
+        for (const int uid : {staff[3].userId, staff[9].userId}) {
+            const std::span<const DayOutcome> got = days.value(uid), want = all.value(uid);
+            QCOMPARE(got.size(), std::size_t(sample.firstMonth.daysInMonth()));
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                QCOMPARE(got[i].date, want[i].date);
+                QCOMPARE(got[i].status, want[i].status);
+                QCOMPARE(figures(got[i].result), figures(want[i].result));
+            }
         }
     }
 
