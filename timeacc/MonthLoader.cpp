@@ -34,8 +34,11 @@ int holidayKey(const QDate &d)
 // date's month, the day row of that very date, the first by its key.
 const ScheduleRow *findRow(const QVector<MonthData::DayRow> &rows, const QDate &date)
 {
-    const qint64 mon = paramTicks(day(QDate(date.year(), date.month(), 1)));
-    const qint64 dt = paramTicks(day(date));
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    const double dc = day(date);
+    const qint64 mon = paramTicks(dc - (d - 1));
+    const qint64 dt = paramTicks(dc);
     const MonthData::DayRow *best = nullptr;
     for (const MonthData::DayRow &r : rows) {
         if (r.mon == mon && r.dat == dt && (!best || r.code < best->code))
@@ -149,8 +152,10 @@ QString noCardText(const QDate &date)
 std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, const QDate &date, int *card1,
                                       int *card2)
 {
+    static const QVector<MonthData::DayRow> none;
     const double d = day(date);
-    const QVector<MonthData::DayRow> rows = data.schedule.value(e.userId);
+    const auto found = data.schedule.constFind(e.userId);
+    const QVector<MonthData::DayRow> &rows = found != data.schedule.cend() ? *found : none;
     const ScheduleRow *row = findRow(rows, date);
     *card1 = *card2 = 0;
     if (!row)
@@ -387,14 +392,14 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
             int c1 = 0, c2 = 0;
             std::optional<DayInput> in = monthDayInput(data, e, d, &c1, &c2);
             if (!in) {
-                out.append(o);
+                out.append(std::move(o));
                 continue;
             }
             o.input = std::move(*in);
             if (c1 == 0) {
                 o.status = DayOutcome::NoCard;
                 sink.add({e.userId, e.fio, day(d), noCardText(d)});
-                out.append(o);
+                out.append(std::move(o));
                 continue;
             }
             o.status = DayOutcome::Analysed;
@@ -415,7 +420,7 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
                 }
             }
             o.result = analyseDay(o.input, ev, st, sink);
-            out.append(o);
+            out.append(std::move(o));
         }
     }
     return out;

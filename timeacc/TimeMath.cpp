@@ -17,19 +17,14 @@ double dayOf(double x)
 double timePart(double x)
 {
     const double frac = std::fabs(x - std::trunc(x));
-    if (std::llround(frac * double(kMsPerDay)) >= kMsPerDay)
+    if (toMsec(frac) >= kMsPerDay)
         return 0;
     return frac;
 }
 
-long long toMsec(double length)
-{
-    return std::llround(length * double(kMsPerDay));
-}
-
 ClockTime decodeTime(double x)
 {
-    long long ms = std::llround(timePart(x) * double(kMsPerDay));
+    long long ms = toMsec(timePart(x));
     ClockTime t;
     t.msec = int(ms % 1000);
     ms /= 1000;

@@ -47,8 +47,13 @@ struct ClockTime
     int msec = 0;
 };
 ClockTime decodeTime(double x);
-// Whole milliseconds of a length (rounded), for comparisons and printing.
-long long toMsec(double length);
+// Whole milliseconds of a length or a time (rounded half away from zero, as llround), for
+// comparisons and printing. Inline: the analysis makes every decision on these.
+inline long long toMsec(double length)
+{
+    const double v = length * 86400000.0;
+    return v >= 0 ? static_cast<long long>(v + 0.5) : -static_cast<long long>(-v + 0.5);
+}
 
 // A tolerance in minutes as the analysis uses it: hours and minutes plus one second.
 // False when the minutes do not make a time of day (negative, or 1440 and more).
