@@ -179,7 +179,63 @@ void insertInitialRows(Connection &conn, Transaction &tr, const InstallOptions &
     q.setParam(QStringLiteral("pDEP"), QStringLiteral("ALL"));
     q.exec();
 
+    // The standard timesheet types and their totals columns; the generator starts above them.
+    struct TabType
+    {
+        int code;
+        const char16_t *name;
+        const char16_t *column;
+    };
+    static const TabType types[] = {
+        {1, u"Табель учета рабочего времени", u"COLT13"},
+        {2, u"Табель П-5", u"COLP5"},
+        {3, u"Табель использования рабочего времени", u"COLT3"},
+    };
+    q.setSql(QStringLiteral("insert into TAB_REP (CODE, NAIM_K, COL_TABS, FIX_REP) values (:pC, :pN, :pCol, '1')"));
+    for (const TabType &t : types) {
+        q.setParam(QStringLiteral("pC"), t.code);
+        q.setParam(QStringLiteral("pN"), QString::fromUtf16(t.name));
+        q.setParam(QStringLiteral("pCol"), QString::fromUtf16(t.column));
+        q.exec();
+    }
+    struct TabColumn
+    {
+        int type, numCol, nn;
+        const char16_t *title, *kod;
+    };
+    static const TabColumn columns[] = {
+        {1, 1, 0, u"Отпуск", u"ОТ"},
+        {1, 2, 0, u"Болезнь", u"Б"},
+        {1, 3, 0, u"Командировка", u"К"},
+        {1, 4, 1, u"Неявки по невыясненным причинам", u"НН"},
+        {1, 5, 2, u"Неоплачиваемые увольнительные", u"ДО"},
+        {1, 6, 3, u"Потери рабочего времени", u"ПР"},
+        {2, 1, 0, u"Отпуск", u"ОТ"},
+        {2, 2, 0, u"Болезнь", u"Б"},
+        {2, 3, 1, u"Прогулы", u"ПР"},
+        {2, 4, 2, u"Неоплачиваемые увольнительные", u"ДО"},
+        {3, 1, 0, u"Отпуск", u"ОТ"},
+        {3, 2, 0, u"Болезнь", u"Б"},
+        {3, 3, 0, u"Командировка", u"К"},
+        {3, 4, 1, u"Неявки по невыясненным причинам", u"НН"},
+        {3, 5, 2, u"Неоплачиваемые увольнительные", u"ДО"},
+        {3, 6, 3, u"Потери рабочего времени", u"ПР"},
+    };
+    q.setSql(QStringLiteral("insert into TAB_REP_COL (CODE, COD_TR, NUMCOL, NN, TTL_COL, KOD_COL) "
+                            "values (:pC, :pT, :pNum, :pNN, :pTtl, :pKod)"));
+    int lastTab = 3;
+    for (const TabColumn &c : columns) {
+        q.setParam(QStringLiteral("pC"), ++lastTab);
+        q.setParam(QStringLiteral("pT"), c.type);
+        q.setParam(QStringLiteral("pNum"), c.numCol);
+        q.setParam(QStringLiteral("pNN"), c.nn);
+        q.setParam(QStringLiteral("pTtl"), QString::fromUtf16(c.title));
+        q.setParam(QStringLiteral("pKod"), QString::fromUtf16(c.kod));
+        q.exec();
+    }
+
     // The keys written here by hand must not come round again from the generators.
+    conn.executeImmediate(QStringLiteral("SET GENERATOR GEN_TAB_REP TO ") + QString::number(lastTab), tr);
     conn.executeImmediate(QStringLiteral("SET GENERATOR G_CLITYPES_N TO ") + QString::number(lastKind), tr);
     conn.executeImmediate(QStringLiteral("SET GENERATOR TKEEPERS_GEN TO 1"), tr);
 }

@@ -500,8 +500,11 @@ void addAccountingCases(Connection &conn, Transaction &tr, SampleSummary &sum, E
     // An excused absence of three working days, without events.
     {
         const int type = int(conn.genId(QStringLiteral("T_AB_GEN"), 1, tr));
-        q.setSql(QStringLiteral("insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WTIME, WDAY, PDAY) "
-                                "values (:pC, 'К', 'Командировка', '1', '0', '0')"));
+        // Counted in the business-trip column of the timesheets (the installer's columns 6 and 15).
+        q.setSql(QStringLiteral("insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WTIME, WDAY, PDAY, COLT13, COLT3) "
+                                "values (:pC, 'К', 'Командировка', '1', '0', '0', "
+                                "(select CODE from TAB_REP_COL where COD_TR = 1 and NUMCOL = 3), "
+                                "(select CODE from TAB_REP_COL where COD_TR = 3 and NUMCOL = 3))"));
         q.setParam(QStringLiteral("pC"), type);
         q.exec();
         q.setSql(QStringLiteral("insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (:pC, :pU, :pT, :pB, :pE)"));

@@ -143,6 +143,7 @@ CREATE TABLE TIPE_ABS (
     PDAY    VARCHAR(1),
     COLT13  INTEGER,                      /* TAB_REP_COL.CODE */
     COLP5   INTEGER,                      /* TAB_REP_COL.CODE */
+    COLT3   INTEGER,                      /* TAB_REP_COL.CODE of the working-time use timesheet */
     CONSTRAINT PK_TIPE_ABS PRIMARY KEY (CODE)
 );
 

@@ -70,7 +70,7 @@ const QMap<QString, QStringList> &expectedColumns()
         {"HLDTAB", {"N", "M", "D", "OPIS", "BLOCK"}},
         {"NEWWEEKEND", {"DAT"}},
         {"SUMMERTIME", {"DAT", "UPDOWN"}},
-        {"TIPE_ABS", {"CODE", "NAIM_K", "NAIM_D", "WTIME", "WDAY", "PDAY", "COLT13", "COLP5"}},
+        {"TIPE_ABS", {"CODE", "NAIM_K", "NAIM_D", "WTIME", "WDAY", "PDAY", "COLT13", "COLP5", "COLT3"}},
         {"ABSENCE", {"CODE", "USER_ID", "COD_ABS", "DAT_N", "DAT_K", "COMMENT"}},
         {"LEAVEPASS", {"CODE", "USER_ID", "TYPEPASS", "NDOC", "DATBEG", "DATEND", "REASON"}},
         {"OVERTIME", {"CODE", "USER_ID", "DAT", "TYPEOVER", "DATBEG", "DATEND", "REASON"}},

@@ -1,0 +1,326 @@
+#include "timeacc/TFTabForm.h"
+
+#include "timeacc/TDTab.h"
+#include "timeacc/TFReportRun.h"
+#include "timeacc/Tabel1Book.h"
+
+#include "common/IniFile.h"
+#include "core/Globals.h"
+#include "core/IniKeys.h"
+#include "core/Messages.h"
+#include "core/ReportColumns.h"
+#include "core/TFFindDep.h"
+#include "core/TMainDM.h"
+#include "core/WindowParts.h"
+#include "db/Query.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const Months[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                              "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+
+bool yes(const core::ini::Key &k)
+{
+    return GIniFile && GIniFile->readString(k.section(), k.key()) == QStringLiteral("Да");
+}
+
+void fill(QComboBox *combo, const QList<QPair<int, QString>> &rows)
+{
+    combo->clear();
+    for (const auto &[code, text] : rows)
+        combo->addItem(text, code);
+    combo->setCurrentIndex(-1);
+}
+
+} // namespace
+
+TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FTabForm"));
+    setWindowTitle(QStringLiteral("Табель"));
+
+    ComboTab = new QComboBox(this);
+    ComboTab->setObjectName(QStringLiteral("ComboTab"));
+    ComboMes = new QComboBox(this);
+    ComboMes->setObjectName(QStringLiteral("ComboMes"));
+    for (const char *m : Months)
+        ComboMes->addItem(QString::fromUtf8(m));
+    CEPer = new QSpinBox(this);
+    CEPer->setObjectName(QStringLiteral("CEPer"));
+    CEPer->setRange(1980, 3000);
+
+    RBDep = new QRadioButton(QStringLiteral("Для подразделения"), this);
+    RBDep->setObjectName(QStringLiteral("RBDep"));
+    ComboDep = new QComboBox(this);
+    ComboDep->setObjectName(QStringLiteral("ComboDep"));
+    SBStr = new QPushButton(QStringLiteral("..."), this);
+    SBStr->setObjectName(QStringLiteral("SBStr"));
+    SBStr->setToolTip(QStringLiteral("Выбрать подразделение"));
+    ChIn = new QCheckBox(QStringLiteral("Включая дочерние подразделения"), this);
+    ChIn->setObjectName(QStringLiteral("ChIn"));
+    RBSotr = new QRadioButton(QStringLiteral("Для сотрудника"), this);
+    RBSotr->setObjectName(QStringLiteral("RBSotr"));
+    ComboSt = new QComboBox(this);
+    ComboSt->setObjectName(QStringLiteral("ComboSt"));
+    ComboSt->setEditable(true);
+    ComboSt->setInsertPolicy(QComboBox::NoInsert);
+    RBAll = new QRadioButton(QStringLiteral("Для всех подотчетных подразделений"), this);
+    RBAll->setObjectName(QStringLiteral("RBAll"));
+    RBDep->setChecked(true);
+
+    GBRecv = new QGroupBox(QStringLiteral("Отображать реквизиты"), this);
+    GBRecv->setObjectName(QStringLiteral("GBRecv"));
+    ChNum = new QCheckBox(QStringLiteral("Табельный номер"), GBRecv);
+    ChNum->setObjectName(QStringLiteral("ChNum"));
+    ChSmen = new QCheckBox(QStringLiteral("Смена"), GBRecv);
+    ChSmen->setObjectName(QStringLiteral("ChSmen"));
+    ChPrBrig = new QCheckBox(QStringLiteral("Код бригады"), GBRecv);
+    ChPrBrig->setObjectName(QStringLiteral("ChPrBrig"));
+    auto *recv = new QHBoxLayout(GBRecv);
+    recv->addWidget(ChNum);
+    recv->addWidget(ChSmen);
+    recv->addWidget(ChPrBrig);
+
+    BBNext = core::makeButton(this, QStringLiteral("BBNext"), QStringLiteral("Создать"), true);
+    BBClose = core::makeButton(this, QStringLiteral("BBClose"), QStringLiteral("Выход"));
+    L = new QLabel(this);
+    L->setObjectName(QStringLiteral("L"));
+    PBar = new QProgressBar(this);
+    PBar->setObjectName(QStringLiteral("PBar"));
+    PBar->setValue(0);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("Тип табеля"), this), 0, 0);
+    grid->addWidget(ComboTab, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Месяц"), this), 1, 0);
+    grid->addWidget(ComboMes, 1, 1);
+    grid->addWidget(CEPer, 1, 2);
+    grid->addWidget(RBDep, 2, 0);
+    grid->addWidget(ComboDep, 2, 1);
+    grid->addWidget(SBStr, 2, 2);
+    grid->addWidget(ChIn, 3, 1, 1, 2);
+    grid->addWidget(RBSotr, 4, 0);
+    grid->addWidget(ComboSt, 4, 1, 1, 2);
+    grid->addWidget(RBAll, 5, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(grid);
+    lay->addWidget(GBRecv);
+    lay->addLayout(core::buttonRow({BBNext}, {BBClose}));
+    lay->addWidget(L);
+    lay->addWidget(PBar);
+
+    // Types, departments and employees of the operator.
+    try {
+        db::Connection &conn = MainDM->pFIBdbUrv;
+        db::Transaction &tr = MainDM->pFIBTrUrvSel;
+        db::Query q(conn, tr, QStringLiteral("select CODE, NAIM_K, COL_TABS from TAB_REP order by NAIM_K"));
+        q.exec();
+        while (q.next()) {
+            m_types.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString().trimmed()});
+            ComboTab->addItem(m_types.last().name, m_types.last().code);
+        }
+        q.close();
+        QList<QPair<int, QString>> deps;
+        for (const timeacc::Department &d : timeacc::departmentList(conn, tr, GWorkDeps))
+            deps.append({d.code, d.name});
+        fill(ComboDep, deps);
+        QList<QPair<int, QString>> staff;
+        MainDM->QSt->close();
+        MainDM->QSt->open();
+        for (int r = 0; r < MainDM->QSt->recordCount(); ++r)
+            staff.append({MainDM->QSt->fieldAt(r, QStringLiteral("USER_ID")).toInt(),
+                          MainDM->QSt->fieldAt(r, QStringLiteral("FIO")).toString()});
+        fill(ComboSt, staff);
+    } catch (const std::exception &e) {
+        core::showError(core::withReason(QStringLiteral("Не удалось прочитать списки табеля"), e), this);
+    }
+    setType(1);
+
+    // The last choice, or this month.
+    const QDate today = QDate::currentDate();
+    const int month = GIniFile ? GIniFile->readInteger(core::ini::TimesheetMonth.section(), core::ini::TimesheetMonth.key(), -1) : -1;
+    const int year = GIniFile ? GIniFile->readInteger(core::ini::TimesheetYear.section(), core::ini::TimesheetYear.key(), 0) : 0;
+    ComboMes->setCurrentIndex(month >= 0 && month <= 11 ? month : today.month() - 1);
+    CEPer->setValue(year >= 1980 && year <= 3000 ? year : today.year());
+    if (GIniFile) {
+        const int dep = GIniFile->readInteger(core::ini::TimesheetDepartment.section(), core::ini::TimesheetDepartment.key(), 0);
+        ComboDep->setCurrentIndex(ComboDep->findData(dep));
+    }
+    ChNum->setChecked(yes(core::ini::ReportsShowTabN));
+    ChPrBrig->setChecked(yes(core::ini::ReportsShowBrigade));
+    ChSmen->setChecked(yes(core::ini::ReportsShowShift));
+
+    connect(ComboTab, &QComboBox::currentIndexChanged, this, &TFTabForm::ComboTabChange);
+    connect(ComboDep, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboDep); });
+    connect(ComboSt, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboSt); });
+    connect(RBAll, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            ComboDep->setCurrentIndex(-1);
+            ComboSt->setCurrentIndex(-1);
+        }
+    });
+    connect(SBStr, &QPushButton::clicked, this, &TFTabForm::BBStrClick);
+    connect(BBNext, &QPushButton::clicked, this, [this] { BBNextClick(); });
+    connect(BBClose, &QPushButton::clicked, this, &TFTabForm::reject);
+    ComboTabChange();
+}
+
+TFTabForm::~TFTabForm() = default;
+
+void TFTabForm::setType(int code)
+{
+    const int i = ComboTab->findData(code);
+    if (i >= 0)
+        ComboTab->setCurrentIndex(i);
+}
+
+void TFTabForm::ComboTabChange()
+{
+    GBRecv->setVisible(ComboTab->currentData().toInt() == 1);
+}
+
+void TFTabForm::comboChanged(QComboBox *self)
+{
+    if (self->currentIndex() < 0)
+        return;
+    if (self == ComboDep) {
+        RBDep->setChecked(true);
+        ComboSt->setCurrentIndex(-1);
+    } else {
+        RBSotr->setChecked(true);
+        ComboDep->setCurrentIndex(-1);
+    }
+}
+
+void TFTabForm::BBStrClick()
+{
+    TFFindDep f(this);
+    if (f.exec() == QDialog::Accepted && f.CdDep > 0) {
+        const int i = ComboDep->findData(f.CdDep);
+        if (i >= 0)
+            ComboDep->setCurrentIndex(i);
+    }
+}
+
+void TFTabForm::closeEvent(QCloseEvent *e)
+{
+    if (TFReportRun::isBusy(this)) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void TFTabForm::reject()
+{
+    if (!TFReportRun::isBusy(this))
+        QDialog::reject();
+}
+
+QString TFTabForm::BBNextClick()
+{
+    auto refuse = [this](const QString &text) {
+        core::showInformation(text, this);
+        return text;
+    };
+    if (ComboMes->currentIndex() < 0)
+        return refuse(QStringLiteral("Выберите месяц!"));
+    if (RBDep->isChecked() && ComboDep->currentIndex() < 0)
+        return refuse(QStringLiteral("Выберите подразделение!"));
+    if (RBSotr->isChecked() && (ComboSt->currentIndex() < 0 || ComboSt->currentText() != ComboSt->itemText(ComboSt->currentIndex())))
+        return refuse(QStringLiteral("Выберите сотрудника!"));
+    const int ti = ComboTab->currentIndex();
+    if (ti < 0 || ti >= m_types.size())
+        return refuse(QStringLiteral("Укажите тип табеля."));
+    const Type type = m_types[ti];
+    const QString settingsMissing =
+        QStringLiteral("В режиме \"Настройка итоговой части табелей\" не выполнены настройки для этого табеля!");
+    try {
+        if (core::reportcolumns::check(type.colTabs, core::reportcolumns::tipeAbsColumns(MainDM->pFIBdbUrv))
+            != core::reportcolumns::Verdict::Ok)
+            return refuse(settingsMissing);
+    } catch (const std::exception &e) {
+        return refuse(core::withReason(settingsMissing, e));
+    }
+    const QDate month(CEPer->value(), ComboMes->currentIndex() + 1, 1);
+    if (GIniFile) {
+        GIniFile->writeInteger(core::ini::TimesheetMonth.section(), core::ini::TimesheetMonth.key(), ComboMes->currentIndex());
+        GIniFile->writeInteger(core::ini::TimesheetYear.section(), core::ini::TimesheetYear.key(), CEPer->value());
+        if (ComboDep->currentIndex() >= 0)
+            GIniFile->writeInteger(core::ini::TimesheetDepartment.section(), core::ini::TimesheetDepartment.key(),
+                                   ComboDep->currentData().toInt());
+    }
+    if (type.code != 1)
+        return refuse(QStringLiteral("Табель этого типа в этой версии программы не формируется."));
+
+    if (GIniFile) {
+        auto put = [](const core::ini::Key &k, bool on) {
+            GIniFile->writeString(k.section(), k.key(), on ? QStringLiteral("Да") : QStringLiteral("Нет"));
+        };
+        put(core::ini::ReportsShowTabN, ChNum->isChecked());
+        put(core::ini::ReportsShowBrigade, ChPrBrig->isChecked());
+        put(core::ini::ReportsShowShift, ChSmen->isChecked());
+    }
+    timeacc::tabel1::Request req;
+    req.month = month;
+    if (RBSotr->isChecked()) {
+        req.scope = timeacc::tabel1::Request::Scope::Employee;
+        req.userId = ComboSt->currentData().toInt();
+        req.employeeName = ComboSt->currentText();
+    } else if (RBAll->isChecked()) {
+        req.scope = timeacc::tabel1::Request::Scope::All;
+        req.operDeps = GWorkDeps;
+    } else {
+        req.department = ComboDep->currentData().toInt();
+        req.withDescendants = ChIn->isChecked();
+    }
+    req.showNumber = ChNum->isChecked();
+    req.showBrigade = ChPrBrig->isChecked();
+    req.showShift = ChSmen->isChecked();
+    req.sortSetting = GIniFile ? GIniFile->readString(core::ini::ReportsSort.section(), core::ini::ReportsSort.key(), QStringLiteral("FIO"))
+                               : QStringLiteral("FIO");
+    req.colTabs = type.colTabs;
+    req.type = type.code;
+    req.russian = GRusLang;
+    req.settings = TDTab::settings();
+    req.evenName = GEvenName;
+    req.versionText = GVersionText;
+
+    TFReportRun busy(this, L, PBar, QStringLiteral("Не удается вызвать MS Excel!"));
+    timeacc::RunSetup setup;
+    setup.progDir = GProgDir;
+    setup.reportsPath = GReportsPath;
+    setup.templateName = QStringLiteral("Template_Tabel.xlsx");
+    setup.templateMissing = QStringLiteral("Шаблон табеля \"Template_Tabel.xlsx\" не найден!");
+    setup.wrongTemplate = QStringLiteral("Шаблон не верного формата!");
+    setup.sheets = {QStringLiteral("Tab"), QStringLiteral("Error"), QStringLiteral("Form")};
+    setup.errorSheet = QStringLiteral("Error");
+    setup.errorTitle = GRusLang ? QStringLiteral("Список ошибок при составлении табеля")
+                                : QStringLiteral("Перелік помилок, що виникли при формуванні табеля");
+    setup.openFailed = QStringLiteral("Не удается вызвать MS Excel!");
+    setup.doneTitle = QStringLiteral("Табели сохранены в папке");
+    timeacc::ReportRun run(setup, busy.hooks());
+    if (!run.checkTemplate())
+        return QString();
+    try {
+        timeacc::tabel1::build(run, *DTab, MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, req);
+    } catch (const std::exception &e) {
+        core::showError(core::withReason(QStringLiteral("Табель не сформирован!"), e), this);
+    }
+    run.finish();
+    return QString();
+}

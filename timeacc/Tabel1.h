@@ -1,0 +1,137 @@
+#pragma once
+
+#include "timeacc/MonthLoader.h"
+
+#include "common/Workbook.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <span>
+
+// The attendance timesheet (timesheet type 1): one employee's month as a two-row block of cell
+// values, computed from the month path's day outcomes. No database, no workbook file: the
+// workbook side (timeacc/Tabel1Book.h) puts the blocks into the sheet.
+//
+// Block columns (1-based): A number, B personnel number, C name / job, D brigade, E F spare,
+// G..V the days (1..15 in row 1, 16..31 in row 2), W days worked, X plan and fact hours,
+// Y evening, Z night, AA holiday, AB overtime hours, AC worked absences, AD days off without
+// work, then one column per totals column of the type by its rank in NUMCOL order, then the
+// all-days / all-hours total.
+
+namespace timeacc::tabel1 {
+
+// One totals column of a timesheet type (TAB_REP_COL).
+struct TotalsColumn
+{
+    int code = 0;     // CODE: what TIPE_ABS's mapping column holds
+    int numCol = 0;   // NUMCOL: order within the type (gaps allowed)
+    int nn = 0;       // 1 truancy, 2 unpaid leave passes, 3 lost time
+    QString title;    // TTL_COL
+    QString kod;      // KOD_COL
+};
+
+// Where the totals land in the block. A column is placed by its rank in NUMCOL order (the
+// first at 31), so a deleted column leaves no gap and no figure outside the block.
+struct Columns
+{
+    static constexpr int DaysOff = 30;   // AD: days off without work, before the first totals column
+    int colZ = 0;
+    QHash<int, int> byCode;   // TAB_REP_COL code -> block column
+    int colNN = 0;            // truancy column; 0: the type has none
+    int colUv = 0;            // unpaid leave-pass column; 0: none
+    int colNoW = 0;           // lost-time column; 0: none
+    QVector<TotalsColumn> ordered;
+    int total() const { return colZ + 31; }
+    static Columns from(QVector<TotalsColumn> columns);
+};
+
+// Day codes of the parameter table.
+struct Marks
+{
+    QString weekEnd = QStringLiteral("В");   // NmWE
+    QString truancy = QStringLiteral("НН");  // NmN
+    QString leave = QStringLiteral("ДО");    // NmNUv
+    QString over = QStringLiteral("С");      // NmOv
+    QString even = QStringLiteral("ВЧ");     // NmEv
+    QString night = QStringLiteral("Н");     // NmNt
+};
+
+// Everything the month evaluation reads besides the days themselves.
+struct Context
+{
+    Columns columns;
+    Marks marks;
+    TimeSettings settings;                 // night / evening counting and their windows
+    bool russian = true;                   // report texts (GRusLang)
+    bool showShift = false;                // ChSmen
+    QChar decimal = u',';                  // the system's decimal separator
+    QDate month;                           // first day
+    QHash<int, int> absenceColumn;         // TIPE_ABS code -> TAB_REP_COL code of this type
+    // The shift name of an employee-day's schedule row ("" when none).
+    std::function<QString(int userId, const QDate &date)> shiftOf;
+    // An employee-day whose event procedures failed: its engine text, "" when they did not.
+    std::function<QString(int userId, const QDate &date)> failureOf;
+};
+
+// Month totals of one employee, added to by each period.
+struct Totals
+{
+    int daysWorked = 0;
+    double plan = 0, fact = 0;
+    double evening = 0, night = 0, holiday = 0, overtime = 0;
+    int absDays = 0;      // absences counted as worked time
+    double absHours = 0;
+    int daysOff = 0;      // days off without work
+    int truancyDays = 0;
+    double truancyHours = 0;
+    int allDays = 0;      // days counted anywhere, each once
+};
+
+// One employee's block and totals.
+class EmployeeBlock
+{
+public:
+    explicit EmployeeBlock(const Context &ctx);
+    common::Block &cells() { return m_cells; }
+    const common::Block &cells() const { return m_cells; }
+    const Totals &totals() const { return m_totals; }
+
+    // Fixed cells: running number, personnel number (kept as text), job, brigade.
+    void setHead(int number, const QString &tabn, const QString &job, const QString &brigade);
+
+    // Evaluates the days from..to (within the month) of one period; `days` are the employee's
+    // outcomes of the month (the month path's order). Error lines go to `errors`.
+    void addPeriod(const QString &fio, std::span<const DayOutcome> days, const QDate &from, const QDate &to,
+                   QStringList &errors);
+
+    // Writes the month totals into the block (once, after the last period).
+    void finish();
+
+private:
+    void setDay(int day, const QString &text);
+    void addToColumn(int column, int days, double hours);
+
+    const Context &m_ctx;
+    common::Block m_cells;
+    Totals m_totals;
+    QVector<double> m_colDays, m_colHours;   // by block column
+};
+
+// Decimal hours of a length: hours + minutes / 60 of its time of day (seconds dropped).
+double hoursOf(double length);
+// A length as "h:nn".
+QString hhmm(double length);
+// Fixed-point text with two decimals and the given separator: 168 -> "168,00".
+QString fixed(double hours, QChar decimal);
+
+// Block row and column of a day of the month (1..15 row 1, 16..31 row 2).
+int dayRow(int day);
+int dayCol(int day);
+
+} // namespace timeacc::tabel1

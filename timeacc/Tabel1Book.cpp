@@ -1,0 +1,419 @@
+#include "timeacc/Tabel1Book.h"
+
+#include "timeacc/TDTab.h"
+
+#include "common/DayCount.h"
+#include "common/Workbook.h"
+#include "core/ReportColumns.h"
+#include "db/Query.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace timeacc::tabel1 {
+
+namespace {
+
+QString monthName(int m, bool russian)
+{
+    static const char *const ru[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                                     "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+    static const char *const uk[] = {"Січень", "Лютий",   "Березень", "Квітень",  "Травень",  "Червень",
+                                     "Липень", "Серпень", "Вересень", "Жовтень", "Листопад", "Грудень"};
+    return m >= 1 && m <= 12 ? QString::fromUtf8(russian ? ru[m - 1] : uk[m - 1]) : QString();
+}
+
+QString clock(double t)
+{
+    const ClockTime c = decodeTime(timePart(t));
+    return QStringLiteral("%1:%2").arg(c.hour, 2, 10, QLatin1Char('0')).arg(c.minute, 2, 10, QLatin1Char('0'));
+}
+
+// What every sheet of a run shares.
+struct SheetSetup
+{
+    const Context *ctx = nullptr;
+    const Calendar *cal = nullptr;
+    const Request *req = nullptr;
+    int monthNorm = 0;
+    QString period;
+    QStringList footer;
+};
+
+void setTitle(common::Workbook &wb, const SheetSetup &s, const QString &title)
+{
+    const Context &ctx = *s.ctx;
+    const bool ru = s.req->russian;
+    common::Worksheet &tab = wb.sheet(QStringLiteral("Tab"));
+    common::Worksheet &form = wb.sheet(QStringLiteral("Form"));
+    const int colZ = ctx.columns.colZ;
+    const int total = ctx.columns.total();
+    tab.setValue(2, 3, s.period);
+    if (!title.isEmpty())
+        tab.setValue(3, 3, title);
+    tab.setValue(6, 25, s.req->evenName);
+    if (ru) {
+        tab.setValue(2, 21, QString(QStringLiteral("Общее количество рабочих дней: ") + QString::number(s.cal->workDays)));
+        tab.setValue(2, 30, QString(QStringLiteral("Норма рабочего времени: ") + QString::number(s.monthNorm) + QStringLiteral(" ч.")));
+    } else {
+        tab.setValue(1, 3, QStringLiteral("Табель виходів на роботу"));
+        tab.setValue(2, 21, QString(QStringLiteral("Загальна кількість робочих днів: ") + QString::number(s.cal->workDays)));
+        tab.setValue(2, 30, QString(QStringLiteral("Норма робочого часу: ") + QString::number(s.monthNorm) + QStringLiteral(" год.")));
+        const std::pair<int, int> at[] = {{4, 3}, {6, 3}, {4, 5}, {4, 6}, {4, 7}, {4, 23}, {5, 23}, {5, 24}, {6, 26},
+                                          {6, 27}, {6, 28}, {5, 29}, {5, 30}};
+        const char *const text[] = {"ПІБ", "Посада", "Розряд", "Ознака оплати",
+                                    "Відмітки про присутність на роботі по числах місяця", "Відпрацьовано", "днів",
+                                    "годин", "нічні", "святкові", "наднормові", "в т.ч. Відрядження (дні / год.)",
+                                    "вихiднi i святковi днi"};
+        for (int i = 0; i < 13; ++i)
+            tab.setValue(at[i].first, at[i].second, QString::fromUtf8(text[i]));
+    }
+    // The total column after the last totals column.
+    tab.copyRange(common::Range(4, 1, 6, 1), common::Range(4, total, 6, total));
+    tab.setBorders(common::Range(4, total, 6, total), 1, 3);
+    form.copyRange(common::Range(1, 23, 2, 23), common::Range(1, total, 2, total));
+    form.setBorders(common::Range(1, total, 2, total), 1, 3);
+    tab.setValue(4, total, ru ? QStringLiteral("Всего, дн.") : QStringLiteral("Загалом, дн."));
+    if (colZ > 0) {
+        tab.merge(common::Range(4, 30, 4, colZ + 30));
+        tab.setBorders(common::Range(4, 30, 4, colZ + 30), 1, 3);
+        if (colZ > 0) {
+            tab.copyRange(common::Range(5, 30, 6, 30), common::Range(5, 31, 6, colZ + 30));
+            form.copyRange(common::Range(1, 30, 2, 30), common::Range(1, 31, 2, colZ + 30));
+            tab.setColumnWidth(31, total - 1, tab.columnWidth(30));
+            form.setColumnWidth(31, total - 1, form.columnWidth(30));
+        }
+        // Each caption over its own figures: by rank in NUMCOL order, as the figures are placed.
+        for (int i = 0; i < ctx.columns.ordered.size(); ++i)
+            tab.setValue(5, 31 + i, ctx.columns.ordered[i].title);
+    }
+    tab.setValue(4, 30, ru ? QStringLiteral("Неявки (дни/часы)") : QStringLiteral("Неявки (дні/год.)"));
+    tab.setColumnWidth(total, tab.columnWidth(1) > 6 ? tab.columnWidth(1) : 8);
+    for (int d : s.cal->weekEnds)
+        form.setFillColorIndex(common::Range::cell(dayRow(d), dayCol(d)), 35);
+    for (int d : s.cal->holidays)
+        form.setFillColorIndex(common::Range::cell(dayRow(d), dayCol(d)), 38);
+}
+
+void signature(common::Worksheet &sheet, int row, const QStringList &footer, bool ru)
+{
+    sheet.setValue(row, 1, ru ? QStringLiteral("Начальник подразделения  ___________________  /___________/")
+                              : QStringLiteral("Керівник підрозділу  ___________________  /___________/"));
+    sheet.setValue(row + 2, 1, ru ? QStringLiteral("Табельщик (мастер)  ___________________  /___________/")
+                                  : QStringLiteral("Табельник (майстер)  ___________________  /___________/"));
+    sheet.setFontSize(common::Range(row, 1, row + 2, 1), 9);
+    for (int i = 0; i < footer.size(); ++i)
+        sheet.setValue(row + 4 + i, 1, footer[i]);
+    if (!footer.isEmpty())
+        sheet.setFontSize(common::Range(row + 4, 1, row + 4 + int(footer.size()), 1), 8);
+}
+
+// Removes the columns not asked for, right to left so that the letters stay valid.
+void dropOptionalColumns(common::Worksheet &sheet, const Request &req)
+{
+    if (!req.settings.nightOn)
+        sheet.deleteColumns(26);   // Z
+    if (!req.settings.evenOn)
+        sheet.deleteColumns(25);   // Y
+    sheet.deleteColumns(5, 2);     // E, F
+    if (!req.showBrigade)
+        sheet.deleteColumns(4);    // D
+    if (!req.showNumber)
+        sheet.deleteColumns(2);    // B
+}
+
+struct Person
+{
+    int userId = 0;
+    QString fio, tabn;
+    bool vip = false;
+    int professionId = 0;
+    QVector<StaffPeriod> periods;
+};
+
+} // namespace
+
+Calendar makeCalendar(const QDate &month, const std::function<bool(const QDate &)> &isHoliday,
+                      const QSet<QDate> &extraDaysOff)
+{
+    Calendar c;
+    c.first = QDate(month.year(), month.month(), 1);
+    c.last = c.first.addMonths(1).addDays(-1);
+    for (QDate d = c.first; d <= c.last; d = d.addDays(1)) {
+        const bool off = d.dayOfWeek() >= 6 || extraDaysOff.contains(d);
+        const bool hol = isHoliday(d);
+        if (off)
+            c.weekEnds << d.day();
+        if (hol)
+            c.holidays << d.day();
+        if (!off && !hol)
+            ++c.workDays;
+    }
+    c.nextMonthHoliday = isHoliday(c.last.addDays(1));
+    return c;
+}
+
+Calendar loadCalendar(db::Connection &conn, db::Transaction &tr, const QDate &month)
+{
+    QSet<int> hol;
+    {
+        db::Query q(conn, tr, QStringLiteral("select M, D from HLDTAB"));
+        q.exec();
+        while (q.next())
+            hol.insert(q.value(0).toInt() * 100 + q.value(1).toInt());
+        q.close();
+    }
+    const QDate first(month.year(), month.month(), 1);
+    QSet<QDate> extra;
+    {
+        db::Query q(conn, tr, QStringLiteral("select DAT from NEWWEEKEND where DAT >= :pD1 and DAT < :pD2"));
+        q.setParam(QStringLiteral("pD1"), common::toDayCount(first));
+        q.setParam(QStringLiteral("pD2"), common::toDayCount(first.addMonths(1)));
+        q.exec();
+        while (q.next())
+            extra.insert(common::dateOfDayCount(q.dayCount(0)));
+        q.close();
+    }
+    return makeCalendar(first, [&](const QDate &d) { return hol.contains(d.month() * 100 + d.day()); }, extra);
+}
+
+QVector<TotalsColumn> loadTotalsColumns(db::Connection &conn, db::Transaction &tr, int type)
+{
+    QVector<TotalsColumn> out;
+    db::Query q(conn, tr,
+                QStringLiteral("select CODE, NUMCOL, NN, TTL_COL, KOD_COL from TAB_REP_COL where COD_TR = :pCT order by NUMCOL"));
+    q.setParam(QStringLiteral("pCT"), type);
+    q.exec();
+    while (q.next())
+        out.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toString(),
+                    q.value(4).toString()});
+    q.close();
+    return out;
+}
+
+QHash<int, int> loadAbsenceColumns(db::Connection &conn, db::Transaction &tr, const QString &colTabs)
+{
+    QHash<int, int> out;
+    QString column;
+    if (core::reportcolumns::check(colTabs, core::reportcolumns::tipeAbsColumns(conn), &column)
+        != core::reportcolumns::Verdict::Ok)
+        return out;
+    // The column name comes from the table's own column list, never from what was typed.
+    db::Query q(conn, tr, QStringLiteral("select CODE, ") + column + QStringLiteral(" from TIPE_ABS"));
+    q.exec();
+    while (q.next())
+        if (!q.isNull(1))
+            out.insert(q.value(0).toInt(), q.value(1).toInt());
+    q.close();
+    return out;
+}
+
+Marks loadMarks(db::Connection &conn, db::Transaction &tr)
+{
+    Marks m;
+    db::Query q(conn, tr, QStringLiteral("select NMWEND, NMNN, NMNUV, NMOVER, NMEV, NMNIGHT from KORV_PARAMS"));
+    q.exec();
+    if (q.next()) {
+        QString *f[] = {&m.weekEnd, &m.truancy, &m.leave, &m.over, &m.even, &m.night};
+        for (int i = 0; i < 6; ++i)
+            if (!q.isNull(i))
+                *f[i] = q.value(i).toString().trimmed();
+    }
+    q.close();
+    return m;
+}
+
+QString fileName(const QString &name, const QDate &month)
+{
+    return name + QStringLiteral(" Табель за ") + QString::number(month.month()) + u'-' + QString::number(month.year());
+}
+
+void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr, const Request &req)
+{
+    const QDate first(req.month.year(), req.month.month(), 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+    run.status(QStringLiteral("Идет расчет табеля ..."));
+
+    Context ctx;
+    ctx.columns = Columns::from(loadTotalsColumns(conn, tr, req.type));
+    ctx.marks = loadMarks(conn, tr);
+    ctx.settings = req.settings;
+    ctx.russian = req.russian;
+    ctx.showShift = req.showShift;
+    ctx.decimal = QLocale().decimalPoint().isEmpty() ? u',' : QLocale().decimalPoint().at(0);
+    ctx.month = first;
+    ctx.absenceColumn = loadAbsenceColumns(conn, tr, req.colTabs);
+    const Calendar cal = loadCalendar(conn, tr, first);
+
+    SheetSetup setup;
+    setup.ctx = &ctx;
+    setup.cal = &cal;
+    setup.req = &req;
+    setup.monthNorm = tab.CalcMonthNorm(first.month(), first.year());
+    const bool ru = req.russian;
+    setup.period = (ru ? QStringLiteral("за ") : QStringLiteral("за ")) + monthName(first.month(), ru) + u' '
+        + QString::number(first.year());
+    setup.footer << (ru ? QStringLiteral("Сформирован ") : QStringLiteral("Розрахований "))
+            + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    setup.footer << setup.period;
+    if (req.settings.nightOn)
+        setup.footer << (ru ? QStringLiteral("ночные: с ") : QStringLiteral("нічні: з ")) + clock(req.settings.nightBeg)
+                + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + clock(req.settings.nightBeg + req.settings.nightLen);
+    if (req.settings.evenOn)
+        setup.footer << req.evenName + (ru ? QStringLiteral(": с ") : QStringLiteral(": з ")) + clock(req.settings.evenBeg)
+                + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + clock(req.settings.evenBeg + req.settings.evenLen);
+    setup.footer << (ru ? QStringLiteral("Версия ПО \"Корвантис\" ") : QStringLiteral("Версія ПЗ \"Корвантіс\" "))
+            + req.versionText.mid(7);
+
+    // Who the run covers, read once.
+    QList<Department> deps;
+    QHash<int, QVector<StaffMember>> staff;
+    QVector<Person> single;
+    if (req.scope == Request::Scope::Employee) {
+        db::Query q(conn, tr, QStringLiteral("select USER_ID, F_NAME, S_NAME, M_NAME, TABN, VIP, PROFESSION_ID from PERSONNEL where USER_ID = :pID"));
+        q.setParam(QStringLiteral("pID"), req.userId);
+        q.exec();
+        if (q.next()) {
+            Person p;
+            p.userId = req.userId;
+            p.fio = q.value(1).toString() + u' ' + q.value(2).toString() + u' ' + q.value(3).toString();
+            p.tabn = q.value(4).toString();
+            p.vip = q.value(5).toString().trimmed() == QStringLiteral("1");
+            p.professionId = q.value(6).toInt();
+            p.periods.append({first, last, p.professionId});
+            single.append(p);
+        }
+        q.close();
+    } else {
+        if (req.scope == Request::Scope::All) {
+            deps = departmentList(conn, tr, req.operDeps);
+            const QString question = allDepartmentsQuestion(req.operDeps, int(deps.size()));
+            if (!question.isEmpty() && !run.ask(question))
+                return;
+        } else if (req.withDescendants) {
+            deps = withDescendants(conn, tr, req.department);
+        } else {
+            const QHash<int, QString> names = departmentNames(conn, tr);
+            if (names.contains(req.department))
+                deps.append({req.department, names.value(req.department)});
+        }
+        QList<int> codes;
+        for (const Department &d : deps)
+            codes << d.code;
+        staff = loadDepartmentStaff(conn, tr, codes, first, last, StaffOrder::fromSetting(req.sortSetting));
+    }
+
+    // The month of everyone in the run, analysed once.
+    QVector<Employee> everyone;
+    QSet<int> seen;
+    for (const Person &p : single)
+        everyone.append({p.userId, p.fio, p.vip});
+    for (const auto &list : staff)
+        for (const StaffMember &m : list)
+            if (!seen.contains(m.userId)) {
+                seen.insert(m.userId);
+                everyone.append({m.userId, m.fio, m.vip});
+            }
+    for (const Person &p : single)
+        seen.insert(p.userId);
+    ErrorSink sink;
+    run.status(QStringLiteral("Идет расчет табеля ..."));
+    const QVector<DayOutcome> outcomes = tab.analyseMonth(everyone, first, sink);
+    const QHash<int, std::span<const DayOutcome>> days = byEmployee(outcomes);
+    QHash<QPair<int, QDate>, QString> failures;
+    for (const RunError &e : sink.errors()) {
+        const QDate d = common::dateOfDayCount(e.date);
+        if (e.text != noCardText(d))
+            failures[{e.userId, d}] += e.text;
+    }
+    ctx.failureOf = [&failures](int user, const QDate &d) { return failures.value({user, d}); };
+
+    QHash<QPair<int, QDate>, QString> shifts;
+    if (req.showShift) {
+        db::Query q(conn, tr,
+                    QStringLiteral("select g.USER_ID, t.DAT, s.NAIM_K from GRAPHS g join TIMETABLE t on t.COD_GRAF = g.CODE\n"
+                                   "join SMENA s on s.CODE = t.COD_SMEN where g.MON = :pM"));
+        q.setParam(QStringLiteral("pM"), common::toDayCount(first));
+        q.exec();
+        while (q.next())
+            if (seen.contains(q.value(0).toInt()))
+                shifts.insert({q.value(0).toInt(), common::dateOfDayCount(q.dayCount(1))}, q.value(2).toString());
+        q.close();
+        ctx.shiftOf = [&shifts](int user, const QDate &d) { return shifts.value({user, d}); };
+    }
+    QHash<int, QString> jobs;
+    {
+        db::Query q(conn, tr, QStringLiteral("select PROFESSION_ID, NAME from PROFESSION"));
+        q.exec();
+        while (q.next())
+            jobs.insert(q.value(0).toInt(), q.value(1).toString());
+        q.close();
+    }
+    // The brigade shown: the membership overlapping the month with the latest start.
+    QHash<int, QString> brigades;
+    if (req.showBrigade) {
+        db::Query q(conn, tr,
+                    QStringLiteral("select c.USER_ID, b.KOD, b.NAIM from CLI_IN_BRIG c join BRIGTAB b on b.CODE = c.COD_BRIG\n"
+                                   "where c.DATE_START < :pD2 and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
+                                   "order by c.USER_ID, c.DATE_START"));
+        q.setParam(QStringLiteral("pD1"), common::toDayCount(first));
+        q.setParam(QStringLiteral("pD2"), common::toDayCount(last) + 1);
+        q.exec();
+        while (q.next())
+            brigades.insert(q.value(0).toInt(), q.value(1).toString().trimmed() + u' ' + q.value(2).toString().trimmed());
+        q.close();
+    }
+
+    auto fillSheet = [&](common::Workbook &wb, const QString &title, const QVector<Person> &people) {
+        setTitle(wb, setup, title);
+        common::Worksheet &sheet = wb.sheet(QStringLiteral("Tab"));
+        common::Worksheet &form = wb.sheet(QStringLiteral("Form"));
+        const int total = ctx.columns.total();
+        int row = 7;
+        int number = 0;
+        for (int i = 0; i < people.size(); ++i) {
+            const Person &p = people[i];
+            EmployeeBlock block(ctx);
+            block.setHead(++number, p.tabn, jobs.value(p.periods.isEmpty() ? p.professionId : p.periods.first().professionId),
+                          brigades.value(p.userId));
+            QStringList errors;
+            const std::span<const DayOutcome> mine = days.value(p.userId);
+            for (const StaffPeriod &per : p.periods)
+                block.addPeriod(p.fio, mine, per.from, per.to, errors);
+            block.finish();
+            for (const QString &e : errors)
+                run.addError(e);
+            form.copyRange(common::Range(1, 1, 2, total), sheet, common::Range(row, 1, row + 1, total));
+            sheet.setBlock(row, 1, block.cells());
+            row += 2;
+            run.progress(i + 1, int(people.size()));
+        }
+        if (row > 7)
+            sheet.setRowHeight(7, row - 1, 44);
+        signature(sheet, row + 1, setup.footer, ru);
+        dropOptionalColumns(sheet, req);
+        form.setHidden(true);
+    };
+
+    if (req.scope == Request::Scope::Employee) {
+        run.setManyWorkbooks(false);
+        if (single.isEmpty())
+            return;
+        run.makeWorkbook(fileName(req.employeeName.isEmpty() ? single.first().fio : req.employeeName, first),
+                         single.first().fio, [&](common::Workbook &wb) { fillSheet(wb, QString(), single); });
+        return;
+    }
+    run.setManyWorkbooks(deps.size() > 1);
+    for (int i = 0; i < deps.size(); ++i) {
+        const Department &d = deps[i];
+        run.status(d.name);
+        QVector<Person> people;
+        for (const StaffMember &m : staff.value(d.code))
+            people.append({m.userId, m.fio, m.tabn, m.vip, m.professionId, m.periods});
+        run.makeWorkbook(fileName(d.name, first), d.name, [&](common::Workbook &wb) { fillSheet(wb, d.name, people); });
+        if (run.stopped())
+            break;
+    }
+}
+
+} // namespace timeacc::tabel1

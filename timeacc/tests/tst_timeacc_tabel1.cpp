@@ -1,0 +1,399 @@
+// The attendance timesheet's employee month: day cells and totals computed from named
+// employee-months of day outcomes, and the placement of the totals columns.
+#include "timeacc/Tabel1.h"
+#include "timeacc/Tabel1Book.h"
+
+#include "common/DayCount.h"
+
+#include <QtTest>
+
+using namespace timeacc;
+using namespace timeacc::tabel1;
+
+namespace {
+
+const QDate March(2024, 3, 1);   // 1st a Friday; 2nd, 3rd a weekend
+
+double at(const QDate &d, int h, int m = 0)
+{
+    return common::toDayCount(d) + h * kHour + m * kMinute;
+}
+
+// Columns: 31 vacation(code 11), 32 business trip(12), 33 truancy NN 1(13), 34 leave NN 2(14), 35 lost NN 3(15).
+QVector<TotalsColumn> standardColumns()
+{
+    return {{11, 1, 0, u"Отпуск"_qs, {}}, {12, 2, 0, u"Командировка"_qs, {}}, {13, 3, 1, u"НН"_qs, {}},
+            {14, 4, 2, u"ДО"_qs, {}}, {15, 5, 3, u"Потери"_qs, {}}};
+}
+
+Context context(QVector<TotalsColumn> cols = standardColumns())
+{
+    Context c;
+    c.columns = Columns::from(std::move(cols));
+    c.month = March;
+    c.absenceColumn = {{1, 12}, {2, 11}};   // type 1 business trip, type 2 vacation
+    c.settings.nightOn = true;
+    c.settings.nightBeg = 22 * kHour;
+    c.settings.nightLen = 8 * kHour;
+    return c;
+}
+
+// A day of an 8:00-17:00 shift with an hour's lunch (norm 8:00), or a day off without a row's norm.
+DayOutcome day(const QDate &d, bool norm = true)
+{
+    DayOutcome o;
+    o.userId = 7;
+    o.date = d;
+    o.status = DayOutcome::Analysed;
+    o.input.dr = common::toDayCount(d);
+    if (norm) {
+        o.input.dBegin = at(d, 8);
+        o.input.endD = at(d, 17);
+        o.input.dn = at(d, 12);
+        o.input.dk = at(d, 13);
+        o.result.DNorma = 8 * kHour;
+    } else {
+        o.input.dBegin = o.input.endD = o.input.dn = o.input.dk = at(d, 0);
+    }
+    o.input.codS = 5;
+    return o;
+}
+DayOutcome worked(const QDate &d, int h, int m = 0)
+{
+    DayOutcome o = day(d);
+    o.result.PDur = h * kHour + m * kMinute;
+    return o;
+}
+DayOutcome truant(const QDate &d)
+{
+    DayOutcome o = day(d);
+    o.result.FProg = true;
+    return o;
+}
+AbsenceRow absence(int code, const char *name, const char *wTime, const char *wDay)
+{
+    AbsenceRow a;
+    a.codAbs = code;
+    a.naimK = QString::fromUtf8(name);
+    a.wTime = QString::fromUtf8(wTime);
+    a.wDay = QString::fromUtf8(wDay);
+    a.pDay = u"0"_qs;
+    return a;
+}
+
+struct Month
+{
+    Context ctx = context();
+    QVector<DayOutcome> days;
+    QStringList errors;
+    std::unique_ptr<EmployeeBlock> block;
+    void run(const QDate &from = March, const QDate &to = QDate(2024, 3, 31))
+    {
+        block = std::make_unique<EmployeeBlock>(ctx);
+        block->addPeriod(u"Иванов И. И."_qs, days, from, to, errors);
+        block->finish();
+    }
+    common::CellValue cell(int r, int c) const { return block->cells()(r, c); }
+    QString text(int day) const { return cell(dayRow(day), dayCol(day)).toString(); }
+    double num(int r, int c) const { return cell(r, c).number(); }
+};
+
+} // namespace
+
+class TestTabel1 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dayPosition();
+    void columnsByRank();
+    void calendarSizedToMonth();
+    void workedDayAndTotals();
+    void noScheduleForTheMonth();
+    void noCardAndNoRow();
+    void worktimeAbsenceOnNormDay();
+    void tripOverWeekendCountedOnce();
+    void saturdayAbsenceWithoutWday();
+    void leavePassAndTruancyOnOneDay();
+    void typeWithoutTruancyColumn();
+    void lostTime();
+    void nightCountingOff();
+    void shortScheduleIsNoNormDay();
+    void twoPeriods();
+    void procedureFailureIsNoTruancy();
+    void shiftShown();
+};
+
+void TestTabel1::dayPosition()
+{
+    QCOMPARE(dayRow(1), 1);
+    QCOMPARE(dayCol(1), 7);
+    QCOMPARE(dayCol(15), 21);
+    QCOMPARE(dayRow(16), 2);
+    QCOMPARE(dayCol(16), 7);
+    QCOMPARE(dayCol(31), 22);
+    QCOMPARE(hhmm(7 * kHour + 45 * kMinute), u"7:45"_qs);
+    QCOMPARE(fixed(168, u','), u"168,00"_qs);
+}
+
+void TestTabel1::columnsByRank()
+{
+    // Column 2 deleted: 1, 3, 4 stand side by side in NUMCOL order, whatever order they came in.
+    const Columns c = Columns::from({{30, 4, 2, u"D"_qs, {}}, {10, 1, 0, u"A"_qs, {}}, {20, 3, 1, u"C"_qs, {}}});
+    QCOMPARE(c.colZ, 3);
+    QCOMPARE(c.byCode.value(10), 31);
+    QCOMPARE(c.byCode.value(20), 32);
+    QCOMPARE(c.byCode.value(30), 33);
+    QCOMPARE(c.colNN, 32);
+    QCOMPARE(c.colUv, 33);
+    QCOMPARE(c.colNoW, 0);
+    QCOMPARE(c.total(), 34);
+    QCOMPARE(c.ordered.first().title, u"A"_qs);
+}
+
+void TestTabel1::calendarSizedToMonth()
+{
+    // A 31-day month with many extra days off: 18 days off fit.
+    QSet<QDate> extra;
+    for (int d = 1; d <= 31; ++d)
+        if (d % 3 == 0)
+            extra.insert(QDate(2024, 3, d));
+    const Calendar c = makeCalendar(QDate(2024, 3, 15), [](const QDate &d) { return d.day() == 8 || d == QDate(2024, 4, 1); }, extra);
+    QVERIFY(c.weekEnds.size() > 15);
+    QVERIFY(c.weekEnds.contains(2) && c.weekEnds.contains(3) && c.weekEnds.contains(6));
+    QCOMPARE(c.holidays, QList<int>{8});
+    QVERIFY(c.nextMonthHoliday);
+    QCOMPARE(c.workDays + c.weekEnds.size() + 1, 31);   // the 8th, a Friday, is a holiday only
+}
+
+void TestTabel1::workedDayAndTotals()
+{
+    Month m;
+    DayOutcome a = worked(March, 7, 45);
+    DayOutcome b = worked(March.addDays(3), 8);
+    b.result.POv = 1 * kHour + 30 * kMinute;
+    m.days = {a, day(March.addDays(1), false), b};
+    m.run();
+    QCOMPARE(m.text(1), u"   7:45"_qs);
+    QCOMPARE(m.text(2), u"В"_qs);
+    QCOMPARE(m.text(4), u"   9:30   С1:30"_qs);
+    QCOMPARE(m.text(20), u"-"_qs);   // not evaluated
+    QCOMPARE(m.num(1, 23), 2.0);      // days worked, a number
+    QCOMPARE(m.cell(1, 24).text(), u"план 16,00    факт 17,25"_qs);
+    QCOMPARE(m.num(1, 28), 1.5);
+    QCOMPARE(m.num(1, 30), 1.0);      // a day off without work
+    QCOMPARE(m.num(1, 36), 3.0);      // all days: 2 worked + 1 off
+    QCOMPARE(m.num(2, 35), 0.25);     // lost to the short first day
+    QCOMPARE(m.num(2, 36), 17.25 + 0.25);
+    QVERIFY(m.cell(1, 31).isEmpty());   // zeros are blank
+}
+
+void TestTabel1::noScheduleForTheMonth()
+{
+    Month m;
+    DayOutcome o;
+    o.userId = 7;
+    o.date = March;
+    m.days = {o};
+    m.run(March, March.addDays(4));
+    QCOMPARE(m.errors, QStringList{u"Иванов И. И. - нет графика за Март2024г."_qs});
+    QCOMPARE(m.text(1), u"Нет графика"_qs);
+    QCOMPARE(m.text(5), u"Нет графика"_qs);
+    QCOMPARE(m.text(6), u"-"_qs);
+    QCOMPARE(m.cell(1, 24).text(), u"план 0,00    факт 0,00"_qs);
+    QCOMPARE(m.num(1, 36), 0.0);
+}
+
+void TestTabel1::noCardAndNoRow()
+{
+    Month m;
+    DayOutcome noCard = day(March);
+    noCard.status = DayOutcome::NoCard;
+    DayOutcome noRow;
+    noRow.userId = 7;
+    noRow.date = March.addDays(3);
+    m.days = {noCard, noRow, worked(March.addDays(4), 8)};
+    m.run();
+    QCOMPARE(m.text(1), u"Не выдана карта"_qs);
+    QCOMPARE(m.text(4), u"Нет графика"_qs);
+    QCOMPARE(m.errors, (QStringList{u"Иванов И. И. - не выдана карта 01.03.2024"_qs,
+                                    u"Иванов И. И. - нет графика за 04.03.2024г."_qs}));
+    QCOMPARE(m.num(1, 23), 1.0);
+}
+
+void TestTabel1::worktimeAbsenceOnNormDay()
+{
+    Month m;
+    DayOutcome o = day(March);
+    o.input.absences = {absence(1, "К", "1", "0")};
+    m.days = {o};
+    m.run();
+    QCOMPARE(m.text(1), u"К             8:00"_qs);   // padded to 11, then the separator
+    QCOMPARE(m.num(1, 23), 1.0);
+    QCOMPARE(m.num(1, 29), 1.0);
+    QCOMPARE(m.num(2, 29), 8.0);
+    QCOMPARE(m.num(1, 32), 1.0);      // its own column, days only
+    QVERIFY(m.cell(2, 32).isEmpty());
+    QCOMPARE(m.num(1, 36), 1.0);      // once, not twice
+    QCOMPARE(m.num(2, 36), 8.0);
+}
+
+void TestTabel1::tripOverWeekendCountedOnce()
+{
+    // Friday to Sunday on a trip whose type has no column of this timesheet.
+    Month m;
+    m.ctx.absenceColumn.clear();
+    for (int i = 0; i < 3; ++i) {
+        DayOutcome o = day(March.addDays(i), i == 0);
+        o.input.absences = {absence(1, "К", "1", "1")};
+        m.days.append(o);
+    }
+    m.run();
+    QCOMPARE(m.text(2), u"К          "_qs);
+    QCOMPARE(m.num(1, 36), 3.0);
+}
+
+void TestTabel1::saturdayAbsenceWithoutWday()
+{
+    Month m;
+    DayOutcome o = day(March.addDays(1), false);
+    o.input.absences = {absence(2, "ОТ", "0", "0")};
+    m.days = {o};
+    m.run();
+    QCOMPARE(m.text(2), u"В"_qs);
+    QCOMPARE(m.num(1, 30), 1.0);
+    QVERIFY(m.cell(1, 31).isEmpty());
+}
+
+void TestTabel1::leavePassAndTruancyOnOneDay()
+{
+    Month m;
+    DayOutcome o = truant(March);
+    o.result.NOUv = 3 * kHour;
+    DayOutcome pass = day(March.addDays(3));
+    pass.result.NOUv = 8 * kHour;
+    m.days = {o, pass, truant(March.addDays(4))};
+    m.run();
+    QCOMPARE(m.text(1), u"ДО"_qs);
+    QCOMPARE(m.text(4), u"ДО"_qs);
+    QCOMPARE(m.text(5), u"НН"_qs);
+    QCOMPARE(m.num(1, 34), 2.0);        // leave-pass days
+    QCOMPARE(m.num(2, 34), 11.0);
+    QCOMPARE(m.num(1, 33), 1.0);        // one truancy day ...
+    QCOMPARE(m.num(2, 33), 8.0 + 5.0);  // ... and the hours the pass did not cover
+    QCOMPARE(m.num(1, 36), 3.0);        // three days, each once
+}
+
+void TestTabel1::typeWithoutTruancyColumn()
+{
+    // Only a vacation column: truancy overwrites neither it nor the days-off count.
+    Month m;
+    m.ctx = context({{11, 1, 0, u"Отпуск"_qs, {}}});
+    DayOutcome vac = day(March.addDays(4));
+    vac.input.absences = {absence(2, "ОТ", "0", "0")};
+    m.days = {truant(March), day(March.addDays(1), false), vac};
+    m.run();
+    QCOMPARE(m.num(1, 30), 1.0);
+    QCOMPARE(m.num(1, 31), 1.0);
+    QCOMPARE(m.num(2, 31), 8.0);
+    QCOMPARE(m.num(1, 32), 3.0);   // the total still counts the truancy day
+    // And no columns at all.
+    Month z;
+    z.ctx = context({});
+    z.days = {truant(March), day(March.addDays(1), false)};
+    z.run();
+    QCOMPARE(z.num(1, 30), 1.0);
+    QCOMPARE(z.num(1, 31), 2.0);
+}
+
+void TestTabel1::lostTime()
+{
+    Month m;
+    m.days = {worked(March, 6)};
+    m.run();
+    QVERIFY(m.cell(1, 35).isEmpty());
+    QCOMPARE(m.num(2, 35), 2.0);
+    Month none;
+    none.ctx = context({{11, 1, 0, u"Отпуск"_qs, {}}});
+    none.days = {worked(March, 6)};
+    none.run();
+    QVERIFY(none.cell(2, 31).isEmpty());
+}
+
+void TestTabel1::nightCountingOff()
+{
+    Month m;
+    DayOutcome o = worked(March, 8);
+    o.result.PN = 2 * kHour;
+    o.result.PEv = 1 * kHour;
+    m.days = {o};
+    m.ctx.settings.nightOn = false;
+    m.ctx.settings.evenOn = false;
+    m.run();
+    QCOMPARE(m.text(1), u"   8:00"_qs);
+    QCOMPARE(m.num(1, 26), 0.0);
+    QCOMPARE(m.num(1, 25), 0.0);
+    Month on;
+    on.days = {o};
+    on.ctx.settings.evenOn = true;
+    on.run();
+    QCOMPARE(on.text(1), u"   8:00   ВЧ1:00   Н2:00"_qs);
+    QCOMPARE(on.num(1, 26), 2.0);
+}
+
+void TestTabel1::shortScheduleIsNoNormDay()
+{
+    // A 5-minute row: no norm for the analysis, so none for the timesheet: no truancy.
+    Month m;
+    DayOutcome o = day(March);
+    o.input.endD = at(March, 8, 5);
+    o.input.dn = o.input.dk = at(March, 8);
+    o.result.DNorma = 5 * kMinute;
+    m.days = {o};
+    m.run();
+    QCOMPARE(m.text(1), u"В"_qs);
+    QVERIFY(m.cell(1, 33).isEmpty());
+    QCOMPARE(m.cell(1, 24).text(), u"план 0,00    факт 0,00"_qs);
+}
+
+void TestTabel1::twoPeriods()
+{
+    Month m;
+    for (int d = 0; d < 31; ++d)
+        m.days.append(worked(March.addDays(d), 8));
+    m.block = std::make_unique<EmployeeBlock>(m.ctx);
+    m.block->addPeriod(u"И"_qs, m.days, March, QDate(2024, 3, 9), m.errors);
+    m.block->addPeriod(u"И"_qs, m.days, QDate(2024, 3, 21), QDate(2024, 3, 31), m.errors);
+    m.block->finish();
+    QCOMPARE(m.text(9), u"   8:00"_qs);
+    QCOMPARE(m.text(10), u"-"_qs);
+    QCOMPARE(m.text(20), u"-"_qs);
+    QCOMPARE(m.text(31), u"   8:00"_qs);
+    QCOMPARE(m.num(1, 23), 20.0);
+}
+
+void TestTabel1::procedureFailureIsNoTruancy()
+{
+    Month m;
+    m.ctx.failureOf = [](int, const QDate &d) { return d.day() == 1 ? u"deadlock"_qs : QString(); };
+    m.days = {truant(March)};
+    m.run();
+    QCOMPARE(m.text(1), u"Ошибка"_qs);
+    QVERIFY(m.cell(1, 33).isEmpty());
+    QCOMPARE(m.errors, QStringList{u"Иванов И. И. - 01.03.2024: deadlock"_qs});
+}
+
+void TestTabel1::shiftShown()
+{
+    Month m;
+    m.ctx.showShift = true;
+    m.ctx.shiftOf = [](int, const QDate &d) { return d.day() == 1 ? u"Первая"_qs : u"Без смен"_qs; };
+    m.days = {worked(March, 8), worked(March.addDays(3), 8), day(March.addDays(1), false)};
+    m.run();
+    QCOMPARE(m.text(1), u"   8:00   Первая"_qs);
+    QCOMPARE(m.text(4), u"   8:00"_qs);
+    QCOMPARE(m.text(2), u"В"_qs);   // no norm: no shift
+}
+
+QTEST_GUILESS_MAIN(TestTabel1)
+#include "tst_timeacc_tabel1.moc"
