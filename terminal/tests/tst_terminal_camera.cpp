@@ -32,7 +32,9 @@
 #include <QSpinBox>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
+#include <QThread>
 #include <QTableView>
 #include <QTimer>
 
@@ -188,6 +190,37 @@ private Q_SLOTS:
         src.stop();   // a request is in flight
         QVERIFY(!src.isRunning());
         QVERIFY(t.elapsed() < 3000);
+    }
+
+    // A snapshot thread that does not end in time is left to end on its own: stopping returns,
+    // the source goes, and the program is not aborted for a running thread.
+    void stuckSnapshotThreadDoesNotAbortTheProgram()
+    {
+        CameraServer cam(32, 24);
+        QPointer<QThread> thread;
+        QElapsedTimer t;
+        {
+            term::HttpSnapshotSource src(term::snapshotUrl(cam.address(), u"snap.jpg"_qs), {}, {});
+            QString why;
+            QVERIFY(src.start(&why));
+            thread = src.snapshotThread();
+            QVERIFY(thread);
+            // The thread is busy for longer than the source waits for it.
+            auto *busy = new QObject;
+            busy->moveToThread(thread);
+            QMetaObject::invokeMethod(busy, [busy] {
+                QThread::msleep(6000);   // past any bounded wait for it
+                delete busy;
+            });
+            QTest::qWait(100);
+            t.start();
+            src.stop();
+            QVERIFY(t.elapsed() < term::HttpSnapshotSource::StopWaitMs + 1000);
+            QVERIFY(!src.isRunning());
+            QVERIFY(thread && thread->isRunning());
+        }
+        // It ends and frees itself afterwards.
+        QVERIFY(QTest::qWaitFor([&] { return thread.isNull(); }, 10000));
     }
 
     void ipCameraFrameReachesTheArchiveCroppedAtItsQuality()
