@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSet>
 #include <QThread>
@@ -50,7 +51,7 @@ void setHeldHere(const QString &name, bool held)
 int openLockFile(const QString &path, bool create)
 {
     const QByteArray p = QFile::encodeName(path);
-    // O_NOFOLLOW: the temporary folder may be shared, so a planted link is not followed.
+    // O_NOFOLLOW: the lock folder is shared by all users, so a planted link is not followed.
     int fd = -1;
     if (create) {
         do {
@@ -79,11 +80,22 @@ NamedLock::~NamedLock()
     release();
 }
 
+QString NamedLock::lockFolder()
+{
+    // The same folder for every process of the computer, whatever its environment says
+    // (TMPDIR differs between users and sessions): the system's lock folder, or the
+    // temporary folder at the root where there is none.
+    static const QString folder = [] {
+        const QFileInfo run(QStringLiteral("/run/lock"));
+        return run.isDir() && run.isWritable() ? QStringLiteral("/run/lock") : QStringLiteral("/tmp");
+    }();
+    return folder;
+}
+
 QString NamedLock::lockPath(const QString &name)
 {
-    // Percent-encoding keeps any name a plain file name inside the temporary folder.
-    return QDir::tempPath() % u'/' % QString::fromLatin1(QUrl::toPercentEncoding(name))
-        % QLatin1String(".lock");
+    // Percent-encoding keeps any name a plain file name inside the lock folder.
+    return lockFolder() % u'/' % QString::fromLatin1(QUrl::toPercentEncoding(name)) % QLatin1String(".lock");
 }
 
 #ifdef Q_OS_WIN

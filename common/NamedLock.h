@@ -7,7 +7,8 @@ namespace common {
 // A program-wide named lock ("KorvOffice", "Vantrodel") that stands in for a named mutex:
 // held from tryAcquire() until release() or the end of the process, however the process
 // ends (a crash or kill included), because the operating system drops the lock with the
-// process. Works between processes of one computer and one user's temporary folder.
+// process. Works between all processes of one computer: the lock files live in one fixed
+// folder (lockFolder()), never in a folder the environment chooses.
 class NamedLock
 {
 public:
@@ -17,7 +18,7 @@ public:
     NamedLock &operator=(const NamedLock &) = delete;
 
     // False when another process holds the name. When the lock cannot be set up at all (no
-    // temporary folder, say) it warns and returns true: the program runs unguarded rather than
+    // lock folder, say) it warns and returns true: the program runs unguarded rather than
     // refusing to start without a word. A second NamedLock of the same name in this process
     // gets false as well.
     bool tryAcquire();
@@ -27,8 +28,9 @@ public:
     // Whether some other process holds the name now (does not take it). False when this
     // process holds it itself.
     static bool isHeldElsewhere(const QString &name);
-    // The file that carries the lock (for tests and messages).
+    // The file that carries the lock (for tests and messages), and its folder.
     static QString lockPath(const QString &name);
+    static QString lockFolder();
 
 private:
     QString m_name;

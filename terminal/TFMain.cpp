@@ -508,6 +508,7 @@ void TFMain::StartReading()
         if (r == common::PortOpenResult::Opened) {
             FStart = true;
             setStatus(ReadingText, false);
+            qCInfo(lcPass, "reading cards from %s", qPrintable(GReaderPort));
         } else {
             // A port that did not open reads nothing: say so instead of "reading".
             FStart = false;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -128,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(mine.tryAcquire());
     }
 
-    void lockPathStaysInTempFolder_data()
+    void lockPathStaysInTheLockFolder_data()
     {
         QTest::addColumn<QString>("lockName");
         QTest::newRow("plain") << "Vantrodel";
@@ -136,14 +137,35 @@ private Q_SLOTS:
         QTest::newRow("backslash") << "a\\b";
         QTest::newRow("Cyrillic") << "Терминал";
     }
-    void lockPathStaysInTempFolder()
+    void lockPathStaysInTheLockFolder()
     {
         QFETCH(QString, lockName);
         const QFileInfo fi(NamedLock::lockPath(lockName));
-        QCOMPARE(fi.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        QCOMPARE(fi.absolutePath(), NamedLock::lockFolder());
         QVERIFY(fi.fileName().endsWith(QLatin1String(".lock")));
         if (lockName == QLatin1String("Vantrodel"))
             QCOMPARE(fi.fileName(), QStringLiteral("Vantrodel.lock"));
+    }
+
+    // A process started with another temporary folder meets the same lock: one program per
+    // computer, whoever starts it and however.
+    void otherTemporaryFolderMeetsTheSameLock()
+    {
+        const QString n = name("tmpdir");
+        NamedLock a(n);
+        QVERIFY(a.tryAcquire());
+        QTemporaryDir tmp;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        for (const char *mode : {"--probe", "--hold"}) {
+            QProcess child;
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), n});
+            QVERIFY(child.waitForFinished(10000));
+            QCOMPARE(QString::fromLatin1(child.readAllStandardOutput()).trimmed(),
+                     std::strcmp(mode, "--probe") == 0 ? QStringLiteral("1") : QStringLiteral("busy"));
+        }
+        QVERIFY(QDir(tmp.path()).isEmpty());
     }
 };
 

@@ -1,6 +1,7 @@
 // The office program as it runs: a second start, while another process holds the program's
 // lock, ends at once and silently; a running program ends in order on SIGTERM and SIGINT.
 #include "common/NamedLock.h"
+#include "common/tests/PrivateLockFolder.h"
 #include "db/testing/TestDatabase.h"
 
 #include <QDir>
@@ -25,8 +26,8 @@ private Q_SLOTS:
 
 namespace {
 
-// The program's environment: offscreen, and a temporary folder of its own, so that the lock of
-// an office program that runs beside the tests does not stop it.
+// The program's environment: offscreen, with a temporary folder of its own. (The program runs
+// with a lock folder of its own, so an office program that runs beside the tests does not stop it.)
 QProcessEnvironment programEnv(const QString &tmp)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -54,17 +55,12 @@ void TstOfficeSingle::secondStartEndsSilently()
 {
     QTemporaryDir tmp;
     QProcessEnvironment env = programEnv(tmp.path());
-    qputenv("TMPDIR", tmp.path().toLocal8Bit());   // the lock below lives where the program looks
-    common::NamedLock first(QStringLiteral("KorvOffice"));
-    const bool held = first.tryAcquire();
-    qunsetenv("TMPDIR");
-    QVERIFY2(held, "another office program runs on this computer");
-
+    // The lock of a first office program is held while the second starts.
     QProcess second;
     second.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
-    second.start(QStringLiteral(KORVANTIS_EXE), {});
+    common::testing::startWithPrivateLocks(second, QStringLiteral(KORVANTIS_EXE), {}, QStringLiteral("KorvOffice"));
     QVERIFY(second.waitForFinished(15000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
@@ -99,7 +95,7 @@ void TstOfficeSingle::signalEndsTheProgram()
     tdb.connection().close();   // the program attaches alone
     QProcess office;
     office.setProcessEnvironment(programEnv(prog.filePath(QStringLiteral("tmp"))));
-    office.start(exe, {});
+    common::testing::startWithPrivateLocks(office, exe);
     QVERIFY(office.waitForStarted(10000));
     const qint64 pid = office.processId();
     QTRY_VERIFY_WITH_TIMEOUT(holdsFile(pid, tdb.filePath()), 20000);

@@ -65,8 +65,19 @@ public:
     // Passes `writes` more client writes and the one after them on to the server, then cuts
     // every connection as soon as the server answers, dropping the answer.
     void cutAtReplyAfterWrites(int writes) { m_replyCutAfter.storeRelease(writes + 1); }
+    // Passes `writes` more client writes and the one after them on to the server, then holds
+    // back everything the server answers: the client waits for an answer that never comes.
+    void holdRepliesAfterWrites(int writes)
+    {
+        m_holdAfter.storeRelease(writes + 1);
+        m_holding.storeRelease(0);
+    }
+    // Whether answers are being held back now (the client is stuck at that point).
+    bool holding() const { return m_holding.loadAcquire() > 1; }
     void disarm()
     {
+        m_holdAfter.storeRelease(0);
+        m_holding.storeRelease(0);
         m_cutAfter.storeRelease(0);
         m_replyCutAfter.storeRelease(0);
         m_cutOnReply.storeRelease(0);
@@ -110,6 +121,11 @@ private:
                     if (reply == 1)
                         m_cutOnReply.storeRelease(1);
                 }
+                if (const int hold = m_holdAfter.loadAcquire(); hold > 0) {
+                    m_holdAfter.storeRelease(hold - 1);
+                    if (hold == 1)
+                        m_holding.storeRelease(1);
+                }
                 if (s->state() == QAbstractSocket::ConnectedState)
                     s->write(data);
                 else
@@ -120,6 +136,10 @@ private:
             });
             connect(s, &QTcpSocket::readyRead, this, [this, c, s] {
                 const QByteArray data = s->readAll();
+                if (m_holding.loadAcquire() > 0) {
+                    m_holding.storeRelease(2);   // an answer has been held back
+                    return;
+                }
                 if (m_cutOnReply.loadAcquire()) {
                     m_cutOnReply.storeRelease(0);
                     cutNow();
@@ -160,6 +180,8 @@ private:
     QAtomicInt m_cutAfter{0};
     QAtomicInt m_replyCutAfter{0};
     QAtomicInt m_cutOnReply{0};
+    QAtomicInt m_holdAfter{0};
+    QAtomicInt m_holding{0};   // 1: answers are held back from now on; 2: one has been
     QAtomicInt m_refusing{0};
     QAtomicInt m_cuts{0};
 };

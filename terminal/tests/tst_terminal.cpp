@@ -6,6 +6,7 @@
 #include "common/IniFile.h"
 #include "common/ReaderLine.h"
 #include "common/tests/FakeCardReader.h"
+#include "common/tests/PrivateLockFolder.h"
 #include "core/HelpViewer.h"
 #include "core/Messages.h"
 #include "db/DataSet.h"
@@ -570,8 +571,9 @@ private Q_SLOTS:
         core::HelpViewer::instance()->close();
     }
 
-    // The program itself: one per computer, and SIGTERM or SIGINT end it cleanly, also with a
-    // registration dialog open (nothing of that pass is written).
+    // The program itself: one per computer (a second start with another temporary folder ends
+    // at once, without a word), and SIGTERM or SIGINT end it cleanly, also with a registration
+    // dialog open (nothing of that pass is written).
     void programRunsOnceAndEndsOnSignals()
     {
         QTemporaryDir progDir;
@@ -586,21 +588,33 @@ private Q_SLOTS:
         progIni.writeInteger(u"Считыватель"_qs, u"Тайм аут"_qs, 100);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        env.insert(u"QT_LOGGING_RULES"_qs, u"korv.terminal.pass.info=true"_qs);
+        QTemporaryDir otherTmp;
+        QProcessEnvironment otherEnv = env;
+        otherEnv.insert(u"TMPDIR"_qs, otherTmp.path());
+        otherEnv.insert(u"XDG_RUNTIME_DIR"_qs, otherTmp.path());   // Qt says nothing about it either
         for (int sig : {SIGTERM, SIGINT}) {
             QProcess first;
             first.setProcessEnvironment(env);
-            first.start(exe, {});
+            common::testing::startWithPrivateLocks(first, exe);
             QVERIFY(first.waitForStarted());
-            QTest::qWait(1500);
-            QCOMPARE(first.state(), QProcess::Running);
-            QProcess second;   // a second start ends at once, without a word
-            second.setProcessEnvironment(env);
-            second.start(exe, {});
+            QByteArray trace;
+            auto traced = [&](const char *what) {
+                return QTest::qWaitFor([&] {
+                    trace += first.readAllStandardError();
+                    return trace.contains(what) || first.state() == QProcess::NotRunning;
+                }, 20000) && trace.contains(what);
+            };
+            QVERIFY2(traced("reading cards from"), trace.constData());
+            QProcess second;   // another temporary folder, the same computer: ends at once, silently
+            second.setProcessEnvironment(otherEnv);
+            common::testing::startBeside(second, first.processId(), exe);
             QVERIFY(second.waitForFinished(10000));
             QCOMPARE(second.exitCode(), 0);
+            QCOMPARE(second.readAllStandardError(), QByteArray());
             QCOMPARE(first.state(), QProcess::Running);
             QCOMPARE(::write(master, "00A1B2C3\r", 9), 9);
-            QTest::qWait(800);   // the dialog is open now
+            QVERIFY2(traced("card 00A1B2C3: dialog open"), trace.constData());
             ::kill(pid_t(first.processId()), sig);
             QVERIFY(first.waitForFinished(10000));
             QCOMPARE(first.exitStatus(), QProcess::NormalExit);

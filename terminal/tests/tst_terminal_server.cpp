@@ -1,6 +1,6 @@
 // The checkpoint terminal through the Firebird server on loopback, as it runs at a checkpoint:
 // a connection cut in the middle of a registration (a proxy between terminal and server), the
-// watchdog, four terminals at once, and a terminal killed while it registers.
+// watchdog, four terminals at once, and the program killed while it registers.
 #include "TcpProxy.h"
 #include "TermTestDb.h"
 
@@ -9,6 +9,7 @@
 #include "common/ReaderLine.h"
 #include "common/Scrambler.h"
 #include "common/tests/FakeCardReader.h"
+#include "common/tests/PrivateLockFolder.h"
 #include "core/Messages.h"
 #include "db/testing/TestDatabase.h"
 #include "terminal/TFInsLog.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -28,6 +28,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <pty.h>
+#include <unistd.h>
 #include <thread>
 
 using namespace termtest;
@@ -321,60 +323,98 @@ private Q_SLOTS:
         QCOMPARE(count(u"select count(*) from KORV_IN_TERMINAL"_qs), Terminals * People);
     }
 
+    // The real program is killed inside its registration: the auto-save has begun, and the
+    // server's answer to one of its writes is held back at the proxy, so the program waits
+    // there when the kill comes, at every point in turn (before the commit and after it). Each
+    // pass is whole or absent afterwards, and never doubled.
     void killedTerminalLeavesEveryPassWholeOrAbsent()
     {
-        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/term_passloop");
-        QVERIFY(QFile::exists(helper));
-        const quint32 seed = QRandomGenerator::global()->generate();
-        qInfo("kill moments from seed %u", seed);
-        QRandomGenerator rng(seed);
-        constexpr int Total = 100;
-        constexpr int Term = 7;
-        int attempted = 0, printed = 0, rounds = 0;
-        QList<int> committed;
-        while (attempted < Total) {
-            QProcess p;
-            const int first = 2000 + attempted;
-            const int n = Total - attempted;
-            p.start(helper, {m_db->params().database, m_password, QString::number(Term), QString::number(first),
-                             QString::number(n)});
-            QVERIFY(p.waitForStarted());
-            // Kill it at a random moment while it writes: after a random number of commits
-            // and a random pause below one registration's time (the last round runs to its end).
-            QByteArray out;
-            if (++rounds < 12) {
-                const int after = int(rng.bounded(1, 16));
-                while (out.count('\n') < after && p.waitForReadyRead(10000))
-                    out += p.readAllStandardOutput();
-                QThread::usleep(rng.bounded(0, 3000));
-            } else {
-                QVERIFY(p.waitForFinished(60000));
-            }
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                QVERIFY(p.waitForFinished(10000));
-            }
-            out += p.readAllStandardOutput();
-            const QStringList lines = QString::fromLatin1(out).split(u'\n', Qt::SkipEmptyParts);
-            for (const QString &l : lines)
-                committed << l.toInt();
-            printed += int(lines.size());
-            attempted += std::max<int>(int(lines.size()) + 1, 1);
+        TcpProxy proxy(ServerPort);
+        seedCatalogues(conn());
+        addTerminal(conn(), 1, QStringLiteral("Проходная №1"), QSysInfo::machineHostName());
+        addPerson(conn(), {101, 1001, QStringLiteral("00A1B2C3"), QStringLiteral("Иванов"), QStringLiteral("Иван"),
+                           QStringLiteral("Петрович")});
+        QTemporaryDir progDir;
+        const QString exe = progDir.filePath(QStringLiteral("Vantrodel"));
+        QVERIFY(QFile::copy(QStringLiteral(VANTRODEL_EXE), exe));
+        int master = -1, slave = -1;
+        char name[256] = {};
+        QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+        {
+            common::IniFile ini(progDir.filePath(QStringLiteral("Vantrodel.INI")));
+            ini.writeString(u"LoginU"_qs, u"Database"_qs, proxy.database(m_db->filePath()));
+            ini.writeString(u"LoginU"_qs, u"Password"_qs, common::XorEncode(m_password, term::terminalKey()));
+            ini.writeString(u"Считыватель"_qs, u"Порт"_qs, QString::fromLocal8Bit(name));
+            ini.writeInteger(u"Считыватель"_qs, u"Тайм аут"_qs, 100);
+            ini.writeBool(u"Регистрация"_qs, u"Автоматически"_qs, true);
+            ini.writeInteger(u"Регистрация"_qs, u"Тайм аут"_qs, 2);
+            ini.writeBool(u"Регистрация"_qs, u"Звук"_qs, false);
         }
-        qInfo("%d rounds, %d passes reported committed", rounds, printed);
-        const QString t = QString::number(Term);
-        QCOMPARE(count(u"select count(*) from LOGTAB L where L.POBJ_N = "_qs + t
-                       + u" and not exists (select 1 from KORV_IN_TERMINAL I where I.USER_ID = L.USER_ID and "
-                         u"I.TERM_ID = L.POBJ_N and I.DATA_REG = L.DT)"_qs),
-                 0);
-        QCOMPARE(count(u"select count(*) from KORV_IN_TERMINAL I where I.TERM_ID = "_qs + t
-                       + u" and not exists (select 1 from LOGTAB L where L.USER_ID = I.USER_ID and L.POBJ_N = I.TERM_ID)"_qs),
-                 0);
-        QCOMPARE(count(u"select count(*) from LOGTAB L where not exists (select 1 from ARC_IN_OUT A where A.NLOG = L.N)"_qs), 0);
-        QCOMPARE(count(u"select count(*) from ARC_IN_OUT A where not exists (select 1 from LOGTAB L where L.N = A.NLOG)"_qs), 0);
-        for (int n : std::as_const(committed))
-            QCOMPARE(count(u"select count(*) from LOGTAB where N = :n"_qs, {{"n", n}}), 1);
-        QVERIFY(count(u"select count(*) from LOGTAB"_qs) >= printed);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        env.insert(u"QT_LOGGING_RULES"_qs, u"korv.terminal.pass.info=true"_qs);
+
+        int absent = 0, whole = 0, inWrite = 0;
+        bool completed = false;
+        for (int k = 0; k < 40 && !completed; ++k) {
+            exec(conn(), u"delete from LOGTAB"_qs);
+            exec(conn(), u"delete from KORV_IN_TERMINAL"_qs);
+            QProcess p;
+            p.setProcessEnvironment(env);
+            common::testing::startWithPrivateLocks(p, exe);
+            QVERIFY(p.waitForStarted());
+            QByteArray trace;
+            auto traced = [&](const char *what, int ms) {
+                return QTest::qWaitFor([&] {
+                    trace += p.readAllStandardError();
+                    return trace.contains(what) || p.state() == QProcess::NotRunning;
+                }, ms) && trace.contains(what);
+            };
+            QVERIFY2(traced("reading cards from", 20000), trace.constData());
+            QCOMPARE(::write(master, "00A1B2C3\r", 9), 9);
+            QVERIFY2(traced("card 00A1B2C3: dialog open", 10000), trace.constData());
+            // The dialog waits without a word to the database until the auto-save begins; the
+            // program is then held at the save's k-th write, or goes through.
+            proxy.holdRepliesAfterWrites(k);
+            QVERIFY(QTest::qWaitFor([&] {
+                trace += p.readAllStandardError();
+                return proxy.holding() || trace.contains(" committed");
+            }, 10000));
+            p.kill();
+            QVERIFY(p.waitForFinished(10000));
+            proxy.disarm();
+            trace += p.readAllStandardError();
+            // Heard back from its commit: the save is over (a hold after it only stopped the
+            // presence list's refresh).
+            completed = trace.contains(" committed");
+            if (completed) {
+                QVERIFY(trace.contains(" committed"));
+            } else {
+                QVERIFY2(!trace.contains("committed"), trace.constData());   // killed before it heard back
+                if (trace.contains("save: card 00A1B2C3, event 7"))
+                    ++inWrite;   // past the checks, inside the pass's own transaction
+            }
+            // The server has let go of the killed attachment: the pass is whole or absent.
+            QVERIFY(QTest::qWaitFor([&] {
+                return scalar(conn(), u"select count(*) from MON$ATTACHMENTS where MON$REMOTE_PROCESS containing 'Vantrodel'"_qs)
+                           .toInt()
+                    == 0;
+            }, 10000));
+            const QStringList log = rows(conn(), u"select USER_ID, EV_N, DT from LOGTAB"_qs);
+            const QStringList in = rows(conn(), u"select USER_ID, TERM_ID, DATA_REG from KORV_IN_TERMINAL"_qs);
+            QVERIFY2(log.size() <= 1, qPrintable(log.join(u'\n')));
+            QCOMPARE(in.size(), log.size());
+            if (log.size() == 1)
+                QCOMPARE(in.at(0).section(u'|', 2), log.at(0).section(u'|', 2));
+            ++(log.isEmpty() ? absent : whole);
+        }
+        ::close(master);
+        ::close(slave);
+        QVERIFY(completed);   // the sweep went past the registration's last write
+        // Killed before the commit reached the server, and after (only its answer was lost).
+        QVERIFY(absent > 2);
+        QVERIFY(whole >= 2);
+        QVERIFY(inWrite > 2);
     }
 };
 
