@@ -279,8 +279,8 @@ bool TFInsLog::RegUser()
     const int ev = chosenEvent();
     try {
         if (ev == EventEntry) {
-            if (!CheckCon())
-                return false;
+            // No probe of its own first: a lost connection fails this query, and the handler
+            // below tells the guard as the probe would.
             const std::optional<OtherPresence> other = m_dm.otherPresence(UID, GTermID);
             if (other && other->dataReg > QDateTime(common::now().date().addDays(-2), QTime(0, 0))) {
                 const QString text = QStringLiteral("Сотрудник ") + CliText + QStringLiteral(" уже зарегистрирован на терминале ")
@@ -304,9 +304,8 @@ bool TFInsLog::RegUser()
         core::showWarning(QStringLiteral("Не выбрано регистрируемое событие!"), this);
         return false;
     }
-    // An entry has just probed the connection; an exit probes it here.
-    if (ev == EventExit && !CheckCon())
-        return false;
+    // The pass's own transaction finds a lost connection as a probe would (nothing is written
+    // then, and the guard is told to repeat it): one round trip less on the guard's path.
 
     PassRecord rec;
     rec.cliN = CliN;

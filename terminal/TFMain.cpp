@@ -626,6 +626,7 @@ void TFMain::handleCard(const QString &line)
             return;
         card = m_dm.findCard(code);
     }
+    qCInfo(lcPass, "card %s: card row read", qPrintable(text));
     if (!card) {
         common::ReaderLine::clearIf(line);
         setStatus(QStringLiteral("   Карта не зарегистрирована в системе!"), true);
@@ -654,6 +655,7 @@ void TFMain::handleCard(const QString &line)
     if (!CheckConnDB())
         return;
     const std::optional<Holder> h = m_dm.findHolder(card->n);
+    qCInfo(lcPass, "card %s: holder read", qPrintable(text));
     if (!h) {
         common::ReaderLine::clearIf(line);
         setStatus(QStringLiteral("   Владелец карты не найден!"), true);
@@ -682,6 +684,7 @@ void TFMain::handleCard(const QString &line)
     // 14: the photo, straight from the database.
     if (CheckConnDB())
         dlg->setPhoto(m_dm.photo(h->userId));
+    qCInfo(lcPass, "card %s: photo read", qPrintable(text));
     common::ReaderLine::clearIf(line);
     if (!CheckConnDB())
         return;
@@ -697,6 +700,7 @@ void TFMain::handleCard(const QString &line)
     dlg->SBStop->setChecked(exit);
     dlg->SBStart->setChecked(!exit);
     dlg->SetLL();
+    qCInfo(lcPass, "card %s: event chosen", qPrintable(text));
 
     // 17: a blocked card.
     if (card->level == NoAccessLevel)
