@@ -1,13 +1,19 @@
 #include "reports/Windows.h"
 
 #include "core/WindowRegistry.h"
+#include "reports/TFDisturb.h"
+#include "reports/TFPresent.h"
 #include "reports/TFRepATerm.h"
+#include "reports/TFRepAbs.h"
 #include "reports/TFTravel.h"
 
 namespace reports {
 
 void registerWindows()
 {
+    core::registerWindow(QStringLiteral("NDisturb"), core::modalWindow<TFDisturb>());
+    core::registerWindow(QStringLiteral("NPresent"), core::modalWindow<TFPresent>());
+    core::registerWindow(QStringLiteral("NRepAbs"), core::modalWindow<TFRepAbs>());
     core::registerWindow(QStringLiteral("NInOut"), core::modalWindow<TFTravel>());
     core::registerWindow(QStringLiteral("NRepATerm"), core::modalWindow<TFRepATerm>());
 }

@@ -5,3 +5,9 @@ korv_add_test(tst_reports_archive SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reports_
 # One employee's entries and exits over his cards, the listing and the workbook read back.
 korv_add_test(tst_reports_travel SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reports_travel.cpp
   LIBS korv_reports korv_dbtest GUI)
+# The violators lists and presence at a moment against a real database: the date's set-based
+# read, the windows' runs over a department tree, and the workbooks read back.
+korv_add_test(tst_reports_dates SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reports_dates.cpp
+  LIBS korv_reports korv_dbtest GUI)
+target_compile_definitions(tst_reports_dates PRIVATE KORV_TEMPLATE_DIR="${KORV_TEMPLATE_DIR}")
+add_dependencies(tst_reports_dates korv_templates)

@@ -1,0 +1,123 @@
+// The violators lists and presence at a moment for every department of a database on one
+// date: staff, the date's set-based read, the checks and the workbook, beside the goal of at
+// most one second each.
+//
+//   bench_reports_dates --database PATH [--date dd.MM.yyyy] [--time hh:mm]
+//
+// PATH: e.g. made by korv-install --database PATH --login admin --sample --employees 1000
+
+#include "reports/DateLoader.h"
+#include "reports/DateStaff.h"
+#include "reports/Discipline.h"
+#include "reports/DisturbBook.h"
+#include "reports/Presence.h"
+#include "reports/PresentBook.h"
+
+#include "common/DayCount.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace reports;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    auto arg = [&](const char *name) {
+        const int i = int(args.indexOf(QString::fromLatin1(name)));
+        return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
+    };
+    if (arg("--database").isEmpty()) {
+        std::fprintf(stderr, "usage: bench_reports_dates --database PATH [--date dd.MM.yyyy] [--time hh:mm]\n");
+        return 2;
+    }
+    db::Connection conn;
+    db::ConnectParams cp;
+    cp.database = arg("--database");
+    conn.open(cp);
+    db::Transaction tr(conn, db::TransactionParams::reading());
+
+    QVector<Department> deps;
+    QDate date = QDate::fromString(arg("--date"), QStringLiteral("dd.MM.yyyy"));
+    {
+        db::Query q(conn, tr, QStringLiteral("select CODE, NAME from DEPARTMENT order by NAME"));
+        q.exec();
+        while (q.next())
+            deps.append({q.value(0).toInt(), q.value(1).toString()});
+        if (!date.isValid()) {
+            // the busiest day of the pass events
+            db::Query m(conn, tr, QStringLiteral("select max(DT) from LOGTAB"));
+            date = common::dateOfDayCount(m.scalar().toDouble()).addDays(-1);
+            if (!date.isValid())
+                date = QDate::currentDate().addDays(-1);
+        }
+    }
+    const QString time = arg("--time").isEmpty() ? QStringLiteral("10:00") : arg("--time");
+    QTemporaryDir out;
+
+    auto staffAndData = [&](QVector<QVector<StaffMember>> &staff, int &people) {
+        QVector<int> users;
+        for (const Department &d : deps) {
+            staff.append(staffOf(conn, tr, d.code, date, true));
+            for (const StaffMember &m : staff.last())
+                users.append(m.userId);
+        }
+        people = int(users.size());
+        return loadDate(conn, tr, users, date);
+    };
+
+    QElapsedTimer t;
+    t.start();
+    QVector<QVector<StaffMember>> staff;
+    int people = 0;
+    DateData data = staffAndData(staff, people);
+    discipline::Lists lists;
+    for (int i = 0; i < int(deps.size()); ++i) {
+        for (const StaffMember &m : staff[i])
+            discipline::check({deps[i].name, m.tabn, m.fio, data.jobNames.value(m.professionId), m.vip},
+                              data.days.value(m.userId), discipline::Rules(), lists);
+    }
+    disturb::Titles titles;
+    titles.date = date;
+    disturb::write(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Late.xlsx"), out.filePath(QStringLiteral("late.xlsx")), titles, lists);
+    const double late = t.elapsed() / 1000.0;
+    std::printf("violators lists, %lld departments, %d employee places, %s: %.2f s (goal <= 1 s); rows: late %lld, "
+                "early %lld, absent %lld, off-schedule %lld, errors %lld\n",
+                (long long)deps.size(), people, qPrintable(date.toString(QStringLiteral("dd.MM.yyyy"))), late,
+                (long long)lists.late.size(), (long long)lists.goHome.size(), (long long)lists.absent.size(),
+                (long long)lists.shedul.size(), (long long)lists.errors.size());
+
+    t.restart();
+    staff.clear();
+    data = staffAndData(staff, people);
+    double moment = 0;
+    presence::momentOf(date, time, &moment);
+    QVector<present::Department> rows;
+    int present = 0;
+    for (int i = 0; i < int(deps.size()); ++i) {
+        present::Department row;
+        row.name = deps[i].name;
+        row.counts.staff = int(staff[i].size());
+        QStringList errors;
+        for (const StaffMember &m : staff[i])
+            presence::judge({deps[i].name, m.tabn, m.fio, data.jobOnDate.value(m.userId), m.vip}, data.days.value(m.userId),
+                            moment, true, row.counts, row.lists, errors);
+        present += row.counts.inSched + row.counts.outSched;
+        rows.append(row);
+    }
+    present::write(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Present.xlsx"), out.filePath(QStringLiteral("present.xlsx")),
+                   {time, QString(), true}, rows);
+    const double pres = t.elapsed() / 1000.0;
+    std::printf("presence at %s %s, %lld departments, %d employee places: %.2f s (goal <= 1 s); present %d\n",
+                qPrintable(date.toString(QStringLiteral("dd.MM.yyyy"))), qPrintable(time), (long long)deps.size(), people,
+                pres, present);
+    return 0;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "reports/DayFacts.h"
+
+#include "common/Workbook.h"
+
+#include <QStringList>
+#include <QVector>
+
+// The daily absentee report: for one date, per department, the staff, those the schedule has
+// at work, those who came, and the missing split into unexplained, leave pass and each absence
+// type; the missing persons with their reason; the data problems met. Departments are laid out
+// in tree order with subtotal rows down to a chosen level and, for a forest, a grand total.
+
+namespace reports::absentees {
+
+// An absence type, a column of the table (types ordered by full name).
+struct Type
+{
+    int code = 0;
+    QString naimD;
+};
+
+// The counts of one department: table columns 2..N.
+struct Counts
+{
+    int staff = 0;
+    int due = 0;           // should be present by schedule
+    int present = 0;
+    int unexplained = 0;
+    int withPass = 0;
+    QVector<int> byType;   // in the types' order
+    // Columns 2..N as numbers: staff, due, present, absent, unexplained, pass, types.
+    QVector<int> columns() const;
+};
+
+// A missing person's line on the second sheet.
+struct PersonLine
+{
+    QString fio;
+    QString tabn;
+    QString reason;
+};
+
+struct Department
+{
+    Counts counts;
+    QVector<PersonLine> persons;
+    QStringList problems;
+};
+
+// Judges one employee on the date: counts him and lists him when missing. `holiday`: the date
+// is a holiday.
+void judge(const QString &fio, const QString &tabn, const PersonDay &day, const QVector<Type> &types, bool holiday,
+           bool rus, Department &dep);
+
+// A department of the run in tree order.
+struct Node
+{
+    int level = -1;          // 0 for top departments; -1: a single department without a tree
+    bool hasChildren = false;
+    QString name;
+    QString path;            // ancestors' names, each followed by " \ ", then its own
+    Department data;
+};
+
+// A row of the department table (sheet 1, from row 7).
+struct TableRow
+{
+    enum Kind { Dep, Total, GrandTotal } kind = Dep;
+    int level = 0;
+    QString name;
+    QVector<int> values;     // columns 2..N; empty for a parent department without staff (merged row)
+    bool parent = false;     // a department with children
+};
+
+// The table rows of the walk: each department's row, and the total rows of departments with
+// children down to `levels`, each holding its own and its subtree's numbers; a grand total when
+// `grandTotal`. Totals are kept per level of the tree, however deep.
+QVector<TableRow> table(const QVector<Node> &nodes, int columns, int levels, bool grandTotal);
+
+// "Рапорт об отсутствующих dd.mm.yyyy[ department].xlsx", the whole name cleaned.
+QString fileName(const QDate &date, const QString &department);
+
+// Writes the workbook from the template's copy in memory to `output` (common::WorkbookError as
+// reports/DisturbBook.h says).
+void write(const QString &templatePath, const QString &output, const QDate &date, bool rus, const QVector<Type> &types,
+           const QVector<Node> &nodes, const QVector<TableRow> &rows);
+
+} // namespace reports::absentees

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "reports/DayFacts.h"
+
+#include <QDate>
+#include <QHash>
+#include <QVector>
+
+namespace db {
+class Connection;
+class Transaction;
+}
+
+// Reads what the one-date reports need of a set of employees around one date in a handful of
+// set-based statements: the schedule rows of the date and the day before, the day's cards,
+// the cards' entries and exits from the day before to two days after, overtime, excused
+// absences, leave passes and jobs. The events of the run are one statement: when it fails,
+// every employee carries its message (PersonDay::fetchError) and the reports write error
+// lines instead of judging days without events.
+
+namespace reports {
+
+struct DateData
+{
+    QHash<int, PersonDay> days;       // by USER_ID (every employee asked for has one)
+    QHash<int, QString> jobNames;     // PROFESSION.NAME by PROFESSION_ID
+    QHash<int, QString> jobOnDate;    // by USER_ID: the job of the service history row covering the date
+    int statements = 0;
+};
+
+// Throws db::Error for a failure outside the events.
+DateData loadDate(db::Connection &conn, db::Transaction &tr, const QVector<int> &users, const QDate &date);
+
+} // namespace reports

@@ -1,0 +1,63 @@
+#include "reports/DayFacts.h"
+
+#include "timeacc/TimeMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace reports {
+
+QString hhnn(double x)
+{
+    const timeacc::ClockTime t = timeacc::decodeTime(std::fabs(x));
+    return QStringLiteral("%1:%2").arg(t.hour, 2, 10, QLatin1Char('0')).arg(t.minute, 2, 10, QLatin1Char('0'));
+}
+
+QString hnn(double x)
+{
+    const timeacc::ClockTime t = timeacc::decodeTime(std::fabs(x));
+    return QStringLiteral("%1:%2").arg(t.hour).arg(t.minute, 2, 10, QLatin1Char('0'));
+}
+
+namespace {
+
+QVector<QPair<double, double>> blocksOf(const QVector<LeavePass> &passes, PassKind kind, double from, double to)
+{
+    QVector<QPair<double, double>> parts;
+    for (const LeavePass &p : passes) {
+        if ((kind == PassKind::Paid && !p.paid) || (kind == PassKind::Unpaid && p.paid))
+            continue;
+        const double b = std::max(p.beg, from), e = std::min(p.end, to);
+        if (e > b)
+            parts.append({b, e});
+    }
+    std::sort(parts.begin(), parts.end());
+    QVector<QPair<double, double>> out;
+    for (const auto &p : parts) {
+        if (!out.isEmpty() && p.first <= out.last().second)
+            out.last().second = std::max(out.last().second, p.second);
+        else
+            out.append(p);
+    }
+    return out;
+}
+
+} // namespace
+
+double passCover(const QVector<LeavePass> &passes, PassKind kind, double from, double to)
+{
+    // a moment covered by a paid and an unpaid pass counts as paid
+    if (kind == PassKind::Unpaid)
+        return passCover(passes, PassKind::Any, from, to) - passCover(passes, PassKind::Paid, from, to);
+    double sum = 0;
+    for (const auto &b : blocksOf(passes, kind, from, to))
+        sum += b.second - b.first;
+    return sum;
+}
+
+QVector<QPair<double, double>> passBlocks(const QVector<LeavePass> &passes, double from, double to)
+{
+    return blocksOf(passes, PassKind::Any, from, to);
+}
+
+} // namespace reports

@@ -1,0 +1,186 @@
+#include "reports/DepChoice.h"
+
+#include "common/IniFile.h"
+#include "core/DepTree.h"
+#include "core/Globals.h"
+#include "core/TFFindDep.h"
+#include "core/TMainDM.h"
+#include "db/DataSet.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace reports {
+
+DepChoice::DepChoice(const QString &iniSection, QWidget *parent)
+    : QGroupBox(parent), m_section(iniSection)
+{
+    setObjectName(QStringLiteral("GBDep"));
+    RBDep = new QRadioButton(QStringLiteral("По подразделению"), this);
+    RBAll = new QRadioButton(QStringLiteral("По всем подотчетным подразделениям"), this);
+    RGAll = new QButtonGroup(this);
+    RGAll->setObjectName(QStringLiteral("RGAll"));
+    RGAll->addButton(RBDep, 0);
+    RGAll->addButton(RBAll, 1);
+    RBDep->setChecked(true);
+    ComboDep = new QComboBox(this);
+    ComboDep->setObjectName(QStringLiteral("ComboDep"));
+    ComboDep->setMaxVisibleItems(14);
+    ComboDep->setEditable(true);
+    ComboDep->setInsertPolicy(QComboBox::NoInsert);
+    BBStr = new QToolButton(this);
+    BBStr->setObjectName(QStringLiteral("BBStr"));
+    BBStr->setText(QStringLiteral("..."));
+    BBStr->setToolTip(QStringLiteral("Поиск подразделения в структуре предприятия"));
+    ChIn = new QCheckBox(QStringLiteral("Включая дочерние подразделения"), this);
+    ChIn->setObjectName(QStringLiteral("ChIn"));
+    auto *l = new QGridLayout(this);
+    l->addWidget(RBDep, 0, 0);
+    l->addWidget(ComboDep, 0, 1);
+    l->addWidget(BBStr, 0, 2);
+    l->addWidget(ChIn, 1, 1, 1, 2);
+    l->addWidget(RBAll, 2, 0, 1, 3);
+    l->setColumnStretch(1, 1);
+
+    try {
+        if (MainDM->QDep->selectSql().isEmpty())
+            MainDM->setDepFilter(GWorkDeps);
+        db::DataSet *q = MainDM->QDep;
+        if (!q->isOpen())
+            q->open();
+        for (int r = 0; r < q->recordCount(); ++r)
+            ComboDep->addItem(q->fieldAt(r, QStringLiteral("NAME")).toString(), q->fieldAt(r, QStringLiteral("CODE")).toInt());
+    } catch (const std::exception &) {
+        // the list stays empty; the report then asks for a department
+    }
+    ComboDep->setCurrentIndex(-1);
+    if (GIniFile) {
+        setDepartment(GIniFile->readInteger(m_section, QStringLiteral("Отдел"), 0));
+        ChIn->setChecked(GIniFile->readBool(m_section, QStringLiteral("Вложенные"), false));
+    }
+
+    connect(BBStr, &QToolButton::clicked, this, &DepChoice::BBStrClick);
+    connect(RGAll, &QButtonGroup::idClicked, this, &DepChoice::RGAllClick);
+    connect(ComboDep, &QComboBox::activated, this, &DepChoice::ComboDepChange);
+}
+
+int DepChoice::department() const
+{
+    const int i = ComboDep->findText(ComboDep->currentText(), Qt::MatchFixedString);
+    return i >= 0 && !ComboDep->currentText().isEmpty() ? ComboDep->itemData(i).toInt() : 0;
+}
+
+QString DepChoice::departmentName() const
+{
+    return department() != 0 ? ComboDep->currentText() : QString();
+}
+
+void DepChoice::setDepartment(int code)
+{
+    const int i = code > 0 ? ComboDep->findData(code) : -1;
+    ComboDep->setCurrentIndex(i);
+    if (i < 0)
+        ComboDep->setEditText(QString());
+}
+
+bool DepChoice::allDepartments() const
+{
+    return RGAll->checkedId() == 1;
+}
+
+void DepChoice::remember() const
+{
+    if (!GIniFile || department() == 0)
+        return;
+    GIniFile->writeInteger(m_section, QStringLiteral("Отдел"), department());
+    GIniFile->writeBool(m_section, QStringLiteral("Вложенные"), ChIn->isChecked());
+}
+
+QVector<Department> DepChoice::departments() const
+{
+    QVector<Department> out;
+    if (allDepartments()) {
+        if (const QTreeWidget *tree = core::mainTreeDep()) {
+            for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it)
+                out.append({(*it)->data(0, core::DepCodeRole).toInt(), (*it)->text(0)});
+        }
+    } else if (department() != 0) {
+        if (ChIn->isChecked()) {
+            db::Transaction &tr = MainDM->pFIBTrUrvSel;
+            out = withDescendants(core::loadStructure(MainDM->pFIBdbUrv, tr), department(), departmentName());
+        } else {
+            out.append({department(), departmentName()});
+        }
+    }
+    return eachOnce(out);
+}
+
+QVector<TreeDepartment> DepChoice::departmentTree(bool *singleRoot) const
+{
+    QVector<TreeDepartment> out;
+    *singleRoot = false;
+    if (allDepartments()) {
+        const QTreeWidget *tree = core::mainTreeDep();
+        if (!tree)
+            return out;
+        *singleRoot = tree->topLevelItemCount() == 1;
+        QSet<int> seen;
+        for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it) {
+            const QTreeWidgetItem *n = *it;
+            const int code = n->data(0, core::DepCodeRole).toInt();
+            if (seen.contains(code))
+                continue;
+            seen.insert(code);
+            int level = 0;
+            QString path = n->text(0);
+            for (const QTreeWidgetItem *p = n->parent(); p; p = p->parent()) {
+                ++level;
+                if (!(*singleRoot && !p->parent()))
+                    path = p->text(0) + QStringLiteral(" \\ ") + path;
+            }
+            out.append({{code, n->text(0)}, level, n->childCount() > 0, path});
+        }
+    } else if (department() != 0) {
+        if (ChIn->isChecked())
+            out = subtree(core::loadStructure(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel), department(), departmentName());
+        else
+            out.append({{department(), departmentName()}, -1, false, departmentName()});
+    }
+    return out;
+}
+
+void DepChoice::BBStrClick()
+{
+    TFFindDep f(window());
+    if (f.exec() == QDialog::Accepted) {
+        setDepartment(f.CdDep);
+        ComboDepChange();
+    }
+}
+
+void DepChoice::RGAllClick(int item)
+{
+    if (item == 1) {
+        setDepartment(-1);
+        ChIn->setChecked(false);
+    }
+}
+
+void DepChoice::ComboDepChange()
+{
+    if (department() != 0)
+        RBDep->setChecked(true);
+}
+
+bool staffByName()
+{
+    return !GIniFile || GIniFile->readString(QStringLiteral("Отчеты"), QStringLiteral("Сортировка"), QStringLiteral("FIO"))
+                            == QLatin1String("FIO");
+}
+
+} // namespace reports

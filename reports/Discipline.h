@@ -1,0 +1,43 @@
+#pragma once
+
+#include "reports/DayFacts.h"
+
+#include "common/Workbook.h"
+
+#include <QStringList>
+#include <QVector>
+
+// The discipline check of one employee on the date of the violators lists: late arrival, early
+// leaving, absence, and the stays outside the schedule. Each finding is one row of one of four
+// lists (its cells in column order); an employee without a card or schedule row, or whose
+// events could not be read, gets an error line instead.
+
+namespace reports::discipline {
+
+using Row = QVector<common::CellValue>;
+
+// How the run judges lateness and early leaving.
+struct Rules
+{
+    bool lateFromSchedule = true;    // the schedule row's P_IN; else `lateMinutes`
+    int lateMinutes = 1;             // negative: the threshold lies before the start (time to the cloakroom)
+    bool earlyFromSchedule = true;   // the schedule row's R_OUT; else `earlyMinutes`
+    int earlyMinutes = 1;            // negative: the threshold lies after the end
+    bool rus = true;                 // texts in Russian, else Ukrainian
+};
+
+// The four lists and the error lines of a run. Rows carry their running numbers.
+struct Lists
+{
+    QVector<Row> late;      // columns A..L
+    QVector<Row> goHome;    // A..L
+    QVector<Row> absent;    // A..G
+    QVector<Row> shedul;    // A..I
+    QStringList errors;
+    int lateNo = 0, goHomeNo = 0, absentNo = 0, shedulNo = 0;
+};
+
+// Judges one employee-day and appends its rows and error lines.
+void check(const Person &who, const PersonDay &day, const Rules &rules, Lists &out);
+
+} // namespace reports::discipline

@@ -1,0 +1,87 @@
+#include "reports/DisturbBook.h"
+
+#include "common/WorkbookFiles.h"
+#include "core/TMainDM.h"
+
+namespace reports::disturb {
+
+QString fileName(const QString &department, const QDate &date)
+{
+    QString name = QStringLiteral("Списки нарушителей ");
+    if (!department.isEmpty())
+        name += department + QLatin1Char(' ');
+    name += date.toString(QStringLiteral("dd.MM.yyyy"));
+    return TMainDM::DelForbidSimbol(name) + QStringLiteral(".xlsx");
+}
+
+namespace {
+
+void writeList(common::Worksheet &sheet, int columns, const QVector<discipline::Row> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int n = int(rows.size());
+    sheet.copyRange(common::Range(7, 1, 7, columns), common::Range(7, 1, n + 6, columns));
+    common::Block block(n, columns);
+    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < columns && c < rows[i].size(); ++c)
+            block(i + 1, c + 1) = rows[i][c];
+    }
+    sheet.setBlock(7, 1, block);
+}
+
+} // namespace
+
+void write(const QString &templatePath, const QString &output, const Titles &t, const discipline::Lists &lists)
+{
+    common::Workbook wb = common::Workbook::open(templatePath);
+    common::Worksheet &late = wb.sheet(QStringLiteral("Late"));
+    common::Worksheet &goHome = wb.sheet(QStringLiteral("GoHome"));
+    common::Worksheet &absent = wb.sheet(QStringLiteral("Absent"));
+    common::Worksheet &shedul = wb.sheet(QStringLiteral("Shedul"));
+    auto tr = [&](const char *ru, const char *uk) { return t.rus ? QString::fromUtf8(ru) : QString::fromUtf8(uk); };
+    const QString date = t.date.toString(QStringLiteral("dd.MM.yyyy"));
+
+    for (common::Worksheet *s : {&late, &goHome, &absent, &shedul}) {
+        if (!t.department.isEmpty())
+            s->setValue(2, 1, t.department);
+        s->setValue(4, 2, tr("Подразделение", "Підрозділ"));
+        s->setValue(4, 5, tr("ФИО", "ПІБ"));
+        s->setValue(4, 6, tr("Должность", "Посада"));
+    }
+    late.setValue(1, 1, QString(tr("Список опоздавших  ", "Перелік працівників, що запізнилися  ") + date));
+    goHome.setValue(1, 1, QString(tr("Список ушедших раньше окончания рабочего дня  ",
+                             "Перелік працівників, що передчасно закінчили робочий день  ") + date));
+    absent.setValue(1, 1, QString(tr("Список отсутствующих  ", "Перелік відсутніх  ") + date));
+    shedul.setValue(1, 1, QString(tr("Список приходивших вне графика  ", "Перелік працівників, що приходили поза графіком  ") + date));
+    if (t.roomIn != 0)
+        late.setValue(3, 1, QString(tr("время до раздевалки = ", "час до роздягальні = ") + QString::number(std::abs(t.roomIn))
+                                 + tr(" мин.", " хв.")));
+    if (t.roomOut != 0)
+        goHome.setValue(3, 1, QString(tr("время до раздевалки = ", "час до роздягальні = ") + QString::number(std::abs(t.roomOut))
+                                  + tr(" мин.", " хв.")));
+    late.setValue(4, 7, tr("Время прихода", "Час приходу"));
+    late.setValue(4, 9, tr("Опоздание на ", "Запізнення на"));
+    goHome.setValue(4, 7, tr("Время ухода", "Час виходу"));
+    goHome.setValue(4, 9, tr("Раньше на ", "Раніше на "));
+    for (common::Worksheet *s : {&late, &goHome}) {
+        s->setValue(4, 10, tr("Длительность увольнительной", "Тривалість записки про звільнення"));
+        s->setValue(5, 10, tr("оплачиваемая", "оплачувана"));
+        s->setValue(5, 11, tr("неоплачиваемая", "не оплачувана"));
+        s->setValue(4, 12, tr("Прогул (неподтвержденное отсутствие)", "Прогул (непідтверджена відстутність)"));
+    }
+    absent.setValue(4, 7, tr("График", "Графік"));
+    shedul.setValue(4, 7, tr("График", "Графік"));
+    shedul.setValue(4, 8, tr("Приход", "Вхід"));
+    shedul.setValue(4, 9, tr("Уход", "Вихід"));
+
+    writeList(late, 12, lists.late);
+    writeList(absent, 7, lists.absent);
+    writeList(goHome, 12, lists.goHome);
+    writeList(shedul, 9, lists.shedul);
+
+    common::prepareTargetFile(output);
+    wb.save(output);
+}
+
+} // namespace reports::disturb

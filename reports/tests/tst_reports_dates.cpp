@@ -1,0 +1,273 @@
+// The violators lists and presence at a moment against a real database: the date's set-based
+// read, the two windows' runs over a department tree, and the workbooks read back.
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/ReportOpen.h"
+#include "core/TMainDM.h"
+#include "core/tests/OfficeFixture.h"
+#include "reports/DateLoader.h"
+#include "reports/DepChoice.h"
+#include "reports/TFDisturb.h"
+#include "reports/TFPresent.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate Day(2026, 3, 10);
+
+QDateTime at(int h, int m, int dayOffset = 0)
+{
+    return QDateTime(Day.addDays(dayOffset), QTime(h, m));
+}
+
+// The sheets of a workbook from row `from`, one line per row, cells joined by "|": numbers as
+// numbers, times "hh:mm", dates "dd.mm.yyyy", texts as they are; with the type letter of
+// each cell when `types` (s text, n number, d date, f formula).
+QStringList readBack(const QString &path, const QString &sheet, int from, bool types = false)
+{
+    QProcess py;
+    py.start(u"/usr/bin/python3"_s, {u"-c"_s, uR"(
+import sys, datetime, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]
+types = sys.argv[4] == '1'
+def show(c):
+    v = c.value
+    if v is None: s = ''
+    elif isinstance(v, datetime.datetime): s = v.strftime('%d.%m.%Y') if v.hour == 0 and v.minute == 0 and v.year > 1900 else v.strftime('%H:%M')
+    elif isinstance(v, datetime.time): s = v.strftime('%H:%M')
+    elif isinstance(v, float) and v < 1 and c.is_date: s = '%02d:%02d' % divmod(round(v * 1440), 60)
+    elif isinstance(v, float) and v.is_integer(): s = str(int(v))
+    else: s = str(v)
+    return s + (':' + c.data_type if types and v is not None else '')
+for row in ws.iter_rows(min_row=int(sys.argv[3])):
+    cells = [show(c) for c in row]
+    while cells and cells[-1] == '': cells.pop()
+    print('|'.join(cells))
+)"_s, path, sheet, QString::number(from), types ? u"1"_s : u"0"_s});
+    if (!py.waitForFinished(60000))
+        return {u"python timed out"_s};
+    const QString out = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+    if (py.exitCode() != 0)
+        return {QString::fromUtf8(py.readAllStandardError())};
+    return out.isEmpty() ? QStringList() : out.split(u'\n');
+}
+
+// Closes the error list (or any modal window) the run shows at its end.
+void closeModalSoon()
+{
+    QTimer::singleShot(0, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+        else
+            closeModalSoon();
+    });
+}
+
+} // namespace
+
+class TstReportsDates : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<core::tests::Office> o;
+    QTemporaryDir dir;
+    QTreeWidget tree;
+    int nextEvent = 1;
+
+    void employee(int uid, const QString &surname, const QString &tabn, QList<int> deps, int card)
+    {
+        o->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, CLI_KIND, PROFESSION_ID, VIP) "
+                "values (:u, :f, 'Иван', 'Иванович', :t, 1, 1, '0')"_s,
+                {{u"u"_s, uid}, {u"f"_s, surname}, {u"t"_s, tabn}});
+        for (int dep : deps)
+            o->exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID, PROFESSION_ID) "
+                    "values (gen_id(GEN_HISTORY, 1), :u, :d, :dep, 1)"_s,
+                    {{u"u"_s, uid}, {u"d"_s, QDate(2025, 1, 1)}, {u"dep"_s, dep}});
+        if (card)
+            o->exec(u"insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS) "
+                    "values (gen_id(GEN_HIST_PCARD, 1), :u, :c, :d, 1)"_s,
+                    {{u"u"_s, uid}, {u"c"_s, card}, {u"d"_s, QDate(2025, 1, 1)}});
+        // 09:00 to 18:00 with the lunch 13:00 to 14:00, allowances 10 and 5 minutes, on the
+        // date and the day before.
+        o->exec(u"insert into GRAPHS (CODE, USER_ID, MON, FLOAT_DIN) values (:g, :u, :m, 0)"_s,
+                {{u"g"_s, uid}, {u"u"_s, uid}, {u"m"_s, QDate(2026, 3, 1)}});
+        for (int off : {-1, 0})
+            o->exec(u"insert into TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_ALL, TIME_DIN1, TIME_DIN2, R_IN, P_IN, R_OUT, P_OUT, MAX_AB) "
+                    "values (:g, :d, :i, :a, :d1, :d2, 0, 10, 5, 0, 15)"_s,
+                    {{u"g"_s, uid}, {u"d"_s, Day.addDays(off)}, {u"i"_s, at(9, 0, off)}, {u"a"_s, at(9, 0, off)},
+                     {u"d1"_s, at(13, 0, off)}, {u"d2"_s, at(14, 0, off)}});
+    }
+    void event(int card, const QDateTime &dt, int ev)
+    {
+        o->exec(u"insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N, USER_ID) values (:n, :dt, :ev, 1, :c, 1)"_s,
+                {{u"n"_s, nextEvent++}, {u"dt"_s, dt}, {u"ev"_s, ev}, {u"c"_s, card}});
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        o = std::make_unique<core::tests::Office>();
+        nextEvent = 1;
+        o->addDepartment(10, u"Цех 1"_s);
+        o->addDepartment(11, u"Склад/Цех:2"_s);
+        o->exec(u"insert into STRUCTURE (CHILD_ID, PARENT_ID, POS) values (10, 0, 0)"_s);
+        o->exec(u"insert into STRUCTURE (CHILD_ID, PARENT_ID, POS) values (11, 10, 1)"_s);
+        o->exec(u"insert into PROFESSION (PROFESSION_ID, NAME) values (1, 'Слесарь')"_s);
+        employee(1, u"Антонов"_s, u"0042"_s, {10}, 501);          // late
+        employee(2, u"Борисов"_s, u"0007"_s, {10}, 502);          // absent
+        employee(3, u"Васильев; мл."_s, u"0100"_s, {10, 11}, 503);   // in both departments, present
+        employee(4, u"Григорьев"_s, u"0200"_s, {11}, 0);           // no card
+        event(501, at(9, 20), 7);
+        event(501, at(18, 0), 8);
+        event(503, at(8, 50), 7);
+        event(503, at(20, 30), 8);
+        // The main window's tree lists the child department twice: it is walked once.
+        tree.clear();
+        auto *top = core::addDepNode(&tree, nullptr, u"Цех 1"_s, 10);
+        core::addDepNode(&tree, top, u"Склад/Цех:2"_s, 11);
+        core::addDepNode(&tree, nullptr, u"Склад/Цех:2"_s, 11);
+        core::setMainTreeDep(&tree);
+        QVERIFY(dir.isValid());
+        GProgDir = dir.path() + u"/"_s;
+        GReportsPath = dir.path() + u"/out/"_s;
+        GRusLang = true;
+        for (const char *t : {"Template_Late.xlsx", "Template_Present.xlsx"}) {
+            QFile::remove(GProgDir + QString::fromLatin1(t));
+            QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE_DIR "/") + QString::fromLatin1(t), GProgDir + QString::fromLatin1(t)));
+        }
+    }
+    void cleanup()
+    {
+        core::setMainTreeDep(nullptr);
+        o.reset();
+    }
+
+    void loadReadsTheRunInOneGo()
+    {
+        db::Transaction tr(MainDM->pFIBdbUrv, db::TransactionParams::reading());
+        const reports::DateData d = reports::loadDate(MainDM->pFIBdbUrv, tr, {1, 2, 3, 4}, Day);
+        QCOMPARE(d.days.size(), 4);
+        QVERIFY(d.days[1].row && d.days[1].prevRow);
+        QCOMPARE(d.days[1].card1, 501);
+        QCOMPARE(d.days[1].events.size(), 2);
+        QCOMPARE(d.days[2].events.size(), 0);
+        QCOMPARE(d.days[4].card1, 0);
+        QCOMPARE(d.jobOnDate.value(3), u"Слесарь"_s);
+        QVERIFY(d.statements <= 10);
+    }
+
+    void violatorsOfAllDepartments()
+    {
+        core::MessageScript msgs;
+        core::ReportOpenScript opened;
+        TFDisturb w;
+        w.DEDat->setDate(Day);
+        w.Dep->RBAll->click();
+        closeModalSoon();
+        w.BBNextClick();
+        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QCOMPARE(opened.opened(), QStringList{w.lastReport()});
+        QCOMPARE(QFileInfo(w.lastReport()).fileName(), u"Списки нарушителей 10.03.2026.xlsx"_s);
+        QCOMPARE(w.lastErrors(), QStringList{u"Склад/Цех:2. Григорьев Иван Иванович - не выдана карта 10.03.2026"_s});
+
+        const QString f = w.lastReport();
+        QCOMPARE(readBack(f, u"Late"_s, 1).mid(0, 1), QStringList{u"Список опоздавших  10.03.2026"_s});
+        QCOMPARE(readBack(f, u"Late"_s, 7, true),
+                 QStringList{u"1:n|Цех 1:s|10.03.2026:d|0042:s|Антонов Иван Иванович:s|Слесарь:s|09:00:s|09:20:s|00:20:s|||00:20:d"_s});
+        QCOMPARE(readBack(f, u"Absent"_s, 7), QStringList{u"1|Цех 1|10.03.2026|0007|Борисов Иван Иванович|Слесарь|09:00 - 18:00"_s});
+        QCOMPARE(readBack(f, u"GoHome"_s, 7), QStringList{});
+        // The employee of two departments stays late in each: judged and listed once in each.
+        QCOMPARE(readBack(f, u"Shedul"_s, 7),
+                 (QStringList{u"1|Цех 1|10.03.2026|0100|Васильев; мл. Иван Иванович|Слесарь|09:00 - 18:00|по графику|20:30"_s,
+                              u"2|Склад/Цех:2|10.03.2026|0100|Васильев; мл. Иван Иванович|Слесарь|09:00 - 18:00|по графику|20:30"_s}));
+    }
+
+    void violatorsOfOneDepartmentCleanTheFileName()
+    {
+        core::MessageScript msgs;
+        core::ReportOpenScript opened;
+        TFDisturb w;
+        w.DEDat->setDate(Day);
+        w.Dep->setDepartment(11);
+        closeModalSoon();
+        w.BBNextClick();
+        QCOMPARE(QFileInfo(w.lastReport()).fileName(), u"Списки нарушителей СкладЦех2 10.03.2026.xlsx"_s);
+        QCOMPARE(readBack(w.lastReport(), u"Absent"_s, 2).value(0), u"Склад/Цех:2"_s);
+    }
+
+    void badInputWritesNothing()
+    {
+        core::MessageScript msgs;
+        core::ReportOpenScript opened;
+        TFDisturb w;
+        w.DEDat->setDate(Day);
+        w.Dep->RBDep->setChecked(true);
+        w.Dep->setDepartment(0);
+        w.BBNextClick();
+        QCOMPARE(msgs.texts(), QStringList{u"Укажите подразделение!"_s});
+        msgs.clear();
+        QFile::remove(GProgDir + u"Template_Late.xlsx"_s);
+        w.Dep->setDepartment(10);
+        w.BBNextClick();
+        QCOMPARE(msgs.texts(), QStringList{u"Шаблон отчета 'Template_Late.xlsx' не найден!"_s});
+        msgs.clear();
+
+        TFPresent p;
+        p.Dep->setDepartment(10);
+        p.MEn->setText(u"25:70"_s);
+        p.BBCreateClick();
+        QCOMPARE(msgs.texts(), QStringList{u"Некорректные дата-время!"_s});
+        // An operator who sees no department at all.
+        msgs.clear();
+        tree.clear();
+        p.MEn->setText(u"10:00"_s);
+        p.Dep->RBAll->click();
+        p.BBCreateClick();
+        QCOMPARE(msgs.texts(), QStringList{u"Нет подразделений для отчета!"_s});
+        QVERIFY(opened.opened().isEmpty());
+        QVERIFY(!QFileInfo::exists(GReportsPath));
+    }
+
+    void presenceOfAllDepartments()
+    {
+        core::MessageScript msgs;
+        core::ReportOpenScript opened;
+        TFPresent w;
+        w.DE1->setDate(Day);
+        w.MEn->setText(u"10:00"_s);
+        w.Dep->RBAll->click();
+        closeModalSoon();
+        w.BBCreateClick();
+        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QCOMPARE(QFileInfo(w.lastReport()).fileName(), u"Наличие сотрудников 10.03.2026 10_00.xlsx"_s);
+        QCOMPARE(w.lastErrors().mid(2), (QStringList{QString(), u"Склад/Цех:2"_s, u"Григорьев Иван Иванович - не выдана карта 10.03.2026"_s}));
+        const QString f = w.lastReport();
+        QCOMPARE(readBack(f, u"Rep"_s, 1).value(0), u"Наличие сотрудников на рабочих местах 10.03.2026 10:00"_s);
+        QCOMPARE(readBack(f, u"Rep"_s, 7, true),
+                 (QStringList{u"Цех 1:s|3:n|3:n|2:n|0:n|0:n|0:n|1:n|1:n"_s, u"Склад/Цех:2:s|2:n|2:n|1:n|0:n|0:n|0:n|0:n|0:n"_s,
+                              u"ИТОГО:s|=SUM(B7:B8):f|=SUM(C7:C8):f|=SUM(D7:D8):f|=SUM(E7:E8):f|=SUM(F7:F8):f|=SUM(G7:G8):f|=SUM(H7:H8):f|=SUM(I7:I8):f"_s}));
+        QCOMPARE(readBack(f, u"Absent"_s, 7),
+                 QStringList{u"1|Цех 1|0007|Борисов Иван Иванович|Слесарь|09:00-18:00 (перерыв 13:00-14:00)"_s});
+        QCOMPARE(readBack(f, u"Present"_s, 7),
+                 (QStringList{u"1|Цех 1|0042|Антонов Иван Иванович|Слесарь|09:00-18:00 (перерыв 13:00-14:00)"_s,
+                              u"2|Цех 1|0100|Васильев; мл. Иван Иванович|Слесарь|09:00-18:00 (перерыв 13:00-14:00)"_s,
+                              u"3|Склад/Цех:2|0100|Васильев; мл. Иван Иванович|Слесарь|09:00-18:00 (перерыв 13:00-14:00)"_s}));
+    }
+};
+
+QTEST_MAIN(TstReportsDates)
+#include "tst_reports_dates.moc"
