@@ -87,6 +87,7 @@ class TstReportsDates : public QObject
     QTemporaryDir dir;
     QTreeWidget tree;
     int nextEvent = 1;
+    int runs = 0;
 
     void employee(int uid, const QString &surname, const QString &tabn, QList<int> deps, int card)
     {
@@ -143,7 +144,7 @@ private Q_SLOTS:
         core::setMainTreeDep(&tree);
         QVERIFY(dir.isValid());
         GProgDir = dir.path() + u"/"_s;
-        GReportsPath = dir.path() + u"/out/"_s;
+        GReportsPath = dir.path() + u"/out"_s + QString::number(++runs) + u"/"_s;
         GRusLang = true;
         for (const char *t : {"Template_Late.xlsx", "Template_Present.xlsx"}) {
             QFile::remove(GProgDir + QString::fromLatin1(t));
