@@ -7,13 +7,15 @@
 // PATH: e.g. made by korv-install --database PATH --login admin --sample --employees 1000
 
 #include "reports/DateLoader.h"
-#include "reports/DateStaff.h"
 #include "reports/Discipline.h"
 #include "reports/DisturbBook.h"
 #include "reports/Presence.h"
 #include "reports/PresentBook.h"
 
+#include "timeacc/ReportRun.h"
+
 #include "common/DayCount.h"
+#include "common/Workbook.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 
 using namespace reports;
 
@@ -45,7 +48,7 @@ int main(int argc, char **argv)
     conn.open(cp);
     db::Transaction tr(conn, db::TransactionParams::reading());
 
-    QVector<Department> deps;
+    QList<timeacc::Department> deps;
     QDate date = QDate::fromString(arg("--date"), QStringLiteral("dd.MM.yyyy"));
     {
         db::Query q(conn, tr, QStringLiteral("select CODE, NAME from DEPARTMENT order by NAME"));
@@ -63,31 +66,40 @@ int main(int argc, char **argv)
     const QString time = arg("--time").isEmpty() ? QStringLiteral("10:00") : arg("--time");
     QTemporaryDir out;
 
-    auto staffAndData = [&](QVector<QVector<StaffMember>> &staff, int &people) {
+    auto staffAndData = [&](QHash<int, QVector<timeacc::StaffMember>> &staff, int &people) {
+        QList<int> codes;
+        for (const timeacc::Department &d : deps)
+            codes.append(d.code);
+        staff = timeacc::loadDepartmentStaff(conn, tr, codes, date, date,
+                                             timeacc::StaffOrder::fromSetting(QStringLiteral("FIO"), timeacc::NameOrder::FullName));
         QVector<int> users;
-        for (const Department &d : deps) {
-            staff.append(staffOf(conn, tr, d.code, date, true));
-            for (const StaffMember &m : staff.last())
+        for (const auto &list : std::as_const(staff)) {
+            for (const timeacc::StaffMember &m : list)
                 users.append(m.userId);
         }
         people = int(users.size());
         return loadDate(conn, tr, users, date);
     };
+    auto save = [&](const char *templ, const char *name, const std::function<void(common::Workbook &)> &fill) {
+        common::Workbook wb = common::Workbook::open(QStringLiteral(KORV_TEMPLATE_DIR "/") + QString::fromLatin1(templ));
+        fill(wb);
+        wb.save(out.filePath(QString::fromLatin1(name)));
+    };
 
     QElapsedTimer t;
     t.start();
-    QVector<QVector<StaffMember>> staff;
+    QHash<int, QVector<timeacc::StaffMember>> staff;
     int people = 0;
     DateData data = staffAndData(staff, people);
     discipline::Lists lists;
     for (int i = 0; i < int(deps.size()); ++i) {
-        for (const StaffMember &m : staff[i])
+        for (const timeacc::StaffMember &m : staff.value(deps[i].code))
             discipline::check({deps[i].name, m.tabn, m.fio, data.jobNames.value(m.professionId), m.vip},
                               data.days.value(m.userId), discipline::Rules(), lists);
     }
     disturb::Titles titles;
     titles.date = date;
-    disturb::write(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Late.xlsx"), out.filePath(QStringLiteral("late.xlsx")), titles, lists);
+    save("Template_Late.xlsx", "late.xlsx", [&](common::Workbook &wb) { disturb::fill(wb, titles, lists); });
     const double late = t.elapsed() / 1000.0;
     std::printf("violators lists, %lld departments, %d employee places, %s: %.2f s (goal <= 1 s); rows: late %lld, "
                 "early %lld, absent %lld, off-schedule %lld, errors %lld\n",
@@ -105,16 +117,16 @@ int main(int argc, char **argv)
     for (int i = 0; i < int(deps.size()); ++i) {
         present::Department row;
         row.name = deps[i].name;
-        row.counts.staff = int(staff[i].size());
+        const QVector<timeacc::StaffMember> people = staff.value(deps[i].code);
+        row.counts.staff = int(people.size());
         QStringList errors;
-        for (const StaffMember &m : staff[i])
+        for (const timeacc::StaffMember &m : people)
             presence::judge({deps[i].name, m.tabn, m.fio, data.jobOnDate.value(m.userId), m.vip}, data.days.value(m.userId),
                             moment, true, row.counts, row.lists, errors);
         present += row.counts.inSched + row.counts.outSched;
         rows.append(row);
     }
-    present::write(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Present.xlsx"), out.filePath(QStringLiteral("present.xlsx")),
-                   {time, QString(), true}, rows);
+    save("Template_Present.xlsx", "present.xlsx", [&](common::Workbook &wb) { present::fill(wb, {time, QString(), true}, rows); });
     const double pres = t.elapsed() / 1000.0;
     std::printf("presence at %s %s, %lld departments, %d employee places: %.2f s (goal <= 1 s); present %d\n",
                 qPrintable(date.toString(QStringLiteral("dd.MM.yyyy"))), qPrintable(time), (long long)deps.size(), people,

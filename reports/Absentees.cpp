@@ -3,8 +3,6 @@
 #include "timeacc/TimeMath.h"
 
 #include "common/DayCount.h"
-#include "common/WorkbookFiles.h"
-#include "core/TMainDM.h"
 
 #include <QDateTime>
 
@@ -188,13 +186,12 @@ QString fileName(const QDate &date, const QString &department)
     QString name = QStringLiteral("Рапорт об отсутствующих ") + date.toString(QStringLiteral("dd.MM.yyyy"));
     if (!department.isEmpty())
         name += QLatin1Char(' ') + department;
-    return TMainDM::DelForbidSimbol(name) + QStringLiteral(".xlsx");
+    return name;
 }
 
-void write(const QString &templatePath, const QString &output, const QDate &date, bool rus, const QVector<Type> &types,
-           const QVector<Node> &nodes, const QVector<TableRow> &rows)
+void fill(common::Workbook &wb, const QDate &date, bool rus, const QVector<Type> &types, const QVector<Node> &nodes,
+          const QVector<TableRow> &rows)
 {
-    common::Workbook wb = common::Workbook::open(templatePath);
     common::Worksheet &s1 = wb.sheet(1);
     common::Worksheet &s2 = wb.sheet(2);
     common::Worksheet &s3 = wb.sheet(3);
@@ -294,8 +291,6 @@ void write(const QString &templatePath, const QString &output, const QDate &date
     }
     s1.deleteRange(common::Range(5, 1, 6, n), common::Worksheet::Shift::Up);
     s2.deleteRange(common::Range(QStringLiteral("A4:D5")), common::Worksheet::Shift::Up);
-    common::prepareTargetFile(output);
-    wb.save(output);
 }
 
 } // namespace reports::absentees

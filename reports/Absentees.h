@@ -79,12 +79,11 @@ struct TableRow
 // `grandTotal`. Totals are kept per level of the tree, however deep.
 QVector<TableRow> table(const QVector<Node> &nodes, int columns, int levels, bool grandTotal);
 
-// "Рапорт об отсутствующих dd.mm.yyyy[ department].xlsx", the whole name cleaned.
+// "Рапорт об отсутствующих dd.mm.yyyy[ department]", before the run service cleans it.
 QString fileName(const QDate &date, const QString &department);
 
-// Writes the workbook from the template's copy in memory to `output` (common::WorkbookError as
-// reports/DisturbBook.h says).
-void write(const QString &templatePath, const QString &output, const QDate &date, bool rus, const QVector<Type> &types,
-           const QVector<Node> &nodes, const QVector<TableRow> &rows);
+// Fills the template's workbook: sheet 1 the table, 2 the persons, 3 the data problems.
+void fill(common::Workbook &wb, const QDate &date, bool rus, const QVector<Type> &types, const QVector<Node> &nodes,
+          const QVector<TableRow> &rows);
 
 } // namespace reports::absentees

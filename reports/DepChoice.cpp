@@ -101,23 +101,17 @@ void DepChoice::remember() const
     GIniFile->writeBool(m_section, QStringLiteral("Вложенные"), ChIn->isChecked());
 }
 
-QVector<Department> DepChoice::departments() const
+QList<timeacc::Department> DepChoice::departments() const
 {
-    QVector<Department> out;
-    if (allDepartments()) {
-        if (const QTreeWidget *tree = core::mainTreeDep()) {
-            for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it)
-                out.append({(*it)->data(0, core::DepCodeRole).toInt(), (*it)->text(0)});
-        }
-    } else if (department() != 0) {
-        if (ChIn->isChecked()) {
-            db::Transaction &tr = MainDM->pFIBTrUrvSel;
-            out = withDescendants(core::loadStructure(MainDM->pFIBdbUrv, tr), department(), departmentName());
-        } else {
-            out.append({department(), departmentName()});
-        }
-    }
-    return eachOnce(out);
+    db::Connection &conn = MainDM->pFIBdbUrv;
+    db::Transaction &tr = MainDM->pFIBTrUrvSel;
+    if (allDepartments())
+        return timeacc::operatorTree(conn, tr, GOperDeps);
+    if (department() == 0)
+        return {};
+    if (ChIn->isChecked())
+        return timeacc::withDescendants(conn, tr, department());
+    return {{department(), departmentName()}};
 }
 
 QVector<TreeDepartment> DepChoice::departmentTree(bool *singleRoot) const
@@ -177,10 +171,12 @@ void DepChoice::ComboDepChange()
         RBDep->setChecked(true);
 }
 
-bool staffByName()
+timeacc::StaffOrder staffOrder()
 {
-    return !GIniFile || GIniFile->readString(QStringLiteral("Отчеты"), QStringLiteral("Сортировка"), QStringLiteral("FIO"))
-                            == QLatin1String("FIO");
+    const QString sort = GIniFile ? GIniFile->readString(QStringLiteral("Отчеты"), QStringLiteral("Сортировка"),
+                                                         QStringLiteral("FIO"))
+                                  : QStringLiteral("FIO");
+    return timeacc::StaffOrder::fromSetting(sort, timeacc::NameOrder::FullName);
 }
 
 } // namespace reports

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "reports/DateStaff.h"
+#include "reports/TreeWalk.h"
+#include "timeacc/ReportRun.h"
 
 #include <QGroupBox>
 
@@ -37,8 +38,9 @@ public:
 
     // Remembers the shown department and the box (when a department is shown).
     void remember() const;
-    // The departments of the run, each once; throws db::Error.
-    QVector<Department> departments() const;
+    // The departments of the run, each once: the operator's tree, the shown department with
+    // every department below it, or the shown department alone. Throws db::Error.
+    QList<timeacc::Department> departments() const;
 
     // The departments as a tree walk: the operator's tree for all departments (a department
     // met again is left out), the subtree of the shown department with the box, or the shown
@@ -53,7 +55,7 @@ private:
     QString m_section;
 };
 
-// "Сортировка" of section "Отчеты": true for "FIO" (the default).
-bool staffByName();
+// The staff order of the settings ("Отчеты" / "Сортировка", "FIO" by default), by full name.
+timeacc::StaffOrder staffOrder();
 
 } // namespace reports

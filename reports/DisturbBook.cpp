@@ -1,7 +1,5 @@
 #include "reports/DisturbBook.h"
 
-#include "common/WorkbookFiles.h"
-#include "core/TMainDM.h"
 
 namespace reports::disturb {
 
@@ -11,7 +9,7 @@ QString fileName(const QString &department, const QDate &date)
     if (!department.isEmpty())
         name += department + QLatin1Char(' ');
     name += date.toString(QStringLiteral("dd.MM.yyyy"));
-    return TMainDM::DelForbidSimbol(name) + QStringLiteral(".xlsx");
+    return name;
 }
 
 namespace {
@@ -32,9 +30,8 @@ void writeList(common::Worksheet &sheet, int columns, const QVector<discipline::
 
 } // namespace
 
-void write(const QString &templatePath, const QString &output, const Titles &t, const discipline::Lists &lists)
+void fill(common::Workbook &wb, const Titles &t, const discipline::Lists &lists)
 {
-    common::Workbook wb = common::Workbook::open(templatePath);
     common::Worksheet &late = wb.sheet(QStringLiteral("Late"));
     common::Worksheet &goHome = wb.sheet(QStringLiteral("GoHome"));
     common::Worksheet &absent = wb.sheet(QStringLiteral("Absent"));
@@ -79,9 +76,6 @@ void write(const QString &templatePath, const QString &output, const Titles &t, 
     writeList(absent, 7, lists.absent);
     writeList(goHome, 12, lists.goHome);
     writeList(shedul, 9, lists.shedul);
-
-    common::prepareTargetFile(output);
-    wb.save(output);
 }
 
 } // namespace reports::disturb

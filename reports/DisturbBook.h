@@ -19,13 +19,11 @@ struct Titles
     int roomOut = 0;      // the same after the end (A3 of "GoHome")
 };
 
-// "Списки нарушителей [department ]dd.mm.yyyy.xlsx", the whole name cleaned of characters
-// that file names may not hold.
+// "Списки нарушителей [department ]dd.mm.yyyy": the workbook's name before the run service
+// cleans it of characters that file names may not hold.
 QString fileName(const QString &department, const QDate &date);
 
-// Fills the template's copy in memory and saves it to `output` (the file appears only when
-// complete). common::WorkbookError: FileNotFound, Damaged or NoSheet for the template,
-// CannotWrite or InUse for the output.
-void write(const QString &templatePath, const QString &output, const Titles &titles, const discipline::Lists &lists);
+// Fills the template's workbook (common::WorkbookError NoSheet when a sheet is missing).
+void fill(common::Workbook &wb, const Titles &titles, const discipline::Lists &lists);
 
 } // namespace reports::disturb

@@ -1,7 +1,5 @@
 #include "reports/PresentBook.h"
 
-#include "common/WorkbookFiles.h"
-#include "core/TMainDM.h"
 
 #include <QDateTime>
 
@@ -12,7 +10,7 @@ QString fileName(const QDateTime &moment, const QString &department)
     QString name = QStringLiteral("Наличие сотрудников ") + moment.toString(QStringLiteral("dd.MM.yyyy hh_mm"));
     if (!department.isEmpty())
         name += QLatin1Char(' ') + department;
-    return TMainDM::DelForbidSimbol(name) + QStringLiteral(".xlsx");
+    return name;
 }
 
 namespace {
@@ -36,9 +34,8 @@ void writeList(common::Worksheet &sheet, int &row, const QString &department, co
 
 } // namespace
 
-void write(const QString &templatePath, const QString &output, const Titles &t, const QVector<Department> &deps)
+void fill(common::Workbook &wb, const Titles &t, const QVector<Department> &deps)
 {
-    common::Workbook wb = common::Workbook::open(templatePath);
     common::Worksheet &rep = wb.sheet(QStringLiteral("Rep"));
     common::Worksheet &absent = wb.sheet(QStringLiteral("Absent"));
     common::Worksheet &shedul = wb.sheet(QStringLiteral("Shedul"));
@@ -112,9 +109,6 @@ void write(const QString &templatePath, const QString &output, const Titles &t, 
         writeList(present, rowP, d.name, d.lists.present);
         writeList(ill, rowI, d.name, d.lists.ill);
     }
-
-    common::prepareTargetFile(output);
-    wb.save(output);
 }
 
 } // namespace reports::present

@@ -24,12 +24,10 @@ struct Titles
     bool rus = true;
 };
 
-// "Наличие сотрудников dd.mm.yyyy hh_nn[ department].xlsx", the whole name cleaned.
+// "Наличие сотрудников dd.mm.yyyy hh_nn[ department]", before the run service cleans it.
 QString fileName(const QDateTime &moment, const QString &department);
 
-// Fills the template's copy in memory and saves it to `output` (common::WorkbookError as
-// reports/DisturbBook.h says).
-void write(const QString &templatePath, const QString &output, const Titles &titles,
-           const QVector<Department> &departments);
+// Fills the template's workbook (common::WorkbookError NoSheet when a sheet is missing).
+void fill(common::Workbook &wb, const Titles &titles, const QVector<Department> &departments);
 
 } // namespace reports::present

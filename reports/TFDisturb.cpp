@@ -5,17 +5,14 @@
 #include "reports/DisturbBook.h"
 
 #include "common/Clock.h"
-#include "core/ErrorReport.h"
+#include "timeacc/TFReportRun.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
-#include "core/ReportOpen.h"
-#include "core/TFErrList.h"
 #include "core/TMainDM.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -111,17 +107,14 @@ TFDisturb::TFDisturb(QWidget *parent)
     connect(CEPIn, &QSpinBox::valueChanged, this, [this] { RGLate->button(0)->setChecked(true); });
     connect(CEROut, &QSpinBox::valueChanged, this, [this] { RGGoHome->button(0)->setChecked(true); });
     connect(BBNext, &QPushButton::clicked, this, &TFDisturb::BBNextClick);
-    connect(BBClose, &QPushButton::clicked, this, [this] {
-        if (!m_running)
-            reject();
-    });
+    connect(BBClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFDisturb::~TFDisturb() = default;
 
 void TFDisturb::BBNextClick()
 {
-    if (m_running)
+    if (TFReportRun::isBusy(this))
         return;   // one run at a time
     m_last.clear();
     m_errors.clear();
@@ -135,11 +128,6 @@ void TFDisturb::BBNextClick()
         core::showInformation(QStringLiteral("Укажите подразделение!"), this);
         return;
     }
-    const QString templatePath = GProgDir + QStringLiteral("Template_Late.xlsx");
-    if (!QFileInfo::exists(templatePath)) {
-        core::showInformation(QStringLiteral("Шаблон отчета 'Template_Late.xlsx' не найден!"), this);
-        return;
-    }
     discipline::Rules rules;
     rules.lateFromSchedule = RGLate->checkedId() != 0;
     rules.lateMinutes = CEPIn->value();
@@ -147,53 +135,48 @@ void TFDisturb::BBNextClick()
     rules.earlyMinutes = CEROut->value();
     rules.rus = GRusLang;
 
-    m_running = true;
-    BBNext->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto done = qScopeGuard([this] {
-        QApplication::restoreOverrideCursor();
-        m_running = false;
-        BBNext->setEnabled(true);
-        LL->clear();
-        PBar->setValue(0);
-    });
-    auto serve = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-
-    discipline::Lists lists;
-    QString output;
+    timeacc::RunSetup setup;
+    setup.progDir = GProgDir;
+    setup.reportsPath = GReportsPath;
+    setup.templateName = QStringLiteral("Template_Late.xlsx");
+    setup.templateMissing = QStringLiteral("Шаблон отчета 'Template_Late.xlsx' не найден!");
+    setup.wrongTemplate = QStringLiteral("Шаблон не верного формата! Обратитесь к администратору.");
+    setup.sheets = {QStringLiteral("Late"), QStringLiteral("GoHome"), QStringLiteral("Absent"), QStringLiteral("Shedul")};
+    setup.openFailed = QStringLiteral("Не удается вызвать MS Excel!");
+    TFReportRun busy(this, LL, PBar, setup.openFailed);
+    timeacc::ReportRun run(setup, busy.hooks());
+    if (!run.checkTemplate())
+        return;
     try {
-        const QVector<Department> deps = Dep->departments();
+        const QList<timeacc::Department> deps = Dep->departments();
         if (deps.isEmpty()) {
             core::showInformation(QStringLiteral("Нет подразделений для отчета!"), this);
             return;
         }
         db::Connection &conn = MainDM->pFIBdbUrv;
         db::Transaction &tr = MainDM->pFIBTrUrvSel;
-        const bool byName = staffByName();
-        QVector<QVector<StaffMember>> staff;
+        run.status(QStringLiteral("Чтение данных ..."));
+        QList<int> codes;
+        for (const timeacc::Department &d : deps)
+            codes.append(d.code);
+        const auto staff = timeacc::loadDepartmentStaff(conn, tr, codes, dr, dr, staffOrder());
         QVector<int> users;
-        PBar->setMaximum(int(deps.size()));
-        for (const Department &d : deps) {
-            LL->setText(d.name);
-            staff.append(staffOf(conn, tr, d.code, dr, byName));
-            for (const StaffMember &m : staff.last())
+        for (const auto &list : staff) {
+            for (const timeacc::StaffMember &m : list)
                 users.append(m.userId);
-            PBar->setValue(PBar->value() + 1);
-            serve();
         }
-        LL->setText(QStringLiteral("Чтение событий ..."));
-        serve();
         const DateData data = loadDate(conn, tr, users, dr);
-        for (int i = 0; i < int(deps.size()); ++i) {
-            LL->setText(deps[i].name);
-            PBar->setMaximum(std::max(1, int(staff[i].size())));
-            PBar->setValue(0);
-            for (const StaffMember &m : staff[i]) {
-                const Person who{deps[i].name, m.tabn, m.fio, data.jobNames.value(m.professionId), m.vip};
+        discipline::Lists lists;
+        for (const timeacc::Department &d : deps) {
+            run.status(d.name);
+            const QVector<timeacc::StaffMember> people = staff.value(d.code);
+            for (int i = 0; i < int(people.size()); ++i) {
+                const timeacc::StaffMember &m = people[i];
+                const Person who{d.name, m.tabn, m.fio, data.jobNames.value(m.professionId), m.vip};
                 discipline::check(who, data.days.value(m.userId), rules, lists);
-                PBar->setValue(PBar->value() + 1);
+                if (i % 50 == 0)
+                    run.progress(i, int(people.size()));
             }
-            serve();
         }
         disturb::Titles titles;
         titles.date = dr;
@@ -201,36 +184,16 @@ void TFDisturb::BBNextClick()
         titles.rus = GRusLang;
         titles.roomIn = !rules.lateFromSchedule && rules.lateMinutes < 0 ? rules.lateMinutes : 0;
         titles.roomOut = !rules.earlyFromSchedule && rules.earlyMinutes < 0 ? rules.earlyMinutes : 0;
-        const QString dir = GReportsPath.isEmpty() ? GProgDir : GReportsPath;
-        output = m_names.claim(dir + disturb::fileName(titles.department, dr));
-        LL->setText(QStringLiteral("Запись отчета ..."));
-        serve();
-        disturb::write(templatePath, output, titles, lists);
-    } catch (const common::WorkbookError &e) {
-        switch (e.kind()) {
-        case common::WorkbookError::Kind::FileNotFound:
-            core::showInformation(QStringLiteral("Шаблон отчета 'Template_Late.xlsx' не найден!"), this);
-            break;
-        case common::WorkbookError::Kind::Damaged:
-        case common::WorkbookError::Kind::NoSheet:
-            core::showInformation(QStringLiteral("Шаблон не верного формата! Обратитесь к администратору."), this);
-            break;
-        default:
-            core::showError(QStringLiteral("Не удалось создать файл \"") + output + QStringLiteral("\"!\n") + e.message(), this);
-            break;
-        }
-        return;
+        run.status(QStringLiteral("Запись отчета ..."));
+        m_last = run.makeWorkbook(disturb::fileName(titles.department, dr), QString(), [&](common::Workbook &wb) {
+            disturb::fill(wb, titles, lists);
+            for (const QString &e : std::as_const(lists.errors))
+                run.addError(e);
+        });
+        m_errors = m_last.isEmpty() ? QStringList() : lists.errors;
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Ошибка при формировании отчета: "), e), this);
         return;
     }
-    m_last = output;
-    m_errors = lists.errors;
-    if (!lists.errors.isEmpty()) {
-        TFErrList err(this);
-        for (const QString &l : std::as_const(lists.errors))
-            err.addLine(l);
-        err.exec();
-    }
-    core::openReport(output, QStringLiteral("Не удается вызвать MS Excel!"), core::MessageKind::Information, this);
+    run.finish();
 }

@@ -2,8 +2,6 @@
 
 #include "reports/Discipline.h"
 
-#include "common/WorkbookFiles.h"
-
 #include <QDialog>
 
 class QButtonGroup;
@@ -49,8 +47,6 @@ public:
     void BBNextClick();
 
 private:
-    bool m_running = false;
     QString m_last;
     QStringList m_errors;
-    common::ReportFileNames m_names;
 };

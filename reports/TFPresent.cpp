@@ -6,22 +6,19 @@
 #include "reports/PresentBook.h"
 
 #include "common/Clock.h"
+#include "timeacc/TFReportRun.h"
 #include "common/DayCount.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
-#include "core/ReportOpen.h"
-#include "core/TFErrList.h"
 #include "core/TMainDM.h"
 
 #include <QApplication>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 using namespace reports;
@@ -73,18 +70,15 @@ TFPresent::TFPresent(QWidget *parent)
     lay->addWidget(PBar);
 
     connect(BBCreate, &QPushButton::clicked, this, &TFPresent::BBCreateClick);
-    connect(BBClose, &QPushButton::clicked, this, [this] {
-        if (!m_running)
-            reject();
-    });
+    connect(BBClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFPresent::~TFPresent() = default;
 
 void TFPresent::BBCreateClick()
 {
-    if (m_running)
-        return;
+    if (TFReportRun::isBusy(this))
+        return;   // one run at a time
     m_last.clear();
     m_errors.clear();
     Dep->remember();
@@ -98,102 +92,78 @@ void TFPresent::BBCreateClick()
         core::showInformation(QStringLiteral("Укажите подразделение!"), this);
         return;
     }
-    const QString templatePath = GProgDir + QStringLiteral("Template_Present.xlsx");
-    if (!QFileInfo::exists(templatePath)) {
-        core::showInformation(QStringLiteral("Шаблон отчёта не найден!"), this);
-        return;
-    }
     const QDateTime when = common::fromDayCount(t);
 
-    m_running = true;
-    BBCreate->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto done = qScopeGuard([this] {
-        QApplication::restoreOverrideCursor();
-        m_running = false;
-        BBCreate->setEnabled(true);
-        LL->clear();
-        PBar->setValue(0);
-    });
-    auto serve = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-
-    QStringList errors{QStringLiteral("Список ошибок при составлении отчета \"Наличие сотрудников на рабочих местах\" ")
-                           + d.toString(QStringLiteral("dd.MM.yyyy")),
-                       QString()};
-    QString output;
+    timeacc::RunSetup setup;
+    setup.progDir = GProgDir;
+    setup.reportsPath = GReportsPath;
+    setup.templateName = QStringLiteral("Template_Present.xlsx");
+    setup.templateMissing = QStringLiteral("Шаблон отчёта не найден!");
+    setup.wrongTemplate = QStringLiteral("Шаблон неверного формата! Обратитесь к администратору.");
+    setup.sheets = {QStringLiteral("Rep"), QStringLiteral("Absent"), QStringLiteral("Shedul"), QStringLiteral("Present"),
+                    QStringLiteral("Ill")};
+    setup.openFailed = QStringLiteral("Не удается вызвать MS Excel!");
+    TFReportRun busy(this, LL, PBar, setup.openFailed);
+    timeacc::ReportRun run(setup, busy.hooks());
+    if (!run.checkTemplate())
+        return;
     try {
-        LL->setText(QStringLiteral("Идет построение отчета ..."));
-        serve();
-        const QVector<Department> deps = Dep->departments();
+        run.status(QStringLiteral("Идет построение отчета ..."));
+        const QList<timeacc::Department> deps = Dep->departments();
         if (deps.isEmpty()) {
             core::showInformation(QStringLiteral("Нет подразделений для отчета!"), this);
             return;
         }
         db::Connection &conn = MainDM->pFIBdbUrv;
         db::Transaction &tr = MainDM->pFIBTrUrvSel;
-        const bool byName = staffByName();
-        QVector<QVector<StaffMember>> staff;
+        QList<int> codes;
+        for (const timeacc::Department &dep : deps)
+            codes.append(dep.code);
+        const auto staff = timeacc::loadDepartmentStaff(conn, tr, codes, d, d, staffOrder());
         QVector<int> users;
-        PBar->setMaximum(int(deps.size()));
-        for (const Department &dep : deps) {
-            LL->setText(dep.name);
-            staff.append(staffOf(conn, tr, dep.code, d, byName));
-            for (const StaffMember &m : staff.last())
+        for (const auto &list : staff) {
+            for (const timeacc::StaffMember &m : list)
                 users.append(m.userId);
-            PBar->setValue(PBar->value() + 1);
-            serve();
         }
         const DateData data = loadDate(conn, tr, users, d);
+        QStringList errors;
         QVector<present::Department> rows;
-        for (int i = 0; i < int(deps.size()); ++i) {
-            LL->setText(deps[i].name);
+        for (int k = 0; k < int(deps.size()); ++k) {
+            const timeacc::Department &dep = deps[k];
+            run.status(dep.name);
+            run.progress(k, int(deps.size()));
+            const QVector<timeacc::StaffMember> people = staff.value(dep.code);
             present::Department row;
-            row.name = deps[i].name;
-            row.counts.staff = int(staff[i].size());
+            row.name = dep.name;
+            row.counts.staff = int(people.size());
             QStringList depErrors;
-            for (const StaffMember &m : staff[i]) {
-                const Person who{deps[i].name, m.tabn, m.fio, data.jobOnDate.value(m.userId), m.vip};
+            for (const timeacc::StaffMember &m : people) {
+                const Person who{dep.name, m.tabn, m.fio, data.jobOnDate.value(m.userId), m.vip};
                 presence::judge(who, data.days.value(m.userId), t, GRusLang, row.counts, row.lists, depErrors);
             }
             if (!depErrors.isEmpty())
-                errors << QString() << deps[i].name << depErrors;
+                errors << QString() << dep.name << depErrors;
             rows.append(row);
-            serve();
         }
         present::Titles titles;
         titles.moment = when.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
         titles.department = Dep->allDepartments() ? QString() : Dep->departmentName();
         titles.rus = GRusLang;
-        const QString dir = GReportsPath.isEmpty() ? GProgDir : GReportsPath;
-        output = m_names.claim(dir + present::fileName(when, titles.department));
-        LL->setText(QStringLiteral("Запись отчета ..."));
-        serve();
-        present::write(templatePath, output, titles, rows);
-    } catch (const common::WorkbookError &e) {
-        switch (e.kind()) {
-        case common::WorkbookError::Kind::FileNotFound:
-            core::showInformation(QStringLiteral("Шаблон отчёта не найден!"), this);
-            break;
-        case common::WorkbookError::Kind::Damaged:
-        case common::WorkbookError::Kind::NoSheet:
-            core::showInformation(QStringLiteral("Шаблон неверного формата! Обратитесь к администратору."), this);
-            break;
-        default:
-            core::showWarning(QStringLiteral("Не удалось создать файл \"") + output + QStringLiteral("\"!\n") + e.message(), this);
-            break;
-        }
-        return;
+        run.status(QStringLiteral("Запись отчета ..."));
+        m_last = run.makeWorkbook(present::fileName(when, titles.department), QString(), [&](common::Workbook &wb) {
+            present::fill(wb, titles, rows);
+            if (!errors.isEmpty()) {
+                run.addError(QStringLiteral("Список ошибок при составлении отчета \"Наличие сотрудников на рабочих местах\" ")
+                             + d.toString(QStringLiteral("dd.MM.yyyy")));
+                for (const QString &e : std::as_const(errors))
+                    run.addError(e);
+            }
+        });
+        if (!m_last.isEmpty() && !errors.isEmpty())
+            m_errors = QStringList{QString()} + errors;
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Ошибка при формировании отчета: "), e), this);
         return;
     }
-    m_last = output;
-    m_errors = errors;
-    if (errors.size() > 2) {
-        TFErrList err(this);
-        for (const QString &l : std::as_const(errors))
-            err.addLine(l);
-        err.exec();
-    }
-    core::openReport(output, QStringLiteral("Не удается вызвать MS Excel!"), core::MessageKind::Information, this);
+    run.finish();
 }

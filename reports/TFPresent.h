@@ -1,7 +1,5 @@
 #pragma once
 
-#include "common/WorkbookFiles.h"
-
 #include <QDialog>
 
 class QDateEdit;
@@ -41,8 +39,6 @@ public:
     void BBCreateClick();
 
 private:
-    bool m_running = false;
     QString m_last;
     QStringList m_errors;
-    common::ReportFileNames m_names;
 };

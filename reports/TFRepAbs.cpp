@@ -5,23 +5,21 @@
 #include "reports/DepChoice.h"
 
 #include "common/Clock.h"
+#include "timeacc/TFReportRun.h"
 #include "common/IniFile.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
-#include "core/ReportOpen.h"
 #include "core/TMainDM.h"
 #include "db/Query.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -83,10 +81,7 @@ TFRepAbs::TFRepAbs(QWidget *parent)
     lay->addWidget(PBar);
 
     connect(BBNext, &QPushButton::clicked, this, &TFRepAbs::BBNextClick);
-    connect(BBClose, &QPushButton::clicked, this, [this] {
-        if (!m_running)
-            reject();
-    });
+    connect(BBClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFRepAbs::~TFRepAbs()
@@ -99,7 +94,7 @@ TFRepAbs::~TFRepAbs()
 
 void TFRepAbs::BBNextClick()
 {
-    if (m_running)
+    if (TFReportRun::isBusy(this))
         return;   // one run at a time
     m_last.clear();
     const QDate dr = DEDat->date();
@@ -111,24 +106,19 @@ void TFRepAbs::BBNextClick()
         core::showError(QStringLiteral("Укажите подразделение!"), this);
         return;
     }
-    const QString templatePath = GProgDir + QStringLiteral("Template_Absent.xlsx");
-    if (!QFileInfo::exists(templatePath)) {
-        core::showError(QStringLiteral("Шаблон отчёта не найден!"), this);
-        return;
-    }
-    m_running = true;
-    BBNext->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto done = qScopeGuard([this] {
-        QApplication::restoreOverrideCursor();
-        m_running = false;
-        BBNext->setEnabled(true);
-        LL->clear();
-        PBar->setValue(0);
-    });
-    auto serve = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    Dep->remember();
 
-    QString output;
+    timeacc::RunSetup setup;
+    setup.progDir = GProgDir;
+    setup.reportsPath = GReportsPath;
+    setup.templateName = QStringLiteral("Template_Absent.xlsx");
+    setup.templateMissing = QStringLiteral("Шаблон отчёта не найден!");
+    setup.wrongTemplate = QStringLiteral("Шаблон неверного формата! Обратитесь к администратору.");
+    setup.openFailed = QStringLiteral("Нет связи с MS Excel!");
+    TFReportRun busy(this, LL, PBar, setup.openFailed);
+    timeacc::ReportRun run(setup, busy.hooks());
+    if (!run.checkTemplate())
+        return;
     try {
         bool singleRoot = false;
         const QVector<TreeDepartment> tree = Dep->departmentTree(&singleRoot);
@@ -146,57 +136,43 @@ void TFRepAbs::BBNextClick()
                 types.append({q.value(0).toInt(), q.value(1).toString()});
         }
         const bool holiday = MainDM->CheckHol(dr);
-        const bool byName = staffByName();
-        QVector<QVector<StaffMember>> staff;
+        QList<int> codes;
+        for (const TreeDepartment &d : tree)
+            codes.append(d.dep.code);
+        run.status(QStringLiteral("Чтение данных ..."));
+        const auto staff = timeacc::loadDepartmentStaff(conn, tr, codes, dr, dr, staffOrder());
         QVector<int> users;
-        PBar->setMaximum(int(tree.size()));
-        for (const TreeDepartment &d : tree) {
-            LL->setText(d.dep.name + QStringLiteral(" ..."));
-            staff.append(staffOf(conn, tr, d.dep.code, dr, byName));
-            for (const StaffMember &m : staff.last())
+        for (const auto &list : staff) {
+            for (const timeacc::StaffMember &m : list)
                 users.append(m.userId);
-            PBar->setValue(PBar->value() + 1);
-            serve();
         }
         const DateData data = loadDate(conn, tr, users, dr);
         QVector<absentees::Node> nodes;
         for (int i = 0; i < int(tree.size()); ++i) {
+            run.status(tree[i].dep.name + QStringLiteral(" ..."));
+            run.progress(i, int(tree.size()));
+            const QVector<timeacc::StaffMember> people = staff.value(tree[i].dep.code);
             absentees::Node n;
             n.level = tree[i].level;
             n.hasChildren = tree[i].hasChildren;
             n.name = tree[i].dep.name;
             n.path = tree[i].path;
-            n.data.counts.staff = int(staff[i].size());
-            for (const StaffMember &m : staff[i])
-                absentees::judge(m.fio, m.tabn, data.days.value(m.userId), types, holiday, GRusLang, n.data);
+            n.data.counts.staff = int(people.size());
             n.data.counts.byType.resize(types.size());
+            for (const timeacc::StaffMember &m : people)
+                absentees::judge(m.fio, m.tabn, data.days.value(m.userId), types, holiday, GRusLang, n.data);
             nodes.append(n);
         }
         const bool grand = Dep->allDepartments() && !singleRoot;
         const QVector<absentees::TableRow> rows = absentees::table(nodes, int(types.size()) + 7, CElev->value(), grand);
-        const QString dir = GReportsPath.isEmpty() ? GProgDir : GReportsPath;
-        output = m_names.claim(dir + absentees::fileName(dr, Dep->allDepartments() ? QString() : Dep->departmentName()));
-        LL->setText(QStringLiteral("Запись отчета ..."));
-        serve();
-        absentees::write(templatePath, output, dr, GRusLang, types, nodes, rows);
-    } catch (const common::WorkbookError &e) {
-        switch (e.kind()) {
-        case common::WorkbookError::Kind::FileNotFound:
-            core::showError(QStringLiteral("Шаблон отчёта не найден!"), this);
-            break;
-        case common::WorkbookError::Kind::Damaged:
-        case common::WorkbookError::Kind::NoSheet:
-            core::showError(QStringLiteral("Шаблон неверного формата! Обратитесь к администратору."), this);
-            break;
-        default:
-            core::showError(QStringLiteral("Не удается создать файл ") + output + QStringLiteral("! Ошибка:\n") + e.message(), this);
-            break;
-        }
-        return;
+        run.status(QStringLiteral("Запись отчета ..."));
+        m_last = run.makeWorkbook(absentees::fileName(dr, Dep->allDepartments() ? QString() : Dep->departmentName()),
+                                  QString(), [&](common::Workbook &wb) {
+                                      absentees::fill(wb, dr, GRusLang, types, nodes, rows);
+                                  });
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Ошибка при формировании отчета: "), e), this);
         return;
     }
-    m_last = output;
-    core::openReport(output, QStringLiteral("Нет связи с MS Excel!"), core::MessageKind::Error, this);
+    run.finish();
 }

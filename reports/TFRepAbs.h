@@ -1,7 +1,5 @@
 #pragma once
 
-#include "common/WorkbookFiles.h"
-
 #include <QDialog>
 
 class QDateEdit;
@@ -38,7 +36,5 @@ public:
     void BBNextClick();
 
 private:
-    bool m_running = false;
     QString m_last;
-    common::ReportFileNames m_names;
 };

@@ -9,18 +9,19 @@
 #include "reports/DepChoice.h"
 #include "reports/TFDisturb.h"
 #include "reports/TFPresent.h"
+#include "timeacc/TFReportRun.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -64,17 +65,6 @@ for row in ws.iter_rows(min_row=int(sys.argv[3])):
     if (py.exitCode() != 0)
         return {QString::fromUtf8(py.readAllStandardError())};
     return out.isEmpty() ? QStringList() : out.split(u'\n');
-}
-
-// Closes the error list (or any modal window) the run shows at its end.
-void closeModalSoon()
-{
-    QTimer::singleShot(0, [] {
-        if (QWidget *w = QApplication::activeModalWidget())
-            w->close();
-        else
-            closeModalSoon();
-    });
 }
 
 } // namespace
@@ -175,15 +165,16 @@ private Q_SLOTS:
     {
         core::MessageScript msgs;
         core::ReportOpenScript opened;
+        ErrorListScript lists;
         TFDisturb w;
         w.DEDat->setDate(Day);
         w.Dep->RBAll->click();
-        closeModalSoon();
         w.BBNextClick();
         QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
         QCOMPARE(opened.opened(), QStringList{w.lastReport()});
         QCOMPARE(QFileInfo(w.lastReport()).fileName(), u"Списки нарушителей 10.03.2026.xlsx"_s);
         QCOMPARE(w.lastErrors(), QStringList{u"Склад/Цех:2. Григорьев Иван Иванович - не выдана карта 10.03.2026"_s});
+        QCOMPARE(lists.shown(), QList<QStringList>{w.lastErrors()});
 
         const QString f = w.lastReport();
         QCOMPARE(readBack(f, u"Late"_s, 1).mid(0, 1), QStringList{u"Список опоздавших  10.03.2026"_s});
@@ -201,10 +192,10 @@ private Q_SLOTS:
     {
         core::MessageScript msgs;
         core::ReportOpenScript opened;
+        ErrorListScript lists;
         TFDisturb w;
         w.DEDat->setDate(Day);
         w.Dep->setDepartment(11);
-        closeModalSoon();
         w.BBNextClick();
         QCOMPARE(QFileInfo(w.lastReport()).fileName(), u"Списки нарушителей СкладЦех2 10.03.2026.xlsx"_s);
         QCOMPARE(readBack(w.lastReport(), u"Absent"_s, 2).value(0), u"Склад/Цех:2"_s);
@@ -234,28 +225,28 @@ private Q_SLOTS:
         QCOMPARE(msgs.texts(), QStringList{u"Некорректные дата-время!"_s});
         // An operator who sees no department at all.
         msgs.clear();
-        tree.clear();
+        GOperDeps = QString();
         p.MEn->setText(u"10:00"_s);
         p.Dep->RBAll->click();
         p.BBCreateClick();
         QCOMPARE(msgs.texts(), QStringList{u"Нет подразделений для отчета!"_s});
         QVERIFY(opened.opened().isEmpty());
-        QVERIFY(!QFileInfo::exists(GReportsPath));
+        QVERIFY(QDir(GReportsPath).entryList(QDir::Files).isEmpty());
     }
 
     void presenceOfAllDepartments()
     {
         core::MessageScript msgs;
         core::ReportOpenScript opened;
+        ErrorListScript lists;
         TFPresent w;
         w.DE1->setDate(Day);
         w.MEn->setText(u"10:00"_s);
         w.Dep->RBAll->click();
-        closeModalSoon();
         w.BBCreateClick();
         QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
         QCOMPARE(QFileInfo(w.lastReport()).fileName(), u"Наличие сотрудников 10.03.2026 10_00.xlsx"_s);
-        QCOMPARE(w.lastErrors().mid(2), (QStringList{QString(), u"Склад/Цех:2"_s, u"Григорьев Иван Иванович - не выдана карта 10.03.2026"_s}));
+        QCOMPARE(w.lastErrors().mid(1), (QStringList{QString(), u"Склад/Цех:2"_s, u"Григорьев Иван Иванович - не выдана карта 10.03.2026"_s}));
         const QString f = w.lastReport();
         QCOMPARE(readBack(f, u"Rep"_s, 1).value(0), u"Наличие сотрудников на рабочих местах 10.03.2026 10:00"_s);
         QCOMPARE(readBack(f, u"Rep"_s, 7, true),
