@@ -56,9 +56,11 @@ int main(int argc, char **argv)
         while (q.next())
             deps.append({q.value(0).toInt(), q.value(1).toString()});
         if (!date.isValid()) {
-            // the busiest day of the pass events
+            // the day before the last pass event
             db::Query m(conn, tr, QStringLiteral("select max(DT) from LOGTAB"));
-            date = common::dateOfDayCount(m.scalar().toDouble()).addDays(-1);
+            m.exec();
+            if (m.next() && !m.isNull(0))
+                date = common::dateOfDayCount(m.dayCount(0)).addDays(-1);
             if (!date.isValid())
                 date = QDate::currentDate().addDays(-1);
         }

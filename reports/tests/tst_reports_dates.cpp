@@ -9,6 +9,7 @@
 #include "reports/DepChoice.h"
 #include "reports/TFDisturb.h"
 #include "reports/TFPresent.h"
+#include "reports/TFRepAbs.h"
 #include "timeacc/TFReportRun.h"
 
 #include <QApplication>
@@ -136,7 +137,7 @@ private Q_SLOTS:
         GProgDir = dir.path() + u"/"_s;
         GReportsPath = dir.path() + u"/out"_s + QString::number(++runs) + u"/"_s;
         GRusLang = true;
-        for (const char *t : {"Template_Late.xlsx", "Template_Present.xlsx"}) {
+        for (const char *t : {"Template_Late.xlsx", "Template_Present.xlsx", "Template_Absent.xlsx"}) {
             QFile::remove(GProgDir + QString::fromLatin1(t));
             QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE_DIR "/") + QString::fromLatin1(t), GProgDir + QString::fromLatin1(t)));
         }
@@ -258,6 +259,36 @@ private Q_SLOTS:
                  (QStringList{u"1|Цех 1|0042|Антонов Иван Иванович|Слесарь|09:00-18:00 (перерыв 13:00-14:00)"_s,
                               u"2|Цех 1|0100|Васильев; мл. Иван Иванович|Слесарь|09:00-18:00 (перерыв 13:00-14:00)"_s,
                               u"3|Склад/Цех:2|0100|Васильев; мл. Иван Иванович|Слесарь|09:00-18:00 (перерыв 13:00-14:00)"_s}));
+    }
+
+    // The daily absentee report over the operator's tree: department rows, the subtotal of the
+    // top department, the grand total, the persons and the problems, with the pattern rows gone.
+    void absenteesOfAllDepartments()
+    {
+        o->exec(u"delete from TIPE_ABS"_s);
+        o->exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WDAY, PDAY) values (900, 'О', 'Отпуск', '0', '0')"_s);
+        core::MessageScript msgs;
+        core::ReportOpenScript opened;
+        ErrorListScript lists;
+        TFRepAbs w;
+        w.DEDat->setDate(Day);
+        w.Dep->RBAll->click();
+        w.CElev->setValue(0);
+        w.BBNextClick();
+        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QCOMPARE(QFileInfo(w.lastReport()).fileName(), u"Рапорт об отсутствующих 10.03.2026.xlsx"_s);
+        const QString f = w.lastReport();
+        QCOMPARE(readBack(f, u"Рапорт"_s, 2).mid(0, 2), (QStringList{u"10.03.2026"_s, u"Наименование подразделения|Фактическая численность|"
+                                                                        "Должны присутствовать по графику|Явочная численность|"
+                                                                        "Количество отсутствующих|Отсутствуют по невыясненным причинам|"
+                                                                        "Увольнительная записка|Отпуск"_s}));
+        QCOMPARE(readBack(f, u"Рапорт"_s, 5, true),
+                 (QStringList{u"Цех 1:s|3:n|3:n|2:n|1:n|1:n|0:n|0:n"_s, u"Склад/Цех:2:s|2:n|1:n|1:n|0:n|0:n|0:n|0:n"_s,
+                              u"Итого Цех 1:s|5:n|4:n|3:n|1:n|1:n|0:n|0:n"_s, u"ИТОГО:s|5:n|4:n|3:n|1:n|1:n|0:n|0:n"_s}));
+        QCOMPARE(readBack(f, u"Отсутствующие"_s, 4),
+                 (QStringList{u"Цех 1"_s, u"1|Борисов Иван Иванович|0007|по невыясненным причинам"_s}));
+        QCOMPARE(readBack(f, u"Ошибки"_s, 3),
+                 (QStringList{u"Цех 1 \\ Склад/Цех:2"_s, u"Григорьев Иван Иванович(0200) - 10.03.2026 не была выдана карта!"_s}));
     }
 };
 

@@ -1,5 +1,6 @@
 // The one-date reports' engines without a database: the discipline check of one employee-day
 // and presence at a moment, as tables of named employee-days and moments.
+#include "reports/Absentees.h"
 #include "reports/Discipline.h"
 #include "reports/Presence.h"
 
@@ -345,6 +346,32 @@ const QVector<PresenceCase> &presenceCases()
     return cases;
 }
 
+// A node of a department tree with `staff` employees all present (columns staff, due, present).
+absentees::Node node(const char *name, int level, bool children, int staff)
+{
+    absentees::Node n;
+    n.name = QString::fromUtf8(name);
+    n.level = level;
+    n.hasChildren = children;
+    n.data.counts.staff = n.data.counts.due = n.data.counts.present = staff;
+    n.data.counts.byType = {staff};   // one absence type, as many as staff
+    return n;
+}
+
+// "Dep A 2" / "Total A 3" / "Grand 6" / "Dep P -" (a merged row), with the staff column.
+QStringList renderTable(const QVector<absentees::TableRow> &rows)
+{
+    QStringList out;
+    for (const absentees::TableRow &r : rows) {
+        const QString kind = r.kind == absentees::TableRow::Dep ? QStringLiteral("Dep")
+            : r.kind == absentees::TableRow::Total            ? QStringLiteral("Total")
+                                                              : QStringLiteral("Grand");
+        out.append(kind + QLatin1Char(' ') + (r.name.isEmpty() ? QString() : r.name + QLatin1Char(' '))
+                   + (r.values.isEmpty() ? QStringLiteral("-") : QString::number(r.values[0])));
+    }
+    return out;
+}
+
 } // namespace
 
 class TstReportsEngine : public QObject
@@ -414,6 +441,79 @@ private Q_SLOTS:
         QStringList errors;
         presence::judge(who, p, moment, true, counts, lists, errors);
         QCOMPARE(renderPresence(counts, lists, errors), c.expected);
+    }
+
+    void absenteeReasons_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("expected");   // "due present unexplained pass type / line"
+        QTest::newRow("no events: unexplained") << 0 << "1 0 1 0 0 / по невыясненным причинам";
+        QTest::newRow("leave pass over the shift") << 1 << "1 0 0 1 0 / увольнительная записка 10.03.26 11:00-10.03.26 15:00";
+        QTest::newRow("absence type on a working day") << 2 << "1 0 0 0 1 / Отпуск основной";
+        QTest::newRow("absence type on a day off without WDAY: not counted") << 3 << "0 0 0 0 0";
+        QTest::newRow("absence type on a day off with WDAY") << 4 << "0 0 0 0 1 / Отпуск основной";
+        QTest::newRow("an entry four hours before the start: present") << 5 << "1 1 0 0 0";
+        QTest::newRow("exits alone before the start: absent") << 6 << "1 0 1 0 0 / по невыясненным причинам";
+        QTest::newRow("an exit after the start: present") << 7 << "1 1 0 0 0";
+        QTest::newRow("no card: a problem, not due") << 8 << "0 0 0 0 0 / ! Иванов(0042) - 10.03.2026 не была выдана карта!";
+        QTest::newRow("failed event fetch: as without a card") << 9
+                                                              << "0 0 0 0 0 / ! Иванов(0042) - 10.03.2026 не удалось получить события: gone";
+        QTest::newRow("no schedule: a problem") << 10 << "0 0 0 0 0 / ! Иванов(0042) - график не найден!";
+    }
+    void absenteeReasons()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, expected);
+        const auto nine = shift(0, "09:00", "09:00");
+        const auto off = shift(0, "00:00", "00:00");
+        Excuse vacation = excuse(5, QStringLiteral("О"), QStringLiteral("Отпуск основной"));
+        PersonDay p;
+        switch (index) {
+        case 0: p = workDay(nine); break;
+        case 1: p = workDay(nine); p.passes.append(pass("11:00", "15:00")); break;
+        case 2: p = workDay(nine); p.excuses.append(vacation); break;
+        case 3: p = workDay(off); p.excuses.append(vacation); break;
+        case 4: p = workDay(off); vacation.wDay = QStringLiteral("1"); p.excuses.append(vacation); break;
+        case 5: p = workDay(nine, {"i 05:00"}); break;
+        case 6: p = workDay(nine, {"o 07:00", "o 08:00"}); break;
+        case 7: p = workDay(nine, {"o 12:00"}); break;
+        case 8: p = workDay(nine); p.card1 = 0; break;
+        case 9: p = workDay(nine); p.fetchError = QStringLiteral("gone"); break;
+        case 10: p = workDay(nine); p.row.reset(); break;
+        }
+        const QVector<absentees::Type> types{{3, QStringLiteral("Больничный")}, {5, QStringLiteral("Отпуск основной")}};
+        absentees::Department d;
+        absentees::judge(QStringLiteral("Иванов"), QStringLiteral("0042"), p, types, false, true, d);
+        const absentees::Counts &c = d.counts;
+        QStringList out{QStringLiteral("%1 %2 %3 %4 %5").arg(c.due).arg(c.present).arg(c.unexplained).arg(c.withPass).arg(c.byType.value(1))};
+        for (const absentees::PersonLine &l : d.persons)
+            out.append(l.reason);
+        for (const QString &e : d.problems)
+            out.append(QStringLiteral("! ") + e);
+        QCOMPARE(out.join(QStringLiteral(" / ")), expected);
+    }
+
+    // Subtotals per tree level: a forest with a grand total, a deep chain cut at a level, a
+    // parent without staff of its own.
+    void absenteeTable()
+    {
+        const QVector<absentees::Node> forest{node("A", 0, true, 2), node("A1", 1, false, 1), node("B", 0, false, 3)};
+        QCOMPARE(renderTable(absentees::table(forest, 8, 0, true)),
+                 (QStringList{"Dep A 2", "Dep A1 1", "Total A 3", "Dep B 3", "Grand 6"}));
+
+        QVector<absentees::Node> chain;
+        for (int l = 0; l < 12; ++l)
+            chain.append(node(QByteArray("L" + QByteArray::number(l)).constData(), l, l < 11, 1));
+        const QStringList deep = renderTable(absentees::table(chain, 8, 5, false));
+        QCOMPARE(deep.mid(12), (QStringList{"Total L5 7", "Total L4 8", "Total L3 9", "Total L2 10", "Total L1 11", "Total L0 12"}));
+
+        const QVector<absentees::Node> parent{node("P", 0, true, 0), node("C1", 1, false, 2), node("C2", 1, true, 1),
+                                              node("C21", 2, false, 4), node("D", 0, true, 1), node("D1", 1, false, 1)};
+        QCOMPARE(renderTable(absentees::table(parent, 8, 1, true)),
+                 (QStringList{"Dep P -", "Dep C1 2", "Dep C2 1", "Dep C21 4", "Total C2 5", "Total P 7", "Dep D 1", "Dep D1 1",
+                              "Total D 2", "Grand 9"}));
+        // The absence-type column is summed like the others.
+        QCOMPARE(absentees::table(parent, 8, 1, true).last().values.value(6), 9);
     }
 
     void eventWindow_data()
