@@ -64,6 +64,7 @@ inline constexpr Key DefReportDepIn{u"DefReport", u"DepIn"};           // Boolea
 inline constexpr Key TimesheetMonth{u"Табель", u"Месяц"};          // -1
 inline constexpr Key TimesheetYear{u"Табель", u"Год"};             // 0 or this year
 inline constexpr Key TimesheetDepartment{u"Табель", u"Отдел"};     // 0
+inline constexpr Key InOutGroupByBrigade{u"TFTabInOut", u"ChBrig"};   // Boolean, false
 
 // The key "AutoFrame" (Boolean, false) of the photo editors' sections "TFEditPict",
 // "FEditTwain", "TFEditTwain", "TFEditVideo"; the keys "Отдел" (0) and "Вложенные"

@@ -5,6 +5,7 @@
 #include "reports/TFPresent.h"
 #include "reports/TFRepATerm.h"
 #include "reports/TFRepAbs.h"
+#include "reports/TFTabInOut.h"
 #include "reports/TFTravel.h"
 
 namespace reports {
@@ -16,6 +17,7 @@ void registerWindows()
     core::registerWindow(QStringLiteral("NRepAbs"), core::modalWindow<TFRepAbs>());
     core::registerWindow(QStringLiteral("NInOut"), core::modalWindow<TFTravel>());
     core::registerWindow(QStringLiteral("NRepATerm"), core::modalWindow<TFRepATerm>());
+    core::registerWindow(QStringLiteral("NTabInOut"), core::modalWindow<TFTabInOut>());
 }
 
 } // namespace reports

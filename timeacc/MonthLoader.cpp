@@ -298,8 +298,9 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
             data.absences[integer(q, 1)].append(a);
         });
 
+    // From the day before the month: a day judged from raw events looks at the night before it.
     run(monthSql(MonthSql::Clock));
-    q.setParam(QStringLiteral("pD1"), d1);
+    q.setParam(QStringLiteral("pD1"), d1 - 1);
     q.setParam(QStringLiteral("pD2"), d2 + 1);
     q.exec();
     while (q.next())

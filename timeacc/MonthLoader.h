@@ -68,7 +68,7 @@ struct MonthData
     QHash<int, QVector<Overtime>> overtime;      // by user, in CODE order
     QHash<int, QVector<LeavePassRow>> passes;    // by user, in the order DATBEG, CODE
     QHash<int, QVector<Absence>> absences;       // by user, in CODE order
-    QHash<qint64, int> clock;                    // SUMMERTIME.UPDOWN by the day's ticks
+    QHash<qint64, int> clock;                    // SUMMERTIME.UPDOWN by the day's ticks, from the day before the month
     QSet<int> holidays;                          // month * 100 + day
     QSet<QDate> extraDaysOff;
     double w1 = 0, w2 = 0;                       // the window the events were read for

@@ -1,0 +1,133 @@
+// The in/out timesheet for all departments, against the schedules and from the raw pass events,
+// beside the attendance timesheet (layout 1) for the same run: from the start of the build to
+// the last workbook saved, the best of two runs each; goal: each mode within 1.2 times layout 1.
+//
+//   bench_inout --database PATH [--month YYYY-MM]
+//
+// PATH: a sample database, e.g. made by
+//   korv-install --database PATH --login admin --sample --employees 1000
+// (the month defaults to the current one, where the sample puts its passes).
+
+#include "reports/InOutBook.h"
+
+#include "timeacc/ReportRun.h"
+#include "timeacc/TDTab.h"
+#include "timeacc/Tabel1Book.h"
+
+#include "core/Globals.h"
+#include "core/TMainDM.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+timeacc::RunSetup setup(const QString &folder)
+{
+    return reports::inout::runSetup(QStringLiteral(KORV_TEMPLATE_DIR) + u'/', folder, true);
+}
+
+// The best of two runs of `build`, in seconds, and the workbooks it saved.
+double best(const std::function<int(const QString &folder)> &build, int *books)
+{
+    double s = 1e9;
+    for (int k = 0; k < 2; ++k) {
+        QTemporaryDir dir;
+        QElapsedTimer t;
+        t.start();
+        *books = build(dir.path());
+        s = std::min(s, double(t.nsecsElapsed()) / 1e9);
+    }
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QString path;
+    QDate month = QDate::currentDate();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--database"))
+            path = args[i + 1];
+        else if (args[i] == QLatin1String("--month"))
+            month = QDate::fromString(args[i + 1] + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    }
+    if (path.isEmpty() || !month.isValid()) {
+        std::fprintf(stderr, "usage: bench_inout --database PATH [--month YYYY-MM]\n");
+        return 2;
+    }
+    month = QDate(month.year(), month.month(), 1);
+    try {
+        TMainDM dm;
+        MainDM = &dm;
+        db::ConnectParams cp;
+        cp.database = path;
+        dm.pFIBdbUrv.open(cp);
+        GSessionNo = int(dm.pFIBdbUrv.genId(QStringLiteral("ID_GEN")));
+        GNightOn = true;
+        GNightBeg = 22 * timeacc::kHour;
+        GNightLen = 8 * timeacc::kHour;
+        TDTab tab(dm);
+        DTab = &tab;
+        db::Connection &conn = dm.pFIBdbUrv;
+
+        auto layout1 = [&](const QString &folder) {
+            timeacc::ReportRun run(setup(folder), {});
+            if (!run.checkTemplate())
+                return -1;
+            timeacc::tabel1::Request req;
+            req.scope = timeacc::tabel1::Request::Scope::All;
+            req.month = month;
+            req.settings = TDTab::settings();
+            req.versionText = QStringLiteral("Версия 1.0.0.0");
+            db::Transaction tr(conn, db::TransactionParams::reading());
+            timeacc::tabel1::build(run, tab, conn, tr, req);
+            return int(run.results().size());
+        };
+        auto inout = [&](bool withSchedules) {
+            return [&, withSchedules](const QString &folder) {
+                timeacc::ReportRun run(setup(folder), {});
+                if (!run.checkTemplate())
+                    return -1;
+                reports::inout::Request req;
+                req.scope = reports::inout::Request::Scope::All;
+                req.month = month;
+                req.withSchedules = withSchedules;
+                req.settings = TDTab::settings();
+                req.versionText = QStringLiteral("Версия 1.0.0.0");
+                req.dayOff = QStringLiteral("В");
+                req.now = QDateTime::currentDateTime();
+                db::Transaction tr(conn, db::TransactionParams::reading());
+                reports::inout::build(run, tab, conn, tr, req);
+                return int(run.results().size());
+            };
+        };
+
+        int books1 = 0, booksS = 0, booksR = 0;
+        const double t1 = best(layout1, &books1);
+        const double tS = best(inout(true), &booksS);
+        const double tR = best(inout(false), &booksR);
+        std::printf("All departments, %s (best of two runs, start to last workbook saved)\n",
+                    qPrintable(month.toString(QStringLiteral("MM.yyyy"))));
+        std::printf("  attendance timesheet (layout 1):   %6.2f s, %d workbooks\n", t1, books1);
+        std::printf("  in/out against the schedules:      %6.2f s, %d workbooks, %.2fx layout 1 (goal <= 1.2x)\n", tS,
+                    booksS, tS / t1);
+        std::printf("  in/out from the raw pass events:   %6.2f s, %d workbooks, %.2fx layout 1 (goal <= 1.2x)\n", tR,
+                    booksR, tR / t1);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

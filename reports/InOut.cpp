@@ -1,0 +1,336 @@
+#include "reports/InOut.h"
+
+#include "core/TMainDM.h"
+#include "timeacc/EventRules.h"
+#include "timeacc/TimeMath.h"
+
+#include "common/DayCount.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace reports::inout {
+
+using namespace timeacc;
+
+namespace {
+
+// The separator between the parts of a day cell.
+const QString Sep = QStringLiteral("     ");
+
+// A time of day as "h:nn".
+QString clockText(double x)
+{
+    const ClockTime c = decodeTime(timePart(x));
+    return QString::number(c.hour) + u':' + QStringLiteral("%1").arg(c.minute, 2, 10, QLatin1Char('0'));
+}
+
+// A length's time of day as "hh:nn".
+QString clockText2(double x)
+{
+    const ClockTime c = decodeTime(timePart(x));
+    return QStringLiteral("%1:%2").arg(c.hour, 2, 10, QLatin1Char('0')).arg(c.minute, 2, 10, QLatin1Char('0'));
+}
+
+// The time of day of a length when it holds at least a minute, else 0.
+double atLeastMinute(double x)
+{
+    const double t = timePart(x);
+    const ClockTime c = decodeTime(t);
+    return c.hour == 0 && c.minute == 0 ? 0.0 : t;
+}
+
+double twoDecimals(double x)
+{
+    return std::round(x * 100.0) / 100.0;
+}
+
+bool flagSet(const QString &flag)
+{
+    return flag.trimmed().startsWith(u'1');
+}
+
+} // namespace
+
+double hoursOf(double length)
+{
+    if (toMsec(length) >= 86400000LL)
+        return 24.0;
+    const ClockTime c = decodeTime(timePart(length));
+    return c.hour + c.minute / 60.0;
+}
+
+QString hoursText(double hours)
+{
+    if (hours < 0)
+        hours = 0;
+    long long h = static_cast<long long>(std::floor(hours));
+    // Minutes cut to a millionth first, so that a half computed as 1.4999... still counts as
+    // a half; then halves to even.
+    const double minutes = std::round((hours - double(h)) * 60.0 * 1e6) / 1e6;
+    long long m = static_cast<long long>(std::nearbyint(minutes));
+    if (m >= 60) {
+        h += 1;
+        m -= 60;
+    }
+    if (h >= 24)
+        return QStringLiteral("23:59");
+    return QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
+}
+
+RawDay rawDay(const MonthData &data, int userId, const QDate &date)
+{
+    RawDay r;
+    r.date = date;
+    const double d = common::toDayCount(date);
+    int c1 = 0, c2 = 0;
+    findUserCards(data.cards.value(userId), d, d + GDayEnd, &c1, &c2);
+    r.card = c1;
+    if (c1 == 0)
+        return r;
+    const qint64 dt = paramTicks(d);
+    // The last absence that covers the day gives its name.
+    for (const MonthData::Absence &a : data.absences.value(userId)) {
+        if (storedTicks(a.datN) <= dt && (a.open || storedTicks(a.datK) >= dt))
+            r.absence = a.row.naimK;
+    }
+    const double dayLast = d + 1 - GSec1;
+    QVector<LogEvent> merged = data.events.value(c1);
+    if (c2 != 0 && c2 != c1) {
+        merged += data.events.value(c2);
+        std::sort(merged.begin(), merged.end(), [](const LogEvent &a, const LogEvent &b) {
+            return a.ticks != b.ticks ? a.ticks < b.ticks : a.n < b.n;
+        });
+    }
+    r.rows = selectEvents(merged, c1, c2, d, dayLast);
+    const qint64 p1 = paramTicks(d), p2 = paramTicks(dayLast);
+    for (const LeavePassRow &p : data.passes.value(userId)) {
+        if (storedTicks(p.datBeg) < p2 && storedTicks(p.datEnd) > p1) {
+            r.leavePass = true;
+            break;
+        }
+    }
+    r.prevClock = data.clock.value(paramTicks(d - 1), 0);
+    return r;
+}
+
+EmployeeBlock::EmployeeBlock(const Context &ctx) : m_ctx(ctx), m_cells(2, Columns)
+{
+    // Days that no period covers show "-"; so does V1, which no day uses.
+    for (int c = 7; c <= 22; ++c) {
+        m_cells(1, c) = QStringLiteral("-");
+        m_cells(2, c) = QStringLiteral("-");
+    }
+}
+
+void EmployeeBlock::setHead(int number, const QString &tabn, const QString &job)
+{
+    m_cells(1, 1) = number;
+    m_cells(1, 2) = QString(u'\'' + tabn);
+    m_cells(2, 3) = job;
+}
+
+QString EmployeeBlock::dateText(const QDate &d) const
+{
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+void EmployeeBlock::addScheduled(const QString &fio, std::span<const DayOutcome> days, const QDate &from,
+                                 const QDate &to, QStringList &errors)
+{
+    const Context &ctx = m_ctx;
+    const bool ru = ctx.russian;
+    m_cells(1, 3) = fio;
+    const QString noSchedule = ru ? QStringLiteral("Нет графика") : QStringLiteral("Немає графіка");
+
+    // No schedule in the whole month: one line for the period, every day of it marked.
+    const bool anySchedule = std::any_of(days.begin(), days.end(),
+                                         [](const DayOutcome &o) { return o.status != DayOutcome::NoSchedule; });
+    if (!anySchedule) {
+        const int m = ctx.month.month();
+        const QString year = QString::number(ctx.month.year());
+        errors << (ru ? QString(fio + QStringLiteral(" - нет графика за ") + TMainDM::RusMonth(m) + year + QStringLiteral("г."))
+                      : QString(fio + QStringLiteral(" - немає графіка за ") + TMainDM::UkrMonth(m) + year + QStringLiteral("р.")));
+        for (QDate d = from; d <= to; d = d.addDays(1))
+            setDay(d.day(), noSchedule);
+        return;
+    }
+
+    const QString dayOff = ctx.dayOff.leftJustified(11);
+    for (const DayOutcome &o : days) {
+        if (o.date < from || o.date > to)
+            continue;
+        const int dn = o.date.day();
+        const QString date = dateText(o.date);
+        if (o.status == DayOutcome::NoCard) {
+            setDay(dn, ru ? QStringLiteral("Не выдана карта") : QStringLiteral("Не видана карта"));
+            errors << fio + (ru ? QStringLiteral(" - не выдана карта ") : QStringLiteral(" - не видана карта ")) + date;
+            continue;
+        }
+        if (o.status == DayOutcome::NoSchedule) {
+            setDay(dn, noSchedule);
+            errors << (ru ? QString(fio + QStringLiteral(" - нет графика за ") + date + QStringLiteral("г."))
+                          : QString(fio + QStringLiteral(" - немає графіка на ") + date + QStringLiteral("р.")));
+            continue;
+        }
+        // The events could not be read: the day is unknown, not an absence.
+        const QString failure = ctx.failureOf ? ctx.failureOf(o.userId, o.date) : QString();
+        if (!failure.isEmpty()) {
+            setDay(dn, ru ? QStringLiteral("Ошибка") : QStringLiteral("Помилка"));
+            errors << fio + QStringLiteral(" - ") + date + QStringLiteral(": ") + failure;
+            continue;
+        }
+
+        const DayInput &in = o.input;
+        // One definition of a day with a norm: the analysis's.
+        const DayPlan plan = planDay(in, ctx.settings);
+        QString s;
+        double pDur = 0, pOv = 0, pEv = 0, pN = 0, pHol = 0, firstIn = 0, lastOut = 0;
+        QString sErr = QStringLiteral("00000");
+        const AbsenceRow *abs = in.absences.isEmpty() ? nullptr : &in.absences.first();
+        bool counted = false;
+        if (abs) {
+            // An absence decides the day without the analysis; on a day off it counts only
+            // where its type says so.
+            counted = plan.hasNorm || flagSet(in.fHol ? abs->pDay : abs->wDay);
+            if (counted && plan.hasNorm && flagSet(abs->wTime)) {
+                pDur = plan.norm.norma;
+                pN = plan.norm.night;
+                pEv = plan.norm.even;
+                pHol = plan.norm.hol;
+            }
+        } else {
+            const DayResult &r = o.result;
+            sErr = r.SErr;
+            firstIn = r.FirstIn;
+            lastOut = r.LastOut;
+            pDur = r.PDur;
+            pOv = r.POv;
+            pEv = r.PEv;
+            pN = r.PN;
+            pHol = r.PHol;
+            if (!plan.hasNorm)
+                s = dayOff;
+        }
+        pDur = atLeastMinute(pDur);
+        pOv = atLeastMinute(pOv);
+        const double h = (pDur > 0 ? hoursOf(pDur) : 0.0) + (pOv > 0 ? hoursOf(pOv) : 0.0);
+        if (counted)
+            s = abs->naimK.leftJustified(11);
+        if (pOv > 0)
+            m_totals.overtime += hoursOf(pOv);
+        if (pEv > 0)
+            m_totals.evening += hoursOf(pEv);
+        if (pN > 0)
+            m_totals.night += hoursOf(pN);
+        if (pHol > 0)
+            m_totals.holiday += hoursOf(pHol);
+
+        if (firstIn != 0 || lastOut != 0 || h > 0) {
+            if (sErr.size() > 2 && sErr[2] == u'1')
+                errors << fio + (ru ? QStringLiteral(" - не найден первый вход ") : QStringLiteral(" - не знайдено перший вхід ")) + date;
+            if (sErr.size() > 3 && sErr[3] == u'1')
+                errors << fio + (ru ? QStringLiteral(" - не найден последний выход ") : QStringLiteral(" - не знайдено останній вихід ")) + date;
+            if (firstIn != 0 || lastOut != 0) {
+                if (firstIn != 0)
+                    s += QStringLiteral(" вх ") + clockText(firstIn);
+                else if (!s.isEmpty())
+                    s += QStringLiteral("    --     ");
+                else
+                    s = QStringLiteral(" --      ");
+                s += Sep + (lastOut != 0 ? QStringLiteral("вых ") + clockText(lastOut) : QStringLiteral("       --"));
+            }
+            if (h > 0) {
+                ++m_totals.days;
+                m_totals.hours += h;
+                s += Sep + QStringLiteral(" (") + clockText2(pDur + pOv) + u')';
+            }
+        }
+        setDay(dn, s);
+    }
+}
+
+void EmployeeBlock::addRaw(const QString &fio, const std::function<RawDay(const QDate &)> &dayOf, const QDate &from,
+                           const QDate &to, QStringList &errors)
+{
+    const bool ru = m_ctx.russian;
+    m_cells(1, 3) = fio;
+    for (QDate date = from; date <= to; date = date.addDays(1)) {
+        const RawDay r = dayOf(date);
+        const int dn = date.day();
+        if (r.card == 0) {
+            setDay(dn, ru ? QStringLiteral("Не выдана карта") : QStringLiteral("Не видана карта"));
+            errors << fio + (ru ? QStringLiteral(" - не выдана карта ") : QStringLiteral(" - не видана карта "))
+                          + dateText(date);
+            continue;
+        }
+        if (!r.absence.isEmpty()) {
+            setDay(dn, r.absence);
+            continue;
+        }
+        const double d = common::toDayCount(date);
+        QString s;
+        double h = 0;
+        if (r.rows.isEmpty()) {
+            if (r.leavePass)
+                s = QStringLiteral("Ув.зап.");
+        } else {
+            // The first row says how the day begins, the last how it ends.
+            const EventRow &first = r.rows.first();
+            if (first.evN == 7) {
+                s = QStringLiteral(" вх ") + clockText(first.dt);
+            } else if (first.evN == 8) {
+                s = QStringLiteral("вых ") + clockText(first.dt);
+                // Present from midnight: a clock change in the night before moves it by an hour.
+                h = hoursOf(first.dt - d);
+                if (r.prevClock == -1 && h > 1)
+                    h -= 1;
+                else if (r.prevClock == 1)
+                    h += 1;
+            }
+            const EventRow &last = r.rows.last();
+            if (last.code == first.code)
+                s += Sep + QStringLiteral("    -- ");
+            else if (last.evN == 8)
+                s += Sep + QStringLiteral("вых ") + clockText(last.dt);
+            else if (last.evN == 7)
+                s += Sep + QStringLiteral(" вх ") + clockText(last.dt);
+        }
+        // Presence: every exit counts from the latest entry before it; a day that ends inside
+        // counts to midnight.
+        bool hasIn = false, hasOut = false;
+        double in = 0, out = 0;
+        for (const EventRow &e : r.rows) {
+            if (e.evN == 8) {
+                if (hasIn)
+                    h += hoursOf(e.dt - in);
+                hasOut = true;
+                out = e.dt;
+            } else {
+                hasIn = true;
+                in = e.dt;
+                hasOut = false;
+            }
+        }
+        if (hasIn && (!hasOut || in > out))
+            h += hoursOf(d + 1 - in);
+        if (h > 0) {
+            ++m_totals.days;
+            m_totals.hours += h;
+            s += Sep + QStringLiteral("  (") + hoursText(h) + u')';
+        }
+        setDay(dn, s);
+    }
+}
+
+void EmployeeBlock::finish()
+{
+    m_cells(1, 23) = m_totals.days;
+    m_cells(1, 24) = twoDecimals(m_totals.hours);
+    m_cells(1, 25) = twoDecimals(m_totals.evening);
+    m_cells(1, 26) = twoDecimals(m_totals.night);
+    m_cells(1, 27) = twoDecimals(m_totals.holiday);
+    m_cells(1, 28) = twoDecimals(m_totals.overtime);
+}
+
+} // namespace reports::inout

@@ -1,0 +1,449 @@
+#include "reports/InOutBook.h"
+
+#include "core/TMainDM.h"
+#include "timeacc/MonthLoader.h"
+#include "timeacc/Tabel1Book.h"
+#include "timeacc/TDTab.h"
+
+#include "common/DayCount.h"
+#include "common/Workbook.h"
+#include "db/Connection.h"
+#include "db/FullName.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace reports::inout {
+
+using namespace timeacc;
+
+namespace {
+
+const QString Template = QStringLiteral("Template_Tabel.xlsx");
+
+// One employee's block: his head cells and the periods of the month it covers.
+struct Person
+{
+    int userId = 0;
+    QString fio;
+    QString tabn;
+    bool vip = false;
+    QString job;
+    int brigade = 0;   // grouping: the brigade he is counted in (0 none)
+    QVector<QPair<QDate, QDate>> periods;
+};
+
+struct Brigade
+{
+    int code = 0;
+    QString text;   // KOD + " " + NAIM
+};
+
+double dc(const QDate &d)
+{
+    return common::toDayCount(d);
+}
+
+QDate dateOf(const db::Query &q, int i)
+{
+    return common::dateOfDayCount(q.dayCount(i));
+}
+
+QString monthName(int m, bool russian)
+{
+    return russian ? TMainDM::RusMonth(m) : TMainDM::UkrMonth(m);
+}
+
+QString clock(double t)
+{
+    const ClockTime c = decodeTime(timePart(t));
+    return QStringLiteral("%1:%2").arg(c.hour, 2, 10, QLatin1Char('0')).arg(c.minute, 2, 10, QLatin1Char('0'));
+}
+
+QHash<int, QString> jobNames(db::Connection &conn, db::Transaction &tr)
+{
+    QHash<int, QString> jobs;
+    db::Query q(conn, tr, QStringLiteral("select PROFESSION_ID, NAME from PROFESSION"));
+    q.exec();
+    while (q.next())
+        jobs.insert(q.value(0).toInt(), q.value(1).toString());
+    return jobs;
+}
+
+// The brigade each employee is counted in: his membership that meets the month with the latest
+// start (the same rule as the attendance timesheets), so that nobody gets two blocks.
+QHash<int, Brigade> brigadesOfMonth(db::Connection &conn, db::Transaction &tr, const QDate &first, const QDate &last)
+{
+    QHash<int, Brigade> out;
+    db::Query q(conn, tr,
+                QStringLiteral("select c.USER_ID, c.COD_BRIG, b.KOD, b.NAIM from CLI_IN_BRIG c\n"
+                               "join BRIGTAB b on b.CODE = c.COD_BRIG\n"
+                               "where c.DATE_START < :pD2 and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
+                               "order by c.USER_ID, c.DATE_START, c.CODE"));
+    q.setParam(QStringLiteral("pD1"), dc(first));
+    q.setParam(QStringLiteral("pD2"), dc(last) + 1);
+    q.exec();
+    while (q.next())
+        out.insert(q.value(0).toInt(),
+                   {q.value(1).toInt(), q.value(2).toString().trimmed() + u' ' + q.value(3).toString().trimmed()});
+    return out;
+}
+
+// The header of "Tab" and the colours of the days on "Form".
+void setTitle(common::Workbook &wb, const Request &req, const tabel1::Calendar &cal, const QString &title3)
+{
+    const bool ru = req.russian;
+    common::Worksheet &tab = wb.sheet(QStringLiteral("Tab"));
+    common::Worksheet &form = wb.sheet(QStringLiteral("Form"));
+    // The day cells hold times and hours: each day column as wide as column D.
+    tab.setColumnWidth(7, 22, tab.columnWidth(4));
+    form.setColumnWidth(7, 22, tab.columnWidth(4));
+    const QString year = QString::number(req.month.year());
+    tab.setValue(1, 3, ru ? QStringLiteral("Отчет \"табель приход-уход\"") : QStringLiteral("Звіт \"табель вхід-вихід\""));
+    tab.setValue(2, 3,
+                 QString(QStringLiteral("за ") + monthName(req.month.month(), ru) + u' ' + year
+                     + (req.withSchedules ? (ru ? QStringLiteral(" (в пределах рабочих графиков)")
+                                                : QStringLiteral(" (в межах робочіх графіків)"))
+                                          : (ru ? QStringLiteral(" (без учета рабочих графиков)")
+                                                : QStringLiteral(" (не враховуючи робочі графіки)")))));
+    if (!title3.isEmpty())
+        tab.setValue(3, 3, title3);
+    tab.setValue(2, 21, QString((ru ? QStringLiteral("Общее количество рабочих дней: ") : QStringLiteral("Загальна кількість робочих днів: "))
+                                + QString::number(cal.workDays)));
+    tab.setValue(4, 3, ru ? QStringLiteral("ФИО") : QStringLiteral("ПІБ"));
+    tab.setValue(6, 3, ru ? QStringLiteral("Должность") : QStringLiteral("Посада"));
+    tab.setValue(4, 5, ru ? QStringLiteral("Разряд") : QStringLiteral("Розряд"));
+    tab.setValue(4, 6, ru ? QStringLiteral("Признак оплаты") : QStringLiteral("Ознака оплати"));
+    tab.setValue(4, 7, ru ? QStringLiteral("Отметки о присутствии на работе по числам месяца")
+                          : QStringLiteral("Відмітки про присутність на роботі по числах місяця"));
+    if (req.withSchedules)
+        tab.setValue(4, 23, ru ? QStringLiteral("Отработано") : QStringLiteral("Відпрацьовано"));
+    else
+        tab.setValue(4, 23, ru ? QStringLiteral("Явки") : QStringLiteral("Присутність"));
+    tab.setValue(5, 23, ru ? QStringLiteral("дней") : QStringLiteral("днів"));
+    tab.setValue(5, 24, ru ? QStringLiteral("часов") : QStringLiteral("часів"));
+    // The template's hour kinds stand under its "в т.ч." heading, in row 6.
+    tab.setValue(6, 25, req.evenName);
+    tab.setValue(6, 26, ru ? QStringLiteral("ночные") : QStringLiteral("нічні"));
+    tab.setValue(6, 27, ru ? QStringLiteral("праздничные") : QStringLiteral("святкові"));
+    tab.setValue(6, 28, ru ? QStringLiteral("сверхурочные") : QStringLiteral("наднормові"));
+    // The totals of the template block are hours with two decimals.
+    form.setNumberFormat(common::Range(1, 24, 1, 28), QStringLiteral("0.00"));
+    for (int d : cal.weekEnds)
+        form.setFillColorIndex(common::Range::cell(dayRow(d), dayCol(d)), 35);
+    for (int d : cal.holidays)
+        form.setFillColorIndex(common::Range::cell(dayRow(d), dayCol(d)), 38);
+}
+
+QStringList footer(const Request &req)
+{
+    const bool ru = req.russian;
+    QStringList lines;
+    lines << (ru ? QStringLiteral("Сформирован ") : QStringLiteral("Розрахований "))
+                 + req.now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    const TimeSettings &st = req.settings;
+    if (st.nightOn)
+        lines << (ru ? QStringLiteral("ночные: с ") : QStringLiteral("нічні: з ")) + clock(st.nightBeg)
+                     + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + clock(st.nightBeg + st.nightLen);
+    if (st.evenOn)
+        lines << req.evenName + (ru ? QStringLiteral(": с ") : QStringLiteral(": з ")) + clock(st.evenBeg)
+                     + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + clock(st.evenBeg + st.evenLen);
+    lines << (ru ? QStringLiteral("Версия ПО \"Корвантис\" ") : QStringLiteral("Версія ПЗ \"Корвантіс\" "))
+                 + req.versionText.mid(7);
+    return lines;
+}
+
+void signature(common::Worksheet &tab, int row, const QStringList &lines, bool ru)
+{
+    tab.setValue(row, 1, ru ? QStringLiteral("Начальник подразделения  ___________________  /___________/")
+                            : QStringLiteral("Керівник підрозділу  ___________________  /___________/"));
+    tab.setValue(row + 2, 1, ru ? QStringLiteral("Табельщик (мастер)  ___________________  /___________/")
+                                : QStringLiteral("Табельник (майстер)  ___________________  /___________/"));
+    tab.setFontSize(common::Range(row, 1, row + 1, 1), 9);
+    for (int i = 0; i < lines.size(); ++i)
+        tab.setValue(row + 4 + i, 1, lines[i]);
+    tab.setFontSize(common::Range(row + 4, 1, row + 4 + int(lines.size()), 1), 8);
+}
+
+// Removes the columns that do not apply, right to left, so that the letters stay valid.
+void dropColumns(common::Worksheet &tab, const Request &req)
+{
+    if (req.withSchedules) {
+        tab.deleteColumns(29, 2);   // AC:AD
+        if (!req.settings.nightOn)
+            tab.deleteColumns(26);   // Z
+        if (!req.settings.evenOn)
+            tab.deleteColumns(25);   // Y
+    } else {
+        tab.setBorders(common::Range(4, 23, 4, 24), 1, 3);
+        tab.deleteColumns(25, 6);   // Y:AD
+    }
+    tab.deleteColumns(4, 3);   // D:F
+}
+
+} // namespace
+
+QString fileName(const QString &name, const QDate &month, bool withSchedules)
+{
+    return name + QStringLiteral(" Табель приход-уход за ") + QString::number(month.month()) + u'-'
+           + QString::number(month.year()) + (withSchedules ? QStringLiteral(" по графику") : QString());
+}
+
+RunSetup runSetup(const QString &progDir, const QString &reportsPath, bool russian)
+{
+    RunSetup s;
+    s.progDir = progDir;
+    s.reportsPath = reportsPath;
+    s.templateName = Template;
+    s.templateMissing = QStringLiteral("Шаблон табеля \"%1\" не найден!").arg(Template);
+    s.wrongTemplate = QStringLiteral("Шаблон не верного формата!");
+    s.sheets = {QStringLiteral("Tab"), QStringLiteral("Error"), QStringLiteral("Form")};
+    s.errorSheet = QStringLiteral("Error");
+    s.errorTitle = russian ? QStringLiteral("Список ошибок при составлении табеля")
+                           : QStringLiteral("Перелік помилок, що виникли при формуванні табеля");
+    s.openFailed = QStringLiteral("Не удается вызвать MS Excel!");
+    return s;
+}
+
+void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr, const Request &req)
+{
+    const QDate first(req.month.year(), req.month.month(), 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+    const bool ru = req.russian;
+
+    // The workbooks of the run and their people.
+    struct Book
+    {
+        QString name, department, title3;
+        QVector<Person> people;
+        bool grouped = false;
+    };
+    QList<Book> books;
+    const QHash<int, QString> jobs = jobNames(conn, tr);
+    QHash<int, Brigade> brigadeOf;
+    QHash<int, QString> brigadeText;   // brigade code -> KOD + " " + NAIM
+
+    if (req.scope == Request::Scope::Employee) {
+        db::Query q(conn, tr,
+                    QStringLiteral("select TABN, PROFESSION_ID, VIP, ") + db::fullNameSql()
+                        + QStringLiteral(" from PERSONNEL where USER_ID = :pID"));
+        q.setParam(QStringLiteral("pID"), req.userId);
+        q.exec();
+        Person p;
+        p.userId = req.userId;
+        if (q.next()) {
+            p.tabn = q.value(0).toString();
+            p.job = jobs.value(q.value(1).toInt());
+            p.vip = q.value(2).toString() == u"1";
+            p.fio = req.employeeName.isEmpty() ? q.value(3).toString() : req.employeeName;
+        } else {
+            p.fio = req.employeeName;
+        }
+        p.periods.append({first, last});
+        books.append({req.employeeName.isEmpty() ? p.fio : req.employeeName, p.fio, QString(), {p}, false});
+    } else if (req.scope == Request::Scope::Brigade) {
+        Book b;
+        b.name = req.brigadeName;
+        b.department = req.brigadeName;
+        QString text, depName;
+        db::Query q(conn, tr,
+                    QStringLiteral("select b.KOD, b.NAIM, d.NAME from BRIGTAB b left join DEPARTMENT d on d.CODE = b.COD_DEP\n"
+                                   "where b.CODE = :pBr"));
+        q.setParam(QStringLiteral("pBr"), req.brigade);
+        q.exec();
+        if (q.next()) {
+            text = q.value(0).toString().trimmed() + u' ' + q.value(1).toString().trimmed();
+            depName = q.value(2).toString().trimmed();
+        }
+        b.title3 = depName + QStringLiteral(" (бригада ") + text + u')';
+        // The members and their memberships of the month, each member once with all of them.
+        q.setSql(QStringLiteral("select c.USER_ID, c.DATE_START, c.DATE_END, p.TABN, p.VIP, ") + db::fullNameSql(QStringLiteral("p"))
+                 + QStringLiteral("\nfrom CLI_IN_BRIG c join PERSONNEL p on p.USER_ID = c.USER_ID\n"
+                                  "where c.COD_BRIG = :pBr and c.DATE_START <= :pD2 and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
+                                  "order by p.F_NAME, p.S_NAME, p.USER_ID, c.DATE_START"));
+        q.setParam(QStringLiteral("pBr"), req.brigade);
+        q.setParam(QStringLiteral("pD1"), dc(first));
+        q.setParam(QStringLiteral("pD2"), dc(last));
+        q.exec();
+        QHash<int, int> index;
+        while (q.next()) {
+            const int uid = q.value(0).toInt();
+            if (!index.contains(uid)) {
+                index.insert(uid, int(b.people.size()));
+                Person p;
+                p.userId = uid;
+                p.tabn = q.value(3).toString();
+                p.vip = q.value(4).toString() == u"1";
+                p.fio = q.value(5).toString();
+                b.people.append(p);
+            }
+            const QDate s = std::max(dateOf(q, 1), first);
+            const QDate e = q.isNull(2) ? last : std::min(dateOf(q, 2), last);
+            if (s <= e)
+                b.people[index.value(uid)].periods.append({s, e});
+        }
+        // The job of each member's first service-history row that meets the month.
+        q.setSql(QStringLiteral("select h.USER_ID, h.PROFESSION_ID from PERS_HISTORY h join CLI_IN_BRIG c on c.USER_ID = h.USER_ID\n"
+                                "where c.COD_BRIG = :pBr and h.DATE_START <= :pD2 and (h.DATE_END >= :pD1 or h.DATE_END is null)\n"
+                                "order by h.USER_ID, h.DATE_START desc"));
+        q.setParam(QStringLiteral("pBr"), req.brigade);
+        q.setParam(QStringLiteral("pD1"), dc(first));
+        q.setParam(QStringLiteral("pD2"), dc(last));
+        q.exec();
+        QHash<int, QString> firstJob;
+        while (q.next())
+            firstJob.insert(q.value(0).toInt(), jobs.value(q.value(1).toInt()));
+        for (Person &p : b.people)
+            p.job = firstJob.value(p.userId);
+        books.append(b);
+        brigadeText.insert(req.brigade, text);
+    } else {
+        std::optional<QList<Department>> deps;
+        if (req.scope == Request::Scope::All) {
+            const QList<Department> list = departmentList(conn, tr, req.operDeps);
+            const QString question = allDepartmentsQuestion(req.operDeps, int(list.size()));
+            if (!question.isEmpty() && !run.ask(question))
+                return;
+            deps = list;
+        } else if (req.withDescendants) {
+            deps = withDescendants(conn, tr, req.department);
+        } else {
+            deps = QList<Department>{{req.department, req.departmentName}};
+        }
+        QList<int> codes;
+        for (const Department &d : *deps)
+            codes << d.code;
+        const auto staff = loadDepartmentStaff(conn, tr, codes, first, last, StaffOrder::fromSetting(req.sortSetting));
+        if (req.groupByBrigade)
+            brigadeOf = brigadesOfMonth(conn, tr, first, last);
+        for (const Department &d : *deps) {
+            Book b{d.name, d.name, d.name, {}, req.groupByBrigade};
+            for (const StaffMember &m : staff.value(d.code)) {
+                Person p;
+                p.userId = m.userId;
+                p.fio = m.fio;
+                p.tabn = m.tabn;
+                p.vip = m.vip;
+                p.job = jobs.value(m.periods.isEmpty() ? m.professionId : m.periods.first().professionId);
+                p.brigade = brigadeOf.value(m.userId).code;
+                for (const StaffPeriod &per : m.periods)
+                    p.periods.append({per.from, per.to});
+                b.people.append(p);
+            }
+            // Grouped by brigade (those without one first), in the staff order within a brigade.
+            if (b.grouped)
+                std::stable_sort(b.people.begin(), b.people.end(),
+                                 [](const Person &x, const Person &y) { return x.brigade < y.brigade; });
+            books.append(b);
+        }
+        for (const Brigade &br : std::as_const(brigadeOf))
+            brigadeText.insert(br.code, br.text);
+    }
+    run.setManyWorkbooks(books.size() > 1);
+
+    // The month of everyone in the run, read once.
+    QVector<Employee> everyone;
+    QSet<int> seen;
+    for (const Book &b : books)
+        for (const Person &p : b.people)
+            if (!seen.contains(p.userId)) {
+                seen.insert(p.userId);
+                everyone.append({p.userId, p.fio, p.vip});
+            }
+    run.status(ru ? QStringLiteral("Идет расчет табеля ...") : QStringLiteral("Йде розрахунок табеля ..."));
+    Context ctx;
+    ctx.month = first;
+    ctx.russian = ru;
+    ctx.dayOff = req.dayOff;
+    ctx.settings = req.settings;
+    QVector<DayOutcome> outcomes;
+    QHash<int, std::span<const DayOutcome>> days;
+    QHash<QPair<int, QDate>, QString> failures;
+    MonthData raw;
+    if (req.withSchedules) {
+        ErrorSink sink;
+        outcomes = tab.analyseMonth(everyone, first, sink);
+        days = byEmployee(outcomes);
+        // The analysis's own errors of a day (its events could not be read or checked, its
+        // tolerances are no times): the day is shown as an error, not as an absence.
+        for (const RunError &e : sink.errors()) {
+            const QDate d = common::dateOfDayCount(e.date);
+            if (e.text != noCardText(d))
+                failures[{e.userId, d}] += e.text;
+        }
+        ctx.failureOf = [&failures](int user, const QDate &d) { return failures.value({user, d}); };
+    } else {
+        raw = loadMonth(conn, tr, everyone, first);
+    }
+    const tabel1::Calendar cal = tabel1::loadCalendar(conn, tr, first);
+    const QStringList footLines = footer(req);
+    const bool single = req.scope == Request::Scope::Employee;
+    const double height = req.withSchedules ? 33 : 37.5;
+    const int lastCol = req.withSchedules ? 28 : 24;
+
+    for (const Book &book : std::as_const(books)) {
+        run.status(book.name);
+        run.makeWorkbook(fileName(book.name, first, req.withSchedules), book.department, [&](common::Workbook &wb) {
+            setTitle(wb, req, cal, single ? QString() : book.title3);
+            common::Worksheet &sheet = wb.sheet(QStringLiteral("Tab"));
+            common::Worksheet &form = wb.sheet(QStringLiteral("Form"));
+            int row = 7;
+            int groupFirst = 7;
+            int prevBrigade = 0;
+            int number = 0;
+            for (int i = 0; i < book.people.size(); ++i) {
+                const Person &p = book.people[i];
+                if (book.grouped && p.brigade != prevBrigade) {
+                    if (groupFirst < row)
+                        sheet.setRowHeight(groupFirst, row - 1, height);
+                    groupFirst = row + 1;
+                    const common::Range head(row, 1, row, lastCol);
+                    sheet.merge(head);
+                    sheet.setBorders(head, 1, 3);
+                    sheet.setWrapText(head, false);
+                    sheet.setHorizontalAlignment(head, 2);
+                    sheet.setVerticalAlignment(head, 2);
+                    sheet.setBold(head);
+                    sheet.setRowHeight(row, 13.5);
+                    sheet.setValue(row, 1, p.brigade != 0 ? QString(QStringLiteral(" Бригада:  ") + brigadeText.value(p.brigade))
+                                                          : QStringLiteral(" нет бригады"));
+                    prevBrigade = p.brigade;
+                    ++row;
+                }
+                EmployeeBlock block(ctx);
+                block.setHead(++number, p.tabn, p.job);
+                QStringList errors;
+                for (const auto &[from, to] : p.periods) {
+                    if (req.withSchedules)
+                        block.addScheduled(p.fio, days.value(p.userId), from, to, errors);
+                    else
+                        block.addRaw(p.fio, [&](const QDate &d) { return rawDay(raw, p.userId, d); }, from, to, errors);
+                }
+                block.finish();
+                for (const QString &e : errors)
+                    run.addError(e);
+                form.copyRange(common::Range(1, 1, 2, Columns), sheet, common::Range(row, 1, row + 1, Columns));
+                sheet.setBlock(row, 1, block.cells());
+                row += 2;
+                run.progress(i + 1, int(book.people.size()));
+            }
+            if (single) {
+                sheet.setRowHeight(7, height);
+                row = 10;
+            } else {
+                if (groupFirst < row)
+                    sheet.setRowHeight(groupFirst, row - 1, height);
+                row += 2;
+            }
+            signature(sheet, row, footLines, ru);
+            dropColumns(sheet, req);
+            form.setHidden(true);
+        });
+        if (run.stopped())
+            break;
+    }
+}
+
+} // namespace reports::inout

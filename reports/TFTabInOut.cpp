@@ -1,0 +1,309 @@
+#include "reports/TFTabInOut.h"
+
+#include "reports/InOutBook.h"
+
+#include "timeacc/TDTab.h"
+#include "timeacc/TFReportRun.h"
+
+#include "common/IniFile.h"
+#include "core/Globals.h"
+#include "core/IniKeys.h"
+#include "core/Messages.h"
+#include "core/TFFindDep.h"
+#include "core/TMainDM.h"
+#include "core/WindowParts.h"
+#include "db/Query.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const Months[] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
+                              "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
+
+void fill(QComboBox *combo, const QList<QPair<int, QString>> &rows)
+{
+    combo->clear();
+    for (const auto &[code, text] : rows)
+        combo->addItem(text, code);
+    combo->setCurrentIndex(-1);
+}
+
+QComboBox *lookupCombo(QWidget *parent, const QString &name)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+// The combo shows one of its rows (typed text that names none is no choice).
+bool chosen(const QComboBox *c)
+{
+    return c->currentIndex() >= 0 && c->currentText() == c->itemText(c->currentIndex());
+}
+
+} // namespace
+
+TFTabInOut::TFTabInOut(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FTabInOut"));
+    setWindowTitle(QStringLiteral("Отчет \"табель приход-уход\""));
+
+    ComboMes = new QComboBox(this);
+    ComboMes->setObjectName(QStringLiteral("ComboMes"));
+    for (const char *m : Months)
+        ComboMes->addItem(QString::fromUtf8(m));
+    SEGod = new QSpinBox(this);
+    SEGod->setObjectName(QStringLiteral("SEGod"));
+    SEGod->setRange(2000, 3000);
+
+    RBDep = new QRadioButton(QStringLiteral("Для подразделения"), this);
+    RBDep->setObjectName(QStringLiteral("RBDep"));
+    ComboDep = lookupCombo(this, QStringLiteral("ComboDep"));
+    SBStr = new QPushButton(QStringLiteral("..."), this);
+    SBStr->setObjectName(QStringLiteral("SBStr"));
+    SBStr->setToolTip(QStringLiteral("Выбрать подразделение"));
+    ChBrig = new QCheckBox(QStringLiteral("С сортировкой по бригадам"), this);
+    ChBrig->setObjectName(QStringLiteral("ChBrig"));
+    ChIn = new QCheckBox(QStringLiteral("Включая дочерние подразделения"), this);
+    ChIn->setObjectName(QStringLiteral("ChIn"));
+    RBSotr = new QRadioButton(QStringLiteral("Для сотрудника"), this);
+    RBSotr->setObjectName(QStringLiteral("RBSotr"));
+    ComboSt = lookupCombo(this, QStringLiteral("ComboSt"));
+    RBBrig = new QRadioButton(QStringLiteral("Для бригады"), this);
+    RBBrig->setObjectName(QStringLiteral("RBBrig"));
+    ComboBrig = lookupCombo(this, QStringLiteral("ComboBrig"));
+    RBAll = new QRadioButton(QStringLiteral("Для всех подотчетных подразделений"), this);
+    RBAll->setObjectName(QStringLiteral("RBAll"));
+    RBDep->setChecked(true);
+
+    RGGraf = new QGroupBox(this);
+    RGGraf->setObjectName(QStringLiteral("RGGraf"));
+    RBGraf = new QRadioButton(QStringLiteral("с учетом рабочего графика"), RGGraf);
+    RBGraf->setObjectName(QStringLiteral("RBGraf"));
+    RBNoGraf = new QRadioButton(QStringLiteral("без учета рабочего графика"), RGGraf);
+    RBNoGraf->setObjectName(QStringLiteral("RBNoGraf"));
+    RBGraf->setChecked(true);
+    auto *graf = new QVBoxLayout(RGGraf);
+    graf->addWidget(RBGraf);
+    graf->addWidget(RBNoGraf);
+
+    BBNext = core::makeButton(this, QStringLiteral("BBNext"), QStringLiteral("Создать"), true);
+    BBClose = core::makeButton(this, QStringLiteral("BBClose"), QStringLiteral("Выход"));
+    LL = new QLabel(this);
+    LL->setObjectName(QStringLiteral("LL"));
+    PBar = new QProgressBar(this);
+    PBar->setObjectName(QStringLiteral("PBar"));
+    PBar->setValue(0);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("Месяц"), this), 0, 0);
+    grid->addWidget(ComboMes, 0, 1);
+    grid->addWidget(SEGod, 0, 2);
+    grid->addWidget(RBDep, 1, 0);
+    grid->addWidget(ComboDep, 1, 1);
+    grid->addWidget(SBStr, 1, 2);
+    grid->addWidget(ChBrig, 2, 1, 1, 2);
+    grid->addWidget(ChIn, 3, 1, 1, 2);
+    grid->addWidget(RBSotr, 4, 0);
+    grid->addWidget(ComboSt, 4, 1, 1, 2);
+    grid->addWidget(RBBrig, 5, 0);
+    grid->addWidget(ComboBrig, 5, 1, 1, 2);
+    grid->addWidget(RBAll, 6, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(grid);
+    lay->addWidget(RGGraf);
+    lay->addLayout(core::buttonRow({BBNext}, {BBClose}));
+    lay->addWidget(LL);
+    lay->addWidget(PBar);
+
+    // The operator's departments, employees and brigades.
+    try {
+        db::Connection &conn = MainDM->pFIBdbUrv;
+        db::Transaction &tr = MainDM->pFIBTrUrvSel;
+        QList<QPair<int, QString>> deps;
+        for (const timeacc::Department &d : timeacc::departmentList(conn, tr, GWorkDeps))
+            deps.append({d.code, d.name});
+        fill(ComboDep, deps);
+        QList<QPair<int, QString>> rows;
+        MainDM->QSt->close();
+        MainDM->QSt->open();
+        for (int r = 0; r < MainDM->QSt->recordCount(); ++r)
+            rows.append({MainDM->QSt->fieldAt(r, QStringLiteral("USER_ID")).toInt(),
+                         MainDM->QSt->fieldAt(r, QStringLiteral("FIO")).toString()});
+        fill(ComboSt, rows);
+        rows.clear();
+        MainDM->QAllBrig->close();
+        MainDM->QAllBrig->open();
+        for (int r = 0; r < MainDM->QAllBrig->recordCount(); ++r)
+            rows.append({MainDM->QAllBrig->fieldAt(r, QStringLiteral("CODE")).toInt(),
+                         MainDM->QAllBrig->fieldAt(r, QStringLiteral("DNM")).toString()});
+        MainDM->QAllBrig->close();
+        fill(ComboBrig, rows);
+    } catch (const std::exception &e) {
+        core::showError(core::withReason(QStringLiteral("Не удалось прочитать списки отчета"), e), this);
+    }
+
+    // The last choice (shared with the timesheet), or this month.
+    const QDate today = QDate::currentDate();
+    const int month = GIniFile ? GIniFile->readInteger(core::ini::TimesheetMonth.section(), core::ini::TimesheetMonth.key(), -1) : -1;
+    const int year = GIniFile ? GIniFile->readInteger(core::ini::TimesheetYear.section(), core::ini::TimesheetYear.key(), today.year())
+                              : today.year();
+    ComboMes->setCurrentIndex(month >= 0 && month <= 11 ? month : today.month() - 1);
+    SEGod->setValue(year >= 2000 && year <= 3000 ? year : today.year());
+    if (GIniFile) {
+        const int dep = GIniFile->readInteger(core::ini::TimesheetDepartment.section(), core::ini::TimesheetDepartment.key(), 0);
+        ComboDep->setCurrentIndex(ComboDep->findData(dep));
+        ChBrig->setChecked(GIniFile->readBool(core::ini::InOutGroupByBrigade.section(), core::ini::InOutGroupByBrigade.key(), false));
+    }
+
+    connect(ComboDep, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboDep); });
+    connect(ComboMes, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboDep); });
+    connect(ComboSt, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboSt); });
+    connect(ComboBrig, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboBrig); });
+    connect(RBAll, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            ComboDep->setCurrentIndex(-1);
+            ComboSt->setCurrentIndex(-1);
+            ComboBrig->setCurrentIndex(-1);
+        }
+    });
+    connect(SBStr, &QPushButton::clicked, this, &TFTabInOut::SBFindClick);
+    connect(BBNext, &QPushButton::clicked, this, [this] { BBNextClick(); });
+    connect(BBClose, &QPushButton::clicked, this, &TFTabInOut::reject);
+}
+
+TFTabInOut::~TFTabInOut() = default;
+
+void TFTabInOut::comboChanged(QComboBox *self)
+{
+    if (self->currentIndex() < 0)
+        return;
+    const QSignalBlocker b1(ComboDep), b2(ComboSt), b3(ComboBrig);
+    if (self == ComboDep)
+        RBDep->setChecked(true);
+    else if (self == ComboSt)
+        RBSotr->setChecked(true);
+    else
+        RBBrig->setChecked(true);
+    for (QComboBox *c : {ComboDep, ComboSt, ComboBrig}) {
+        if (c != self)
+            c->setCurrentIndex(-1);
+    }
+}
+
+void TFTabInOut::SBFindClick()
+{
+    TFFindDep f(this);
+    if (f.exec() == QDialog::Accepted && f.CdDep > 0) {
+        const int i = ComboDep->findData(f.CdDep);
+        if (i >= 0)
+            ComboDep->setCurrentIndex(i);
+    }
+}
+
+void TFTabInOut::closeEvent(QCloseEvent *e)
+{
+    if (TFReportRun::isBusy(this)) {
+        e->ignore();
+        return;
+    }
+    if (GIniFile)
+        GIniFile->writeBool(core::ini::InOutGroupByBrigade.section(), core::ini::InOutGroupByBrigade.key(), ChBrig->isChecked());
+    QDialog::closeEvent(e);
+}
+
+void TFTabInOut::reject()
+{
+    if (TFReportRun::isBusy(this))
+        return;
+    if (GIniFile)
+        GIniFile->writeBool(core::ini::InOutGroupByBrigade.section(), core::ini::InOutGroupByBrigade.key(), ChBrig->isChecked());
+    QDialog::reject();
+}
+
+QString TFTabInOut::BBNextClick()
+{
+    auto refuse = [this](const QString &text) {
+        core::showInformation(text, this);
+        return text;
+    };
+    if (ComboMes->currentIndex() < 0)
+        return refuse(QStringLiteral("Выберите месяц!"));
+    if (RBDep->isChecked() && !chosen(ComboDep))
+        return refuse(QStringLiteral("Выберите подразделение!"));
+    if (RBSotr->isChecked() && !chosen(ComboSt))
+        return refuse(QStringLiteral("Выберите сотрудника!"));
+    if (RBBrig->isChecked() && !chosen(ComboBrig))
+        return refuse(QStringLiteral("Выберите бригаду!"));
+    if (!RBDep->isChecked() && !RBSotr->isChecked() && !RBBrig->isChecked() && !RBAll->isChecked())
+        return refuse(QStringLiteral("Выберите подразделение!"));
+
+    reports::inout::Request req;
+    req.month = QDate(SEGod->value(), ComboMes->currentIndex() + 1, 1);
+    req.withSchedules = !RBNoGraf->isChecked();
+    if (RBSotr->isChecked()) {
+        req.scope = reports::inout::Request::Scope::Employee;
+        req.userId = ComboSt->currentData().toInt();
+        req.employeeName = ComboSt->currentText();
+    } else if (RBBrig->isChecked()) {
+        req.scope = reports::inout::Request::Scope::Brigade;
+        req.brigade = ComboBrig->currentData().toInt();
+        req.brigadeName = ComboBrig->currentText();
+    } else if (RBAll->isChecked()) {
+        req.scope = reports::inout::Request::Scope::All;
+        req.operDeps = GWorkDeps;
+    } else {
+        req.department = ComboDep->currentData().toInt();
+        req.departmentName = ComboDep->currentText();
+        req.withDescendants = ChIn->isChecked();
+    }
+    req.groupByBrigade = ChBrig->isChecked();
+    if (GIniFile) {
+        GIniFile->writeInteger(core::ini::TimesheetMonth.section(), core::ini::TimesheetMonth.key(), ComboMes->currentIndex());
+        GIniFile->writeInteger(core::ini::TimesheetYear.section(), core::ini::TimesheetYear.key(), SEGod->value());
+        if (chosen(ComboDep))
+            GIniFile->writeInteger(core::ini::TimesheetDepartment.section(), core::ini::TimesheetDepartment.key(),
+                                   ComboDep->currentData().toInt());
+        GIniFile->writeBool(core::ini::InOutGroupByBrigade.section(), core::ini::InOutGroupByBrigade.key(), ChBrig->isChecked());
+    }
+    req.sortSetting = GIniFile ? GIniFile->readString(core::ini::ReportsSort.section(), core::ini::ReportsSort.key(), QStringLiteral("FIO"))
+                               : QStringLiteral("FIO");
+    req.russian = GRusLang;
+    req.settings = TDTab::settings();
+    req.evenName = GEvenName;
+    req.versionText = GVersionText;
+    req.now = QDateTime::currentDateTime();
+
+    TFReportRun busy(this, LL, PBar, QStringLiteral("Не удается вызвать MS Excel!"));
+    timeacc::RunSetup setup = reports::inout::runSetup(GProgDir, GReportsPath, GRusLang);
+    timeacc::ReportRun run(setup, busy.hooks());
+    if (!run.checkTemplate())
+        return QString();
+    try {
+        db::Query q(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, QStringLiteral("select NMWEND from KORV_PARAMS"));
+        q.exec();
+        if (q.next())
+            req.dayOff = q.value(0).toString();
+        q.close();
+        reports::inout::build(run, *DTab, MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, req);
+    } catch (const std::exception &e) {
+        core::showError(core::withReason(QStringLiteral("Отчет не сформирован!"), e), this);
+    }
+    run.finish();
+    return QString();
+}
