@@ -10,8 +10,10 @@
 //
 // The database (default: bench-timeacc-<N>.fdb in the temporary folder) is made by the
 // installer and the sample-data generator (as korv-install --sample --employees N makes it,
-// with forced writes off, which favours the per-day path whose every step commits) on the
-// first run, and reused by later runs.
+// with the cases of time accounting and forced writes off, which favours the per-day path
+// whose every step commits) on the first run, and reused by later runs. Another database, such
+// as one made by korv-install --sample, is named with --database; the first month with
+// schedules is analysed.
 
 #include "timeacc/MonthLoader.h"
 #include "timeacc/TDTab.h"
@@ -38,7 +40,7 @@ using namespace timeacc;
 
 namespace {
 
-const QDate kMonth(2024, 5, 1);   // 31 days, holidays on the 1st and the 9th
+const QDate kMonth(2024, 5, 1);   // of a database made here: 31 days, holidays on the 1st and the 9th
 
 void makeDatabase(const QString &path, int employees)
 {
@@ -201,7 +203,8 @@ void bareRun(db::Connection &conn, Firebird::ITransaction *tra, const QString &s
 // are those the loader found), through the bare client.
 BareTotals bareLoad(db::Connection &conn, const QVector<Employee> &staff, const MonthData &data)
 {
-    const double d1 = common::toDayCount(kMonth), d2 = common::toDayCount(kMonth.addMonths(1).addDays(-1));
+    const QDate first = data.month;
+    const double d1 = common::toDayCount(first), d2 = common::toDayCount(first.addMonths(1).addDays(-1));
     QVector<int> users;
     for (const Employee &e : staff)
         users.append(e.userId);
@@ -218,8 +221,8 @@ BareTotals bareLoad(db::Connection &conn, const QVector<Employee> &staff, const 
     BareTotals t;
     const QHash<QString, double> month = {{QStringLiteral("pD1"), d1}, {QStringLiteral("pD2"), d2}};
     bareRun(conn, tra, monthSql(MonthSql::Schedule), users,
-            {{QStringLiteral("pM1"), common::toDayCount(kMonth.addMonths(-1))},
-             {QStringLiteral("pM2"), common::toDayCount(kMonth.addMonths(1))},
+            {{QStringLiteral("pM1"), common::toDayCount(first.addMonths(-1))},
+             {QStringLiteral("pM2"), common::toDayCount(first.addMonths(1))},
              {QStringLiteral("pD1"), d1 - 1},
              {QStringLiteral("pD2"), d2 + 2}},
             t);
@@ -286,7 +289,17 @@ int main(int argc, char **argv)
             return 1;
         }
 
-        // Everyone, and the largest department (as its staff stands in PERSONNEL).
+        // The first month with schedules (the one month of a database made here; the first,
+        // complete one of korv-install --sample), everyone, and the largest department (as its
+        // staff stands in PERSONNEL).
+        QDate month = kMonth;
+        {
+            db::Transaction tr(dm.pFIBdbUrv, db::TransactionParams::reading());
+            db::Query q(dm.pFIBdbUrv, tr, QStringLiteral("select min(MON) from GRAPHS"));
+            q.exec();
+            if (q.next() && !q.isNull(0))
+                month = common::dateOfDayCount(q.dayCount(0));
+        }
         QVector<Employee> everyone, department;
         QHash<int, int> depOf, depSize;
         {
@@ -315,7 +328,7 @@ int main(int argc, char **argv)
                                    {"one department", department},
                                    {"everyone", everyone}};
 
-        std::printf("Day analysis of a month (%d days) on %s (%d employees)\n", kMonth.daysInMonth(),
+        std::printf("Day analysis of a month (%d days) on %s (%d employees)\n", month.daysInMonth(),
                     qPrintable(QFileInfo(path).fileName()), int(everyone.size()));
         std::printf("%-15s %9s %12s %10s %10s %12s %8s %7s\n", "run", "employees", "month path", "load", "analysis",
                     "per-day path", "faster", "differ");
@@ -326,31 +339,31 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             ErrorSink daySink;
             qint64 loadNs = -1, analysisNs = -1;
-            QVector<DayOutcome> month;
+            QVector<DayOutcome> days;
             for (int k = 0; k < 3; ++k) {
                 ErrorSink monthSink;
                 t.start();
-                const MonthData data = loadMonth(dm.pFIBdbUrv, dm.pFIBTrUrvSel, r.staff, kMonth);
+                const MonthData data = loadMonth(dm.pFIBdbUrv, dm.pFIBTrUrvSel, r.staff, month);
                 const qint64 l = t.nsecsElapsed();
                 t.restart();
-                month = analyseMonthData(data, r.staff, TDTab::settings(), monthSink);
+                days = analyseMonthData(data, r.staff, TDTab::settings(), monthSink);
                 const qint64 a = t.nsecsElapsed();
                 if (loadNs < 0 || l + a < loadNs + analysisNs)
                     loadNs = l, analysisNs = a;
             }
             t.restart();
             QVector<DayOutcome> perDay;
-            perDay.reserve(month.size());
+            perDay.reserve(days.size());
             for (int i = 0; i < r.staff.size(); ++i) {
-                perDay += tab.analyseMonthByProcedures({r.staff[i]}, kMonth, daySink);
+                perDay += tab.analyseMonthByProcedures({r.staff[i]}, month, daySink);
                 if ((i + 1) % 250 == 0)
                     std::fprintf(stderr, "  per-day path, %s: %d of %d employees, %.0f s\n", r.name, i + 1,
                                  int(r.staff.size()), seconds(t.nsecsElapsed()));
             }
             const qint64 perDayNs = t.nsecsElapsed();
-            int d = month.size() == perDay.size() ? 0 : int(std::max(month.size(), perDay.size()));
-            for (int i = 0; d == 0 && i < month.size(); ++i)
-                d += !same(month[i], perDay[i]);
+            int d = days.size() == perDay.size() ? 0 : int(std::max(days.size(), perDay.size()));
+            for (int i = 0; d == 0 && i < days.size(); ++i)
+                d += !same(days[i], perDay[i]);
             differ += d;
             const double monthNs = double(loadNs + analysisNs);
             const double ratio = monthNs > 0 ? double(perDayNs) / monthNs : 0;
@@ -364,14 +377,14 @@ int main(int argc, char **argv)
                     everyoneRatio);
 
         // The load of everyone beside the bare client loop: a warm-up each, then the best of five.
-        MonthData data = loadMonth(dm.pFIBdbUrv, dm.pFIBTrUrvSel, everyone, kMonth);
+        MonthData data = loadMonth(dm.pFIBdbUrv, dm.pFIBTrUrvSel, everyone, month);
         bareLoad(dm.pFIBdbUrv, everyone, data);
         qint64 bestLoad = -1, bestBare = -1;
         BareTotals bare;
         for (int i = 0; i < 5; ++i) {
             QElapsedTimer t;
             t.start();
-            data = loadMonth(dm.pFIBdbUrv, dm.pFIBTrUrvSel, everyone, kMonth);
+            data = loadMonth(dm.pFIBdbUrv, dm.pFIBTrUrvSel, everyone, month);
             const qint64 l = t.nsecsElapsed();
             t.restart();
             bare = bareLoad(dm.pFIBdbUrv, everyone, data);
