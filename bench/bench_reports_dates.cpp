@@ -1,11 +1,12 @@
-// The violators lists and presence at a moment for every department of a database on one
-// date: staff, the date's set-based read, the checks and the workbook, beside the goal of at
-// most one second each.
+// The violators lists, presence at a moment and the daily absentee report for every department
+// of a database on one date: staff, the date's set-based read, the checks and the workbook,
+// beside the goal of at most one second each.
 //
 //   bench_reports_dates --database PATH [--date dd.MM.yyyy] [--time hh:mm]
 //
 // PATH: e.g. made by korv-install --database PATH --login admin --sample --employees 1000
 
+#include "reports/Absentees.h"
 #include "reports/DateLoader.h"
 #include "reports/Discipline.h"
 #include "reports/DisturbBook.h"
@@ -133,5 +134,37 @@ int main(int argc, char **argv)
     std::printf("presence at %s %s, %lld departments, %d employee places: %.2f s (goal <= 1 s); present %d\n",
                 qPrintable(date.toString(QStringLiteral("dd.MM.yyyy"))), qPrintable(time), (long long)deps.size(), people,
                 pres, present);
+
+    // The daily absentee report over the same departments as top departments of a forest.
+    t.restart();
+    staff.clear();
+    data = staffAndData(staff, people);
+    QVector<absentees::Type> types;
+    {
+        db::Query q(conn, tr, QStringLiteral("select CODE, NAIM_D from TIPE_ABS order by NAIM_D"));
+        q.exec();
+        while (q.next())
+            types.append({q.value(0).toInt(), q.value(1).toString()});
+    }
+    QVector<absentees::Node> nodes;
+    int missing = 0;
+    for (const timeacc::Department &d : deps) {
+        absentees::Node n;
+        n.level = 0;
+        n.name = n.path = d.name;
+        const QVector<timeacc::StaffMember> people = staff.value(d.code);
+        n.data.counts.staff = int(people.size());
+        n.data.counts.byType.resize(types.size());
+        for (const timeacc::StaffMember &m : people)
+            absentees::judge(m.fio, m.tabn, data.days.value(m.userId), types, false, true, n.data);
+        missing += int(n.data.persons.size());
+        nodes.append(n);
+    }
+    const auto table = absentees::table(nodes, int(types.size()) + 7, 0, true);
+    save("Template_Absent.xlsx", "absent.xlsx",
+         [&](common::Workbook &wb) { absentees::fill(wb, date, true, types, nodes, table); });
+    std::printf("daily absentees %s, %lld departments, %d employee places: %.2f s (goal <= 1 s); missing %d\n",
+                qPrintable(date.toString(QStringLiteral("dd.MM.yyyy"))), (long long)deps.size(), people,
+                t.elapsed() / 1000.0, missing);
     return 0;
 }

@@ -1,6 +1,7 @@
 add_executable(bench_reports ${CMAKE_CURRENT_LIST_DIR}/bench_reports.cpp)
 target_link_libraries(bench_reports PRIVATE korv_reports)
-# The violators lists and presence at a moment for every department of a database, one date.
+# The violators lists, presence at a moment and the daily absentee report for every department
+# of a database, one date.
 add_executable(bench_reports_dates ${CMAKE_CURRENT_LIST_DIR}/bench_reports_dates.cpp)
 target_link_libraries(bench_reports_dates PRIVATE korv_reports)
 target_compile_definitions(bench_reports_dates PRIVATE KORV_TEMPLATE_DIR="${KORV_TEMPLATE_DIR}")

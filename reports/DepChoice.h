@@ -42,9 +42,9 @@ public:
     // every department below it, or the shown department alone. Throws db::Error.
     QList<timeacc::Department> departments() const;
 
-    // The departments as a tree walk: the operator's tree for all departments (a department
-    // met again is left out), the subtree of the shown department with the box, or the shown
-    // department alone (level -1). `singleRoot`: all departments under one top department.
+    // The departments as a tree walk: the operator's tree for all departments, the subtree of
+    // the shown department with the box, or the shown department alone (level -1); each
+    // department once. `singleRoot`: all departments under one top department.
     QVector<TreeDepartment> departmentTree(bool *singleRoot) const;
 
     void BBStrClick();

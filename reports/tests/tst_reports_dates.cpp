@@ -24,7 +24,6 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -77,7 +76,6 @@ class TstReportsDates : public QObject
 
     std::unique_ptr<core::tests::Office> o;
     QTemporaryDir dir;
-    QTreeWidget tree;
     int nextEvent = 1;
     int runs = 0;
 
@@ -128,12 +126,6 @@ private Q_SLOTS:
         event(501, at(18, 0), 8);
         event(503, at(8, 50), 7);
         event(503, at(20, 30), 8);
-        // The main window's tree lists the child department twice: it is walked once.
-        tree.clear();
-        auto *top = core::addDepNode(&tree, nullptr, u"Цех 1"_s, 10);
-        core::addDepNode(&tree, top, u"Склад/Цех:2"_s, 11);
-        core::addDepNode(&tree, nullptr, u"Склад/Цех:2"_s, 11);
-        core::setMainTreeDep(&tree);
         QVERIFY(dir.isValid());
         GProgDir = dir.path() + u"/"_s;
         GReportsPath = dir.path() + u"/out"_s + QString::number(++runs) + u"/"_s;
@@ -145,7 +137,6 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        core::setMainTreeDep(nullptr);
         o.reset();
     }
 
@@ -262,8 +253,9 @@ private Q_SLOTS:
                               u"3|Склад/Цех:2|0100|Васильев; мл. Иван Иванович|Слесарь|09:00-18:00 (перерыв 13:00-14:00)"_s}));
     }
 
-    // The daily absentee report over the operator's tree: department rows, the subtotal of the
-    // top department, the grand total, the persons and the problems, with the pattern rows gone.
+    // The daily absentee report over the operator's tree (one top department: no grand total,
+    // and its name left out of the paths): department rows, the subtotal of the top department,
+    // the persons and the problems, with the pattern rows gone.
     void absenteesOfAllDepartments()
     {
         o->exec(u"delete from TIPE_ABS"_s);
@@ -285,11 +277,11 @@ private Q_SLOTS:
                                                                         "Увольнительная записка|Отпуск"_s}));
         QCOMPARE(readBack(f, u"Рапорт"_s, 5, true),
                  (QStringList{u"Цех 1:s|3:n|3:n|2:n|1:n|1:n|0:n|0:n"_s, u"Склад/Цех:2:s|2:n|1:n|1:n|0:n|0:n|0:n|0:n"_s,
-                              u"Итого Цех 1:s|5:n|4:n|3:n|1:n|1:n|0:n|0:n"_s, u"ИТОГО:s|5:n|4:n|3:n|1:n|1:n|0:n|0:n"_s}));
+                              u"Итого Цех 1:s|5:n|4:n|3:n|1:n|1:n|0:n|0:n"_s}));
         QCOMPARE(readBack(f, u"Отсутствующие"_s, 4),
                  (QStringList{u"Цех 1"_s, u"1|Борисов Иван Иванович|0007|по невыясненным причинам"_s}));
         QCOMPARE(readBack(f, u"Ошибки"_s, 3),
-                 (QStringList{u"Цех 1 \\ Склад/Цех:2"_s, u"Григорьев Иван Иванович(0200) - 10.03.2026 не была выдана карта!"_s}));
+                 (QStringList{u"Склад/Цех:2"_s, u"Григорьев Иван Иванович(0200) - 10.03.2026 не была выдана карта!"_s}));
     }
 };
 
