@@ -1,0 +1,44 @@
+#!/usr/bin/python3
+"""Dumps a timesheet workbook as openpyxl reads it: for each sheet its state, merged ranges and
+every non-empty cell with the value's type, as JSON on stdout. The test checks the figures."""
+import datetime
+import json
+import sys
+
+import openpyxl
+
+
+def kind(v):
+    if isinstance(v, bool):
+        return "bool"
+    if isinstance(v, (int, float)):
+        return "number"
+    if isinstance(v, (datetime.date, datetime.datetime)):
+        return "date"
+    return "text"
+
+
+def main(path):
+    wb = openpyxl.load_workbook(path)
+    out = {"sheets": wb.sheetnames, "book": {}}
+    for ws in wb.worksheets:
+        cells = {}
+        for row in ws.iter_rows():
+            for c in row:
+                if c.value is None or c.value == "":
+                    continue
+                v = c.value
+                if isinstance(v, (datetime.date, datetime.datetime)):
+                    v = v.isoformat()
+                cells[c.coordinate] = [kind(c.value), v]
+        out["book"][ws.title] = {
+            "state": ws.sheet_state,
+            "merges": sorted(str(r) for r in ws.merged_cells.ranges),
+            "cells": cells,
+            "maxColumn": ws.max_column,
+        }
+    json.dump(out, sys.stdout, ensure_ascii=False)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

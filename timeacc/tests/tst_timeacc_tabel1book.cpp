@@ -1,0 +1,279 @@
+// The attendance timesheet's workbooks on a sample month, read back by an independent reader
+// (openpyxl through the system's python3): the header, each employee's two-row block with its
+// typed figures, the merged headings, the signature and footer rows, the hidden block sheet
+// and the error sheet.
+#include "timeacc/ReportRun.h"
+#include "timeacc/TDTab.h"
+#include "timeacc/Tabel1Book.h"
+
+#include "core/Globals.h"
+#include "core/tests/OfficeFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace timeacc;
+
+namespace {
+
+const QString kPython = QStringLiteral("/usr/bin/python3");
+const QDate kMonth(2024, 3, 1);
+
+struct Book
+{
+    QJsonObject json;
+    QJsonObject sheet(const QString &name) const { return json.value(u"book"_qs).toObject().value(name).toObject(); }
+    QJsonArray cell(const QString &sheetName, const QString &address) const
+    {
+        return sheet(sheetName).value(u"cells"_qs).toObject().value(address).toArray();
+    }
+    // "number", "text", "date", or "empty" for a cell without a value.
+    QString kind(const QString &sheetName, const QString &address) const
+    {
+        const QJsonArray c = cell(sheetName, address);
+        return c.size() == 2 ? c.at(0).toString() : u"empty"_qs;
+    }
+    QJsonValue val(const QString &sheetName, const QString &address) const
+    {
+        const QJsonArray c = cell(sheetName, address);
+        return c.size() == 2 ? c.at(1) : QJsonValue();
+    }
+};
+
+Book readBack(const QString &path)
+{
+    QProcess p;
+    p.start(kPython, {QStringLiteral(KORV_DUMP_SCRIPT), path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("openpyxl could not read %s: %s", qPrintable(path), p.readAllStandardError().constData());
+    return {QJsonDocument::fromJson(p.readAllStandardOutput()).object()};
+}
+
+QString letter(int col)
+{
+    QString s;
+    for (; col > 0; col = (col - 1) / 26)
+        s.prepend(QChar(u'A' + (col - 1) % 26));
+    return s;
+}
+
+} // namespace
+
+class TestTabel1Book : public QObject
+{
+    Q_OBJECT
+
+    std::optional<core::tests::Office> office;
+    std::unique_ptr<TDTab> tab;
+    db::SampleSummary sample;
+    QTemporaryDir prog, reports;
+
+    struct Outcome
+    {
+        QStringList results, information, errors, shownErrors;
+    };
+
+    Outcome run(const tabel1::Request &req)
+    {
+        Outcome out;
+        RunHooks h;
+        h.information = [&](const QString &t) { out.information << t; };
+        h.error = [&](const QString &t) { out.errors << t; };
+        h.ask = [](const QString &) { return true; };
+        h.showErrors = [&](const QStringList &l) { out.shownErrors << l; };
+        RunSetup s;
+        s.progDir = prog.path() + u'/';
+        s.reportsPath = reports.path() + u'/';
+        s.templateName = u"Template_Tabel.xlsx"_qs;
+        s.templateMissing = u"Шаблон табеля \"Template_Tabel.xlsx\" не найден!"_qs;
+        s.wrongTemplate = u"Шаблон не верного формата!"_qs;
+        s.sheets = {u"Tab"_qs, u"Error"_qs, u"Form"_qs};
+        s.errorSheet = u"Error"_qs;
+        s.errorTitle = u"Список ошибок при составлении табеля"_qs;
+        ReportRun r(s, h);
+        if (!r.checkTemplate())
+            return out;
+        tabel1::build(r, *tab, office->dm->pFIBdbUrv, office->dm->pFIBTrUrvSel, req);
+        out.results = r.results();
+        r.finish();
+        return out;
+    }
+
+    tabel1::Request request() const
+    {
+        tabel1::Request req;
+        req.month = kMonth;
+        req.settings.nightOn = req.settings.evenOn = true;
+        req.settings.nightBeg = 22 * kHour;
+        req.settings.nightLen = 8 * kHour;
+        req.settings.evenBeg = 18 * kHour;
+        req.settings.evenLen = 4 * kHour;
+        req.versionText = u"Версия 1.2.3.4"_qs;
+        return req;
+    }
+
+    int departmentOf(int userId)
+    {
+        return office->scalar(u"select first 1 DEPARTMENT_ID from PERS_HISTORY where USER_ID = :pU order by DATE_START desc"_qs,
+                              {{u"pU"_qs, userId}})
+            .toInt();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(kPython), "python3 of the system is needed (python3-openpyxl)");
+        if (qEnvironmentVariableIsSet("KORV_KEEP_TEST_FILES")) {
+            reports.setAutoRemove(false);
+            qInfo("workbooks kept in %s", qPrintable(reports.path()));
+        }
+        QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE), prog.path() + u"/Template_Tabel.xlsx"_qs));
+        dbtest::TestDatabase::Options o;
+        db::SampleOptions so;
+        so.employees = 30;
+        so.months = 1;
+        so.firstMonth = kMonth;
+        so.accountingCases = true;
+        o.sample = so;
+        office.emplace(o);
+        sample = office->tdb.sample();
+        GSessionNo = 4343;
+        tab = std::make_unique<TDTab>(*office->dm);
+        DTab = tab.get();
+    }
+    void cleanupTestCase()
+    {
+        DTab = nullptr;
+        tab.reset();
+        office.reset();
+    }
+
+    // One employee with every optional column kept: the layout's own column letters.
+    void oneEmployeeAllColumns()
+    {
+        tabel1::Request req = request();
+        req.scope = tabel1::Request::Scope::Employee;
+        req.userId = sample.firstUserId + 5;   // the business trip of three working days
+        req.showNumber = req.showBrigade = true;
+        const Outcome out = run(req);
+        QCOMPARE(out.results.size(), 1);
+        QVERIFY2(out.errors.isEmpty(), qPrintable(out.errors.join(u'\n')));
+        const Book b = readBack(out.results.first());
+
+        QCOMPARE(b.json.value(u"sheets"_qs).toArray().toVariantList(), QVariantList({u"Tab"_qs, u"Error"_qs, u"Form"_qs}));
+        QCOMPARE(b.sheet(u"Form"_qs).value(u"state"_qs).toString(), u"hidden"_qs);
+        QCOMPARE(b.val(u"Tab"_qs, u"C2"_qs).toString(), u"за Март 2024"_qs);
+        // E and F always go; B and D stay. The six totals columns from AC, the total at AI,
+        // every heading over its figures.
+        const QString total = u"AI"_qs;
+        QCOMPARE(b.sheet(u"Tab"_qs).value(u"maxColumn"_qs).toInt(), 35);
+        QCOMPARE(b.val(u"Tab"_qs, u"AI4"_qs).toString(), u"Всего, дн."_qs);
+        QCOMPARE(b.val(u"Tab"_qs, u"AB4"_qs).toString(), u"Неявки (дни/часы)"_qs);
+        QVERIFY(b.sheet(u"Tab"_qs).value(u"merges"_qs).toArray().contains(u"AB4:AH4"_qs));
+        QVERIFY(b.sheet(u"Tab"_qs).value(u"merges"_qs).toArray().contains(u"AI4:AI6"_qs));
+        QCOMPARE(b.val(u"Tab"_qs, u"AC5"_qs).toString(), u"Отпуск"_qs);
+        QCOMPARE(b.val(u"Tab"_qs, u"AE5"_qs).toString(), u"Командировка"_qs);
+        QCOMPARE(b.val(u"Tab"_qs, u"AH5"_qs).toString(), u"Потери рабочего времени"_qs);
+        QCOMPARE(b.val(u"Tab"_qs, u"D4"_qs).toString(), u"Бригада"_qs);
+
+        // The block: number and days as numbers, the personnel number as text.
+        QCOMPARE(b.cell(u"Tab"_qs, u"A7"_qs), (QJsonArray{u"number"_qs, 1}));
+        QCOMPARE(b.kind(u"Tab"_qs, u"B7"_qs), u"text"_qs);
+        QVERIFY(!b.val(u"Tab"_qs, u"C7"_qs).toString().isEmpty());
+        QVERIFY(!b.val(u"Tab"_qs, u"C8"_qs).toString().isEmpty());   // the job
+        // Days 1..15 over 16..31 in E..S; day 1 of March 2024 a Friday at work, 2 a Saturday,
+        // the trip on 6, 7 and 11 March; the cell after day 15 is a dash.
+        QVERIFY(b.val(u"Tab"_qs, u"E7"_qs).toString().contains(u':'));
+        QCOMPARE(b.val(u"Tab"_qs, u"F7"_qs).toString(), u"В"_qs);
+        QVERIFY(b.val(u"Tab"_qs, u"J7"_qs).toString().startsWith(u"К "_qs));
+        QCOMPARE(b.val(u"Tab"_qs, u"T7"_qs).toString(), u"-"_qs);
+        QCOMPARE(b.cell(u"Tab"_qs, u"U7"_qs), (QJsonArray{u"number"_qs, 20}));
+        QVERIFY(b.val(u"Tab"_qs, u"V7"_qs).toString().startsWith(u"план "_qs));
+        // The trip: three days among the worked absences and in the business-trip column, once
+        // in the all-days total, which holds every day of the month once.
+        QCOMPARE(b.cell(u"Tab"_qs, u"AA7"_qs), (QJsonArray{u"number"_qs, 3}));
+        QCOMPARE(b.cell(u"Tab"_qs, u"AE7"_qs), (QJsonArray{u"number"_qs, 3}));
+        QCOMPARE(b.cell(u"Tab"_qs, u"AB7"_qs), (QJsonArray{u"number"_qs, 11}));   // days off, 8 March among them
+        QCOMPARE(b.cell(u"Tab"_qs, u"AI7"_qs), (QJsonArray{u"number"_qs, 31}));
+        QCOMPARE(b.kind(u"Tab"_qs, u"AI8"_qs), u"number"_qs);
+
+        // Signature two rows below the block, the footer from four rows below it.
+        QCOMPARE(b.val(u"Tab"_qs, u"A10"_qs).toString(), u"Начальник подразделения  ___________________  /___________/"_qs);
+        QCOMPARE(b.val(u"Tab"_qs, u"A12"_qs).toString(), u"Табельщик (мастер)  ___________________  /___________/"_qs);
+        QVERIFY(b.val(u"Tab"_qs, u"A14"_qs).toString().startsWith(u"Сформирован "_qs));
+        QCOMPARE(b.val(u"Tab"_qs, u"A15"_qs).toString(), u"за Март 2024"_qs);
+        QVERIFY(b.val(u"Tab"_qs, u"A16"_qs).toString().startsWith(u"ночные: с 22:00 по 06:00"_qs));
+        QVERIFY(b.val(u"Tab"_qs, u"A17"_qs).toString().startsWith(u"Вечерние: с 18:00 по 22:00"_qs));
+        QCOMPARE(b.val(u"Tab"_qs, u"A18"_qs).toString(), u"Версия ПО \"Корвантис\" 1.2.3.4"_qs);
+    }
+
+    // A department with the optional columns dropped: letters move left, the figures stay
+    // typed; the employees' error lines go to the error sheet.
+    void departmentColumnsDropped()
+    {
+        tabel1::Request req = request();
+        req.scope = tabel1::Request::Scope::Department;
+        req.department = departmentOf(sample.firstUserId);
+        req.showNumber = req.showBrigade = false;
+        req.settings.nightOn = req.settings.evenOn = false;
+        const Outcome out = run(req);
+        QCOMPARE(out.results.size(), 1);
+        const Book b = readBack(out.results.first());
+        // B, D, E, F, Y and Z are gone: the days start at C, days worked at S, the total at AE.
+        const int total = tabel1::Columns::DaysOff + 6 + 1 - 6;
+        QCOMPARE(b.sheet(u"Tab"_qs).value(u"maxColumn"_qs).toInt(), total);
+        QCOMPARE(b.val(u"Tab"_qs, letter(total) + u'4').toString(), u"Всего, дн."_qs);
+        QCOMPARE(b.val(u"Tab"_qs, u"B4"_qs).toString(), u"Ф.И.О."_qs);
+        const QString name = office->scalar(u"select NAME from DEPARTMENT where CODE = :pC"_qs, {{u"pC"_qs, req.department}}).toString();
+        QCOMPARE(b.val(u"Tab"_qs, u"B3"_qs).toString(), name);
+        int blocks = 0;
+        for (int row = 7; b.kind(u"Tab"_qs, u"A"_qs + QString::number(row))== u"number"_qs; row += 2) {
+            ++blocks;
+            QCOMPARE(b.val(u"Tab"_qs, u"A"_qs + QString::number(row)).toInt(), blocks);
+            const QString worked = b.kind(u"Tab"_qs, u"S"_qs + QString::number(row));
+            QVERIFY(worked == u"empty"_qs || worked == u"number"_qs);
+            const QString all = letter(total) + QString::number(row);
+            QCOMPARE(b.kind(u"Tab"_qs, all), u"number"_qs);
+            QVERIFY2(b.val(u"Tab"_qs, all).toInt() <= 31, qPrintable(QString::number(b.val(u"Tab"_qs, all).toInt())));
+        }
+        QVERIFY(blocks > 0);
+        const QJsonObject err = b.sheet(u"Error"_qs).value(u"cells"_qs).toObject();
+        if (!err.isEmpty()) {
+            QCOMPARE(b.val(u"Error"_qs, u"A1"_qs).toString(), u"Список ошибок при составлении табеля"_qs);
+            QVERIFY(err.contains(u"A3"_qs));
+        }
+    }
+
+    // Every department of the sample: one workbook each, every one readable.
+    void allDepartments()
+    {
+        tabel1::Request req = request();
+        req.scope = tabel1::Request::Scope::All;
+        req.operDeps = u"ALL"_qs;
+        const Outcome out = run(req);
+        QCOMPARE(out.results.size(), sample.departments);
+        QCOMPARE(QSet<QString>(out.results.cbegin(), out.results.cend()).size(), out.results.size());
+        // The sample's missing exit and entry are error lines: the department's workbook lists
+        // them on its error sheet under the title, and the run's list names the department.
+        int withErrors = 0;
+        for (const QString &path : out.results) {
+            const Book b = readBack(path);
+            QCOMPARE(b.val(u"Tab"_qs, u"C2"_qs).toString(), u"за Март 2024"_qs);
+            if (b.kind(u"Error"_qs, u"A3"_qs) == u"text"_qs) {
+                ++withErrors;
+                QCOMPARE(b.val(u"Error"_qs, u"A1"_qs).toString(), u"Список ошибок при составлении табеля"_qs);
+                QVERIFY(b.val(u"Error"_qs, u"A3"_qs).toString().contains(u" - не найден "_qs));
+            }
+        }
+        QVERIFY(withErrors > 0);
+        QCOMPARE(withErrors, 1);
+        QVERIFY(!out.shownErrors.filter(u" - не найден "_qs).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTabel1Book)
+#include "tst_timeacc_tabel1book.moc"
