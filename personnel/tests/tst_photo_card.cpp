@@ -8,6 +8,7 @@
 #include "PersonnelFixture.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 

@@ -7,6 +7,8 @@
 #include "personnel/TFStruct.h"
 #include "PersonnelFixture.h"
 
+#include <QPushButton>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
 
