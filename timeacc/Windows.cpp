@@ -1,5 +1,6 @@
 #include "timeacc/Windows.h"
 
+#include "timeacc/TFParReports.h"
 #include "timeacc/TFTabForm.h"
 
 #include "common/IniFile.h"
@@ -15,6 +16,10 @@ void registerWindows()
     core::registerWindow(QStringLiteral("NTab"), [](QWidget *owner) {
         TFTabForm w(owner);
         w.setType(GIniFile ? GIniFile->readInteger(core::ini::ReportsTabType.section(), core::ini::ReportsTabType.key(), 1) : 1);
+        w.exec();
+    });
+    core::registerWindow(QStringLiteral("NTItog"), [](QWidget *owner) {
+        TFParReports w(owner);
         w.exec();
     });
 }

@@ -1,0 +1,130 @@
+// The timesheet windows offscreen on a fresh database, messages through the script: the
+// totals settings window's saves and refusals, and the timesheet dialog's validation.
+#include "timeacc/TFParReports.h"
+#include "timeacc/TFTabForm.h"
+
+#include "core/Messages.h"
+#include "core/tests/OfficeFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QtTest>
+
+class TestTimesheetWindows : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<core::tests::Office> office;
+
+    static int rowOf(QTableWidget *g, const QString &text)
+    {
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (g->item(r, 0) && g->item(r, 0)->text() == text)
+                return r;
+        return -1;
+    }
+
+private Q_SLOTS:
+    void init() { office = std::make_unique<core::tests::Office>(); }
+    void cleanup() { office.reset(); }
+
+    void totalsSettings()
+    {
+        core::MessageScript script;
+        TFParReports w;
+        QCOMPARE(w.GridTab->rowCount(), 3);
+        const int standard = rowOf(w.GridTab, u"Табель учета рабочего времени"_qs);
+        QVERIFY(standard >= 0);
+        w.GridTab->setCurrentCell(standard, 0);
+        QCOMPARE(w.GridCol->rowCount(), 6);
+        QCOMPARE(w.LTab->text(), u"для отчета \"Табель учета рабочего времени\""_qs);
+
+        // A standard type's name stays.
+        w.GridTab->item(standard, 0)->setText(u"Другое имя"_qs);
+        QVERIFY(w.postType().startsWith(u"Это стандартный отчет"_qs));
+        QVERIFY(w.deleteType().startsWith(u"Удаление этой формы табеля запрещено!"_qs));
+
+        // A new type: a service column is refused and the row stays as typed; a lower-case
+        // column name is saved as typed.
+        w.SBTabCancel->click();
+        script.clear();
+        w.addType();
+        const int r = w.GridTab->currentRow();
+        w.GridTab->item(r, 0)->setText(u"Свой табель"_qs);
+        w.GridTab->item(r, 1)->setText(u"WDAY"_qs);
+        QVERIFY(w.postType().startsWith(u"Колонка WDAY таблицы TIPE_ABS является служебной!"_qs));
+        QCOMPARE(w.GridTab->item(r, 1)->text(), u"WDAY"_qs);
+        w.GridTab->item(r, 1)->setText(u"colt13"_qs);
+        QCOMPARE(w.postType(), QString());
+        const int saved = rowOf(w.GridTab, u"Свой табель"_qs);
+        QVERIFY(saved >= 0);
+        QCOMPARE(w.GridTab->item(saved, 1)->text(), u"colt13"_qs);
+        QCOMPARE(w.GridTab->currentRow(), saved);
+
+        // Its first column gets number 1, the next 2; a duplicate number is refused.
+        for (const char16_t *title : {u"Отгулы", u"Прогулы"}) {
+            w.addColumn();
+            w.GridCol->item(w.GridCol->currentRow(), 1)->setText(QString::fromUtf16(title));
+            QCOMPARE(w.postColumn(), QString());
+        }
+        QCOMPARE(w.GridCol->rowCount(), 2);
+        QCOMPARE(w.GridCol->item(0, 0)->text(), u"1"_qs);
+        QCOMPARE(w.GridCol->item(1, 0)->text(), u"2"_qs);
+        w.GridCol->setCurrentCell(1, 0);
+        w.GridCol->item(1, 0)->setText(u"1"_qs);
+        QCOMPARE(w.postColumn(), u"В данном отчете уже есть колонка с таким номером!"_qs);
+        QCOMPARE(w.moveColumn(true), u"Сначала сохраните изменения!"_qs);
+        w.SBRefreshClick();
+        w.GridCol->setCurrentCell(1, 0);
+        QCOMPARE(w.moveColumn(true), QString());
+        QCOMPARE(w.GridCol->item(0, 1)->text(), u"Прогулы"_qs);
+        QCOMPARE(w.GridCol->currentRow(), 0);
+
+        // Deleting the type asks, then takes its columns with it.
+        script.answer(true);
+        QCOMPARE(w.deleteType(), QString());
+        QVERIFY(script.contains(u"Удалить запись"_qs));
+        QCOMPARE(w.GridTab->rowCount(), 3);
+        QCOMPARE(office->scalar(u"select count(*) from TAB_REP_COL where COD_TR > 3"_qs).toInt(), 0);
+    }
+
+    void timesheetValidation_data()
+    {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("department not chosen") << "dep" << 1 << "Выберите подразделение!";
+        QTest::newRow("employee not chosen") << "emp" << 1 << "Выберите сотрудника!";
+        QTest::newRow("type without totals column setting")
+            << "all" << 0 << "В режиме \"Настройка итоговой части табелей\" не выполнены настройки для этого табеля!";
+    }
+    void timesheetValidation()
+    {
+        QFETCH(QString, scope);
+        QFETCH(int, type);
+        QFETCH(QString, message);
+        if (type == 0)
+            office->exec(u"update TAB_REP set COL_TABS = null where CODE = 1"_qs);
+        core::MessageScript script;
+        TFTabForm w;
+        w.setType(1);
+        if (scope == u"dep"_qs) {
+            w.RBDep->setChecked(true);
+            w.ComboDep->setCurrentIndex(-1);
+        } else if (scope == u"emp"_qs) {
+            w.RBSotr->setChecked(true);
+            w.ComboSt->setCurrentIndex(-1);
+        } else {
+            w.RBAll->setChecked(true);
+        }
+        QCOMPARE(w.BBNextClick(), message);
+        QCOMPARE(script.texts(), QStringList{message});
+    }
+};
+
+QTEST_MAIN(TestTimesheetWindows)
+#include "tst_timeacc_windows.moc"
