@@ -297,6 +297,9 @@ int main(int argc, char *argv[])
             so.employees = employees;
             so.months = months;
             so.eventsUntil = common::now().date();   // no passes in the future
+            // The first month also shows an absence counted in a totals column, leave passes,
+            // overtime and the other accounting cases, so the demo's timesheets hold real figures.
+            so.accountingCases = true;
             // The demo checkpoint is this computer, so the terminal program starts on it.
             if (!QSysInfo::machineHostName().isEmpty())
                 so.terminalComputer = QSysInfo::machineHostName();
