@@ -3,6 +3,7 @@
 #include "timeacc/TDTab.h"
 #include "timeacc/TFReportRun.h"
 #include "timeacc/Tabel1Book.h"
+#include "timeacc/TabelP5Book.h"
 
 #include "common/IniFile.h"
 #include "core/Globals.h"
@@ -264,7 +265,7 @@ QString TFTabForm::BBNextClick()
             GIniFile->writeInteger(core::ini::TimesheetDepartment.section(), core::ini::TimesheetDepartment.key(),
                                    ComboDep->currentData().toInt());
     }
-    if (type.code != 1)
+    if (type.code != 1 && type.code != 2)
         return refuse(QStringLiteral("Табель этого типа в этой версии программы не формируется."));
 
     if (GIniFile) {
@@ -304,20 +305,31 @@ QString TFTabForm::BBNextClick()
     timeacc::RunSetup setup;
     setup.progDir = GProgDir;
     setup.reportsPath = GReportsPath;
-    setup.templateName = QStringLiteral("Template_Tabel.xlsx");
-    setup.templateMissing = QStringLiteral("Шаблон табеля \"Template_Tabel.xlsx\" не найден!");
     setup.wrongTemplate = QStringLiteral("Шаблон не верного формата!");
-    setup.sheets = {QStringLiteral("Tab"), QStringLiteral("Error"), QStringLiteral("Form")};
-    setup.errorSheet = QStringLiteral("Error");
-    setup.errorTitle = GRusLang ? QStringLiteral("Список ошибок при составлении табеля")
-                                : QStringLiteral("Перелік помилок, що виникли при формуванні табеля");
+    if (type.code == 2) {
+        setup.templateName = QStringLiteral("Template_P5.xlsx");
+        setup.sheets = {QStringLiteral("L2"), QStringLiteral("L1"), QStringLiteral("Signature"), QStringLiteral("Err")};
+        setup.errorSheet = QStringLiteral("Err");
+        setup.errorTitle = GRusLang ? QStringLiteral("Список ошибок при формировании табеля")
+                                    : QStringLiteral("Перелік помилок, що виникли при формуванні табеля");
+    } else {
+        setup.templateName = QStringLiteral("Template_Tabel.xlsx");
+        setup.sheets = {QStringLiteral("Tab"), QStringLiteral("Error"), QStringLiteral("Form")};
+        setup.errorSheet = QStringLiteral("Error");
+        setup.errorTitle = GRusLang ? QStringLiteral("Список ошибок при составлении табеля")
+                                    : QStringLiteral("Перелік помилок, що виникли при формуванні табеля");
+    }
+    setup.templateMissing = QStringLiteral("Шаблон табеля \"") + setup.templateName + QStringLiteral("\" не найден!");
     setup.openFailed = QStringLiteral("Не удается вызвать MS Excel!");
     setup.doneTitle = QStringLiteral("Табели сохранены в папке");
     timeacc::ReportRun run(setup, busy.hooks());
     if (!run.checkTemplate())
         return QString();
     try {
-        timeacc::tabel1::build(run, *DTab, MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, req);
+        if (type.code == 2)
+            timeacc::tabelp5::build(run, *DTab, MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, req);
+        else
+            timeacc::tabel1::build(run, *DTab, MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, req);
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Табель не сформирован!"), e), this);
     }

@@ -1,0 +1,248 @@
+#include "timeacc/TabelP5Book.h"
+
+#include "timeacc/TDTab.h"
+
+#include "common/DayCount.h"
+#include "common/Workbook.h"
+#include "db/Query.h"
+
+namespace timeacc::tabelp5 {
+
+namespace {
+
+QString monthName(int m, bool russian)
+{
+    static const char *const ru[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                                     "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+    static const char *const uk[] = {"Січень", "Лютий",   "Березень", "Квітень",  "Травень",  "Червень",
+                                     "Липень", "Серпень", "Вересень", "Жовтень", "Листопад", "Грудень"};
+    return m >= 1 && m <= 12 ? QString::fromUtf8(russian ? ru[m - 1] : uk[m - 1]) : QString();
+}
+
+struct Person
+{
+    int userId = 0;
+    QString shortName, patronymic, tabn;
+    bool vip = false;
+    int professionId = 0;
+    QVector<StaffPeriod> periods;
+};
+
+constexpr int FirstRow = 8;
+
+} // namespace
+
+Marks loadMarks(db::Connection &conn, db::Transaction &tr)
+{
+    Marks m;
+    db::Query q(conn, tr, QStringLiteral("select NMDAY, NMOVER, NMNN, NMNUV, NMWEND from KORV_PARAMS"));
+    q.exec();
+    if (q.next()) {
+        QString *f[] = {&m.day, &m.over, &m.truancy, &m.leave, &m.weekEnd};
+        for (int i = 0; i < 5; ++i)
+            if (!q.isNull(i) && !q.value(i).toString().trimmed().isEmpty())
+                *f[i] = q.value(i).toString().trimmed();
+    }
+    q.close();
+    return m;
+}
+
+QString fileName(const QString &name, const QDate &month)
+{
+    return name + QStringLiteral(" Табель П5 за ") + QString::number(month.month()) + u'-' + QString::number(month.year());
+}
+
+void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr, const tabel1::Request &req)
+{
+    const QDate first(req.month.year(), req.month.month(), 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+    const bool ru = req.russian;
+    run.status(QStringLiteral("Идет расчет табеля ..."));
+
+    Context ctx;
+    ctx.columns = Columns::from(tabel1::loadTotalsColumns(conn, tr, req.type));
+    ctx.marks = loadMarks(conn, tr);
+    ctx.settings = req.settings;
+    ctx.russian = ru;
+    ctx.month = first;
+    ctx.absenceColumn = tabel1::loadAbsenceColumns(conn, tr, req.colTabs);
+    const tabel1::Calendar cal = tabel1::loadCalendar(conn, tr, first);
+
+    // Who the run covers, read once.
+    QList<Department> deps;
+    QHash<int, QVector<StaffMember>> staff;
+    QVector<Person> single;
+    if (req.scope == tabel1::Request::Scope::Employee) {
+        db::Query q(conn, tr, QStringLiteral("select F_NAME, S_NAME, M_NAME, TABN, VIP, PROFESSION_ID from PERSONNEL where USER_ID = :pID"));
+        q.setParam(QStringLiteral("pID"), req.userId);
+        q.exec();
+        if (q.next()) {
+            Person p;
+            p.userId = req.userId;
+            p.shortName = shortName(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+            p.patronymic = q.value(2).toString();
+            p.tabn = q.value(3).toString();
+            p.vip = q.value(4).toString().trimmed() == QStringLiteral("1");
+            p.professionId = q.value(5).toInt();
+            p.periods.append({first, last, p.professionId});
+            single.append(p);
+        }
+        q.close();
+    } else {
+        if (req.scope == tabel1::Request::Scope::All) {
+            deps = departmentList(conn, tr, req.operDeps);
+            const QString question = allDepartmentsQuestion(req.operDeps, int(deps.size()));
+            if (!question.isEmpty() && !run.ask(question))
+                return;
+        } else if (req.withDescendants) {
+            deps = withDescendants(conn, tr, req.department);
+        } else {
+            const QHash<int, QString> names = departmentNames(conn, tr);
+            if (names.contains(req.department))
+                deps.append({req.department, names.value(req.department)});
+        }
+        QList<int> codes;
+        for (const Department &d : deps)
+            codes << d.code;
+        staff = loadDepartmentStaff(conn, tr, codes, first, last, StaffOrder::fromSetting(req.sortSetting));
+    }
+
+    // The month of everyone in the run, analysed once.
+    QVector<Employee> everyone;
+    QSet<int> seen;
+    for (const Person &p : single)
+        if (!seen.contains(p.userId)) {
+            seen.insert(p.userId);
+            everyone.append({p.userId, p.shortName, p.vip});
+        }
+    for (const auto &list : staff)
+        for (const StaffMember &m : list)
+            if (!seen.contains(m.userId)) {
+                seen.insert(m.userId);
+                everyone.append({m.userId, shortName(m.fName, m.sName, m.mName), m.vip});
+            }
+    ErrorSink sink;
+    const QVector<DayOutcome> outcomes = tab.analyseMonth(everyone, first, sink);
+    const QHash<int, std::span<const DayOutcome>> days = byEmployee(outcomes);
+    QHash<QPair<int, QDate>, QString> failures;
+    for (const RunError &e : sink.errors()) {
+        const QDate d = common::dateOfDayCount(e.date);
+        if (e.text != noCardText(d))
+            failures[{e.userId, d}] += e.text;
+    }
+    ctx.failureOf = [&failures](int user, const QDate &d) { return failures.value({user, d}); };
+    QHash<int, QString> jobs;
+    {
+        db::Query q(conn, tr, QStringLiteral("select PROFESSION_ID, NAME from PROFESSION"));
+        q.exec();
+        while (q.next())
+            jobs.insert(q.value(0).toInt(), q.value(1).toString());
+        q.close();
+    }
+
+    const int last_ = ctx.columns.last();
+    const QString monthText = monthName(first.month(), ru).toLower();
+    const QString heading = ru ? QStringLiteral("ТАБЕЛЬ УЧЕТА РАБОЧЕГО ВРЕМЕНИ за ") + monthText + QStringLiteral(" месяц ")
+                                     + QString::number(first.year()) + QStringLiteral(" г.")
+                               : QStringLiteral("ТАБЕЛЬ ОБЛІКУ РОБОЧОГО ЧАСУ за ") + monthText + QStringLiteral(" місяць ")
+                                     + QString::number(first.year()) + QStringLiteral(" р.");
+
+    auto fillSheet = [&](common::Workbook &wb, const QString &name, const QVector<Person> &people) {
+        common::Worksheet &l1 = wb.sheet(QStringLiteral("L1"));
+        common::Worksheet &sheet = wb.sheet(QStringLiteral("L2"));
+        common::Worksheet &form = wb.sheet(QStringLiteral("Signature"));
+        l1.setValue(3, 1, name);
+        l1.setValue(7, 12, QDate::currentDate());
+        l1.setValue(8, 13, first);
+        l1.setValue(8, 14, last);
+        sheet.setValue(1, 1, name.isEmpty() ? heading : QString(name + QStringLiteral("          ") + heading));
+
+        // Totals columns beyond the template's three, then their captions by rank.
+        if (ctx.columns.colZ > 3) {
+            const int extra = ctx.columns.colZ - 3;
+            sheet.insertColumns(30, extra);
+            form.insertColumns(30, extra);
+            for (int c = 30; c < 30 + extra; ++c) {
+                sheet.merge(common::Range(4, c, 5, c));
+                sheet.setBold(common::Range(4, c, 5, c));
+            }
+        }
+        for (int i = 0; i < ctx.columns.ordered.size(); ++i) {
+            sheet.setValue(4, FirstTotals + i, ctx.columns.ordered[i].title);
+            sheet.setValue(6, FirstTotals + i, ctx.columns.ordered[i].kod);
+            sheet.setValue(7, FirstTotals + i, ru ? QStringLiteral("дни/час.") : QStringLiteral("дні/год."));
+        }
+        for (int a : cal.weekEnds)
+            sheet.setValue(a <= 15 ? 4 : 6, dayCol(a), QString(QString::number(a) + (ru ? QStringLiteral("    вых") : QStringLiteral("    вих"))));
+        for (int a : cal.holidays)
+            sheet.setValue(a <= 15 ? 4 : 6, dayCol(a), QString(QString::number(a) + (ru ? QStringLiteral("   празд") : QStringLiteral("    свят"))));
+
+        // The department's totals sum its employees' blocks.
+        QVector<double> depDays(last_ + 1, 0.0);
+        double depHours[5] = {0, 0, 0, 0, 0};
+        int row = FirstRow;
+        int number = 0;
+        for (int i = 0; i < people.size(); ++i) {
+            const Person &p = people[i];
+            EmployeeBlock block(ctx, first.daysInMonth());
+            block.setHead(++number, p.tabn, p.shortName, p.patronymic,
+                          jobs.value(p.periods.isEmpty() ? p.professionId : p.periods.first().professionId));
+            QStringList errors;
+            const std::span<const DayOutcome> mine = days.value(p.userId);
+            for (const StaffPeriod &per : p.periods)
+                block.addPeriod(p.shortName, mine, per.from, per.to, errors);
+            block.finish();
+            for (const QString &e : errors)
+                run.addError(e);
+            const Totals &t = block.totals();
+            depDays[Trip] += t.tripDays;
+            depDays[Absence] += t.absDays;
+            for (int c = FirstTotals; c < last_; ++c)
+                depDays[c] += block.columnDays(c);
+            const double h[5] = {t.hours, t.overtime, t.night, t.evening, t.holiday};
+            for (int k = 0; k < 5; ++k)
+                depHours[k] += h[k];
+            form.copyRange(common::Range(1, 1, 4, last_), sheet, common::Range(row, 1, row + 3, last_));
+            sheet.setBlock(row, 1, block.cells());
+            row += 4;
+            run.progress(i + 1, int(people.size()));
+        }
+        if (row > FirstRow)
+            sheet.setRowHeight(FirstRow, row - 1, 14.25);
+        // The totals row, after more than one block.
+        if (row > FirstRow + 4) {
+            form.copyRange(common::Range(11, 1, 11, last_), sheet, common::Range(row, 1, row, last_));
+            for (int c = Trip; c <= last_; ++c)
+                sheet.setValue(row, c, depDays[c]);
+            sheet.setValue(row, DaysWorked, common::CellValue::formula(QStringLiteral("=SUM(U%1:U%2)").arg(FirstRow).arg(row - 1)));
+            for (int k = 0; k < 5; ++k)
+                sheet.setValue(row, HoursWorked + k, depHours[k]);
+            row += 2;
+        }
+        form.copyRange(common::Range(6, 1, 9, last_), sheet, common::Range(row, 1, row + 3, last_));
+        form.setHidden(true);
+        if (ru)
+            l1.setHidden(true);
+    };
+
+    if (req.scope == tabel1::Request::Scope::Employee) {
+        run.setManyWorkbooks(false);
+        if (single.isEmpty())
+            return;
+        const QString name = req.employeeName.isEmpty() ? single.first().shortName : req.employeeName;
+        run.makeWorkbook(fileName(name, first), name, [&](common::Workbook &wb) { fillSheet(wb, QString(), single); });
+        return;
+    }
+    run.setManyWorkbooks(deps.size() > 1);
+    for (const Department &d : deps) {
+        run.status(d.name);
+        QVector<Person> people;
+        for (const StaffMember &m : staff.value(d.code))
+            people.append({m.userId, shortName(m.fName, m.sName, m.mName), m.mName, m.tabn, m.vip, m.professionId, m.periods});
+        run.makeWorkbook(fileName(d.name, first), d.name, [&](common::Workbook &wb) { fillSheet(wb, d.name, people); });
+        if (run.stopped())
+            break;
+    }
+}
+
+} // namespace timeacc::tabelp5
