@@ -1,0 +1,229 @@
+// The P-5 timesheet's workbooks on a sample month: every scope built, each workbook read back
+// with openpyxl (values and their types, the totals row equal to the sums of the blocks, the
+// error sheet), and an employee with two periods in his department shown in one block.
+#include "timeacc/ReportRun.h"
+#include "timeacc/TDTab.h"
+#include "timeacc/TabelP5Book.h"
+
+#include "core/Globals.h"
+#include "core/tests/OfficeFixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace timeacc;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate May(2024, 5, 1);
+
+// Checks every workbook of a folder; one line per workbook, "OK <file> <blocks>" or "FAIL ...".
+const char16_t *const Check = uR"(
+import sys, os, openpyxl
+from openpyxl.utils import get_column_letter as L
+folder = sys.argv[1]
+for name in sorted(os.listdir(folder)):
+    if not name.endswith('.xlsx'): continue
+    wb = openpyxl.load_workbook(os.path.join(folder, name))
+    ws = wb['L2']
+    fails = []
+    last = 29 + 4    # four totals columns of the standard type
+    blocks, footer = [], None
+    for r in range(8, ws.max_row + 1):
+        a, u = ws.cell(r, 1), ws.cell(r, 21)
+        if isinstance(a.value, (int, float)) and a.data_type == 'n': blocks.append(r)
+        if u.data_type == 'f': footer = r
+    for r in blocks:
+        for c, row in [(21, 0), (22, 0), (23, 0), (24, 0), (25, 0), (26, 0), (27, 0), (27, 2), (28, 0), (28, 2)]:
+            cell = ws.cell(r + row, c)
+            if c <= 26 and cell.value is None and ws.cell(r, 5).value == 'н/г': continue   # no schedule: left empty
+            if not (cell.data_type == 'n' and cell.value is not None):
+                fails.append('%s%d not a number: %r' % (L(c), r + row, cell.value))
+        b = ws.cell(r, 2)
+        if b.data_type != 's' or not b.quotePrefix: fails.append('B%d: %r' % (r, b.value))
+        for c in range(29, last):
+            for row in (0, 2):
+                v = ws.cell(r + row, c).value
+                if v is not None and not isinstance(v, (int, float)): fails.append('%s%d: %r' % (L(c), r + row, v))
+        if ws.cell(r, 20).value != 'X' or ws.cell(r + 1, 20).value != 'X': fails.append('T%d' % r)
+    if len(blocks) > 1:
+        if footer is None: fails.append('no totals row')
+        else:
+            if ws.cell(footer, 21).value != '=SUM(U8:U%d)' % (footer - 1): fails.append('U: %r' % ws.cell(footer, 21).value)
+            for c in list(range(22, 27)) + [27, 28] + list(range(29, last)):
+                s = sum(ws.cell(r, c).value or 0 for r in blocks)
+                f = ws.cell(footer, c).value
+                if not isinstance(f, (int, float)) or abs(f - s) > 1e-6: fails.append('%s%d %r != %r' % (L(c), footer, f, s))
+    elif footer is not None: fails.append('totals row of one block')
+    err = wb['Err']
+    if err['A3'].value and err['A1'].value != 'Список ошибок при формировании табеля': fails.append('Err A1')
+    if wb['Signature'].sheet_state != 'hidden' or wb['L1'].sheet_state != 'hidden': fails.append('sheets shown')
+    if ws['AC4'].value != 'Отпуск' or ws['AE6'].value != 'ПР' or ws['AG3'].value != 'Оклад, тарифная ставка':
+        fails.append('captions %r %r %r' % (ws['AC4'].value, ws['AE6'].value, ws['AG3'].value))
+    print(('FAIL ' + '; '.join(fails[:5]) + ' in ' if fails else 'OK ') + name + ' %d' % len(blocks))
+)";
+
+QStringList checkFolder(const QString &folder)
+{
+    QProcess py;
+    py.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf16(Check), folder});
+    if (!py.waitForFinished(120000))
+        return {u"python timed out"_s};
+    if (py.exitCode() != 0)
+        return {QString::fromUtf8(py.readAllStandardError())};
+    return QString::fromUtf8(py.readAllStandardOutput()).trimmed().split(u'\n', Qt::SkipEmptyParts);
+}
+
+// One cell of a workbook's L2, as text.
+QString cellOf(const QString &file, const QString &coord)
+{
+    QProcess py;
+    py.start(u"/usr/bin/python3"_s, {u"-c"_s, u"import sys, openpyxl; v = openpyxl.load_workbook(sys.argv[1])['L2'][sys.argv[2]].value; print('' if v is None else v)"_s,
+                                     file, coord});
+    py.waitForFinished(60000);
+    return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+}
+
+tabel1::Request p5Request(tabel1::Request::Scope scope)
+{
+    tabel1::Request req;
+    req.month = May;
+    req.type = 2;
+    req.colTabs = u"COLP5"_s;
+    req.settings = TDTab::settings();
+    req.scope = scope;
+    return req;
+}
+
+} // namespace
+
+class TstTabelP5Book : public QObject
+{
+    Q_OBJECT
+
+    std::optional<core::tests::Office> office;
+    std::unique_ptr<TDTab> tab;
+    QTemporaryDir dir;
+    int runs = 0;
+
+    // Builds the request into a folder of its own; returns the folder.
+    QString build(const tabel1::Request &req, QStringList *errors = nullptr)
+    {
+        RunSetup setup;
+        setup.progDir = QStringLiteral(KORV_TEMPLATE_DIR) + u"/"_s;
+        setup.reportsPath = dir.path() + u"/run"_s + QString::number(++runs) + u"/"_s;
+        QDir().mkpath(setup.reportsPath);
+        setup.templateName = u"Template_P5.xlsx"_s;
+        setup.sheets = {u"L2"_s, u"L1"_s, u"Signature"_s, u"Err"_s};
+        setup.errorSheet = u"Err"_s;
+        setup.errorTitle = u"Список ошибок при формировании табеля"_s;
+        QStringList shown;
+        RunHooks hooks;
+        hooks.showErrors = [&shown](const QStringList &lines) { shown = lines; };
+        ReportRun run(setup, hooks);
+        if (!run.checkTemplate())
+            return {};
+        db::Transaction tr(office->dm->pFIBdbUrv, db::TransactionParams::reading());
+        tabelp5::build(run, *tab, office->dm->pFIBdbUrv, tr, req);
+        run.finish();
+        if (errors)
+            *errors = shown;
+        return setup.reportsPath;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        dbtest::TestDatabase::Options o;
+        db::SampleOptions sample;
+        sample.employees = 14;
+        sample.months = 1;
+        sample.firstMonth = May;
+        sample.accountingCases = true;
+        o.sample = sample;
+        office.emplace(o);
+        GSessionNo = 4243;
+        tab = std::make_unique<TDTab>(*office->dm);
+        QVERIFY(dir.isValid());
+    }
+    void cleanupTestCase()
+    {
+        tab.reset();
+        office.reset();
+    }
+
+    void everyScope()
+    {
+        tabel1::Request req = p5Request(tabel1::Request::Scope::All);
+        const QStringList all = checkFolder(build(req));
+        QVERIFY(!all.isEmpty());
+        for (const QString &line : all)
+            QVERIFY2(line.startsWith(u"OK "_s), qPrintable(line));
+
+        // A department with its descendants: one workbook each.
+        const int top = office->scalar(u"select first 1 CHILD_ID from STRUCTURE where PARENT_ID = 0 order by POS"_s).toInt();
+        req.scope = tabel1::Request::Scope::Department;
+        req.department = top;
+        req.withDescendants = true;
+        const QStringList tree = checkFolder(build(req));
+        QVERIFY(!tree.isEmpty());
+        for (const QString &line : tree)
+            QVERIFY2(line.startsWith(u"OK "_s), qPrintable(line));
+
+        // One employee: one block, no totals row.
+        req.scope = tabel1::Request::Scope::Employee;
+        req.userId = office->scalar(u"select min(USER_ID) from PERSONNEL where CLI_KIND > 0"_s).toInt();
+        req.employeeName = u"Сотрудник"_s;
+        const QStringList one = checkFolder(build(req));
+        QCOMPARE(one, QStringList{u"OK Сотрудник Табель П5 за 5-2024.xlsx 1"_s});
+    }
+
+    // A job change inside the department: both periods' days stay in the one block, under the
+    // first period's job; an employee without a card gets his error lines.
+    void twoPeriodsOneBlock()
+    {
+        const QVariant uid = office->scalar(
+            u"select first 1 h.USER_ID from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID "
+            "where p.CLI_KIND > 0 and h.DATE_END is null order by h.USER_ID"_s);
+        const QVariant dep = office->scalar(u"select DEPARTMENT_ID from PERS_HISTORY where USER_ID = :u and DATE_END is null"_s,
+                                            {{u"u"_s, uid}});
+        office->exec(u"insert into PROFESSION (PROFESSION_ID, NAME) values (901, 'Мастер смены')"_s);
+        office->exec(u"update PERS_HISTORY set DATE_END = :d where USER_ID = :u and DATE_END is null"_s,
+                     {{u"u"_s, uid}, {u"d"_s, QDate(2024, 5, 15)}});
+        office->exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID, PROFESSION_ID) "
+                     "values (gen_id(GEN_HISTORY, 1), :u, :d, :dep, 901)"_s,
+                     {{u"u"_s, uid}, {u"d"_s, QDate(2024, 5, 16)}, {u"dep"_s, dep}});
+        office->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, CLI_KIND, PROFESSION_ID, VIP) "
+                     "values (9901, 'Яковлева', 'Мария', 'Ивановна', '9901', 1, 901, '0')"_s);
+        office->exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID, PROFESSION_ID) "
+                     "values (gen_id(GEN_HISTORY, 1), 9901, :d, :dep, 901)"_s,
+                     {{u"d"_s, QDate(2024, 1, 1)}, {u"dep"_s, dep}});
+
+        tabel1::Request req = p5Request(tabel1::Request::Scope::Department);
+        req.department = dep.toInt();
+        QStringList errors;
+        const QString folder = build(req, &errors);
+        const QStringList lines = checkFolder(folder);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(u"OK "_s), qPrintable(lines.first()));
+        QVERIFY(errors.contains(u"Яковлева М.И. - нет графика за Май2024г."_s));
+
+        const QString file = QDir(folder).entryInfoList({u"*.xlsx"_s}).first().filePath();
+        const QString tabn = office->scalar(u"select TABN from PERSONNEL where USER_ID = :u"_s, {{u"u"_s, uid}}).toString();
+        int row = 8;
+        while (row < 200 && cellOf(file, u"B"_s + QString::number(row)) != tabn)
+            ++row;
+        QVERIFY(row < 200);
+        QVERIFY(cellOf(file, u"D"_s + QString::number(row + 2)) != u"Мастер смены"_s);
+        // Day 14 in the first period, day 17 in the second: neither left as "-".
+        QVERIFY(cellOf(file, u"R"_s + QString::number(row)) != u"-"_s);
+        QVERIFY(cellOf(file, u"F"_s + QString::number(row + 2)) != u"-"_s);
+        QVERIFY(cellOf(file, u"U"_s + QString::number(row)).toInt() > 0);
+    }
+};
+
+QTEST_MAIN(TstTabelP5Book)
+#include "tst_timeacc_tabelp5book.moc"
