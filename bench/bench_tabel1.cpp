@@ -1,0 +1,173 @@
+// The attendance timesheet (layout 1): all departments from the start of the build to the last
+// workbook saved (goal <= 4 s for 1,000 employees on 8 cores), and one employee's timesheet
+// (goal <= 0.3 s on a 5,000-employee database), each the best of two runs, with the time the
+// per-day procedure path takes to analyse the same employees' month printed beside it.
+//
+//   bench_tabel1 --database PATH [--month YYYY-MM] [--user USER_ID] [--per-day-max N]
+//
+// PATH: a sample database, e.g. made by
+//   korv-install --database PATH --login admin --sample --employees 1000
+// The month defaults to the current one; the user to the first employee of the run; the
+// per-day path runs over at most N employees of the run (all by default) and is scaled up.
+
+#include "timeacc/ReportRun.h"
+#include "timeacc/TDTab.h"
+#include "timeacc/Tabel1Book.h"
+
+#include "core/Globals.h"
+#include "core/TMainDM.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+timeacc::RunSetup setup(const QString &folder)
+{
+    timeacc::RunSetup s;
+    s.progDir = QStringLiteral(KORV_TEMPLATE_DIR) + u'/';
+    s.reportsPath = folder + u'/';
+    s.templateName = QStringLiteral("Template_Tabel.xlsx");
+    s.sheets = {QStringLiteral("Tab"), QStringLiteral("Error"), QStringLiteral("Form")};
+    s.errorSheet = QStringLiteral("Error");
+    s.errorTitle = QStringLiteral("Список ошибок при составлении табеля");
+    return s;
+}
+
+double best(const std::function<int(const QString &folder)> &build, int *books)
+{
+    double s = 1e9;
+    for (int k = 0; k < 2; ++k) {
+        QTemporaryDir dir;
+        QElapsedTimer t;
+        t.start();
+        *books = build(dir.path());
+        s = std::min(s, double(t.nsecsElapsed()) / 1e9);
+    }
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QString path;
+    QDate month = QDate::currentDate();
+    int user = 0;
+    int perDayMax = 0;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--database"))
+            path = args[i + 1];
+        else if (args[i] == QLatin1String("--month"))
+            month = QDate::fromString(args[i + 1] + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+        else if (args[i] == QLatin1String("--user"))
+            user = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--per-day-max"))
+            perDayMax = args[i + 1].toInt();
+    }
+    if (path.isEmpty() || !month.isValid()) {
+        std::fprintf(stderr, "usage: bench_tabel1 --database PATH [--month YYYY-MM] [--user USER_ID] [--per-day-max N]\n");
+        return 2;
+    }
+    month = QDate(month.year(), month.month(), 1);
+    try {
+        TMainDM dm;
+        MainDM = &dm;
+        db::ConnectParams cp;
+        cp.database = path;
+        dm.pFIBdbUrv.open(cp);
+        GSessionNo = int(dm.pFIBdbUrv.genId(QStringLiteral("ID_GEN")));
+        GNightOn = true;
+        GNightBeg = 22 * timeacc::kHour;
+        GNightLen = 8 * timeacc::kHour;
+        TDTab tab(dm);
+        DTab = &tab;
+        db::Connection &conn = dm.pFIBdbUrv;
+
+        // The run's employees, as the timesheet reads them.
+        QVector<timeacc::Employee> staff;
+        {
+            db::Transaction tr(conn, db::TransactionParams::reading());
+            const QList<timeacc::Department> deps = timeacc::departmentList(conn, tr, QStringLiteral("ALL"));
+            QList<int> codes;
+            for (const auto &d : deps)
+                codes << d.code;
+            const auto byDep = timeacc::loadDepartmentStaff(conn, tr, codes, month, month.addMonths(1).addDays(-1),
+                                                            timeacc::StaffOrder::fromSetting(QStringLiteral("FIO")));
+            QSet<int> seen;
+            for (const auto &d : deps)
+                for (const auto &m : byDep.value(d.code))
+                    if (!seen.contains(m.userId)) {
+                        seen.insert(m.userId);
+                        staff.append({m.userId, m.fio, m.vip});
+                    }
+        }
+        if (staff.isEmpty()) {
+            std::fprintf(stderr, "no employees in %s\n", qPrintable(month.toString(QStringLiteral("MM.yyyy"))));
+            return 1;
+        }
+        if (user <= 0)
+            user = staff.first().userId;
+        timeacc::Employee one{user, {}, false};
+        for (const auto &e : staff)
+            if (e.userId == user)
+                one = e;
+
+        auto run = [&](timeacc::tabel1::Request req) {
+            return [&, req](const QString &folder) {
+                timeacc::ReportRun r(setup(folder), {});
+                if (!r.checkTemplate())
+                    return -1;
+                db::Transaction tr(conn, db::TransactionParams::reading());
+                timeacc::tabel1::build(r, tab, conn, tr, req);
+                return int(r.results().size());
+            };
+        };
+        timeacc::tabel1::Request all;
+        all.scope = timeacc::tabel1::Request::Scope::All;
+        all.month = month;
+        all.settings = TDTab::settings();
+        all.versionText = QStringLiteral("Версия 1.0.0.0");
+        timeacc::tabel1::Request single = all;
+        single.scope = timeacc::tabel1::Request::Scope::Employee;
+        single.userId = user;
+
+        auto perDay = [&](const QVector<timeacc::Employee> &who) {
+            timeacc::ErrorSink sink;
+            QElapsedTimer t;
+            t.start();
+            tab.analyseMonthByProcedures(who, month, sink);
+            return double(t.nsecsElapsed()) / 1e9;
+        };
+
+        int booksAll = 0, booksOne = 0;
+        const double tAll = best(run(all), &booksAll);
+        const double tOne = best(run(single), &booksOne);
+        const qsizetype sampleN = perDayMax > 0 ? std::min<qsizetype>(perDayMax, staff.size()) : staff.size();
+        const double pdSample = perDay(staff.mid(0, sampleN));
+        const double pdAll = pdSample * double(staff.size()) / double(sampleN);
+        const double pdOne = perDay({one});
+
+        std::printf("Attendance timesheet, %s, %lld employees in the run (best of two runs, start to last workbook saved)\n",
+                    qPrintable(month.toString(QStringLiteral("MM.yyyy"))), qlonglong(staff.size()));
+        std::printf("  all departments: %6.2f s, %d workbooks (goal <= 4 s);  per-day procedure path, analysis only: %7.2f s%s\n",
+                    tAll, booksAll, pdAll,
+                    sampleN < staff.size() ? qPrintable(QStringLiteral(" (scaled from %1 employees)").arg(sampleN)) : "");
+        std::printf("  one employee (%d): %6.3f s, %d workbook (goal <= 0.3 s);  per-day procedure path, analysis only: %6.3f s\n",
+                    user, tOne, booksOne, pdOne);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
