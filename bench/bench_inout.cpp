@@ -1,6 +1,7 @@
 // The in/out timesheet for all departments, against the schedules and from the raw pass events,
-// beside the attendance timesheet (layout 1) for the same run: from the start of the build to
-// the last workbook saved, the best of two runs each; goal: each mode within 1.2 times layout 1.
+// and the P-5 timesheet (layout 2), beside the attendance timesheet (layout 1) for the same run:
+// from the start of the build to the last workbook saved, the best of two runs each; goal: each
+// within 1.2 times layout 1.
 //
 //   bench_inout --database PATH [--month YYYY-MM]
 //
@@ -13,6 +14,7 @@
 #include "timeacc/ReportRun.h"
 #include "timeacc/TDTab.h"
 #include "timeacc/Tabel1Book.h"
+#include "timeacc/TabelP5Book.h"
 
 #include "core/Globals.h"
 #include "core/TMainDM.h"
@@ -95,6 +97,24 @@ int main(int argc, char **argv)
             timeacc::tabel1::build(run, tab, conn, tr, req);
             return int(run.results().size());
         };
+        auto layout2 = [&](const QString &folder) {
+            timeacc::RunSetup s = setup(folder);
+            s.templateName = QStringLiteral("Template_P5.xlsx");
+            s.sheets = {QStringLiteral("L2"), QStringLiteral("L1"), QStringLiteral("Signature"), QStringLiteral("Err")};
+            s.errorSheet = QStringLiteral("Err");
+            timeacc::ReportRun run(s, {});
+            if (!run.checkTemplate())
+                return -1;
+            timeacc::tabel1::Request req;
+            req.scope = timeacc::tabel1::Request::Scope::All;
+            req.month = month;
+            req.type = 2;
+            req.colTabs = QStringLiteral("COLP5");
+            req.settings = TDTab::settings();
+            db::Transaction tr(conn, db::TransactionParams::reading());
+            timeacc::tabelp5::build(run, tab, conn, tr, req);
+            return int(run.results().size());
+        };
         auto inout = [&](bool withSchedules) {
             return [&, withSchedules](const QString &folder) {
                 timeacc::ReportRun run(setup(folder), {});
@@ -118,6 +138,8 @@ int main(int argc, char **argv)
         const double t1 = best(layout1, &books1);
         const double tS = best(inout(true), &booksS);
         const double tR = best(inout(false), &booksR);
+        int books2 = 0;
+        const double t2 = best(layout2, &books2);
         std::printf("All departments, %s (best of two runs, start to last workbook saved)\n",
                     qPrintable(month.toString(QStringLiteral("MM.yyyy"))));
         std::printf("  attendance timesheet (layout 1):   %6.2f s, %d workbooks\n", t1, books1);
@@ -125,6 +147,8 @@ int main(int argc, char **argv)
                     booksS, tS / t1);
         std::printf("  in/out from the raw pass events:   %6.2f s, %d workbooks, %.2fx layout 1 (goal <= 1.2x)\n", tR,
                     booksR, tR / t1);
+        std::printf("  P-5 timesheet (layout 2):          %6.2f s, %d workbooks, %.2fx layout 1 (goal <= 1.2x)\n", t2,
+                    books2, t2 / t1);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
