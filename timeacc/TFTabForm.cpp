@@ -78,6 +78,10 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
     ComboSt->setObjectName(QStringLiteral("ComboSt"));
     ComboSt->setEditable(true);
     ComboSt->setInsertPolicy(QComboBox::NoInsert);
+    RBBrig = new QRadioButton(QStringLiteral("Для бригады"), this);
+    RBBrig->setObjectName(QStringLiteral("RBBrig"));
+    ComboBrig = new QComboBox(this);
+    ComboBrig->setObjectName(QStringLiteral("ComboBrig"));
     RBAll = new QRadioButton(QStringLiteral("Для всех подотчетных подразделений"), this);
     RBAll->setObjectName(QStringLiteral("RBAll"));
     RBDep->setChecked(true);
@@ -115,7 +119,9 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
     grid->addWidget(ChIn, 3, 1, 1, 2);
     grid->addWidget(RBSotr, 4, 0);
     grid->addWidget(ComboSt, 4, 1, 1, 2);
-    grid->addWidget(RBAll, 5, 0, 1, 3);
+    grid->addWidget(RBBrig, 5, 0);
+    grid->addWidget(ComboBrig, 5, 1, 1, 2);
+    grid->addWidget(RBAll, 6, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(grid);
@@ -146,6 +152,14 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
             staff.append({MainDM->QSt->fieldAt(r, QStringLiteral("USER_ID")).toInt(),
                           MainDM->QSt->fieldAt(r, QStringLiteral("FIO")).toString()});
         fill(ComboSt, staff);
+        // The operator's brigades: department name / brigade code and name.
+        QList<QPair<int, QString>> brigs;
+        db::DataSet *qb = MainDM->QAllBrig;
+        qb->close();
+        qb->open();
+        for (int r = 0; r < qb->recordCount(); ++r)
+            brigs.append({qb->fieldAt(r, QStringLiteral("CODE")).toInt(), qb->fieldAt(r, QStringLiteral("DNM")).toString()});
+        fill(ComboBrig, brigs);
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Не удалось прочитать списки табеля"), e), this);
     }
@@ -168,10 +182,12 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
     connect(ComboTab, &QComboBox::currentIndexChanged, this, &TFTabForm::ComboTabChange);
     connect(ComboDep, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboDep); });
     connect(ComboSt, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboSt); });
+    connect(ComboBrig, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboBrig); });
     connect(RBAll, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
             ComboDep->setCurrentIndex(-1);
             ComboSt->setCurrentIndex(-1);
+            ComboBrig->setCurrentIndex(-1);
         }
     });
     connect(SBStr, &QPushButton::clicked, this, &TFTabForm::BBStrClick);
@@ -198,13 +214,11 @@ void TFTabForm::comboChanged(QComboBox *self)
 {
     if (self->currentIndex() < 0)
         return;
-    if (self == ComboDep) {
-        RBDep->setChecked(true);
-        ComboSt->setCurrentIndex(-1);
-    } else {
-        RBSotr->setChecked(true);
-        ComboDep->setCurrentIndex(-1);
-    }
+    QRadioButton *radio = self == ComboDep ? RBDep : self == ComboSt ? RBSotr : RBBrig;
+    radio->setChecked(true);
+    for (QComboBox *other : {ComboDep, ComboSt, ComboBrig})
+        if (other != self)
+            other->setCurrentIndex(-1);
 }
 
 void TFTabForm::BBStrClick()
@@ -244,6 +258,8 @@ QString TFTabForm::BBNextClick()
         return refuse(QStringLiteral("Выберите подразделение!"));
     if (RBSotr->isChecked() && (ComboSt->currentIndex() < 0 || ComboSt->currentText() != ComboSt->itemText(ComboSt->currentIndex())))
         return refuse(QStringLiteral("Выберите сотрудника!"));
+    if (RBBrig->isChecked() && ComboBrig->currentIndex() < 0)
+        return refuse(QStringLiteral("Выберите бригаду!"));
     const int ti = ComboTab->currentIndex();
     if (ti < 0 || ti >= m_types.size())
         return refuse(QStringLiteral("Укажите тип табеля."));
@@ -267,6 +283,8 @@ QString TFTabForm::BBNextClick()
     }
     if (type.code != 1 && type.code != 2)
         return refuse(QStringLiteral("Табель этого типа в этой версии программы не формируется."));
+    if (type.code != 1 && RBBrig->isChecked())
+        return refuse(QStringLiteral("Табель этого типа для бригады в этой версии программы не формируется."));
 
     if (GIniFile) {
         auto put = [](const core::ini::Key &k, bool on) {
@@ -282,6 +300,9 @@ QString TFTabForm::BBNextClick()
         req.scope = timeacc::tabel1::Request::Scope::Employee;
         req.userId = ComboSt->currentData().toInt();
         req.employeeName = ComboSt->currentText();
+    } else if (RBBrig->isChecked()) {
+        req.scope = timeacc::tabel1::Request::Scope::Brigade;
+        req.brigade = ComboBrig->currentData().toInt();
     } else if (RBAll->isChecked()) {
         req.scope = timeacc::tabel1::Request::Scope::All;
         req.operDeps = GWorkDeps;

@@ -22,9 +22,9 @@ public:
     explicit TFTabForm(QWidget *parent = nullptr);
     ~TFTabForm() override;
 
-    QComboBox *ComboTab = nullptr, *ComboMes = nullptr, *ComboDep = nullptr, *ComboSt = nullptr;
+    QComboBox *ComboTab = nullptr, *ComboMes = nullptr, *ComboDep = nullptr, *ComboSt = nullptr, *ComboBrig = nullptr;
     QSpinBox *CEPer = nullptr;
-    QRadioButton *RBDep = nullptr, *RBSotr = nullptr, *RBAll = nullptr;
+    QRadioButton *RBDep = nullptr, *RBSotr = nullptr, *RBAll = nullptr, *RBBrig = nullptr;
     QPushButton *SBStr = nullptr, *BBNext = nullptr, *BBClose = nullptr;
     QCheckBox *ChIn = nullptr, *ChNum = nullptr, *ChSmen = nullptr, *ChPrBrig = nullptr;
     QGroupBox *GBRecv = nullptr;

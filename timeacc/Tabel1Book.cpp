@@ -284,6 +284,34 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             single.append(p);
         }
         q.close();
+    } else if (req.scope == Request::Scope::Brigade) {
+        // The brigade's members over the month: one block each, his memberships as periods.
+        db::Query q(conn, tr,
+                    QStringLiteral("select c.USER_ID, c.DATE_START, c.DATE_END, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN, p.VIP,\n"
+                                   "p.PROFESSION_ID from CLI_IN_BRIG c join PERSONNEL p on p.USER_ID = c.USER_ID\n"
+                                   "where c.COD_BRIG = :pB and c.DATE_START < :pD2 and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
+                                   "order by p.F_NAME, p.S_NAME, p.M_NAME, c.USER_ID, c.DATE_START"));
+        q.setParam(QStringLiteral("pB"), req.brigade);
+        q.setParam(QStringLiteral("pD1"), common::toDayCount(first));
+        q.setParam(QStringLiteral("pD2"), common::toDayCount(last) + 1);
+        q.exec();
+        while (q.next()) {
+            const int uid = q.value(0).toInt();
+            if (single.isEmpty() || single.last().userId != uid) {
+                Person p;
+                p.userId = uid;
+                p.fio = q.value(3).toString() + u' ' + q.value(4).toString() + u' ' + q.value(5).toString();
+                p.tabn = q.value(6).toString();
+                p.vip = q.value(7).toString().trimmed() == QStringLiteral("1");
+                p.professionId = q.value(8).toInt();
+                single.append(p);
+            }
+            const QDate from = std::max(first, common::dateOfDayCount(q.dayCount(1)));
+            const QDate to = q.isNull(2) ? last : std::min(last, common::dateOfDayCount(q.dayCount(2)));
+            if (from <= to)
+                single.last().periods.append({from, to, single.last().professionId});
+        }
+        q.close();
     } else {
         if (req.scope == Request::Scope::All) {
             deps = departmentList(conn, tr, req.operDeps);
@@ -395,6 +423,24 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         form.setHidden(true);
     };
 
+    if (req.scope == Request::Scope::Brigade) {
+        run.setManyWorkbooks(false);
+        QString title;
+        db::Query q(conn, tr,
+                    QStringLiteral("select b.KOD, b.NAIM, d.NAME from BRIGTAB b left join DEPARTMENT d on d.CODE = b.COD_DEP where b.CODE = :pB"));
+        q.setParam(QStringLiteral("pB"), req.brigade);
+        q.exec();
+        if (q.next())
+            title = q.value(2).toString().trimmed() + QStringLiteral("   (бригада ") + q.value(0).toString().trimmed() + u' '
+                + q.value(1).toString().trimmed() + u')';
+        q.close();
+        const QString brigadeText = title.mid(title.indexOf(QStringLiteral("(бригада ")) + 9).chopped(1);
+        for (const Person &p : single)
+            brigades.insert(p.userId, brigadeText);
+        run.makeWorkbook(fileName(QStringLiteral("Бригада ") + brigadeText, first), title,
+                         [&](common::Workbook &wb) { fillSheet(wb, title, single); });
+        return;
+    }
     if (req.scope == Request::Scope::Employee) {
         run.setManyWorkbooks(false);
         if (single.isEmpty())

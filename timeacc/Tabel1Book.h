@@ -45,11 +45,12 @@ Marks loadMarks(db::Connection &conn, db::Transaction &tr);
 
 struct Request
 {
-    enum class Scope { Employee, Department, All };
+    enum class Scope { Employee, Department, All, Brigade };
     Scope scope = Scope::Department;
     QDate month;
     int userId = 0;             // Employee
     QString employeeName;
+    int brigade = 0;            // Brigade: BRIGTAB code; its members over the month
     int department = 0;         // Department
     bool withDescendants = false;
     QString operDeps = QStringLiteral("ALL");   // All: the operator's departments (GWorkDeps)

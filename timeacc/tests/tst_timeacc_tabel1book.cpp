@@ -248,6 +248,48 @@ private Q_SLOTS:
         }
     }
 
+    // One brigade: a member whose membership ended on the 12th and began again on the 20th
+    // has one block with dashes on the days between; the title names the brigade.
+    void oneBrigade()
+    {
+        const int dep = departmentOf(sample.firstUserId);
+        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (900, 'Б9', 'Сварщики', :pD)"_qs, {{u"pD"_qs, dep}});
+        const QString ins = u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:pC, 900, :pU, :pB, :pE)"_qs;
+        office->exec(ins, {{u"pC"_qs, 901}, {u"pU"_qs, sample.firstUserId}, {u"pB"_qs, QDateTime(QDate(2024, 1, 1), {})},
+                           {u"pE"_qs, QDateTime(QDate(2024, 3, 12), {})}});
+        office->exec(ins, {{u"pC"_qs, 902}, {u"pU"_qs, sample.firstUserId}, {u"pB"_qs, QDateTime(QDate(2024, 3, 20), {})},
+                           {u"pE"_qs, QVariant()}});
+        office->exec(ins, {{u"pC"_qs, 903}, {u"pU"_qs, sample.firstUserId + 1}, {u"pB"_qs, QDateTime(QDate(2024, 2, 1), {})},
+                           {u"pE"_qs, QVariant()}});
+        // Someone who left before the month is no member of it.
+        office->exec(ins, {{u"pC"_qs, 904}, {u"pU"_qs, sample.firstUserId + 2}, {u"pB"_qs, QDateTime(QDate(2024, 1, 1), {})},
+                           {u"pE"_qs, QDateTime(QDate(2024, 2, 29), {})}});
+        tabel1::Request req = request();
+        req.scope = tabel1::Request::Scope::Brigade;
+        req.brigade = 900;
+        req.showNumber = req.showBrigade = true;
+        const Outcome out = run(req);
+        QCOMPARE(out.results.size(), 1);
+        QVERIFY(out.results.first().endsWith(u"Бригада Б9 Сварщики Табель за 3-2024.xlsx"_qs));
+        const Book b = readBack(out.results.first());
+        QVERIFY(b.val(u"Tab"_qs, u"C3"_qs).toString().endsWith(u"   (бригада Б9 Сварщики)"_qs));
+        QCOMPARE(b.val(u"Tab"_qs, u"A9"_qs).toInt(), 2);
+        QCOMPARE(b.kind(u"Tab"_qs, u"A11"_qs), u"empty"_qs);   // two blocks, then the signature row
+        QCOMPARE(b.val(u"Tab"_qs, u"D7"_qs).toString(), u"Б9 Сварщики"_qs);
+        // The first member (by name either block): days 13..15 on row 1 (Q..S), 16..19 on row 2 (E..H).
+        const int row = office->scalar(u"select F_NAME from PERSONNEL where USER_ID = :pU"_qs, {{u"pU"_qs, sample.firstUserId}})
+                                    .toString()
+                                    .trimmed()
+                    == b.val(u"Tab"_qs, u"C7"_qs).toString().section(u' ', 0, 0)
+            ? 7
+            : 9;
+        for (const QString &c : {u"Q"_qs, u"R"_qs, u"S"_qs})
+            QCOMPARE(b.val(u"Tab"_qs, c + QString::number(row)).toString(), u"-"_qs);
+        for (const QString &c : {u"E"_qs, u"F"_qs, u"G"_qs, u"H"_qs})
+            QCOMPARE(b.val(u"Tab"_qs, c + QString::number(row + 1)).toString(), u"-"_qs);
+        QVERIFY(b.val(u"Tab"_qs, u"I"_qs + QString::number(row + 1)).toString() != u"-"_qs);   // the 20th
+    }
+
     // Every department of the sample: one workbook each, every one readable.
     void allDepartments()
     {

@@ -99,6 +99,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("department not chosen") << "dep" << 1 << "Выберите подразделение!";
         QTest::newRow("employee not chosen") << "emp" << 1 << "Выберите сотрудника!";
+        QTest::newRow("brigade not chosen") << "brig" << 1 << "Выберите бригаду!";
         QTest::newRow("type without totals column setting")
             << "all" << 0 << "В режиме \"Настройка итоговой части табелей\" не выполнены настройки для этого табеля!";
     }
@@ -118,6 +119,9 @@ private Q_SLOTS:
         } else if (scope == u"emp"_qs) {
             w.RBSotr->setChecked(true);
             w.ComboSt->setCurrentIndex(-1);
+        } else if (scope == u"brig"_qs) {
+            w.RBBrig->setChecked(true);
+            w.ComboBrig->setCurrentIndex(-1);
         } else {
             w.RBAll->setChecked(true);
         }
