@@ -4,6 +4,7 @@
 #include "common/WorkbookFiles.h"
 #include "core/ErrorReport.h"
 #include "core/Globals.h"
+#include "core/Help.h"
 #include "core/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/TMainDM.h"
@@ -68,6 +69,7 @@ TFTermin::TFTermin(QWidget *parent)
 {
     setObjectName(QStringLiteral("FTermin"));
     setWindowTitle(QStringLiteral("Отчет об истечении срока действия карт"));
+    core::setHelpContext(this, 128);
     RBDay = new QRadioButton(QStringLiteral("истекает в течение"), this);
     RBDay->setChecked(true);
     SE = new QSpinBox(this);
@@ -80,12 +82,13 @@ TFTermin::TFTermin(QWidget *parent)
     auto *check = core::makeButton(this, QStringLiteral("BBCheck"), QStringLiteral("Продлить отмеченным"));
     auto *exit = core::makeButton(this, QStringLiteral("BBExit"), QStringLiteral("Выход"));
     QTerm = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
-    // Staff only; an employee of the dismissed kind keeps his card as the dismissal left it.
+    // Every staff row holding a card, dismissed staff included; the extension passes over a
+    // dismissed employee's card, which keeps what the dismissal left (passes::extendCard).
     QTerm->setSelectSql(QStringLiteral(
         "select p.TABN, ") + db::fullNameSql(QStringLiteral("p")) + QStringLiteral(" as FIO, e.EXPDATETIME, c.LEVEL_KD, c.DEPAR, "
         "p.USER_ID, p.CLI_N\n"
         "from PERSONNEL p join CLITAB c on c.N = p.CLI_N join CLI_EXPIRE e on e.CLI_N = p.CLI_N\n"
-        "where p.CLI_N <> 0 and p.INDICATION = '1' and e.EXPDATETIME between :pD1 and :pD2 and p.CLI_KIND <> :pFire\n"
+        "where p.CLI_N <> 0 and p.INDICATION = '1' and e.EXPDATETIME between :pD1 and :pD2\n"
         "order by p.F_NAME, p.S_NAME, p.M_NAME"));
     QTerm->setKeyField(QStringLiteral("USER_ID"));
     QTerm->setReadOnly(true);
@@ -148,7 +151,6 @@ void TFTermin::BBFiltrClick()
             QTerm->setParam(QStringLiteral("pD1"), QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
             QTerm->setParam(QStringLiteral("pD2"), now);
         }
-        QTerm->setParam(QStringLiteral("pFire"), GFireKind > 0 ? GFireKind : -1);
         QTerm->open();
         DBGridU->resizeColumnsToContents();
     } catch (const std::exception &e) {

@@ -26,6 +26,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -292,6 +293,13 @@ void TFUserCard::FormCreate()
         ComboJob->addItem(jobs->fieldAt(r, QStringLiteral("NAME")).toString(),
                           jobs->fieldAt(r, QStringLiteral("PROFESSION_ID")));
     ComboJob->setCurrentIndex(0);
+    // Long department and job names do not widen the card past a 1024-pixel screen: the boxes
+    // keep a modest width and their lists open wide enough to read every name whole.
+    for (QComboBox *c : {ComboTip, ComboDep, ComboJob}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(18);
+        c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + 24);
+    }
     const QDate today = common::now().date();
     DEBrs->setDate(today);
     DEIsDat->setDate(today);
@@ -515,6 +523,9 @@ void TFUserCard::BitBtn1Click()
     a.cliN = qMax(0, CliN);
     a.fio = EF_Name->text() + QLatin1Char(' ') + ES_Name->text() + QLatin1Char(' ') + EM_Name->text();
     const personnel::HistoryArgs after = personnel::openServiceHistory(this, a);
+    // A dismissal made there limited the pass (status, validity end): show what it stored, so
+    // that "Записать" neither writes the old pass back nor is refused as a stale copy.
+    rereadPass();
     if (after.dep != CDep) {
         CDep = after.dep;
         if (ComboDep->findData(CDep) >= 0)

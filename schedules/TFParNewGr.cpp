@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -139,6 +140,18 @@ TFParNewGr::TFParNewGr(QWidget *parent)
             RGParClick(2);
         }
     });
+    // Typing in the employee or group box chooses that target at once, so the dialog confirmed
+    // by Enter (whose text may not yet match a list row) never falls back to the department.
+    auto followTyping = [this](QComboBox *combo, int id) {
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this, [this, id](const QString &text) {
+            if (text.trimmed().isEmpty() || RGPar->checkedId() == id)
+                return;
+            RGPar->button(id)->setChecked(true);
+            RGParClick(id);
+        });
+    };
+    followTyping(ComboSt, 1);
+    followTyping(ComboGr, 2);
     connect(ComboBrig, &QComboBox::activated, this, [this] { RBrig->setChecked(true); });
     connect(ComboStart, &QComboBox::activated, this, [this] { ChYear->setChecked(true); });
     connect(BBFDep, &QPushButton::clicked, this, &TFParNewGr::BBFDepClick);

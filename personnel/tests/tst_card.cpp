@@ -7,6 +7,7 @@
 #include "db/Transaction.h"
 #include "personnel/DateEdit.h"
 #include "personnel/TFFireDT.h"
+#include "personnel/TFNewHist.h"
 #include "personnel/TFUserCard.h"
 #include "PersonnelFixture.h"
 
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void staleLevelDoesNotUndoBlock();
     void moveDateAskedBeforeAnythingIsLocked();
     void failedCardPartStoresNothing();
+    void dismissalInHistoryShownOnCard();
 };
 
 void TstCard::hireEditTransfer()
@@ -366,6 +368,44 @@ void TstCard::failedCardPartStoresNothing()
     QCOMPARE(o.scalar(u"select DEPAR from CLITAB where N = 100"_qs).toString(), QString());
     QCOMPARE(c.ES_Name->text(), u"Семён"_qs);
     QCOMPARE(c.CDep, 10);
+}
+
+
+// A dismissal made from the card's service history limits the pass; the card shows it when the
+// history closes, and "Записать" keeps it.
+void TstCard::dismissalInHistoryShownOnCard()
+{
+    Db o;
+    base(o);
+    GFireKind = 4;
+    GFireKindName = u"Уволенный"_qs;
+    o.addCard(100, 0x1A2B, 5);
+    o.addEmployee(1, u"Петров"_qs, 10, 20, 100, u"77"_qs);
+    o.addPeriod(1, QDate(2024, 1, 1), QVariant(), 10, 20);
+    o.exec(u"update PERSONNEL set CARD_STS = 1 where USER_ID = 1"_qs);
+    o.exec(u"insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (100, '2025-01-01 00:00')"_qs);
+    o.exec(u"insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS) values (1, 1, 100, '2024-01-01', 1)"_qs);
+    core::MessageScript script;
+    TFUserCard c;
+    QVERIFY(c.loadEmployee(1));
+    c.ManualCreate();
+    QCOMPARE(c.ComboStatus->currentIndex(), 1);
+    answerNext<TFNewHist>([](TFNewHist *h) {
+        QVERIFY(h->fire(QDate(2024, 3, 15), u"Приказ 9"_qs));
+        h->accept();
+    });
+    c.BitBtn1Click();
+    QCOMPARE(c.ComboStatus->currentIndex(), 3);
+    QCOMPARE(c.DEExp->date(), QDate(2024, 3, 15));
+    QCOMPARE(c.chosenKind(), 4);
+    script.clear();
+    QVERIFY(c.BBSaveClick());
+    QCOMPARE(script.texts(), QStringList{u"Запись выполнена."_qs});
+    QCOMPARE(o.scalar(u"select CARD_STS||'/'||CLI_KIND from PERSONNEL where USER_ID = 1"_qs).toString(), u"3/4"_qs);
+    QCOMPARE(o.scalar(u"select EXPDATETIME from CLI_EXPIRE where CLI_N = 100"_qs).toDateTime(),
+             QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59)));
+    GFireKind = 0;
+    GFireKindName.clear();
 }
 
 QTEST_MAIN(TstCard)

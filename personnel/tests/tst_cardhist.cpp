@@ -17,6 +17,7 @@
 #include "personnel/TFUserCard.h"
 #include "personnel/TFViewHist.h"
 
+#include <QPushButton>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QComboBox>

@@ -9,6 +9,7 @@
 #include "common/ReaderLine.h"
 #include "common/tests/FakeCardReader.h"
 #include "personnel/ReaderPolling.h"
+#include "core/DbNavigator.h"
 #include "personnel/TFFreeCard.h"
 #include "personnel/TFRegCard.h"
 #include "personnel/TFTermin.h"
@@ -29,6 +30,9 @@
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
 #include "core/ReportOpen.h"
 
 using namespace personneltest;
@@ -386,10 +390,16 @@ private Q_SLOTS:
             r->EDec->setText(u"300"_qs);
             r->BBSaveClick();
         });
-        w.NChangeClick();
+        // "Заменить исправной" from the grid's pop-up menu.
+        QVERIFY(w.DBGrid1->actions().contains(w.NChange));
+        w.NChange->trigger();
         QCOMPARE(d.scalar(u"select F_NAME||'/'||CODE from CLITAB where N = 7"_qs).toString(), u"Свободная карта/300"_qs);
         w.setFilterKind(0);
         QCOMPARE(w.QFreeCard->recordCount(), 2);
+        w.DBNavigator1->button(core::DbNavigator::Last)->click();
+        QCOMPARE(w.QFreeCard->currentRow(), 1);
+        w.DBNavigator1->button(core::DbNavigator::First)->click();
+        QCOMPARE(w.QFreeCard->currentRow(), 0);
 
         TFFindCard f;
         QTest::keyClicks(f.EDec, u"5"_qs);
@@ -510,8 +520,8 @@ private Q_SLOTS:
     }
 
     // "Продлить всем" with unblocking over the expired list: a blocked card gets its level back
-    // and the new end; a dismissed employee is not listed, and his card is neither extended nor
-    // unblocked even when asked directly.
+    // and the new end; a dismissed employee is listed, but his card is neither extended nor
+    // unblocked, by the window or when asked directly.
     void extensionSkipsDismissed()
     {
         Db d;
@@ -530,7 +540,7 @@ private Q_SLOTS:
             TFTermin w;
             w.RBEnd->setChecked(true);
             w.BBFiltrClick();
-            QCOMPARE(w.QTerm->recordCount(), 1);
+            QCOMPARE(w.QTerm->recordCount(), 2);
             answerNext<TFParTermin>([](TFParTermin *p) {
                 p->DE1->setDate(QDate(2024, 6, 1));
                 p->BBDoItClick();

@@ -23,6 +23,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
 #include <QTableView>
@@ -637,6 +639,29 @@ void TstSchedDb::browserCopyAskedFirst()
     w.SBCopyClick();
     QCOMPARE(daysOfMonth(o, 2, QDate(2026, 6, 1)), 30);
     QCOMPARE(graphsOf(o, 1), 1);
+    // The department preset, an employee typed into "Для сотрудника" and Enter: the employee is
+    // the target, whether the text matches a row exactly or not yet.
+    for (const QString &typed : {u"Сотрудник2 Иван Иванович"_qs, u"сотрудник2"_qs}) {
+        QTimer::singleShot(0, [typed] {
+            auto *dlg = qobject_cast<TFParNewGr *>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            setComboKey(dlg->ComboDep, 5);   // the browser's department, preset
+            dlg->RGPar->button(0)->setChecked(true);
+            dlg->RGParClick(0);
+            dlg->ComboSt->lineEdit()->clear();
+            for (const QChar ch : typed) {   // typed keys (QTest's key clicks know only ASCII)
+                QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(dlg->ComboSt->lineEdit(), &key);
+            }
+            QTest::keyClick(dlg->ComboSt->lineEdit(), Qt::Key_Return);
+            if (dlg->isVisible())   // refused: the text names no one yet
+                dlg->reject();
+        });
+        script.answer(false);
+        w.SBCopyClick();
+        QCOMPARE(script.texts().last(), typed.startsWith(u'С') ? u"Копировать рабочий график на Июнь 2026г. для сотрудника: Сотрудник2 Иван Иванович ?"_qs
+                                                               : u"Выберите сотрудника!"_qs);
+    }
 }
 
 namespace {
