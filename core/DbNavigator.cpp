@@ -6,8 +6,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStyle>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -158,17 +160,52 @@ void DbNavigator::doInsert()
     }
 }
 
+namespace {
+
+// The column a table shows first (its leftmost one not hidden); 0 for other views.
+int firstShownColumn(QAbstractItemView *view)
+{
+    if (auto *table = qobject_cast<QTableView *>(view)) {
+        const QHeaderView *h = table->horizontalHeader();
+        for (int v = 0; v < h->count(); ++v) {
+            const int c = h->logicalIndex(v);
+            if (!h->isSectionHidden(c))
+                return c;
+        }
+    }
+    return 0;
+}
+
+// Scrolls the view vertically to its current row; the columns in sight stay as they are.
+void showCurrentRow(QAbstractItemView *view)
+{
+    if (!view->selectionModel())
+        return;
+    const QModelIndex cur = view->selectionModel()->currentIndex();
+    if (!cur.isValid())
+        return;
+    const QModelIndex topLeft = view->indexAt(QPoint(1, 1));
+    view->scrollTo(cur.siblingAtColumn(topLeft.isValid() ? topLeft.column() : firstShownColumn(view)));
+}
+
+} // namespace
+
 void bindCurrentRow(QAbstractItemView *view, db::DataSet *ds)
 {
     auto follow = [view, ds](int row) {
-        if (!view->selectionModel())
+        if (!view->selectionModel() || row < 0)
             return;
         const QModelIndex cur = view->selectionModel()->currentIndex();
-        if (row < 0 || (cur.isValid() && cur.row() == row))
-            return;
-        const int col = cur.isValid() ? cur.column() : 0;
-        view->selectionModel()->setCurrentIndex(ds->index(row, col),
-                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (!cur.isValid() || cur.row() != row) {
+            // A new current row starts in the first column shown, never in one far to the right.
+            const int col = cur.isValid() ? cur.column() : firstShownColumn(view);
+            view->selectionModel()->setCurrentIndex(ds->index(row, col),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        // The current row is always in sight. Rows that a search has just fetched are laid out by
+        // the view only later, so it is scrolled to once more when they are.
+        showCurrentRow(view);
+        QTimer::singleShot(0, view, [view] { showCurrentRow(view); });
     };
     QObject::connect(ds, &db::DataSet::currentRowChanged, view, follow);
     QObject::connect(ds, &QAbstractItemModel::modelReset, view, [follow, ds] { follow(ds->currentRow()); });

@@ -1,5 +1,6 @@
 #include "personnel/TFFindDJ.h"
 
+#include "core/DialogFocus.h"
 #include "core/Messages.h"
 #include "core/WindowParts.h"
 
@@ -47,6 +48,7 @@ TFFindDJ::TFFindDJ(QWidget *parent)
     connect(BBFind, &QPushButton::clicked, this, &TFFindDJ::BBFindClick);
     connect(BBStop, &QPushButton::clicked, this, &QDialog::reject);
     // Enter in either edit acts as "Найти" (the default button).
+    core::focusOnShow(this, [this]() -> QWidget * { return choice() == 1 ? EKod : EName; });
 }
 
 int TFFindDJ::choice() const

@@ -1,5 +1,6 @@
 #include "personnel/TFFindSt.h"
 
+#include "core/DialogFocus.h"
 #include "core/Messages.h"
 #include "core/TFFindDep.h"
 #include "core/TMainDM.h"
@@ -88,6 +89,18 @@ TFFindSt::TFFindSt(QWidget *parent)
     connect(BBNext, &QPushButton::clicked, this, &TFFindSt::BBNextClick);
     connect(next, &QAction::triggered, this, &TFFindSt::BBNextClick);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    core::focusOnShow(this, [this]() -> QWidget * {
+        switch (criterion()) {
+        case ByTabN:
+            return ETabN;
+        case ByDep:
+            return ComboDep;
+        case ByGroup:
+            return ComboGr;
+        default:
+            return EFio;
+        }
+    });
     reloadLists();
 }
 

@@ -1,5 +1,6 @@
 #include "schedules/TFFindCli.h"
 
+#include "core/DialogFocus.h"
 #include "core/Messages.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
@@ -55,6 +56,7 @@ TFFindCli::TFFindCli(QWidget *parent)
     // Enter in the number field reaches the default button "Найти".
     connect(ComboSt, &QComboBox::activated, this, &TFFindCli::ComboStChange);
     connect(RGch, &QButtonGroup::idClicked, this, &TFFindCli::setRGchItemIndex);
+    core::focusOnShow(this, [this]() -> QWidget * { return RGch->checkedId() == ByNumber ? ETabN : static_cast<QWidget *>(ComboSt); });
 }
 
 TFFindCli::~TFFindCli()

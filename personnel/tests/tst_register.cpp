@@ -64,6 +64,7 @@ private Q_SLOTS:
     void failedDeleteLeavesEverything();
     void duplicateNumberFixedOnCardToo();
     void listWorkbook();
+    void currentRowShownAndSearchTypedAtOnce();
 };
 
 void TstRegister::rowsAndColumns()
@@ -154,6 +155,41 @@ void TstRegister::search()
     w.FFiltrSt->RGFiltr->button(TFFiltrSt::ByGroup)->setChecked(true);
     w.FFiltrSt->BBSetClick();
     QCOMPARE(script.texts().last(), u"Выберите группу!"_qs);
+}
+
+// The quick search and the return to an employee make his row current and scroll it into view;
+// the search dialog opens with the focus in the text field of its chosen option.
+void TstRegister::currentRowShownAndSearchTypedAtOnce()
+{
+    Db o;
+    o.addDepartment(10, u"Цех"_qs);
+    for (int i = 1; i <= 150; ++i)
+        o.addEmployee(i, u"Сотрудник"_qs + QString::number(1000 + i), 10, 0);
+    TFState w;
+    w.resize(900, 500);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto shown = [&w] {
+        QCoreApplication::processEvents();
+        const QRect cell = w.DBGridSt->visualRect(w.DBGridSt->currentIndex());
+        return cell.isValid() && w.DBGridSt->viewport()->rect().contains(cell);
+    };
+    w.Edit1->setText(u"сотрудник1140"_qs);
+    QCOMPARE(w.QSotr->field(u"USER_ID"_qs).toInt(), 140);
+    QVERIFY(shown());
+    w.Edit1->setText(u"сотрудник1001"_qs);
+    QVERIFY(shown());
+    w.reopenAt(120);
+    QCOMPARE(w.QSotr->field(u"USER_ID"_qs).toInt(), 120);
+    QVERIFY(shown());
+
+    w.FFindSt->show();
+    QCOMPARE(w.FFindSt->focusWidget(), w.FFindSt->EFio);
+    w.FFindSt->hide();
+    w.FFindSt->RGFind->button(TFFindSt::ByTabN)->setChecked(true);
+    w.FFindSt->show();
+    QCOMPARE(w.FFindSt->focusWidget(), w.FFindSt->ETabN);
+    w.FFindSt->hide();
 }
 
 void TstRegister::deleteHolderFreesTheCard()

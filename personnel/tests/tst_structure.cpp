@@ -4,9 +4,13 @@
 #include "db/DataSet.h"
 #include "personnel/CatalogueWindow.h"
 #include "personnel/Structure.h"
+#include "personnel/TFFindDJ.h"
 #include "personnel/TFStruct.h"
 #include "PersonnelFixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTreeWidget>
@@ -176,6 +180,17 @@ void TstStructure::searchByNameAndCode()
     QVERIFY(w.SName.isEmpty());   // the name search is forgotten
     w.search(0, u"Склад"_qs);
     QVERIFY(script.contains(u"Позиция не найдена!"_qs));
+    // "Поиск" opens in its name field: what the operator types at once is what is searched.
+    personneltest::answerNext<TFFindDJ>([](TFFindDJ *dlg) {
+        QCOMPARE(dlg->focusWidget(), dlg->EName);
+        for (const QChar ch : u"цех с"_qs) {   // typed keys (QTest's key clicks know only ASCII)
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(dlg->focusWidget(), &key);
+        }
+        dlg->BBFindClick();
+    });
+    w.NFindClick();
+    QCOMPARE(w.QDep->field(u"CODE"_qs).toInt(), 3);
 }
 
 void TstStructure::bulkCopyReachesOnlyHoldersOfTheDepartment()
