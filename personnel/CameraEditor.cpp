@@ -8,8 +8,18 @@
 
 namespace personnel {
 
+namespace {
+
+PhotoEditor::Kind besideVideo(PhotoEditor::Kind kind)
+{
+    kind.windowArea = false;
+    return kind;
+}
+
+} // namespace
+
 CameraEditor::CameraEditor(const Kind &kind, std::unique_ptr<FrameSource> source, QWidget *parent)
-    : PhotoEditor(kind, parent), m_source(source ? std::move(source) : makeCameraSource())
+    : PhotoEditor(besideVideo(kind), parent), m_source(source ? std::move(source) : makeCameraSource())
 {
     PanelV = new QLabel(this);
     PanelV->setObjectName(QStringLiteral("PanelV"));

@@ -59,33 +59,41 @@ PhotoEditor::PhotoEditor(const Kind &kind, QWidget *parent) : QDialog(parent), m
     setWindowFlag(Qt::WindowMaximizeButtonHint);
 
     m_toolBar = new QToolBar(this);
-    auto add = [&](const QString &name, const QString &text, auto handler) {
+    // The tool buttons carry short captions and the full ones as hints, so that every command
+    // shows in the stand-alone editor's 668-pixel window, none behind the bar's overflow.
+    auto add = [&](const QString &name, const QString &text, const QString &shortText, auto handler) {
         QAction *a = m_toolBar->addAction(text);
         a->setObjectName(name);
+        a->setIconText(shortText);
+        a->setToolTip(text);
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
     if (kind.openFile)
-        add(QStringLiteral("SBOpen"), QStringLiteral("Открыть файл"), &PhotoEditor::SBOpenClick);
-    add(QStringLiteral("SBSave"), QStringLiteral("Сохранить в файл"), &PhotoEditor::SBSaveClick);
-    add(QStringLiteral("SBCaptSave"), QStringLiteral("Вырезать выделенную часть изображения"), &PhotoEditor::SBCaptSaveClick);
-    add(QStringLiteral("SBLeft"), QStringLiteral("Повернуть на 90° против часовой стрелки"), &PhotoEditor::SBLeftClick);
+        add(QStringLiteral("SBOpen"), QStringLiteral("Открыть файл"), QStringLiteral("Открыть"), &PhotoEditor::SBOpenClick);
+    add(QStringLiteral("SBSave"), QStringLiteral("Сохранить в файл"), QStringLiteral("Сохранить"), &PhotoEditor::SBSaveClick);
+    add(QStringLiteral("SBCaptSave"), QStringLiteral("Вырезать выделенную часть изображения"), QStringLiteral("Вырезать"),
+        &PhotoEditor::SBCaptSaveClick);
+    add(QStringLiteral("SBLeft"), QStringLiteral("Повернуть на 90° против часовой стрелки"), QStringLiteral("↺ 90°"),
+        &PhotoEditor::SBLeftClick);
     if (kind.allRotations) {
-        add(QStringLiteral("SB_180"), QStringLiteral("Повернуть на 180°"), &PhotoEditor::SB180Click);
-        add(QStringLiteral("SBRight"), QStringLiteral("Повернуть на 90° по часовой стрелке"), &PhotoEditor::SBRightClick);
+        add(QStringLiteral("SB_180"), QStringLiteral("Повернуть на 180°"), QStringLiteral("180°"), &PhotoEditor::SB180Click);
+        add(QStringLiteral("SBRight"), QStringLiteral("Повернуть на 90° по часовой стрелке"), QStringLiteral("↻ 90°"),
+            &PhotoEditor::SBRightClick);
     }
-    SBBack = add(QStringLiteral("SBBack"), QStringLiteral("Отменить изменения"), &PhotoEditor::SBBackClick);
+    SBBack = add(QStringLiteral("SBBack"), QStringLiteral("Отменить изменения"), QStringLiteral("Отменить"),
+                 &PhotoEditor::SBBackClick);
     SBBack->setEnabled(false);
     if (!kind.frameSection.isEmpty()) {
-        NFrame = add(QStringLiteral("NFrame"), kind.frameCaption, &PhotoEditor::NFrameClick);
+        NFrame = add(QStringLiteral("NFrame"), kind.frameCaption, QStringLiteral("Рамка 3:4"), &PhotoEditor::NFrameClick);
         NFrame->setCheckable(true);
         m_autoFrame = GIniFile && GIniFile->readBool(kind.frameSection, QStringLiteral("AutoFrame"), false);
         NFrame->setChecked(m_autoFrame);
     } else {
         m_autoFrame = true;
     }
-    add(QStringLiteral("SBOK"), QStringLiteral("Применить"), &PhotoEditor::SBOKClick);
-    add(QStringLiteral("SBExit"), QStringLiteral("Выход"), &QDialog::reject);
+    add(QStringLiteral("SBOK"), QStringLiteral("Применить"), QStringLiteral("Применить"), &PhotoEditor::SBOKClick);
+    add(QStringLiteral("SBExit"), QStringLiteral("Выход"), QStringLiteral("Выход"), &QDialog::reject);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -119,7 +127,19 @@ void PhotoEditor::setAvailableArea(QSize area)
 
 QSize PhotoEditor::availableArea() const
 {
-    return m_area.isValid() ? m_area : m_pictureArea->size();
+    if (m_area.isValid())
+        return m_area;
+    if (m_kind.windowArea)
+        return QSize(qMax(1, width() - 10), qMax(1, height() - 170));
+    return m_pictureArea->size();
+}
+
+void PhotoEditor::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // The window has its size now: the picture put in before is fitted to it.
+    if (!e->spontaneous())
+        PressImage();
 }
 
 void PhotoEditor::setPicture(const QImage &picture)

@@ -32,6 +32,9 @@ public:
         bool allRotations = true;
         bool openFile = true;
         QString tooLarge;       // message of "Применить" for a picture over the hand-over limit
+        // The picture is fitted into the window less its tools (width − 10 by height − 170);
+        // otherwise into the picture area beside a video panel.
+        bool windowArea = true;
     };
     PhotoEditor(const Kind &kind, QWidget *parent);
     ~PhotoEditor() override;
@@ -47,7 +50,8 @@ public:
     const QImage &picture() const { return m_picture; }
     // Puts a picture in (as a 24-bit bitmap when it is not a 32-bit one) and fits it.
     void setPicture(const QImage &picture);
-    // The area the picture is fitted into; by default the window's picture area.
+    // The area the picture is fitted into; by default the window's (Kind::windowArea), taken
+    // again each time the window shows.
     void setAvailableArea(QSize area);
     QSize availableArea() const;
     bool autoFrame() const { return m_autoFrame; }
@@ -78,6 +82,7 @@ protected:
     virtual void SBOpenClick();
     virtual void SBSaveClick();
     void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     QImage m_picture;
 
 private:

@@ -9,5 +9,5 @@ TFPictEditor::TFPictEditor(QWidget *parent)
                   parent)
 {
     toolBar()->hide();   // no device here
-    resize(668, 497 + 60);
+    resize(668, 497);
 }

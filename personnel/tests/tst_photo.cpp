@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace personnel;
@@ -241,6 +242,24 @@ private Q_SLOTS:
         ed.setPicture(known(320, 240));
         ed.SBOKClick();
         QCOMPARE(ed.Res, 1);
+    }
+
+    // A camera-sized photo in the stand-alone editor: fitted into its 668 x 497 window less its
+    // tools (658 x 327), so 1200 / 327; every command shows on the tool bar, none behind "››".
+    void editorFitsItsWindow()
+    {
+        TFPictEditor ed;
+        ed.setPicture(known(1600, 1200));
+        ed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ed));
+        QCOMPARE(ed.size(), QSize(668, 497));
+        QVERIFY2(qAbs(ed.KPress - 1200.0 / 327) < 0.01, qPrintable(QString::number(ed.KPress)));
+        auto *bar = ed.findChild<QToolBar *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(bar);
+        for (QAction *a : bar->actions()) {
+            QWidget *b = bar->widgetForAction(a);
+            QVERIFY2(b && b->isVisible() && bar->rect().contains(b->geometry()), qPrintable(a->text()));
+        }
     }
 
     void chooserButtonsByService_data()
