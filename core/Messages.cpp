@@ -3,6 +3,7 @@
 #include "db/Error.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -22,9 +23,29 @@ QString caption(MessageKind kind)
     return {};
 }
 
+// The window a message is centred on. A window that is not shown yet (a message of its
+// creation) would put the message at the screen's corner: it goes over the window's own owner
+// instead, over which the window itself then opens.
 QWidget *ownerOf(QWidget *parent)
 {
-    return parent ? parent : QApplication::activeWindow();
+    QWidget *w = parent ? parent->window() : nullptr;
+    while (w && !w->isVisible())
+        w = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    if (w)
+        return parent->isVisible() ? parent : w;
+    return QApplication::activeWindow() ? QApplication::activeWindow() : parent;
+}
+
+// A box at least as wide as its title, which the window frame would otherwise cut
+// ("Пред…дение").
+void fitTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) * 3 / 2 + 120;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 void show(MessageKind kind, const QString &text, QWidget *parent)
@@ -37,6 +58,7 @@ void show(MessageKind kind, const QString &text, QWidget *parent)
         : kind == MessageKind::Warning                  ? QMessageBox::Warning
                                                         : QMessageBox::Information;
     QMessageBox box(icon, caption(kind), text, QMessageBox::Ok, ownerOf(parent));
+    fitTitle(box);
     box.exec();
 }
 } // namespace
@@ -55,6 +77,7 @@ bool askYesNo(const QString &text, QWidget *parent, bool defaultYes)
     QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
     box.setDefaultButton(defaultYes ? yes : no);
     box.setEscapeButton(no);
+    fitTitle(box);
     box.exec();
     return box.clickedButton() == yes;
 }

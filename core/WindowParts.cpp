@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 namespace core {
 
@@ -117,6 +118,23 @@ QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->horizontalHeader()->setStretchLastSection(true);
     bindCurrentRow(grid, ds);
+    // Every column shows its whole title and, up to a limit, its values (a date with its time).
+    // After each reading of the rows, once the window has set its own widths, a column narrower
+    // than that is widened; none is narrowed.
+    auto fit = [grid] {
+        QHeaderView *h = grid->horizontalHeader();
+        QAbstractItemView *view = grid;   // the content hint is public on the base class
+        const int limit = grid->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 24;
+        for (int c = 0; c < h->count(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            const int wanted = qMax(h->sectionSizeHint(c), qMin(view->sizeHintForColumn(c), limit));
+            if (h->sectionSize(c) < wanted)
+                h->resizeSection(c, wanted);
+        }
+    };
+    QObject::connect(ds, &QAbstractItemModel::modelReset, grid, [grid, fit] { QTimer::singleShot(0, grid, fit); });
+    QTimer::singleShot(0, grid, fit);
     return grid;
 }
 

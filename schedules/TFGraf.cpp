@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "core/DbNavigator.h"
+#include "core/SplitterPlacement.h"
 #include "core/ErrorReport.h"
 #include "core/Globals.h"
 #include "core/Help.h"
@@ -16,6 +17,7 @@
 #include "db/Query.h"
 #include "schedules/Combos.h"
 #include "schedules/DayGrid.h"
+#include "schedules/FrozenColumn.h"
 #include "schedules/DepTreePanel.h"
 #include "schedules/GridDelegates.h"
 #include "schedules/PeriodBar.h"
@@ -34,6 +36,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -228,6 +231,7 @@ TFGraf::TFGraf(QWidget *parent)
                              QStringLiteral("TIME_DIN2")})
         ttDelegates.append({f, new DayDelegate(DayDelegate::Kind::Time, look, nullptr)});
     showFields(DBGridTT, QTT, ttFields, ttDelegates, {{QStringLiteral("NUM"), 70}});
+    freezeFirstColumn(DBGridTT);
     NavGraf = new core::DbNavigator(QGraf, core::DbNavigator::First | core::DbNavigator::Last | core::DbNavigator::Delete,
                                     this);
     NavGraf->button(core::DbNavigator::Delete)->setToolTip(QStringLiteral("Удалить график"));
@@ -302,6 +306,8 @@ TFGraf::TFGraf(QWidget *parent)
     split->addWidget(right);
     split->setStretchFactor(2, 2);
     split->setSizes({260, 420, 700});
+    split->setObjectName(QStringLiteral("SplitGraf"));
+    core::restoreSplitter(split, GIniFile, kIni, QStringLiteral("Panels"));
     auto *lay = new QVBoxLayout(this);
     lay->setMenuBar(menuBar);
     lay->addLayout(tools);
@@ -394,6 +400,8 @@ TFGraf::TFGraf(QWidget *parent)
 
 TFGraf::~TFGraf()
 {
+    if (auto *split = findChild<QSplitter *>(QStringLiteral("SplitGraf")))
+        core::saveSplitter(split, GIniFile, kIni, QStringLiteral("Panels"));
     if (GIniFile) {
         GIniFile->writeInteger(kIni, QStringLiteral("SENGod"), DG1.year());
         GIniFile->writeInteger(kIni, QStringLiteral("ComboNDat"), DG1.month());

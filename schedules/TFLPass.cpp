@@ -22,6 +22,7 @@
 #include "schedules/WindowBits.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QComboBox>
 #include <QMenuBar>
 #include <QPushButton>
@@ -234,7 +235,9 @@ void TFLPass::SBPrintClick()
         return;
     }
     if (!path.isEmpty())
-        core::openReport(path, QStringLiteral("Не удается вызвать MS Excel!"), core::MessageKind::Information, this);
+        core::openReport(path,
+                         QStringLiteral("Не удается вызвать MS Excel! Бланк сохранен в файле ") + QDir::toNativeSeparators(path),
+                         core::MessageKind::Information, this);
 }
 
 void TFLPass::NFUvClick()

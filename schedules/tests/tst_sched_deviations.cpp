@@ -655,8 +655,14 @@ void TstSchedDeviations::leavePassDialogAndPrint()
     QVERIFY(opener.opened().isEmpty());
     GReportsPath = dir.path() + u"/"_qs;
     w.SBPrintClick();
-    GReportsPath = oldReports;
     QCOMPARE(opener.opened().size(), 1);
+    // No spreadsheet program: the operator is told where the form was saved.
+    opener.setCanOpen(false);
+    w.SBPrintClick();
+    GReportsPath = oldReports;
+    const QString notOpened = u"Не удается вызвать MS Excel! Бланк сохранен в файле "_qs;
+    QVERIFY(script.texts().last().startsWith(notOpened + dir.path()));
+    QVERIFY(QFile::exists(script.texts().last().mid(notOpened.size())));
     QProcess py;
     py.start(u"/usr/bin/python3"_qs, {u"-c"_qs, uR"(
 import sys, openpyxl
