@@ -4,8 +4,10 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/WorkbookFiles.h"
+#include "core/DbNavigator.h"
 #include "core/ErrorReport.h"
 #include "core/Globals.h"
+#include "core/Help.h"
 #include "core/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/TMainDM.h"
@@ -24,6 +26,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -86,6 +90,7 @@ TFFreeCard::TFFreeCard(QWidget *parent)
 {
     setObjectName(QStringLiteral("FFreeCard"));
     setWindowTitle(QStringLiteral("Свободные карты"));
+    core::setHelpContext(this, 107);
     pFIBTrFree = std::make_unique<db::Transaction>(MainDM->pFIBdbUrv);
     QFreeCard = new db::DataSet(MainDM->pFIBdbUrv, *pFIBTrFree, this);
     QFreeCard->setSelectSql(
@@ -111,8 +116,29 @@ TFFreeCard::TFFreeCard(QWidget *parent)
     auto *print = core::makeButton(this, QStringLiteral("SBPrint"), QStringLiteral("Создать отчет в формате MSExcel"));
     auto *exit = core::makeButton(this, QStringLiteral("SBExit"), QStringLiteral("Выход"));
     StatusBar1 = new QLabel(this);
+    DBNavigator1 = new core::DbNavigator(QFreeCard, core::DbNavigator::Moves, this);
+    // The window's menu repeats its commands; the grid's pop-up offers the replacement of the
+    // card under the mouse.
+    auto *menu = new QMenuBar(this);
+    connect(menu->addAction(QStringLiteral("Поиск ")), &QAction::triggered, this, &TFFreeCard::SBFindClick);
+    QMenu *filterMenu = menu->addMenu(QStringLiteral("Фильтр "));
+    for (int i = 1; i < filter->count(); ++i)
+        connect(filterMenu->addAction(filter->itemText(i)), &QAction::triggered, filter,
+                [filter, i] { filter->setCurrentIndex(i); });
+    connect(filterMenu->addAction(QStringLiteral("Отменить фильтр")), &QAction::triggered, filter,
+            [filter] { filter->setCurrentIndex(0); });
+    NChange = menu->addAction(QStringLiteral("Заменить исправной"));
+    NChange->setObjectName(QStringLiteral("NChangeItem"));
+    connect(menu->addAction(QStringLiteral("Создать отчет в формате MSExcel")), &QAction::triggered, this,
+            &TFFreeCard::SBPrintClick);
+    connect(menu->addAction(QStringLiteral(" Выход ")), &QAction::triggered, this, &QDialog::reject);
+    connect(NChange, &QAction::triggered, this, &TFFreeCard::NChangeClick);
+    DBGrid1->addAction(NChange);
+    DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *lay = new QVBoxLayout(this);
+    lay->setMenuBar(menu);
     lay->addLayout(core::buttonRow({find, filter, change, print}, {exit}));
+    lay->addWidget(DBNavigator1);
     lay->addWidget(DBGrid1, 1);
     lay->addWidget(StatusBar1);
     connect(find, &QPushButton::clicked, this, &TFFreeCard::SBFindClick);

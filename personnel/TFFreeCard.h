@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <memory>
 
+class QAction;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
@@ -10,6 +11,9 @@ class QRadioButton;
 class QTableView;
 class QToolButton;
 
+namespace core {
+class DbNavigator;
+}
 namespace db {
 class DataSet;
 class Transaction;
@@ -45,6 +49,8 @@ public:
     db::DataSet *QFreeCard = nullptr;
     QTableView *DBGrid1 = nullptr;
     QLabel *StatusBar1 = nullptr;
+    core::DbNavigator *DBNavigator1 = nullptr;
+    QAction *NChange = nullptr;   // "Заменить исправной" of the menu and the grid's pop-up
 
     // A click on a title sorts the list by that column (the grid's logical column).
     void DBGrid1TitleClick(int column);

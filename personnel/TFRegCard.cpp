@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "common/ReaderLine.h"
 #include "core/Globals.h"
+#include "core/Help.h"
 #include "core/Messages.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
@@ -30,6 +31,7 @@ TFRegCard::TFRegCard(QWidget *parent)
 {
     setObjectName(QStringLiteral("FRegCard"));
     setWindowTitle(QStringLiteral("Регистрация карт в системе"));
+    core::setHelpContext(this, 110);
     EHex = new QLineEdit(ReaderPolling::noCardText(), this);
     EHex->setObjectName(QStringLiteral("EHex"));
     EHex->setEnabled(false);

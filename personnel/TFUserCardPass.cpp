@@ -6,6 +6,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "core/Globals.h"
+#include "core/Help.h"
 #include "core/Messages.h"
 #include "core/TMainDM.h"
 #include "db/Connection.h"
@@ -197,6 +198,7 @@ void TFUserCard::issueOrReplace(bool replacing)
     TFGetCard dlg(this);
     if (replacing) {
         dlg.setWindowTitle(QStringLiteral("Замена карты"));
+        core::setHelpContext(&dlg, 125);
         dlg.LRes->setVisible(true);
         dlg.ComboRes->setVisible(true);
     }

@@ -1,6 +1,7 @@
 #include "schedules/TFCliGr.h"
 
 #include "core/DbNavigator.h"
+#include "core/SplitterPlacement.h"
 #include "core/ErrorReport.h"
 #include "core/Globals.h"
 #include "core/Help.h"
@@ -120,6 +121,8 @@ TFCliGr::TFCliGr(QWidget *parent)
     split->addWidget(left);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
+    split->setObjectName(QStringLiteral("SplitGr"));
+    core::restoreSplitter(split, GIniFile, QStringLiteral("TFCliGr"), QStringLiteral("Panels"));
 
     // Menu.
     auto *menu = new QMenuBar(this);
@@ -163,6 +166,8 @@ TFCliGr::TFCliGr(QWidget *parent)
 
 TFCliGr::~TFCliGr()
 {
+    if (auto *split = findChild<QSplitter *>(QStringLiteral("SplitGr")))
+        core::saveSplitter(split, GIniFile, QStringLiteral("TFCliGr"), QStringLiteral("Panels"));
     QStGr->close();
     QGroup->close();
     // Each post committed itself: what is left is unfinished and goes.

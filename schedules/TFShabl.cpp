@@ -1,6 +1,7 @@
 #include "schedules/TFShabl.h"
 
 #include "core/DbNavigator.h"
+#include "core/SplitterPlacement.h"
 #include "core/ErrorReport.h"
 #include "core/Globals.h"
 #include "core/Help.h"
@@ -345,6 +346,7 @@ TFShabl::TFShabl(QWidget *parent)
     split->setObjectName(QStringLiteral("SplitSh"));
     split->addWidget(top);
     split->addWidget(bottom);
+    core::restoreSplitter(split, GIniFile, QStringLiteral("TFShabl"), QStringLiteral("Panels"));
     auto *lay = new QVBoxLayout(this);
     lay->setMenuBar(menuBar);
     lay->addWidget(split, 1);
@@ -376,7 +378,11 @@ TFShabl::TFShabl(QWidget *parent)
     }
 }
 
-TFShabl::~TFShabl() = default;
+TFShabl::~TFShabl()
+{
+    if (auto *split = findChild<QSplitter *>(QStringLiteral("SplitSh")))
+        core::saveSplitter(split, GIniFile, QStringLiteral("TFShabl"), QStringLiteral("Panels"));
+}
 
 int TFShabl::templatePeriod() const
 {

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QtTest>
 
 using core::tests::Office;
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void dialogAsksBeforeWriting();
     void windowRemovesAndFindsMembers();
     void chooserShowsWholeNames();
+    void groupsPanelWidthKept();
 };
 
 void TstSchedGroups::findCliChoiceFollowsInput()
@@ -275,6 +277,29 @@ void TstSchedGroups::windowRemovesAndFindsMembers()
     QVERIFY(w.QGroup->remove());
     QCOMPARE(o.scalar(u"select count(*) from CLIGROUP"_qs).toInt(), 1);
     QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"12:2"_qs}));
+}
+
+// The width the operator gave the groups panel comes back the next time the window opens.
+void TstSchedGroups::groupsPanelWidthKept()
+{
+    Office o;
+    seedGroups(o);
+    core::MessageScript script;
+    QList<int> sizes;
+    for (int round = 0; round < 2; ++round) {
+        TFCliGr w;
+        w.resize(900, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *split = w.findChild<QSplitter *>();
+        QVERIFY(split);
+        if (round == 0) {
+            split->setSizes({520, 360});
+            sizes = split->sizes();
+        } else {
+            QCOMPARE(split->sizes(), sizes);
+        }
+    }
 }
 
 // The two employee lists of the membership dialog show each full name whole, so that namesakes
