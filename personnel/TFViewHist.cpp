@@ -155,7 +155,7 @@ TFViewHist::TFViewHist(QWidget *parent)
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(top);
     lay->addWidget(DBGrid1, 1);
-    resize(1100, 340);
+    resize(1000, 400);   // within a 1024-pixel screen; the grid scrolls sideways if it must
     connect(SBExit, &QToolButton::clicked, this, &QDialog::reject);
 }
 
