@@ -112,7 +112,7 @@ TFMain::TFMain(QWidget *parent)
 {
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(QStringLiteral("Корвантис. Офис"));
-    resize(1100, 720);   // the size without a window manager that maximises
+    resize(1000, 700);   // the size without a window manager that maximises; within 1024x768
     core::setHelpContext(this, 100);
 
     buildMenu();
