@@ -5,3 +5,8 @@ target_link_libraries(bench_reports PRIVATE korv_reports)
 add_executable(bench_reports_dates ${CMAKE_CURRENT_LIST_DIR}/bench_reports_dates.cpp)
 target_link_libraries(bench_reports_dates PRIVATE korv_reports)
 target_compile_definitions(bench_reports_dates PRIVATE KORV_TEMPLATE_DIR="${KORV_TEMPLATE_DIR}")
+# The violations summary over every department of a database, one month.
+add_executable(bench_sumzvit ${CMAKE_CURRENT_LIST_DIR}/bench_sumzvit.cpp)
+target_link_libraries(bench_sumzvit PRIVATE korv_reports)
+target_compile_definitions(bench_sumzvit PRIVATE KORV_TEMPLATE_DIR="${KORV_TEMPLATE_DIR}")
+add_dependencies(bench_sumzvit korv_templates)

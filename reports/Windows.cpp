@@ -5,6 +5,7 @@
 #include "reports/TFPresent.h"
 #include "reports/TFRepATerm.h"
 #include "reports/TFRepAbs.h"
+#include "reports/TFSumZvit.h"
 #include "reports/TFTabInOut.h"
 #include "reports/TFTravel.h"
 
@@ -15,6 +16,7 @@ void registerWindows()
     core::registerWindow(QStringLiteral("NDisturb"), core::modalWindow<TFDisturb>());
     core::registerWindow(QStringLiteral("NPresent"), core::modalWindow<TFPresent>());
     core::registerWindow(QStringLiteral("NRepAbs"), core::modalWindow<TFRepAbs>());
+    core::registerWindow(QStringLiteral("NRep2"), core::modalWindow<TFSumZvit>());
     core::registerWindow(QStringLiteral("NInOut"), core::modalWindow<TFTravel>());
     core::registerWindow(QStringLiteral("NRepATerm"), core::modalWindow<TFRepATerm>());
     core::registerWindow(QStringLiteral("NTabInOut"), core::modalWindow<TFTabInOut>());

@@ -374,7 +374,7 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
 }
 
 QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employee> &staff, const TimeSettings &st,
-                                     ErrorSink &sink)
+                                     ErrorSink &sink, const MonthOptions &opt)
 {
     QVector<DayOutcome> out;
     const QDate first = data.month;
@@ -397,6 +397,8 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
                 continue;
             }
             o.input = std::move(*in);
+            if (!opt.holidays)
+                o.input.fHol = o.input.fNextHol = false;
             if (c1 == 0) {
                 o.status = DayOutcome::NoCard;
                 sink.add({e.userId, e.fio, day(d), noCardText(d)});

@@ -26,6 +26,12 @@ struct Employee
     bool vip = false;
 };
 
+// What a report asks of the month path beyond the defaults.
+struct MonthOptions
+{
+    bool holidays = true;   // the days' holiday flags from the calendar; false: never a holiday
+};
+
 // What became of one employee-day.
 struct DayOutcome
 {
@@ -103,7 +109,7 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
 // may be any part of the staff the data was loaded for, so a run over several departments
 // loads its whole staff once and analyses (or splits) department by department.
 QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employee> &staff, const TimeSettings &st,
-                                     ErrorSink &sink);
+                                     ErrorSink &sink, const MonthOptions &opt = {});
 
 // The days of each employee of a month run's outcomes (they lie together, in date order), by
 // USER_ID. The views point into `run`, which must outlive them.

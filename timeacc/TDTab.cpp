@@ -310,7 +310,7 @@ DayResult TDTab::Analysis(DayInput in, ErrorSink &sink)
     return analyseDay(in, ev, st, sink);
 }
 
-DayOutcome TDTab::analyseDayByProcedures(const Employee &e, const QDate &date, ErrorSink &sink)
+DayOutcome TDTab::analyseDayByProcedures(const Employee &e, const QDate &date, ErrorSink &sink, const MonthOptions &opt)
 {
     DayOutcome o;
     o.userId = e.userId;
@@ -343,8 +343,8 @@ DayOutcome TDTab::analyseDayByProcedures(const Employee &e, const QDate &date, E
     st.exec();
     in.upD = st.next() ? st.value(0).toInt() : 0;
     st.close();
-    in.fHol = m_dm.CheckHol(date);
-    in.fNextHol = m_dm.CheckHol(date.addDays(1));
+    in.fHol = opt.holidays && m_dm.CheckHol(date);
+    in.fNextHol = opt.holidays && m_dm.CheckHol(date.addDays(1));
 
     db::Query &ab = *m_abs;
     ab.setParam(QStringLiteral("UsID"), e.userId);
@@ -362,7 +362,7 @@ DayOutcome TDTab::analyseDayByProcedures(const Employee &e, const QDate &date, E
 }
 
 QVector<DayOutcome> TDTab::analyseMonthByProcedures(const QVector<Employee> &staff, const QDate &month,
-                                                    ErrorSink &sink)
+                                                    ErrorSink &sink, const MonthOptions &opt)
 {
     const QDate first(month.year(), month.month(), 1);
     QVector<DayOutcome> out;
@@ -373,15 +373,16 @@ QVector<DayOutcome> TDTab::analyseMonthByProcedures(const QVector<Employee> &sta
             continue;
         done.insert(e.userId);
         for (QDate d = first; d.month() == first.month(); d = d.addDays(1))
-            out.append(analyseDayByProcedures(e, d, sink));
+            out.append(analyseDayByProcedures(e, d, sink, opt));
     }
     return out;
 }
 
-QVector<DayOutcome> TDTab::analyseMonth(const QVector<Employee> &staff, const QDate &month, ErrorSink &sink)
+QVector<DayOutcome> TDTab::analyseMonth(const QVector<Employee> &staff, const QDate &month, ErrorSink &sink,
+                                        const MonthOptions &opt)
 {
     if (!m_ownProcedures)
-        return analyseMonthByProcedures(staff, month, sink);
+        return analyseMonthByProcedures(staff, month, sink, opt);
     const MonthData data = loadMonth(m_dm.pFIBdbUrv, m_dm.pFIBTrUrvSel, staff, month);
-    return analyseMonthData(data, staff, settings(), sink);
+    return analyseMonthData(data, staff, settings(), sink, opt);
 }

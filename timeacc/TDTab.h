@@ -82,7 +82,8 @@ public:
 
     // One employee-day read as the Parts' callers read it (schedule row, cards, clock change,
     // holidays, absences) and analysed through the procedures.
-    timeacc::DayOutcome analyseDayByProcedures(const timeacc::Employee &e, const QDate &date, timeacc::ErrorSink &sink);
+    timeacc::DayOutcome analyseDayByProcedures(const timeacc::Employee &e, const QDate &date, timeacc::ErrorSink &sink,
+                                               const timeacc::MonthOptions &opt = {});
 
     // The month of a run's staff, every employee-day analysed: `staff` is the set of employees
     // of the run (each once in the result, in the order of their first appearance; every day of
@@ -92,10 +93,11 @@ public:
     // procedures are this system's own, else day by day through them. Errors of days go to
     // `sink`; database errors are thrown.
     QVector<timeacc::DayOutcome> analyseMonth(const QVector<timeacc::Employee> &staff, const QDate &month,
-                                              timeacc::ErrorSink &sink);
+                                              timeacc::ErrorSink &sink, const timeacc::MonthOptions &opt = {});
     // The same day by day through the event procedures.
     QVector<timeacc::DayOutcome> analyseMonthByProcedures(const QVector<timeacc::Employee> &staff,
-                                                          const QDate &month, timeacc::ErrorSink &sink);
+                                                          const QDate &month, timeacc::ErrorSink &sink,
+                                                          const timeacc::MonthOptions &opt = {});
     bool monthPathAllowed() const { return m_ownProcedures; }
 
 private:

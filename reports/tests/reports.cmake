@@ -11,3 +11,8 @@ korv_add_test(tst_reports_dates SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reports_da
   LIBS korv_reports korv_dbtest GUI)
 target_compile_definitions(tst_reports_dates PRIVATE KORV_TEMPLATE_DIR="${KORV_TEMPLATE_DIR}")
 add_dependencies(tst_reports_dates korv_templates)
+# The violations summary against a real database: the window's runs, the workbook read back.
+korv_add_test(tst_reports_sumzvit_db SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reports_sumzvit_db.cpp
+  LIBS korv_reports korv_dbtest GUI)
+target_compile_definitions(tst_reports_sumzvit_db PRIVATE KORV_TEMPLATE_DIR="${KORV_TEMPLATE_DIR}")
+add_dependencies(tst_reports_sumzvit_db korv_templates)

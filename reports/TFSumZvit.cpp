@@ -1,0 +1,153 @@
+#include "reports/TFSumZvit.h"
+
+#include "reports/DepChoice.h"
+#include "reports/SumZvit.h"
+
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "core/FormPlacement.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/TMainDM.h"
+#include "timeacc/TDTab.h"
+#include "timeacc/TFReportRun.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace reports;
+
+namespace {
+const QString kSection = QStringLiteral("TFSumZvit");
+}
+
+TFSumZvit::TFSumZvit(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FSumZvit"));
+    setWindowTitle(QStringLiteral("Итоговый отчет по нарушителям"));
+    setMinimumSize(488, 289);
+    const QDate yesterday = common::now().date().addDays(-1);
+    auto dateEdit = [this, &yesterday](const char *name) {
+        auto *e = new QDateEdit(yesterday, this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        e->setCalendarPopup(true);
+        return e;
+    };
+    DE1 = dateEdit("DE1");
+    DE2 = dateEdit("DE2");
+    auto *period = new QGroupBox(QStringLiteral("Укажите отчетный период:"), this);
+    period->setObjectName(QStringLiteral("GroupBox1"));
+    auto *pl = new QHBoxLayout(period);
+    pl->addWidget(new QLabel(QStringLiteral("с"), period));
+    pl->addWidget(DE1);
+    pl->addWidget(new QLabel(QStringLiteral("по"), period));
+    pl->addWidget(DE2);
+    pl->addStretch(1);
+    // The department choice reads "Отдел" and "Вложенные" of the window's section.
+    Dep = new DepChoice(kSection, this);
+    BBCreate = new QPushButton(QStringLiteral("Создать"), this);
+    BBCreate->setObjectName(QStringLiteral("BBCreate"));
+    BBCreate->setAutoDefault(false);
+    BitBtn2 = new QPushButton(QStringLiteral("Выход"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setAutoDefault(false);
+    LL = new QLabel(this);
+    LL->setObjectName(QStringLiteral("LL"));
+    LL->setStyleSheet(QStringLiteral("color: navy; font-weight: bold"));
+    PBar = new QProgressBar(this);
+    PBar->setObjectName(QStringLiteral("PBar"));
+    PBar->setValue(0);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BBCreate);
+    buttons->addWidget(BitBtn2);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(period);
+    lay->addWidget(Dep);
+    lay->addLayout(buttons);
+    lay->addWidget(LL);
+    lay->addWidget(PBar);
+
+    connect(DE1, &QDateEdit::editingFinished, this, &TFSumZvit::DE1Exit);
+    connect(DE2, &QDateEdit::editingFinished, this, &TFSumZvit::DE2Exit);
+    connect(BBCreate, &QPushButton::clicked, this, &TFSumZvit::BBCreateClick);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    core::restorePlacement(this, GIniFile, kSection);
+}
+
+TFSumZvit::~TFSumZvit()
+{
+    core::savePlacement(this, GIniFile, kSection);
+}
+
+void TFSumZvit::DE1Exit()
+{
+    if (DE2->date() < DE1->date())
+        DE2->setDate(DE1->date());
+}
+
+void TFSumZvit::DE2Exit()
+{
+    if (DE1->date() > DE2->date())
+        DE1->setDate(DE2->date());
+}
+
+void TFSumZvit::BBCreateClick()
+{
+    if (TFReportRun::isBusy(this))
+        return;   // one run at a time
+    m_last.clear();
+    if (!Dep->allDepartments() && Dep->department() != 0)
+        Dep->remember();
+    if (!Dep->allDepartments() && Dep->department() == 0) {
+        core::showInformation(QStringLiteral("Укажите подразделение!"), this);
+        return;
+    }
+    sumzvit::Request req;
+    req.from = DE1->date();
+    req.to = DE2->date();
+    if (!req.from.isValid() || !req.to.isValid() || req.to < req.from) {
+        core::showInformation(QStringLiteral("Некорректно определён период!"), this);
+        return;
+    }
+    req.all = Dep->allDepartments();
+    req.departmentName = req.all ? QString() : Dep->departmentName();
+    req.russian = GRusLang;
+    req.sortSetting = GIniFile ? GIniFile->readString(QStringLiteral("Отчеты"), QStringLiteral("Сортировка"), QStringLiteral("FIO"))
+                               : QStringLiteral("FIO");
+
+    timeacc::RunSetup setup;
+    setup.progDir = GProgDir;
+    setup.reportsPath = GReportsPath;
+    setup.templateName = QStringLiteral("Template_SumZvit.xlsx");
+    setup.templateMissing = QStringLiteral("Шаблон отчёта Template_SumZvit не найден!");
+    setup.wrongTemplate = QStringLiteral("Шаблон не верного формата! Обратитесь к администратору.");
+    setup.sheets = {QStringLiteral("Rep"), QStringLiteral("Late"), QStringLiteral("Go"), QStringLiteral("Abs")};
+    setup.openFailed = QStringLiteral("Не удается вызвать MS Excel!");
+    TFReportRun busy(this, LL, PBar, setup.openFailed);
+    timeacc::ReportRun run(setup, busy.hooks());
+    run.status(QStringLiteral("Идет построение отчета ..."));
+    if (!run.checkTemplate())
+        return;
+    try {
+        const QList<timeacc::Department> deps = Dep->departments();
+        if (deps.isEmpty()) {
+            core::showInformation(QStringLiteral("Нет подразделений для отчета!"), this);
+            return;
+        }
+        sumzvit::build(run, *DTab, MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, req, deps);
+        m_last = run.results().value(0);
+    } catch (const std::exception &e) {
+        core::showError(core::withReason(QStringLiteral("Ошибка при формировании отчета: "), e), this);
+        return;
+    }
+    run.finish();
+}

@@ -1,0 +1,230 @@
+// The violations summary against a real database: the window's runs over one department and
+// over the operator's tree, the workbook read back, and bad input that writes nothing.
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/ReportOpen.h"
+#include "core/TMainDM.h"
+#include "core/tests/OfficeFixture.h"
+#include "reports/DepChoice.h"
+#include "reports/TFSumZvit.h"
+#include "timeacc/TDTab.h"
+#include "timeacc/TFReportRun.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate Day(2026, 3, 10);
+
+QDateTime at(int h, int m, int dayOffset = 0)
+{
+    return QDateTime(Day.addDays(dayOffset), QTime(h, m));
+}
+
+// A sheet from row `from`, one line per row, cells joined by "|", each with its type letter
+// (s text, n number, d date, f formula); dates as dd.mm.yyyy.
+QStringList readBack(const QString &path, const QString &sheet, int from)
+{
+    QProcess py;
+    py.start(u"/usr/bin/python3"_s, {u"-c"_s, uR"(
+import sys, datetime, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]
+def show(c):
+    v = c.value
+    if v is None: return ''
+    if isinstance(v, datetime.datetime): s = v.strftime('%d.%m.%Y')
+    elif isinstance(v, float) and v.is_integer(): s = str(int(v))
+    else: s = str(v)
+    return s + ':' + c.data_type
+for row in ws.iter_rows(min_row=int(sys.argv[3])):
+    cells = [show(c) for c in row]
+    while cells and cells[-1] == '': cells.pop()
+    print('|'.join(cells))
+)"_s, path, sheet, QString::number(from)});
+    if (!py.waitForFinished(60000))
+        return {u"python timed out"_s};
+    const QString out = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+    if (py.exitCode() != 0)
+        return {QString::fromUtf8(py.readAllStandardError())};
+    return out.isEmpty() ? QStringList() : out.split(u'\n');
+}
+
+} // namespace
+
+class TstReportsSumZvit : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<core::tests::Office> o;
+    std::unique_ptr<TDTab> tab;
+    QTemporaryDir dir;
+    int nextEvent = 1;
+    int runs = 0;
+
+    // 09:00 to 18:00 with the lunch 13:00 to 14:00, allowances 10 (late), 5 (early) and 15
+    // minutes, on the two days of the period.
+    void employee(int uid, const QString &surname, int dep, int card, int pIn = 10)
+    {
+        o->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, CLI_KIND, PROFESSION_ID, VIP) "
+                "values (:u, :f, 'Иван', 'Иванович', :t, 1, 1, '0')"_s,
+                {{u"u"_s, uid}, {u"f"_s, surname}, {u"t"_s, QString::number(100 + uid)}});
+        o->exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID, PROFESSION_ID) "
+                "values (gen_id(GEN_HISTORY, 1), :u, :d, :dep, 1)"_s,
+                {{u"u"_s, uid}, {u"d"_s, QDate(2025, 1, 1)}, {u"dep"_s, dep}});
+        if (card)
+            o->exec(u"insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS) "
+                    "values (gen_id(GEN_HIST_PCARD, 1), :u, :c, :d, 1)"_s,
+                    {{u"u"_s, uid}, {u"c"_s, card}, {u"d"_s, QDate(2025, 1, 1)}});
+        o->exec(u"insert into GRAPHS (CODE, USER_ID, MON, FLOAT_DIN) values (:g, :u, :m, 0)"_s,
+                {{u"g"_s, uid}, {u"u"_s, uid}, {u"m"_s, QDate(2026, 3, 1)}});
+        for (int off : {0, 1})
+            o->exec(u"insert into TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_ALL, TIME_DIN1, TIME_DIN2, R_IN, P_IN, R_OUT, P_OUT, MAX_AB) "
+                    "values (:g, :d, :i, :a, :d1, :d2, 0, :p, 5, 0, 15)"_s,
+                    {{u"g"_s, uid}, {u"d"_s, Day.addDays(off)}, {u"i"_s, at(9, 0, off)}, {u"a"_s, at(9, 0, off)},
+                     {u"d1"_s, at(13, 0, off)}, {u"d2"_s, at(14, 0, off)}, {u"p"_s, pIn}});
+    }
+    void event(int card, const QDateTime &dt, int ev)
+    {
+        o->exec(u"insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N, USER_ID) values (:n, :dt, :ev, 1, :c, 1)"_s,
+                {{u"n"_s, nextEvent++}, {u"dt"_s, dt}, {u"ev"_s, ev}, {u"c"_s, card}});
+    }
+    void period(TFSumZvit &w)
+    {
+        w.DE1->setDate(Day);
+        w.DE2->setDate(Day.addDays(1));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        o = std::make_unique<core::tests::Office>();
+        tab = std::make_unique<TDTab>(*o->dm);
+        DTab = tab.get();
+        nextEvent = 1;
+        o->addDepartment(10, u"Цех 1"_s);
+        o->addDepartment(11, u"Склад/Цех:2"_s);
+        o->exec(u"insert into STRUCTURE (CHILD_ID, PARENT_ID, POS) values (10, 0, 0)"_s);
+        o->exec(u"insert into STRUCTURE (CHILD_ID, PARENT_ID, POS) values (11, 10, 1)"_s);
+        o->exec(u"insert into PROFESSION (PROFESSION_ID, NAME) values (1, 'Слесарь')"_s);
+        o->exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WDAY, PDAY) values (900, 'О', 'Отпуск', '0', '0')"_s);
+        employee(1, u"Антонов"_s, 10, 501);        // late both days, leaves early on the second
+        employee(2, u"Борисов; мл."_s, 10, 502);   // absent; on leave the second day
+        employee(3, u"Григорьев"_s, 11, 0);        // no card
+        employee(4, u"Дмитриев"_s, 11, 504, 1440); // a tolerance that is no time of day
+        event(501, at(9, 20), 7);
+        event(501, at(18, 0), 8);
+        event(501, at(9, 20, 1), 7);
+        event(501, at(17, 0, 1), 8);
+        event(504, at(9, 0), 7);
+        event(504, at(18, 0), 8);
+        o->exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (1, 2, 900, :d, :d)"_s,
+                {{u"d"_s, Day.addDays(1)}});
+        QVERIFY(dir.isValid());
+        GProgDir = dir.path() + u"/"_s;
+        GReportsPath = dir.path() + u"/out"_s + QString::number(++runs) + u"/"_s;
+        GRusLang = true;
+        QFile::remove(GProgDir + u"Template_SumZvit.xlsx"_s);
+        QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE_DIR "/Template_SumZvit.xlsx"), GProgDir + u"Template_SumZvit.xlsx"_s));
+    }
+    void cleanup()
+    {
+        DTab = nullptr;
+        tab.reset();
+        o.reset();
+    }
+
+    // Every department its own row with its own employees' counts, the total row summing them,
+    // each violation listed; days without a card and days the analysis could not judge are
+    // error lines, never truancies.
+    void allDepartments()
+    {
+        core::MessageScript msgs;
+        core::ReportOpenScript opened;
+        ErrorListScript lists;
+        TFSumZvit w;
+        period(w);
+        w.Dep->RBAll->click();
+        w.BBCreateClick();
+        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QCOMPARE(QFileInfo(w.lastReport()).fileName(), u"Итоговый отчет за период 10.03.2026-11.03.2026.xlsx"_s);
+        QCOMPARE(opened.opened(), QStringList{w.lastReport()});
+        QCOMPARE(lists.shown().size(), 1);
+        const QStringList errors = lists.shown().value(0);
+        QCOMPARE(errors.mid(0, 2), (QStringList{u"Склад/Цех:2. Григорьев Иван Иванович - не выдана карта 10.03.2026"_s,
+                                               u"Склад/Цех:2. Григорьев Иван Иванович - не выдана карта 11.03.2026"_s}));
+        QCOMPARE(errors.size(), 4);
+        QVERIFY2(errors[2].startsWith(u"Склад/Цех:2. Дмитриев Иван Иванович - 10.03.2026: "_s), qPrintable(errors[2]));
+
+        const QString f = w.lastReport();
+        QCOMPARE(readBack(f, u"Rep"_s, 1).value(0),
+                 u"Итоги по нарушениям трудовой дисциплины за период с 10.03.2026 по 11.03.2026:s"_s);
+        QCOMPARE(readBack(f, u"Rep"_s, 5),
+                 (QStringList{u"Цех 1:s|2:n|1:n|1:n"_s, u"Склад/Цех:2:s|0:n|0:n|0:n"_s,
+                              u"ИТОГО:s|=SUM(B5:B6):f|=SUM(C5:C6):f|=SUM(D5:D6):f"_s}));
+        QCOMPARE(readBack(f, u"Late"_s, 3), (QStringList{u"Цех 1:s|10.03.2026:d|Антонов Иван Иванович:s"_s,
+                                                        u"Цех 1:s|11.03.2026:d|Антонов Иван Иванович:s"_s}));
+        QCOMPARE(readBack(f, u"Go"_s, 3), QStringList{u"Цех 1:s|11.03.2026:d|Антонов Иван Иванович:s"_s});
+        QCOMPARE(readBack(f, u"Abs"_s, 3), QStringList{u"Цех 1:s|10.03.2026:d|Борисов; мл. Иван Иванович:s"_s});
+        QCOMPARE(readBack(f, u"Abs"_s, 1).value(0),
+                 u"Отсутствия по невыясненным причинам за период с 10.03.2026 по 11.03.2026:s"_s);
+    }
+
+    // One department without its descendants: one row, no total; its name cleaned into the
+    // file name; the choice remembered.
+    void oneDepartment()
+    {
+        core::MessageScript msgs;
+        core::ReportOpenScript opened;
+        ErrorListScript lists;
+        TFSumZvit w;
+        period(w);
+        w.Dep->setDepartment(10);
+        w.Dep->ChIn->setChecked(false);
+        w.BBCreateClick();
+        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QVERIFY(lists.shown().isEmpty());
+        QCOMPARE(readBack(w.lastReport(), u"Rep"_s, 5), QStringList{u"Цех 1:s|2:n|1:n|1:n"_s});
+        QCOMPARE(GIniFile->readInteger(u"TFSumZvit"_s, u"Отдел"_s, 0), 10);
+
+        w.Dep->setDepartment(11);
+        w.BBCreateClick();
+        QCOMPARE(QFileInfo(w.lastReport()).fileName(), u"Итоговый отчет за период 10.03.2026-11.03.2026 СкладЦех2.xlsx"_s);
+    }
+
+    void badInputWritesNothing()
+    {
+        core::MessageScript msgs;
+        core::ReportOpenScript opened;
+        TFSumZvit w;
+        w.DE1->setDate(Day.addDays(1));
+        w.DE2->setDate(Day);
+        w.Dep->setDepartment(10);
+        w.BBCreateClick();
+        QCOMPARE(msgs.texts(), QStringList{u"Некорректно определён период!"_s});
+        msgs.clear();
+        w.Dep->RBDep->setChecked(true);
+        w.Dep->setDepartment(0);
+        period(w);
+        w.BBCreateClick();
+        QCOMPARE(msgs.texts(), QStringList{u"Укажите подразделение!"_s});
+        msgs.clear();
+        QFile::remove(GProgDir + u"Template_SumZvit.xlsx"_s);
+        w.Dep->setDepartment(10);
+        w.BBCreateClick();
+        QCOMPARE(msgs.texts(), QStringList{u"Шаблон отчёта Template_SumZvit не найден!"_s});
+        QVERIFY(opened.opened().isEmpty());
+        QVERIFY(QDir(GReportsPath).entryList(QDir::Files).isEmpty());
+    }
+};
+
+QTEST_MAIN(TstReportsSumZvit)
+#include "tst_reports_sumzvit_db.moc"
