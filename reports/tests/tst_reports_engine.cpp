@@ -29,9 +29,9 @@ double baseDay()
 #define D (baseDay())
 
 // "09:11", "+1 08:00" (the next day), "-1 19:50", "09:00:30".
-double at(const QString &spec)
+double at(const QString &text)
 {
-    QStringList parts = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     int day = 0;
     if (parts.size() == 2)
         day = parts.takeFirst().toInt();
