@@ -1,15 +1,13 @@
 #include "core/DbNavigator.h"
 
 #include "core/ErrorReport.h"
+#include "core/GridKit.h"
 #include "db/DataSet.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QStyle>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -49,6 +47,7 @@ DbNavigator::DbNavigator(db::DataSet *ds, Buttons buttons, QWidget *parent)
         tb->setToolTip(QString::fromUtf16(def.hint));
         tb->setIcon(style()->standardIcon(def.icon));
         tb->setAutoRaise(true);
+        tb->setFocusPolicy(Qt::NoFocus);
         lay->addWidget(tb);
         m_buttons.insert(def.b, tb);
         connect(tb, &QToolButton::clicked, this, [this, b = def.b] {
@@ -113,17 +112,17 @@ void DbNavigator::updateState()
 
 void DbNavigator::takeOpenEditor()
 {
-    // The navigator's buttons take no focus, so a cell editor stays open while they are
-    // clicked. Moving the focus to its view makes the delegate write the cell and close it.
-    QWidget *focused = QApplication::focusWidget();
-    for (QWidget *w = focused; w; w = w->parentWidget()) {
-        auto *view = qobject_cast<QAbstractItemView *>(w);
-        if (view && view->model() == m_ds) {
-            if (w != focused)
-                view->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
+    for (QAbstractItemView *view : views())
+        gridkit::takeOpenEditor(view);
+}
+
+QList<QAbstractItemView *> DbNavigator::views() const
+{
+    QList<QAbstractItemView *> out;
+    for (QAbstractItemView *view : window()->findChildren<QAbstractItemView *>())
+        if (view->model() == m_ds)
+            out.append(view);
+    return out;
 }
 
 bool DbNavigator::doPost()
@@ -154,75 +153,20 @@ void DbNavigator::doInsert()
 {
     takeOpenEditor();
     try {
+        // A new row still as it came is not saved empty to make room for the next one.
+        if (m_ds->state() == db::DataSet::State::Insert && !m_ds->isModified())
+            m_ds->cancel();
         m_ds->append();
     } catch (const std::exception &e) {
         reportException(e);
-    }
-}
-
-namespace {
-
-// The column a table shows first (its leftmost one not hidden); 0 for other views.
-int firstShownColumn(QAbstractItemView *view)
-{
-    if (auto *table = qobject_cast<QTableView *>(view)) {
-        const QHeaderView *h = table->horizontalHeader();
-        for (int v = 0; v < h->count(); ++v) {
-            const int c = h->logicalIndex(v);
-            if (!h->isSectionHidden(c))
-                return c;
-        }
-    }
-    return 0;
-}
-
-// Scrolls the view vertically to its current row; the columns in sight stay as they are.
-void showCurrentRow(QAbstractItemView *view)
-{
-    if (!view->selectionModel())
         return;
-    const QModelIndex cur = view->selectionModel()->currentIndex();
-    if (!cur.isValid())
-        return;
-    const QModelIndex topLeft = view->indexAt(QPoint(1, 1));
-    view->scrollTo(cur.siblingAtColumn(topLeft.isValid() ? topLeft.column() : firstShownColumn(view)));
-}
-
-} // namespace
-
-void bindCurrentRow(QAbstractItemView *view, db::DataSet *ds)
-{
-    auto follow = [view, ds](int row) {
-        if (!view->selectionModel() || row < 0)
+    }
+    if (m_ds->state() != db::DataSet::State::Insert)
+        return;   // the pending row could not be saved first
+    // The keys typed next belong to the new row, not to the button just clicked.
+    for (QAbstractItemView *view : views())
+        if (view->isVisible() && gridkit::editFirstCell(view))
             return;
-        const QModelIndex cur = view->selectionModel()->currentIndex();
-        if (!cur.isValid() || cur.row() != row) {
-            // A new current row starts in the first column shown, never in one far to the right.
-            const int col = cur.isValid() ? cur.column() : firstShownColumn(view);
-            view->selectionModel()->setCurrentIndex(ds->index(row, col),
-                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        }
-        // The current row is always in sight. Rows that a search has just fetched are laid out by
-        // the view only later, so it is scrolled to once more when they are.
-        showCurrentRow(view);
-        QTimer::singleShot(0, view, [view] { showCurrentRow(view); });
-    };
-    QObject::connect(ds, &db::DataSet::currentRowChanged, view, follow);
-    QObject::connect(ds, &QAbstractItemModel::modelReset, view, [follow, ds] { follow(ds->currentRow()); });
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
-                     [ds, view, follow](const QModelIndex &cur) {
-                         if (!cur.isValid() || cur.row() == ds->currentRow())
-                             return;
-                         try {
-                             ds->setCurrentRow(cur.row());
-                         } catch (const std::exception &e) {
-                             reportException(e);
-                         }
-                         // A pending row that could not be posted keeps the dataset where it was.
-                         if (ds->currentRow() != cur.row())
-                             QTimer::singleShot(0, view, [follow, ds] { follow(ds->currentRow()); });
-                     });
-    follow(ds->currentRow());
 }
 
 } // namespace core

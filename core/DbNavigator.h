@@ -17,7 +17,8 @@ namespace core {
 // insert, delete, edit, post, cancel (those asked for). Buttons follow the dataset's state;
 // the editing ones are unavailable while the dataset is read-only or the navigator is.
 // A database error of a post or delete is shown as the program's exception hook shows it and
-// the row stays as it was.
+// the row stays as it was. The buttons never take the keyboard focus: after an insert it goes
+// to the new row's first editable cell in the grid over the dataset, where the typed keys belong.
 class DbNavigator : public QWidget
 {
     Q_OBJECT
@@ -41,6 +42,8 @@ public:
     // A cell of a view over the dataset that is still being edited gives its text to the row,
     // as leaving the cell would; every action below does this first.
     void takeOpenEditor();
+    // The grids of the navigator's window that show its dataset.
+    QList<QAbstractItemView *> views() const;
 
     // The same actions the buttons run; each reports a database error and returns false then.
     bool doPost();
@@ -54,9 +57,5 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DbNavigator::Buttons)
-
-// Keeps a view's current row and a dataset's current row the same, both ways. The view's
-// model must be set first.
-void bindCurrentRow(QAbstractItemView *view, db::DataSet *ds);
 
 } // namespace core

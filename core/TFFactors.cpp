@@ -1,5 +1,6 @@
 #include "core/TFFactors.h"
 
+#include "core/GridKit.h"
 #include "common/DayCount.h"
 #include "common/IniFile.h"
 #include "core/DbNavigator.h"
@@ -72,54 +73,6 @@ QRadioButton *addRadio(QButtonGroup *group, QLayout *lay, QWidget *parent, const
     lay->addWidget(rb);
     return rb;
 }
-
-// The use of an employee kind: "1" staff, "4" visitors, chosen by name.
-class IndicationDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    static QString text(const QString &code)
-    {
-        if (code == u"1")
-            return QStringLiteral("для штатных сотрудников");
-        if (code == u"4")
-            return QStringLiteral("для посетителей");
-        return code;
-    }
-    QString displayText(const QVariant &value, const QLocale &) const override { return text(value.toString()); }
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *c = new QComboBox(parent);
-        c->addItem(text(kYes), kYes);
-        c->addItem(text(QStringLiteral("4")), QStringLiteral("4"));
-        return c;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        auto *c = static_cast<QComboBox *>(editor);
-        c->setCurrentIndex(c->findData(index.data(Qt::EditRole).toString()));
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        auto *c = static_cast<QComboBox *>(editor);
-        if (c->currentIndex() >= 0)
-            model->setData(index, c->currentData(), Qt::EditRole);
-    }
-};
-
-// The name of an employee kind: at most what the column holds.
-class KindNameDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            e->setMaxLength(core::factors::KindNameMaxLength);
-        return w;
-    }
-};
 
 } // namespace
 
@@ -438,13 +391,13 @@ QWidget *TFFactors::buildKindsPage()
     GridCliTp->setObjectName(QStringLiteral("GridCliTp"));
     GridCliTp->setModel(QCliTp);
     GridCliTp->setColumnHidden(QCliTp->fieldIndex(QStringLiteral("CLI_KIND")), true);
-    GridCliTp->setItemDelegateForColumn(QCliTp->fieldIndex(QStringLiteral("KIND_OPIS")), new KindNameDelegate(GridCliTp));
+    GridCliTp->setItemDelegateForColumn(QCliTp->fieldIndex(QStringLiteral("KIND_OPIS")), new gridkit::TextDelegate(core::factors::KindNameMaxLength, GridCliTp));
     GridCliTp->setItemDelegateForColumn(QCliTp->fieldIndex(QStringLiteral("INDICATION")),
-                                        new IndicationDelegate(GridCliTp));
+                                        new gridkit::LookupDelegate({{kYes, QStringLiteral("для штатных сотрудников")}, {QStringLiteral("4"), QStringLiteral("для посетителей")}}, GridCliTp));
     GridCliTp->setColumnWidth(QCliTp->fieldIndex(QStringLiteral("KIND_OPIS")), 320);
     GridCliTp->horizontalHeader()->setStretchLastSection(true);
     GridCliTp->setSelectionBehavior(QAbstractItemView::SelectRows);
-    core::bindCurrentRow(GridCliTp, QCliTp);
+    gridkit::bindCurrentRow(GridCliTp, QCliTp);
     connect(GridCliTp->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const QStringList names = QCliTp->fieldNames();
         if (section >= 0 && section < names.size())

@@ -1,5 +1,6 @@
 #include "core/TFMobTOper.h"
 
+#include "core/GridKit.h"
 #include "core/DbNavigator.h"
 #include "core/ErrorReport.h"
 #include "core/Help.h"
@@ -44,7 +45,7 @@ TFMobTOper::TFMobTOper(QWidget *parent)
     QTOper->setDisplayLabel(kDepName, QStringLiteral("Подразделение"));
     QTOper->open();
 
-    DBGrid = core::makeGrid(this, QTOper, {kFio, kDepName}, true);
+    DBGrid = gridkit::makeGrid(this, QTOper, {kFio, kDepName}, true);
     DBGrid->setColumnWidth(QTOper->fieldIndex(kFio), 300);
     DBNavigator = new core::DbNavigator(QTOper, core::DbNavigator::Moves, this);
 

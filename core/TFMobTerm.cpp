@@ -1,5 +1,6 @@
 #include "core/TFMobTerm.h"
 
+#include "core/GridKit.h"
 #include "core/DbNavigator.h"
 #include "core/ErrorReport.h"
 #include "core/Help.h"
@@ -32,52 +33,6 @@ namespace {
 const QString kComp = QStringLiteral("COMP");
 const QString kNaim = QStringLiteral("NAIM");
 const QString kConfirm = QStringLiteral("CONFIRM");
-
-// A text cell of at most 50 characters.
-class NameDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            e->setMaxLength(core::terminals::CompMaxLength);
-        return w;
-    }
-};
-
-// A check box for a small integer: checked = 1, unchecked = 0; a click toggles it.
-class CheckDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        opt.text.clear();
-        QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-        QStyleOptionButton box;
-        box.state = QStyle::State_Enabled | (index.data(Qt::EditRole).toInt() == 1 ? QStyle::State_On : QStyle::State_Off);
-        const QRect r = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, opt.widget);
-        box.rect = QRect(option.rect.center() - QPoint(r.width() / 2, r.height() / 2), r.size());
-        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, opt.widget);
-    }
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &, const QModelIndex &index) override
-    {
-        const bool click = event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-        const bool key = event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
-        if (!click && !key)
-            return event->type() == QEvent::MouseButtonDblClick;
-        if (!(model->flags(index) & Qt::ItemIsEditable))
-            return false;
-        return model->setData(index, index.data(Qt::EditRole).toInt() == 1 ? 0 : 1, Qt::EditRole);
-    }
-    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const override { return nullptr; }
-};
 
 QList<core::terminals::TerminalName> terminalNames(db::Connection &conn)
 {
@@ -136,10 +91,10 @@ TFMobTerm::TFMobTerm(QWidget *parent)
     QTerm->beforeDelete = [this](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить терминал?"), this); };
     QTerm->open();
 
-    DBGrid = core::makeGrid(this, QTerm, {kComp, kNaim, kConfirm}, false);
-    DBGrid->setItemDelegateForColumn(QTerm->fieldIndex(kComp), new NameDelegate(DBGrid));
-    DBGrid->setItemDelegateForColumn(QTerm->fieldIndex(kNaim), new NameDelegate(DBGrid));
-    DBGrid->setItemDelegateForColumn(QTerm->fieldIndex(kConfirm), new CheckDelegate(DBGrid));
+    DBGrid = gridkit::makeGrid(this, QTerm, {kComp, kNaim, kConfirm}, false);
+    DBGrid->setItemDelegateForColumn(QTerm->fieldIndex(kComp), new gridkit::TextDelegate(core::terminals::CompMaxLength, DBGrid));
+    DBGrid->setItemDelegateForColumn(QTerm->fieldIndex(kNaim), new gridkit::TextDelegate(core::terminals::CompMaxLength, DBGrid));
+    DBGrid->setItemDelegateForColumn(QTerm->fieldIndex(kConfirm), new gridkit::CheckDelegate(DBGrid));
     DBGrid->setColumnWidth(QTerm->fieldIndex(kComp), 200);
     DBGrid->setColumnWidth(QTerm->fieldIndex(kNaim), 260);
     DBNavigator = new core::DbNavigator(QTerm, core::DbNavigator::All, this);

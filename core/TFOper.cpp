@@ -1,5 +1,6 @@
 #include "core/TFOper.h"
 
+#include "core/GridKit.h"
 #include "core/DbNavigator.h"
 #include "core/ErrorReport.h"
 #include "core/Help.h"
@@ -31,7 +32,7 @@ TFOper::TFOper(QWidget *parent)
     if (!q->isOpen())
         q->open();
 
-    DBGrid = core::makeGrid(this, q, {QStringLiteral("FIO"), QStringLiteral("NICKNAME")}, true);
+    DBGrid = gridkit::makeGrid(this, q, {QStringLiteral("FIO"), QStringLiteral("NICKNAME")}, true);
     DBGrid->setColumnWidth(q->fieldIndex(QStringLiteral("FIO")), 300);
     DBNavigator = new core::DbNavigator(q, core::DbNavigator::Moves, this);
     BBAdd = core::makeButton(this, QStringLiteral("BBAdd"), QStringLiteral("Добавить"));

@@ -126,6 +126,10 @@ public:
     Hook afterScroll;     // the current row changed (also emitted as currentRowChanged)
     Hook afterOpen;
 
+    // Checks that the dataset's views attach (a grid cell whose typed text did not read): each
+    // runs before beforePost, in the order added, and vetoes the same way.
+    void addPostCheck(Check check);
+
     // --- parameters of the select (and of the modifying SQL where no field has the name)
     void setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const;
@@ -182,6 +186,8 @@ public:
     bool post();       // false when vetoed; throws db::Error when the database refuses
     void cancel();
     bool remove();     // deletes the current row; false when vetoed
+    // The row in edit differs from how its edit began (a new row: from its defaults).
+    bool isModified() const;
 
     // --- client-side filter and sort; both stay in force across reopening
     void setFilter(RowFilter filter);  // null: no filter

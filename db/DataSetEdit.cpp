@@ -420,6 +420,9 @@ bool DataSet::post()
 {
     if (!d->editing())
         return true;
+    for (const Check &check : std::as_const(d->postChecks))
+        if (!check(*this))
+            return false;
     if (beforePost && !beforePost(*this))
         return false;
     if (!d->editing())   // the check cancelled the edit itself
@@ -536,6 +539,21 @@ bool DataSet::remove()
         afterDelete(*this);
     notifyScroll();
     return true;
+}
+
+void DataSet::addPostCheck(Check check)
+{
+    d->postChecks.append(std::move(check));
+}
+
+bool DataSet::isModified() const
+{
+    if (!d->editing())
+        return false;
+    for (int c = 0; c < d->dataCount(); ++c)
+        if (d->buf.value(c) != d->old.value(c))
+            return true;
+    return false;
 }
 
 bool DataSet::postPending()

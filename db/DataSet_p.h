@@ -71,6 +71,7 @@ struct DataSet::Impl
     State state = State::Inactive;
     Row buf;                      // edit buffer (data columns and extras)
     Row old;                      // values before the edit
+    QVector<DataSet::Check> postChecks;   // addPostCheck, run before beforePost
     int returnTo = -1;            // storage row current before an insert
 
     RowFilter filter;

@@ -8,7 +8,7 @@
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "db/Transaction.h"
-#include "personnel/GridDelegates.h"
+#include "core/GridKit.h"
 #include "personnel/TFFindDJ.h"
 
 #include <QAction>
@@ -95,14 +95,16 @@ CatalogueWindow::CatalogueWindow(Kind kind, QWidget *parent)
     Q->beforePost = [this](db::DataSet &ds) { return beforePost(ds); };
     Q->beforeDelete = [this](db::DataSet &ds) { return beforeDelete(ds); };
 
-    DBGrid1 = core::makeGrid(this, Q, cols.split(QStringLiteral(", ")), false);
+    DBGrid1 = gridkit::makeGrid(this, Q, cols.split(QStringLiteral(", ")), false);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    keepShownColumns(DBGrid1, Q, cols.split(QStringLiteral(", ")), {220, 300, 80, 110, 120});
-    DBGrid1->setItemDelegateForColumn(0, new TextDelegate(64, DBGrid1));
-    DBGrid1->setItemDelegateForColumn(1, new TextDelegate(t.fullNameLength, DBGrid1));
-    DBGrid1->setItemDelegateForColumn(2, new TextDelegate(10, DBGrid1));
-    DBGrid1->setItemDelegateForColumn(3, new DateDelegate(DBGrid1));
-    DBGrid1->setItemDelegateForColumn(4, new DateDelegate(DBGrid1));
+    gridkit::showFields(DBGrid1, Q, cols.split(QStringLiteral(", ")),
+                        {{QStringLiteral("NAME"), new gridkit::TextDelegate(64)},
+                         {QStringLiteral("FULL_NAME"), new gridkit::TextDelegate(t.fullNameLength)},
+                         {QStringLiteral("CYPHER"), new gridkit::TextDelegate(10)},
+                         {QStringLiteral("DATE_START"), new gridkit::DateDelegate(gridkit::DateDelegate::Format::Date)},
+                         {QStringLiteral("DATE_END"), new gridkit::DateDelegate(gridkit::DateDelegate::Format::Date)}},
+                        {{QStringLiteral("NAME"), 220}, {QStringLiteral("FULL_NAME"), 300}, {QStringLiteral("CYPHER"), 80},
+                         {QStringLiteral("DATE_START"), 110}, {QStringLiteral("DATE_END"), 120}});
     DBNavigator1 = new core::DbNavigator(Q, core::DbNavigator::All, this);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     DBGrid1->installEventFilter(this);

@@ -1,6 +1,6 @@
 #include "personnel/DateEdit.h"
 
-#include "personnel/GridDelegates.h"
+#include "common/TypedDate.h"
 
 namespace personnel {
 
@@ -13,13 +13,13 @@ DateEdit::DateEdit(QWidget *parent)
 
 QDate DateEdit::date() const
 {
-    return parseTypedDate(text());
+    return common::parseTypedDate(text());
 }
 
 bool DateEdit::isBlank() const
 {
     bool empty = false;
-    parseTypedDate(text(), &empty);
+    common::parseTypedDate(text(), &empty);
     return empty;
 }
 

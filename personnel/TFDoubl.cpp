@@ -6,7 +6,7 @@
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
-#include "personnel/GridDelegates.h"
+#include "core/GridKit.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -14,17 +14,6 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-
-class NoEditor : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const override { return nullptr; }
-};
-
-} // namespace
 
 TFDoubl::TFDoubl(QWidget *parent)
     : QDialog(parent)
@@ -48,11 +37,10 @@ TFDoubl::TFDoubl(QWidget *parent)
                              QStringLiteral("M_NAME"), QStringLiteral("DEP"), QStringLiteral("JOB")};
     for (int i = 0; i < fields.size(); ++i)
         QDoubl->setDisplayLabel(fields[i], titles[i]);
-    DBGrid1 = core::makeGrid(this, QDoubl, fields, false);
-    personnel::keepShownColumns(DBGrid1, QDoubl, fields);
-    DBGrid1->setItemDelegateForColumn(0, new personnel::TextDelegate(32, DBGrid1));
+    DBGrid1 = gridkit::makeGrid(this, QDoubl, fields, false);
+    gridkit::setFieldDelegate(DBGrid1, QDoubl, fields[0], new gridkit::TextDelegate(32));
     for (int c = 1; c < fields.size(); ++c)
-        DBGrid1->setItemDelegateForColumn(c, new NoEditor(DBGrid1));
+        gridkit::setFieldDelegate(DBGrid1, QDoubl, fields[c], new gridkit::ShownOnlyDelegate(DBGrid1));
 
     auto *text = new QLabel(QStringLiteral("Обнаружено дублирование табельных номеров ! Внесите изменения."), this);
     BBSave = core::makeButton(this, QStringLiteral("BBSave"), QStringLiteral("Сохранить"));

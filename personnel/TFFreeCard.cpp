@@ -1,5 +1,6 @@
 #include "personnel/TFFreeCard.h"
 
+#include "core/GridKit.h"
 #include "common/CardCode.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -104,7 +105,7 @@ TFFreeCard::TFFreeCard(QWidget *parent)
     QFreeCard->setDisplayLabel(QStringLiteral("NUM_KD"), QStringLiteral("Код карты (hex)"));
     QFreeCard->setDisplayLabel(QStringLiteral("KIND"), QStringLiteral("Тип пользователя"));
     QFreeCard->setDisplayLabel(QStringLiteral("F_NAME"), QStringLiteral("Тип карты"));
-    DBGrid1 = core::makeGrid(this, QFreeCard,
+    DBGrid1 = gridkit::makeGrid(this, QFreeCard,
                              {QStringLiteral("CODE"), QStringLiteral("NUM_KD"), QStringLiteral("KIND"),
                               QStringLiteral("F_NAME")},
                              true);

@@ -9,7 +9,7 @@
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
-#include "personnel/GridDelegates.h"
+#include "core/GridKit.h"
 #include "personnel/ServiceHistory.h"
 
 #include <QHBoxLayout>
@@ -64,11 +64,12 @@ TFHistBrig::TFHistBrig(QWidget *parent)
     QWork->afterPost = [this](db::DataSet &ds) { afterPost(ds); };
     QWork->beforeDelete = [this](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить запись?"), this); };
 
-    DBGrid1 = core::makeGrid(this, QWork, {kBrig, kStart, kEnd}, false);
-    DBGrid1->setItemDelegateForColumn(0, new personnel::LookupDelegate(QBrig, kCode, QStringLiteral("DNM"), DBGrid1));
-    DBGrid1->setItemDelegateForColumn(1, new personnel::DateDelegate(DBGrid1));
-    DBGrid1->setItemDelegateForColumn(2, new personnel::DateDelegate(DBGrid1));
-    personnel::keepShownColumns(DBGrid1, QWork, {kBrig, kStart, kEnd}, {340, 110});
+    DBGrid1 = gridkit::makeGrid(this, QWork, {kBrig, kStart, kEnd}, false);
+    gridkit::showFields(DBGrid1, QWork, {kBrig, kStart, kEnd},
+                        {{kBrig, new gridkit::LookupDelegate(QBrig, kCode, QStringLiteral("DNM"))},
+                         {kStart, new gridkit::DateDelegate(gridkit::DateDelegate::Format::Date)},
+                         {kEnd, new gridkit::DateDelegate(gridkit::DateDelegate::Format::Date)}},
+                        {{kBrig, 340}, {kStart, 110}});
     DBNavigator1 = new core::DbNavigator(QWork, core::DbNavigator::All, this);
     LFio = new QLabel(this);
     LFio->setObjectName(QStringLiteral("LFio"));

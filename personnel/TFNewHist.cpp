@@ -9,7 +9,7 @@
 #include "db/DataSet.h"
 #include "db/Transaction.h"
 #include "personnel/DateEdit.h"
-#include "personnel/GridDelegates.h"
+#include "core/GridKit.h"
 #include "personnel/ServiceHistory.h"
 #include "personnel/TFFireDT.h"
 
@@ -68,19 +68,21 @@ TFNewHist::TFNewHist(QWidget *parent)
     QHist->onNewRecord = [this](db::DataSet &ds) { newRecord(ds); };
     QHist->beforeDelete = [this](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить запись?"), this); };
 
-    DBGrid1 = core::makeGrid(this, QHist, cols.split(QStringLiteral(", ")).mid(0, 6), false);
+    DBGrid1 = gridkit::makeGrid(this, QHist, cols.split(QStringLiteral(", ")).mid(0, 6), false);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setItemDelegateForColumn(0, new personnel::LookupDelegate(MainDM->QDep, QStringLiteral("CODE"),
-                                                                       QStringLiteral("NAME"), DBGrid1));
-    DBGrid1->setItemDelegateForColumn(1, new personnel::LookupDelegate(MainDM->QJob, QStringLiteral("PROFESSION_ID"),
-                                                                       QStringLiteral("NAME"), DBGrid1));
-    DBGrid1->setItemDelegateForColumn(2, new personnel::DateDelegate(DBGrid1));
-    DBGrid1->setItemDelegateForColumn(3, new personnel::DateDelegate(DBGrid1));
-    DBGrid1->setItemDelegateForColumn(4, new personnel::ChoiceDelegate(
-                                             {{QStringLiteral("перемещение"), 2}, {QStringLiteral("увольнение"), 3}},
-                                             DBGrid1));
-    DBGrid1->setItemDelegateForColumn(5, new personnel::TextDelegate(50, DBGrid1));
-    personnel::keepShownColumns(DBGrid1, QHist, cols.split(QStringLiteral(", ")).mid(0, 6), {240, 200, 100, 110, 130});
+    {
+        auto *reason = new gridkit::LookupDelegate({{2, QStringLiteral("перемещение")}, {3, QStringLiteral("увольнение")}});
+        reason->setAllowEmpty(true);
+        gridkit::showFields(DBGrid1, QHist, cols.split(QStringLiteral(", ")).mid(0, 6),
+                            {{kDep, new gridkit::LookupDelegate(MainDM->QDep, QStringLiteral("CODE"), QStringLiteral("NAME"))},
+                             {kJob, new gridkit::LookupDelegate(MainDM->QJob, QStringLiteral("PROFESSION_ID"),
+                                                                QStringLiteral("NAME"))},
+                             {kStart, new gridkit::DateDelegate(gridkit::DateDelegate::Format::Date)},
+                             {kEnd, new gridkit::DateDelegate(gridkit::DateDelegate::Format::Date)},
+                             {QStringLiteral("REASON"), reason},
+                             {QStringLiteral("NAKAZ"), new gridkit::TextDelegate(50)}},
+                            {{kDep, 240}, {kJob, 200}, {kStart, 100}, {kEnd, 110}, {QStringLiteral("REASON"), 130}});
+    }
     DBNavigator1 = new core::DbNavigator(QHist, core::DbNavigator::All, this);
 
     Label1 = new QLabel(this);

@@ -15,7 +15,7 @@
 #include "db/DataSet.h"
 #include "personnel/Employees.h"
 #include "personnel/EmployeeWindows.h"
-#include "personnel/GridDelegates.h"
+#include "core/GridKit.h"
 #include "personnel/TFDoubl.h"
 #include "personnel/TFFiltrSt.h"
 #include "personnel/TFFindSt.h"
@@ -51,25 +51,6 @@ QString statusText(const QVariant &sts)
     default: return {};
     }
 }
-
-// The VIP column as a check box.
-class CheckDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        opt.text.clear();
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter);
-        QStyleOptionButton box;
-        box.rect = QApplication::style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box);
-        box.rect.moveCenter(option.rect.center());
-        box.state = QStyle::State_Enabled | (index.data(Qt::EditRole).toBool() ? QStyle::State_On : QStyle::State_Off);
-        QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter);
-    }
-};
 
 QToolButton *tool(QWidget *parent, const QString &name, const QString &text, const QString &hint)
 {
@@ -147,14 +128,13 @@ TFState::TFState(QWidget *parent)
         core::reportException(e);
     }
 
-    DBGridSt = core::makeGrid(this, QSotr, shown, true);
+    DBGridSt = gridkit::makeGrid(this, QSotr, shown, true);
     DBGridSt->setObjectName(QStringLiteral("DBGridSt"));
-    personnel::keepShownColumns(DBGridSt, QSotr, shown);
     QHeaderView *header = DBGridSt->horizontalHeader();
     for (int i = 0; i < columns.size(); ++i)
         header->moveSection(header->visualIndex(QSotr->fieldIndex(columns[i].first)), i);
     header->setSectionsClickable(true);
-    DBGridSt->setItemDelegateForColumn(QSotr->fieldIndex(QStringLiteral("ChVIP")), new CheckDelegate(DBGridSt));
+    DBGridSt->setItemDelegateForColumn(QSotr->fieldIndex(QStringLiteral("ChVIP")), new gridkit::CheckDelegate(DBGridSt));
     DBGridSt->resizeColumnsToContents();
     DBGridSt->setColumnWidth(QSotr->fieldIndex(QStringLiteral("FIO")), 280);
     DBNavigator1 = new core::DbNavigator(QSotr, core::DbNavigator::Moves, this);

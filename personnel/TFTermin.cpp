@@ -1,5 +1,6 @@
 #include "personnel/TFTermin.h"
 
+#include "core/GridKit.h"
 #include "common/Clock.h"
 #include "common/WorkbookFiles.h"
 #include "core/ErrorReport.h"
@@ -97,7 +98,7 @@ TFTermin::TFTermin(QWidget *parent)
     QTerm->setDisplayLabel(QStringLiteral("EXPDATETIME"), QStringLiteral("Действительна до"));
     QTerm->setDisplayLabel(QStringLiteral("LEVEL_KD"), QStringLiteral("Уровень доступа"));
     QTerm->setDisplayLabel(QStringLiteral("DEPAR"), QStringLiteral("Подразделение"));
-    DBGridU = core::makeGrid(this, QTerm,
+    DBGridU = gridkit::makeGrid(this, QTerm,
                              {QStringLiteral("TABN"), QStringLiteral("FIO"), QStringLiteral("EXPDATETIME"),
                               QStringLiteral("LEVEL_KD"), QStringLiteral("DEPAR")},
                              true);

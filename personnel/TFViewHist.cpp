@@ -10,7 +10,7 @@
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
-#include "personnel/GridDelegates.h"
+#include "core/GridKit.h"
 
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -27,17 +27,6 @@ const QString kStart = QStringLiteral("DATE_START");
 const QString kEnd = QStringLiteral("DATE_END");
 const QString kSts = QStringLiteral("CARD_STS");
 const QString kOperEnd = QStringLiteral("FIO_OPER_END");
-
-// The columns read from the card row: shown, never typed into.
-class ShownOnlyDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        return nullptr;
-    }
-};
 
 // The card's key typed as a positive number; an emptied cell stores NULL.
 class CardIdDelegate : public QStyledItemDelegate
@@ -116,31 +105,37 @@ TFViewHist::TFViewHist(QWidget *parent)
     QViewHist->beforePost = [this](db::DataSet &ds) { return QViewHistBeforePost(ds); };
     QViewHist->beforeDelete = [this](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить запись"), this); };
 
-    DBGrid1 = core::makeGrid(this, QViewHist, fields, !canChange);
+    DBGrid1 = gridkit::makeGrid(this, QViewHist, fields, !canChange);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    // The columns are known once the list is opened; the delegates go by position in the select.
-    const int colCliN = 2, colCode = 3, colHex = 4, colSts = 5, colStart = 6, colEnd = 7, colReason = 8,
-              colOper = 9, colOperEnd = 10;
-    DBGrid1->setItemDelegateForColumn(colCliN, new CardIdDelegate(DBGrid1));
-    DBGrid1->setItemDelegateForColumn(colCode, new ShownOnlyDelegate(DBGrid1));
-    DBGrid1->setItemDelegateForColumn(colHex, new ShownOnlyDelegate(DBGrid1));
-    DBGrid1->setItemDelegateForColumn(colSts, new personnel::ChoiceDelegate({{QStringLiteral("не выдан"), 0},
-                                                                              {QStringLiteral("выдан"), 1},
-                                                                              {QStringLiteral("заблокирован"), 2},
-                                                                              {QStringLiteral("заблокирован с отсрочкой"), 3}},
-                                                                             DBGrid1));
-    DBGrid1->setItemDelegateForColumn(colStart, new personnel::DateDelegate(DBGrid1, true));
-    DBGrid1->setItemDelegateForColumn(colEnd, new personnel::DateDelegate(DBGrid1, true));
-    // A dismissal closes the row with its own reason "3".
-    DBGrid1->setItemDelegateForColumn(colReason, new personnel::ChoiceDelegate({{QStringLiteral("неисправность"), u"0"_qs},
-                                                                                 {QStringLiteral("утеря"), u"1"_qs},
-                                                                                 {QStringLiteral("увольнение"), u"3"_qs}},
-                                                                                DBGrid1));
-    DBGrid1->setItemDelegateForColumn(colOper, new personnel::TextDelegate(70, DBGrid1));
-    DBGrid1->setItemDelegateForColumn(colOperEnd, new personnel::TextDelegate(70, DBGrid1));
-    personnel::keepShownColumns(DBGrid1, QViewHist, fields, {65, 90, 90, 165, 115, 115, 90, 155, 155});
+    {
+        auto *sts = new gridkit::LookupDelegate({{0, QStringLiteral("не выдан")},
+                                                 {1, QStringLiteral("выдан")},
+                                                 {2, QStringLiteral("заблокирован")},
+                                                 {3, QStringLiteral("заблокирован с отсрочкой")}});
+        sts->setAllowEmpty(true);
+        // A dismissal closes the row with its own reason "3".
+        auto *reason = new gridkit::LookupDelegate({{u"0"_qs, QStringLiteral("неисправность")},
+                                                    {u"1"_qs, QStringLiteral("утеря")},
+                                                    {u"3"_qs, QStringLiteral("увольнение")}});
+        reason->setAllowEmpty(true);
+        QList<QPair<QString, int>> widths;
+        const QList<int> w{65, 90, 90, 165, 115, 115, 90, 155, 155};
+        for (int i = 0; i < fields.size(); ++i)
+            widths.append({fields[i], w[i]});
+        gridkit::showFields(DBGrid1, QViewHist, fields,
+                            {{kCliN, new CardIdDelegate(DBGrid1)},
+                             {QStringLiteral("CODE"), new gridkit::ShownOnlyDelegate(DBGrid1)},
+                             {QStringLiteral("NUM_KD"), new gridkit::ShownOnlyDelegate(DBGrid1)},
+                             {kSts, sts},
+                             {kStart, new gridkit::DateDelegate(gridkit::DateDelegate::Format::DateTime)},
+                             {kEnd, new gridkit::DateDelegate(gridkit::DateDelegate::Format::DateTime)},
+                             {QStringLiteral("REASON"), reason},
+                             {QStringLiteral("FIO_OPER"), new gridkit::TextDelegate(70)},
+                             {kOperEnd, new gridkit::TextDelegate(70)}},
+                            widths);
+    }
     if (canChange)
-        core::postOnEnter(DBGrid1, QViewHist, true);
+        gridkit::postOnEnter(DBGrid1, QViewHist, true);
 
     DBNavigator1 = new core::DbNavigator(QViewHist, core::DbNavigator::All, this);
     DBNavigator1->setReadOnly(!canChange);

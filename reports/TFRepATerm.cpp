@@ -1,5 +1,6 @@
 #include "reports/TFRepATerm.h"
 
+#include "core/GridKit.h"
 #include "common/Clock.h"
 #include "common/Workbook.h"
 #include "common/WorkbookFiles.h"
@@ -145,7 +146,7 @@ TFRepATerm::TFRepATerm(QWidget *parent)
     QLog->setDisplayLabel(QStringLiteral("NUM_KD"), QStringLiteral("Код карты (hex)"));
     QLog->setDisplayLabel(QStringLiteral("POBJ_TEXT"), QStringLiteral("На терминале"));
     QLog->afterScroll = [this](db::DataSet &) { QLogAfterScroll(); };
-    DBGridEh1 = core::makeGrid(this, QLog, kGridFields, true);
+    DBGridEh1 = gridkit::makeGrid(this, QLog, kGridFields, true);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->horizontalHeader()->setSectionsClickable(true);
 

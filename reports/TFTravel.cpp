@@ -1,5 +1,6 @@
 #include "reports/TFTravel.h"
 
+#include "core/GridKit.h"
 #include "common/Clock.h"
 #include "common/WorkbookFiles.h"
 #include "core/ErrorReport.h"
@@ -82,7 +83,7 @@ TFTravel::TFTravel(QWidget *parent)
     QMove->setDisplayLabel(QStringLiteral("VV"), QStringLiteral("Вход/Выход"));
     QMove->setDisplayLabel(QStringLiteral("POBJ_TEXT"), QStringLiteral("Терминал"));
     QMove->setDisplayLabel(QStringLiteral("CLI_TEXT"), QStringLiteral("Комментарий"));
-    DBGrid = core::makeGrid(this, QMove, kGridFields, true);
+    DBGrid = gridkit::makeGrid(this, QMove, kGridFields, true);
     DBGrid->setVisible(false);
 
     auto *g = new QGridLayout;

@@ -1,5 +1,6 @@
 #include "schedules/CalendarWindow.h"
 
+#include "core/GridKit.h"
 #include "core/DbNavigator.h"
 #include "core/ErrorReport.h"
 #include "core/Help.h"
@@ -40,9 +41,9 @@ void CalendarWindow::build(const QStringList &fields, bool canEdit,
                            const QList<QPair<QString, int>> &widths)
 {
     m_ds->setReadOnly(!canEdit);
-    DBGrid = core::makeGrid(this, m_ds, fields, !canEdit);
+    DBGrid = gridkit::makeGrid(this, m_ds, fields, !canEdit);
     DBGrid->setObjectName(QStringLiteral("DBGrid"));
-    showFields(DBGrid, m_ds, fields, delegates, widths);
+    gridkit::showFields(DBGrid, m_ds, fields, delegates, widths);
     DBNavigator = new core::DbNavigator(m_ds, core::DbNavigator::All, this);
     DBNavigator->setReadOnly(!canEdit);
     const QList<QPair<core::DbNavigator::Button, QString>> hints{

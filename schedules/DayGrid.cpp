@@ -5,11 +5,7 @@
 #include "schedules/DayRow.h"
 
 #include <QApplication>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QTableView>
 #include <QPalette>
-#include <QSpinBox>
 #include <QTimeEdit>
 
 namespace schedules {
@@ -107,20 +103,6 @@ void DayDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-NumberDelegate::NumberDelegate(int min, int max, QObject *parent)
-    : QStyledItemDelegate(parent)
-    , m_min(min)
-    , m_max(max)
-{
-}
-
-QWidget *NumberDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
-{
-    auto *s = new QSpinBox(parent);
-    s->setRange(m_min, m_max);
-    return s;
-}
-
 QList<QPair<QVariant, QString>> monthChoices()
 {
     static const char16_t *names[] = {u"январь", u"февраль", u"март", u"апрель", u"май", u"июнь",
@@ -146,58 +128,6 @@ QStringList monthNamesGenitive()
 {
     return {u"января"_qs, u"февраля"_qs, u"марта"_qs, u"апреля"_qs, u"мая"_qs, u"июня"_qs,
             u"июля"_qs, u"августа"_qs, u"сентября"_qs, u"октября"_qs, u"ноября"_qs, u"декабря"_qs};
-}
-
-void showFields(QTableView *grid, db::DataSet *ds, const QStringList &fields,
-                const QList<QPair<QString, QAbstractItemDelegate *>> &delegates, const QList<QPair<QString, int>> &widths)
-{
-    for (const auto &d : delegates)
-        d.second->setParent(grid);
-    // Long titles wrap onto a second and third line instead of being cut.
-    grid->horizontalHeader()->setDefaultAlignment(Qt::Alignment(int(Qt::AlignCenter) | int(Qt::TextWordWrap)));
-    grid->horizontalHeader()->setMinimumHeight(3 * grid->fontMetrics().height() + 6);
-    auto apply = [grid, ds, fields, delegates, widths] {
-        const QStringList names = ds->fieldNames();
-        QHeaderView *h = grid->horizontalHeader();
-        for (int c = 0; c < names.size(); ++c) {
-            grid->setColumnHidden(c, !fields.contains(names.at(c), Qt::CaseInsensitive));
-            grid->setItemDelegateForColumn(c, nullptr);
-        }
-        for (const auto &d : delegates) {
-            const int c = ds->fieldIndex(d.first);
-            if (c >= 0)
-                grid->setItemDelegateForColumn(c, d.second);
-        }
-        for (int c = 0; c < names.size(); ++c)
-            h->moveSection(h->visualIndex(c), c);
-        int visual = 0;
-        for (const QString &f : fields) {
-            const int c = ds->fieldIndex(f);
-            if (c < 0)
-                continue;
-            h->moveSection(h->visualIndex(c), visual++);
-        }
-        for (const auto &w : widths) {
-            const int c = ds->fieldIndex(w.first);
-            if (c >= 0)
-                grid->setColumnWidth(c, w.second);
-        }
-    };
-    apply();
-    QObject::connect(ds, &QAbstractItemModel::modelReset, grid, apply);
-    // The current cell never rests on a hidden column, where typing would edit a key.
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, grid,
-                     [grid, ds, fields](const QModelIndex &current) {
-                         if (!current.isValid() || !grid->isColumnHidden(current.column()))
-                             return;
-                         for (const QString &f : fields) {
-                             const int c = ds->fieldIndex(f);
-                             if (c >= 0 && !grid->isColumnHidden(c)) {
-                                 grid->setCurrentIndex(ds->index(current.row(), c));
-                                 return;
-                             }
-                         }
-                     });
 }
 
 } // namespace schedules

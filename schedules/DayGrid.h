@@ -50,36 +50,10 @@ private:
     std::function<QDate(int)> m_dateOf;
 };
 
-// A whole-number cell (minutes, days) edited with a spin box over min..max.
-class NumberDelegate : public QStyledItemDelegate
-{
-public:
-    NumberDelegate(int min, int max, QObject *parent);
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-
-private:
-    int m_min;
-    int m_max;
-};
-
 // The month names "январь" .. "декабрь" as (1..12, name) pairs for a look-up cell.
 QList<QPair<QVariant, QString>> monthChoices();
 // "Январь" .. "Декабрь" and the genitive "января" .. "декабря" (index 0 = January).
 QStringList monthNames();
 QStringList monthNamesGenitive();
-
-} // namespace schedules
-
-class QAbstractItemDelegate;
-class QTableView;
-
-namespace schedules {
-
-// Shows only `fields` of the grid's dataset, in that order, each with its delegate from
-// `delegates` (the grid takes them), and keeps it so whenever the dataset is opened again:
-// a dataset knows its columns only once it has been read.
-void showFields(QTableView *grid, db::DataSet *ds, const QStringList &fields,
-                const QList<QPair<QString, QAbstractItemDelegate *>> &delegates = {},
-                const QList<QPair<QString, int>> &widths = {});
 
 } // namespace schedules

@@ -1,5 +1,6 @@
 #include "schedules/DeviationBrowser.h"
 
+#include "core/GridKit.h"
 #include "common/IniFile.h"
 #include "core/ErrorReport.h"
 #include "core/Globals.h"
@@ -75,7 +76,7 @@ DeviationBrowser::DeviationBrowser(BrowserKind kind, QWidget *parent)
     SBFind->setToolTip(kind == BrowserKind::Absences ? QStringLiteral("Поиск сотрудника внутри подразделения")
                        : kind == BrowserKind::LeavePasses ? QStringLiteral("Поиск увольнительных сотрудника")
                                                           : QStringLiteral("Поиск сотрудника"));
-    DBGridSt = schedules::makeGrid(mid, QSotr, {kTabn, kFio}, true);
+    DBGridSt = gridkit::makeGrid(mid, QSotr, {kTabn, kFio}, true);
     DBGridSt->setObjectName(QStringLiteral("DBGridSt"));
     if (kind != BrowserKind::Overtime) {
         connect(DBGridSt->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {

@@ -3,7 +3,7 @@
 #include "core/Messages.h"
 #include "db/DataSet.h"
 #include "schedules/DeviationStore.h"
-#include "schedules/GridDelegates.h"
+#include "core/GridKit.h"
 #include "schedules/WindowBits.h"
 
 #include <QTableView>
@@ -67,20 +67,20 @@ void declareOvertime(db::DataSet &ds)
 
 QTableView *overtimeGrid(QWidget *parent, db::DataSet *ds, bool readOnly)
 {
-    QTableView *grid = schedules::makeGrid(parent, ds, {QStringLiteral("DAT"), QStringLiteral("TYPEOVER"), QStringLiteral("DATBEG"),
+    QTableView *grid = gridkit::makeGrid(parent, ds, {QStringLiteral("DAT"), QStringLiteral("TYPEOVER"), QStringLiteral("DATBEG"),
                                                        QStringLiteral("DATEND"), QStringLiteral("REASON")},
                                            readOnly);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    schedules::setFieldDelegate(grid, ds, QStringLiteral("DAT"), new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), grid));
-    schedules::setFieldDelegate(grid, ds, QStringLiteral("TYPEOVER"),
-                                new LookupDelegate({{QStringLiteral("0"), QStringLiteral("до начала рабочего дня")},
+    gridkit::setFieldDelegate(grid, ds, QStringLiteral("DAT"), new gridkit::DateDelegate(gridkit::DateDelegate::Format::Date, grid));
+    gridkit::setFieldDelegate(grid, ds, QStringLiteral("TYPEOVER"),
+                                new gridkit::LookupDelegate({{QStringLiteral("0"), QStringLiteral("до начала рабочего дня")},
                                                     {QStringLiteral("1"), QStringLiteral("после окончания рабочего дня")},
                                                     {QStringLiteral("2"), QStringLiteral("работа в выходной")}},
                                                    grid));
-    schedules::setFieldDelegate(grid, ds, QStringLiteral("DATBEG"), new DateTimeDelegate(QStringLiteral("dd.MM.yy hh:mm"), grid));
-    schedules::setFieldDelegate(grid, ds, QStringLiteral("DATEND"), new DateTimeDelegate(QStringLiteral("dd.MM.yy hh:mm"), grid));
-    schedules::setFieldDelegate(grid, ds, QStringLiteral("REASON"), new TextDelegate(255, grid));
-    schedules::setFieldWidth(grid, ds, QStringLiteral("TYPEOVER"), 220);
+    gridkit::setFieldDelegate(grid, ds, QStringLiteral("DATBEG"), new gridkit::DateDelegate(gridkit::DateDelegate::Format::ShortDateTime, grid));
+    gridkit::setFieldDelegate(grid, ds, QStringLiteral("DATEND"), new gridkit::DateDelegate(gridkit::DateDelegate::Format::ShortDateTime, grid));
+    gridkit::setFieldDelegate(grid, ds, QStringLiteral("REASON"), new gridkit::TextDelegate(255, grid));
+    gridkit::setFieldWidth(grid, ds, QStringLiteral("TYPEOVER"), 220);
     return grid;
 }
 

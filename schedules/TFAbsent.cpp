@@ -14,7 +14,7 @@
 #include "db/Query.h"
 #include "schedules/DepTreePanel.h"
 #include "schedules/DeviationBrowser.h"
-#include "schedules/GridDelegates.h"
+#include "core/GridKit.h"
 
 #include <QMenuBar>
 #include <QPushButton>
@@ -78,7 +78,7 @@ TFAbsent::TFAbsent(QWidget *parent)
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     DBNavigator1->setReadOnly(!m_canEdit);
     auto *exitButton = core::makeButton(records, QStringLiteral("SBExit"), QStringLiteral("Выход"));
-    DBGridAb = schedules::makeGrid(records, QAbs, {kType, kStart, kEnd, kComment}, !m_canEdit);
+    DBGridAb = gridkit::makeGrid(records, QAbs, {kType, kStart, kEnd, kComment}, !m_canEdit);
     DBGridAb->setObjectName(QStringLiteral("DBGridAb"));
     DBGridAb->setSelectionBehavior(QAbstractItemView::SelectItems);
     auto *recLay = new QVBoxLayout(records);
@@ -111,17 +111,17 @@ TFAbsent::TFAbsent(QWidget *parent)
 
     try {
         QTypes->open();
-        LookupDelegate::Items items;
+        gridkit::LookupDelegate::Items items;
         for (int i = 0; i < QTypes->recordCount(); ++i)
             items.append({QTypes->fieldAt(i, kCode), QTypes->fieldAt(i, QStringLiteral("NAIM_D")).toString().left(64)});
-        schedules::setFieldDelegate(DBGridAb, QAbs, kType, new LookupDelegate(items, DBGridAb));
+        gridkit::setFieldDelegate(DBGridAb, QAbs, kType, new gridkit::LookupDelegate(items, DBGridAb));
     } catch (const std::exception &e) {
         core::reportException(e);
     }
-    schedules::setFieldDelegate(DBGridAb, QAbs, kStart, new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), DBGridAb));
-    schedules::setFieldDelegate(DBGridAb, QAbs, kEnd, new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), DBGridAb));
-    schedules::setFieldDelegate(DBGridAb, QAbs, kComment, new TextDelegate(255, DBGridAb));
-    schedules::setFieldWidth(DBGridAb, QAbs, kType, 260);
+    gridkit::setFieldDelegate(DBGridAb, QAbs, kStart, new gridkit::DateDelegate(gridkit::DateDelegate::Format::Date, DBGridAb));
+    gridkit::setFieldDelegate(DBGridAb, QAbs, kEnd, new gridkit::DateDelegate(gridkit::DateDelegate::Format::Date, DBGridAb));
+    gridkit::setFieldDelegate(DBGridAb, QAbs, kComment, new gridkit::TextDelegate(255, DBGridAb));
+    gridkit::setFieldWidth(DBGridAb, QAbs, kType, 260);
     Browser->openPeriod(common::now().date());
 }
 

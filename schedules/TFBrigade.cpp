@@ -1,5 +1,6 @@
 #include "schedules/TFBrigade.h"
 
+#include "core/GridKit.h"
 #include "common/Clock.h"
 #include "core/DbNavigator.h"
 #include "core/ErrorReport.h"
@@ -111,8 +112,8 @@ TFBrigade::TFBrigade(QWidget *parent)
         mid);
     DBNavigator1->setReadOnly(!m_canEdit);
     schedules::setNavigatorHints(DBNavigator1, QStringLiteral("Добавить бригаду"), QStringLiteral("Удалить бригаду"));
-    DBGridBr = schedules::makeGrid(mid, QBrigDep, {kKod, kNaim}, !m_canEdit);
-    schedules::postOnEnter(DBGridBr, QBrigDep);
+    DBGridBr = gridkit::makeGrid(mid, QBrigDep, {kKod, kNaim}, !m_canEdit);
+    gridkit::postOnEnter(DBGridBr, QBrigDep, true);
     DBGridBr->setObjectName(QStringLiteral("DBGridBr"));
     connect(DBGridBr->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const QString name = QBrigDep->fieldNames().value(column);
@@ -139,7 +140,7 @@ TFBrigade::TFBrigade(QWidget *parent)
     SBNewCli->setEnabled(m_canEdit);
     SBFindS = core::makeButton(right, QStringLiteral("SBFindS"), QStringLiteral("Поиск"));
     SpeedButton1 = core::makeButton(right, QStringLiteral("SpeedButton1"), QStringLiteral("Обновить выборку"));
-    DBGridSt = schedules::makeGrid(right, QStBrig, {kTabn, kFio}, true);
+    DBGridSt = gridkit::makeGrid(right, QStBrig, {kTabn, kFio}, true);
     DBGridSt->setObjectName(QStringLiteral("DBGridSt"));
     connect(DBGridSt->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const QString name = QStBrig->fieldNames().value(column);

@@ -1,5 +1,6 @@
 #include "schedules/TFCliGr.h"
 
+#include "core/GridKit.h"
 #include "core/DbNavigator.h"
 #include "core/SplitterPlacement.h"
 #include "core/ErrorReport.h"
@@ -89,8 +90,8 @@ TFCliGr::TFCliGr(QWidget *parent)
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     DBNavigator1->setReadOnly(!canEdit);
     schedules::setNavigatorHints(DBNavigator1, QStringLiteral("Добавить группу"), QStringLiteral("Удалить группу"));
-    DBGridGr = schedules::makeGrid(left, QGroup, {kNaim}, !canEdit);
-    schedules::postOnEnter(DBGridGr, QGroup);
+    DBGridGr = gridkit::makeGrid(left, QGroup, {kNaim}, !canEdit);
+    gridkit::postOnEnter(DBGridGr, QGroup, true);
     DBGridGr->setObjectName(QStringLiteral("DBGridGr"));
     auto *leftLay = new QVBoxLayout(left);
     leftLay->setContentsMargins(0, 0, 0, 0);
@@ -108,7 +109,7 @@ TFCliGr::TFCliGr(QWidget *parent)
     SBExit = core::makeButton(right, QStringLiteral("SBExit"), QStringLiteral("Выход"));
     SBNewCli->setEnabled(canEdit);
     SBDelCli->setEnabled(canEdit);
-    DBGridEh1 = schedules::makeGrid(right, QStGr, {kTabn, kFio}, true);
+    DBGridEh1 = gridkit::makeGrid(right, QStGr, {kTabn, kFio}, true);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->horizontalHeader()->setSectionsClickable(true);
     auto *rightLay = new QVBoxLayout(right);

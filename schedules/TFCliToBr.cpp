@@ -12,7 +12,7 @@
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "core/MembershipStore.h"
-#include "schedules/GridDelegates.h"
+#include "core/GridKit.h"
 #include "schedules/TFDatIzm.h"
 #include "db/FullName.h"
 
@@ -136,7 +136,7 @@ TFCliToBr::TFCliToBr(QWidget *parent)
     ETab = new QLineEdit(left);
     ETab->setObjectName(QStringLiteral("ETab"));
     SBRefresh = core::makeButton(left, QStringLiteral("SBRefresh"), QStringLiteral("Обновить данные"));
-    DBGridAll = schedules::makeGrid(left, QStDep, {kTabn, kFio, QStringLiteral("Brig")}, true);
+    DBGridAll = gridkit::makeGrid(left, QStDep, {kTabn, kFio, QStringLiteral("Brig")}, true);
     DBGridAll->setObjectName(QStringLiteral("DBGridAll"));
     DBGridAll->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DBGridAll->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -164,13 +164,13 @@ TFCliToBr::TFCliToBr(QWidget *parent)
     NavBrig = new core::DbNavigator(QBrig, core::DbNavigator::Moves | core::DbNavigator::Edit | core::DbNavigator::Post
                                                | core::DbNavigator::Cancel,
                                     right);
-    DBGridBrig = schedules::makeGrid(right, QBrig, {kTabn, kFio, kStart, kEnd}, false);
-    schedules::postOnEnter(DBGridBrig, QBrig);
+    DBGridBrig = gridkit::makeGrid(right, QBrig, {kTabn, kFio, kStart, kEnd}, false);
+    gridkit::postOnEnter(DBGridBrig, QBrig, true);
     DBGridBrig->setObjectName(QStringLiteral("DBGridBrig"));
-    schedules::setFieldWidth(DBGridBrig, QBrig, kFio, 250);
-    schedules::setFieldWidth(DBGridAll, QStDep, kFio, 250);
-    schedules::setFieldDelegate(DBGridBrig, QBrig, kStart, new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), DBGridBrig));
-    schedules::setFieldDelegate(DBGridBrig, QBrig, kEnd, new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), DBGridBrig));
+    gridkit::setFieldWidth(DBGridBrig, QBrig, kFio, 250);
+    gridkit::setFieldWidth(DBGridAll, QStDep, kFio, 250);
+    gridkit::setFieldDelegate(DBGridBrig, QBrig, kStart, new gridkit::DateDelegate(gridkit::DateDelegate::Format::Date, DBGridBrig));
+    gridkit::setFieldDelegate(DBGridBrig, QBrig, kEnd, new gridkit::DateDelegate(gridkit::DateDelegate::Format::Date, DBGridBrig));
     auto *rightLay = new QVBoxLayout(right);
     rightLay->setContentsMargins(0, 0, 0, 0);
     rightLay->addWidget(new QLabel(QStringLiteral("Состав бригады"), right));

@@ -1,5 +1,6 @@
 #include "schedules/TFCliToGr.h"
 
+#include "core/GridKit.h"
 #include "core/ErrorReport.h"
 #include "core/Help.h"
 #include "core/Messages.h"
@@ -106,7 +107,7 @@ TFCliToGr::TFCliToGr(QWidget *parent)
     RB2 = new QRadioButton(QStringLiteral("Из списка по алфавиту"), this);
     RB2->setObjectName(QStringLiteral("RB2"));
     RB2->setChecked(true);
-    DBGridEh1 = schedules::makeGrid(this, qSt, {kTabn, kFio}, true);
+    DBGridEh1 = gridkit::makeGrid(this, qSt, {kTabn, kFio}, true);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     sortOnTitle(DBGridEh1, qSt);
     nameTakesTheRoom(DBGridEh1, qSt);
@@ -123,7 +124,7 @@ TFCliToGr::TFCliToGr(QWidget *parent)
     ComboDep->setModelColumn(qMax(0, MainDM->QDep->fieldIndex(QStringLiteral("NAME"))));
     ComboDep->setCurrentIndex(-1);
     SBFindDep = tool(this, QStringLiteral("SBFindDep"), QStringLiteral("..."), QStringLiteral("Поиск подразделения"));
-    DBGridEh2 = schedules::makeGrid(this, qDep, {kTabn, kFio}, true);
+    DBGridEh2 = gridkit::makeGrid(this, qDep, {kTabn, kFio}, true);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
     DBGridEh2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     sortOnTitle(DBGridEh2, qDep);

@@ -9,7 +9,7 @@
 #include "db/DataSet.h"
 #include "schedules/DayView.h"
 #include "schedules/Deviations.h"
-#include "schedules/GridDelegates.h"
+#include "core/GridKit.h"
 #include "schedules/WindowBits.h"
 
 #include <QLabel>
@@ -82,19 +82,19 @@ TFEdLPass::TFEdLPass(QWidget *parent)
                                 core::DbNavigator::Insert | core::DbNavigator::Delete | core::DbNavigator::Edit
                                     | core::DbNavigator::Post | core::DbNavigator::Cancel,
                                 this);
-    DBGridL = schedules::makeGrid(this, QPass, {QStringLiteral("NDOC"), QStringLiteral("TYPEPASS"), QStringLiteral("DATBEG"),
+    DBGridL = gridkit::makeGrid(this, QPass, {QStringLiteral("NDOC"), QStringLiteral("TYPEPASS"), QStringLiteral("DATBEG"),
                                                 QStringLiteral("DATEND"), QStringLiteral("REASON")},
                                   false);
     DBGridL->setObjectName(QStringLiteral("DBGridL"));
     DBGridL->setSelectionBehavior(QAbstractItemView::SelectItems);
-    schedules::setFieldDelegate(DBGridL, QPass, QStringLiteral("NDOC"), new TextDelegate(10, DBGridL));
-    schedules::setFieldDelegate(DBGridL, QPass, QStringLiteral("REASON"), new TextDelegate(255, DBGridL));
-    schedules::setFieldDelegate(DBGridL, QPass, QStringLiteral("TYPEPASS"),
-                                new LookupDelegate({{QStringLiteral("0"), QStringLiteral("оплачиваемая")},
+    gridkit::setFieldDelegate(DBGridL, QPass, QStringLiteral("NDOC"), new gridkit::TextDelegate(10, DBGridL));
+    gridkit::setFieldDelegate(DBGridL, QPass, QStringLiteral("REASON"), new gridkit::TextDelegate(255, DBGridL));
+    gridkit::setFieldDelegate(DBGridL, QPass, QStringLiteral("TYPEPASS"),
+                                new gridkit::LookupDelegate({{QStringLiteral("0"), QStringLiteral("оплачиваемая")},
                                                     {QStringLiteral("1"), QStringLiteral("не оплачиваемая")}},
                                                    DBGridL));
-    schedules::setFieldDelegate(DBGridL, QPass, QStringLiteral("DATBEG"), new DateTimeDelegate(QStringLiteral("dd.MM.yy hh:mm"), DBGridL));
-    schedules::setFieldDelegate(DBGridL, QPass, QStringLiteral("DATEND"), new DateTimeDelegate(QStringLiteral("dd.MM.yy hh:mm"), DBGridL));
+    gridkit::setFieldDelegate(DBGridL, QPass, QStringLiteral("DATBEG"), new gridkit::DateDelegate(gridkit::DateDelegate::Format::ShortDateTime, DBGridL));
+    gridkit::setFieldDelegate(DBGridL, QPass, QStringLiteral("DATEND"), new gridkit::DateDelegate(gridkit::DateDelegate::Format::ShortDateTime, DBGridL));
     auto *close = core::makeButton(this, QStringLiteral("BBClose"), QStringLiteral("Выход"));
 
     auto *lay = new QVBoxLayout(this);

@@ -19,7 +19,7 @@
 #include "schedules/DayGrid.h"
 #include "schedules/FrozenColumn.h"
 #include "schedules/DepTreePanel.h"
-#include "schedules/GridDelegates.h"
+#include "core/GridKit.h"
 #include "schedules/PeriodBar.h"
 #include "schedules/ScheduleSave.h"
 #include "schedules/ScheduleStore.h"
@@ -38,6 +38,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -195,20 +196,20 @@ TFGraf::TFGraf(QWidget *parent)
     DepPanel = new DepTreePanel(QStringLiteral("Поиск подразделения"), this);
     Period = new PeriodBar(QStringLiteral("Выбирать графики за период:   с"), this);
     const QStringList stFields{QStringLiteral("TABN"), QStringLiteral("FIO"), QStringLiteral("BRIG")};
-    DBGridEh1 = core::makeGrid(this, QSotr, stFields, true);
+    DBGridEh1 = gridkit::makeGrid(this, QSotr, stFields, true);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    showFields(DBGridEh1, QSotr, stFields, {}, {{QStringLiteral("TABN"), 60}, {QStringLiteral("FIO"), 230}});
+    gridkit::showFields(DBGridEh1, QSotr, stFields, {}, {{QStringLiteral("TABN"), 60}, {QStringLiteral("FIO"), 230}});
     const QStringList grFields{kDat, QStringLiteral("FLOAT_DIN"), QStringLiteral("Shabl")};
-    DBGridGraf = core::makeGrid(this, QGraf, grFields, true);
+    DBGridGraf = gridkit::makeGrid(this, QGraf, grFields, true);
     DBGridGraf->setObjectName(QStringLiteral("DBGridGraf"));
-    showFields(DBGridGraf, QGraf, grFields,
+    gridkit::showFields(DBGridGraf, QGraf, grFields,
                {{QStringLiteral("FLOAT_DIN"),
-                 new LookupDelegate({{1, QStringLiteral("Да")}, {0, QStringLiteral("Нет")}}, nullptr)}},
+                 new gridkit::LookupDelegate({{1, QStringLiteral("Да")}, {0, QStringLiteral("Нет")}}, nullptr)}},
                {{kDat, 260}, {QStringLiteral("FLOAT_DIN"), 170}});
     const QStringList ttFields{QStringLiteral("NUM"), QStringLiteral("TIME_I"), QStringLiteral("TIME_OUT"),
                                QStringLiteral("TIME_DIN1"), QStringLiteral("TIME_DIN2"), QStringLiteral("DUR"),
                                QStringLiteral("Smena")};
-    DBGridTT = core::makeGrid(this, QTT, ttFields, true);
+    DBGridTT = gridkit::makeGrid(this, QTT, ttFields, true);
     DBGridTT->setObjectName(QStringLiteral("DBGridTT"));
     auto look = [this](int row) {
         RowLook l;
@@ -230,7 +231,7 @@ TFGraf::TFGraf(QWidget *parent)
     for (const QString &f : {QStringLiteral("TIME_I"), QStringLiteral("TIME_OUT"), QStringLiteral("TIME_DIN1"),
                              QStringLiteral("TIME_DIN2")})
         ttDelegates.append({f, new DayDelegate(DayDelegate::Kind::Time, look, nullptr)});
-    showFields(DBGridTT, QTT, ttFields, ttDelegates, {{QStringLiteral("NUM"), 70}});
+    gridkit::showFields(DBGridTT, QTT, ttFields, ttDelegates, {{QStringLiteral("NUM"), 70}});
     freezeFirstColumn(DBGridTT);
     NavGraf = new core::DbNavigator(QGraf, core::DbNavigator::First | core::DbNavigator::Last | core::DbNavigator::Delete,
                                     this);

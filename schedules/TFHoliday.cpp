@@ -5,7 +5,7 @@
 #include "core/Rights.h"
 #include "db/DataSet.h"
 #include "schedules/DayGrid.h"
-#include "schedules/GridDelegates.h"
+#include "core/GridKit.h"
 
 #include <QTableView>
 
@@ -45,7 +45,7 @@ TFHoliday::TFHoliday(QWidget *parent)
         return true;
     };
     build({QStringLiteral("D"), QStringLiteral("M"), QStringLiteral("OPIS")}, core::rights::hasRight(GRights, u'H'),
-          {{QStringLiteral("M"), new LookupDelegate(schedules::monthChoices(), nullptr)},
-           {QStringLiteral("D"), new schedules::NumberDelegate(1, 31, nullptr)}},
+          {{QStringLiteral("M"), new gridkit::LookupDelegate(schedules::monthChoices(), nullptr)},
+           {QStringLiteral("D"), new gridkit::NumberDelegate(1, 31, nullptr)}},
           {{QStringLiteral("OPIS"), 240}});
 }

@@ -15,7 +15,7 @@
 #include "db/DataSet.h"
 #include "schedules/DepTreePanel.h"
 #include "schedules/DeviationBrowser.h"
-#include "schedules/GridDelegates.h"
+#include "core/GridKit.h"
 #include "schedules/LeavePassForm.h"
 #include "schedules/PeriodBar.h"
 #include "schedules/TFEdLPass.h"
@@ -92,21 +92,21 @@ TFLPass::TFLPass(QWidget *parent)
     SBInsert->setEnabled(m_canEdit);
     SBEdit->setEnabled(m_canEdit);
     auto *exitButton = core::makeButton(records, QStringLiteral("SBExit"), QStringLiteral("Выход"));
-    DBGridEh2 = schedules::makeGrid(records, QLPass, {QStringLiteral("NDOC"), QStringLiteral("TYPEPASS"), QStringLiteral("DATBEG"),
+    DBGridEh2 = gridkit::makeGrid(records, QLPass, {QStringLiteral("NDOC"), QStringLiteral("TYPEPASS"), QStringLiteral("DATBEG"),
                                                       QStringLiteral("DATEND"), QStringLiteral("REASON")},
                                     !m_canEdit);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
     DBGridEh2->setSelectionBehavior(QAbstractItemView::SelectItems);
-    schedules::setFieldDelegate(DBGridEh2, QLPass, QStringLiteral("NDOC"), new TextDelegate(10, DBGridEh2));
-    schedules::setFieldDelegate(DBGridEh2, QLPass, QStringLiteral("REASON"), new TextDelegate(255, DBGridEh2));
-    schedules::setFieldDelegate(DBGridEh2, QLPass, QStringLiteral("TYPEPASS"),
-                                new LookupDelegate({{QStringLiteral("0"), QStringLiteral("оплачиваемая")},
+    gridkit::setFieldDelegate(DBGridEh2, QLPass, QStringLiteral("NDOC"), new gridkit::TextDelegate(10, DBGridEh2));
+    gridkit::setFieldDelegate(DBGridEh2, QLPass, QStringLiteral("REASON"), new gridkit::TextDelegate(255, DBGridEh2));
+    gridkit::setFieldDelegate(DBGridEh2, QLPass, QStringLiteral("TYPEPASS"),
+                                new gridkit::LookupDelegate({{QStringLiteral("0"), QStringLiteral("оплачиваемая")},
                                                     {QStringLiteral("1"), QStringLiteral("не оплачиваемая")}},
                                                    DBGridEh2));
     for (const QString &f : {QStringLiteral("DATBEG"), QStringLiteral("DATEND")}) {
-        auto *del = new DateTimeDelegate(QStringLiteral("dd.MM.yy hh:mm"), DBGridEh2);
+        auto *del = new gridkit::DateDelegate(gridkit::DateDelegate::Format::ShortDateTime, DBGridEh2);
         del->setReadOnly(true);
-        schedules::setFieldDelegate(DBGridEh2, QLPass, f, del);
+        gridkit::setFieldDelegate(DBGridEh2, QLPass, f, del);
     }
     auto *recLay = new QVBoxLayout(records);
     recLay->setContentsMargins(0, 0, 0, 0);

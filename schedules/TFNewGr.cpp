@@ -1,5 +1,6 @@
 #include "schedules/TFNewGr.h"
 
+#include "core/GridKit.h"
 #include "common/IniFile.h"
 #include "core/DbNavigator.h"
 #include "core/ErrorReport.h"
@@ -272,7 +273,7 @@ TFNewGr::TFNewGr(QWidget *parent)
     const QStringList gFields{kDat, kTimes[0], kTimes[1], QStringLiteral("TIME_OUT"), kTimes[2], kTimes[3],
                               QStringLiteral("DUR"), QStringLiteral("Smena"), QStringLiteral("P_IN"),
                               QStringLiteral("R_OUT"), QStringLiteral("MAX_AB")};
-    DBGridG = core::makeGrid(this, TBuf, gFields, false);
+    DBGridG = gridkit::makeGrid(this, TBuf, gFields, false);
     DBGridG->setObjectName(QStringLiteral("DBGridG"));
     auto look = [this](int row) {
         RowLook l;
@@ -295,8 +296,8 @@ TFNewGr::TFNewGr(QWidget *parent)
     for (const QString &f : kTimes)
         gDelegates.append({f, new DayDelegate(DayDelegate::Kind::Time, look, nullptr, dateOf)});
     for (const QString &f : {QStringLiteral("P_IN"), QStringLiteral("R_OUT"), QStringLiteral("MAX_AB")})
-        gDelegates.append({f, new NumberDelegate(0, kMinutesPerDay - 1, nullptr)});
-    showFields(DBGridG, TBuf, gFields, gDelegates, {{kDat, 90}, {QStringLiteral("Smena"), 120}});
+        gDelegates.append({f, new gridkit::NumberDelegate(0, kMinutesPerDay - 1, nullptr)});
+    gridkit::showFields(DBGridG, TBuf, gFields, gDelegates, {{kDat, 90}, {QStringLiteral("Smena"), 120}});
     DBNavigator = new core::DbNavigator(TBuf, core::DbNavigator::Moves | core::DbNavigator::Insert
                                                   | core::DbNavigator::Edit | core::DbNavigator::Post
                                                   | core::DbNavigator::Cancel,

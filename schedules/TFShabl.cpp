@@ -12,7 +12,7 @@
 #include "db/DataSet.h"
 #include "schedules/DayRow.h"
 #include "schedules/DayGrid.h"
-#include "schedules/GridDelegates.h"
+#include "core/GridKit.h"
 #include "schedules/TFCopySh.h"
 #include "schedules/Templates.h"
 #include "schedules/WindowBits.h"
@@ -245,26 +245,26 @@ TFShabl::TFShabl(QWidget *parent)
 
     // --- widgets
     const QStringList shFields{kNaim, kPeriod, QStringLiteral("P_IN"), QStringLiteral("R_OUT"), QStringLiteral("MAX_AB")};
-    GridSh = core::makeGrid(this, QShabl, shFields, false);
-    postOnEnter(GridSh, QShabl);
+    GridSh = gridkit::makeGrid(this, QShabl, shFields, false);
+    gridkit::postOnEnter(GridSh, QShabl, true);
     GridSh->setObjectName(QStringLiteral("GridSh"));
-    QList<QPair<QString, QAbstractItemDelegate *>> shDelegates{{kPeriod, new NumberDelegate(1, 999, nullptr)}};
+    QList<QPair<QString, QAbstractItemDelegate *>> shDelegates{{kPeriod, new gridkit::NumberDelegate(1, 999, nullptr)}};
     for (const QString &f : kTolerances)
-        shDelegates.append({f, new NumberDelegate(0, kMinutesPerDay - 1, nullptr)});
-    showFields(GridSh, QShabl, shFields, shDelegates, {{kNaim, 260}, {kPeriod, 70}, {QStringLiteral("P_IN"), 190},
+        shDelegates.append({f, new gridkit::NumberDelegate(0, kMinutesPerDay - 1, nullptr)});
+    gridkit::showFields(GridSh, QShabl, shFields, shDelegates, {{kNaim, 260}, {kPeriod, 70}, {QStringLiteral("P_IN"), 190},
                                                        {QStringLiteral("R_OUT"), 190}});
     const QStringList smFields{kNaim, QStringLiteral("FLOAT_DIN")};
-    GridSm = core::makeGrid(this, QShSmen, smFields, false);
-    postOnEnter(GridSm, QShSmen);
+    GridSm = gridkit::makeGrid(this, QShSmen, smFields, false);
+    gridkit::postOnEnter(GridSm, QShSmen, true);
     GridSm->setObjectName(QStringLiteral("GridSm"));
-    showFields(GridSm, QShSmen, smFields,
+    gridkit::showFields(GridSm, QShSmen, smFields,
                {{QStringLiteral("FLOAT_DIN"),
-                 new LookupDelegate({{1, QStringLiteral("Да")}, {0, QStringLiteral("Нет")}}, nullptr)}},
+                 new gridkit::LookupDelegate({{1, QStringLiteral("Да")}, {0, QStringLiteral("Нет")}}, nullptr)}},
                {{kNaim, 200}});
     const QStringList fFields{QStringLiteral("NUM"), kTimes[0], kTimes[1], QStringLiteral("TIME_OUT"), kTimes[2],
                               kTimes[3], QStringLiteral("DUR")};
-    GridShF = core::makeGrid(this, QShField, fFields, false);
-    postOnEnter(GridShF, QShField);
+    GridShF = gridkit::makeGrid(this, QShField, fFields, false);
+    gridkit::postOnEnter(GridShF, QShField, true);
     GridShF->setObjectName(QStringLiteral("GridShF"));
     auto look = [this](int row) {
         RowLook l;
@@ -283,7 +283,7 @@ TFShabl::TFShabl(QWidget *parent)
                            l.weekend = false;   // the number column keeps its plain look
                            return l;
                        }, nullptr)});
-    showFields(GridShF, QShField, fFields, fDelegates);
+    gridkit::showFields(GridShF, QShField, fFields, fDelegates);
     GridShF->setVisible(false);
 
     NavSh = new core::DbNavigator(QShabl, core::DbNavigator::First | core::DbNavigator::Last | core::DbNavigator::Insert

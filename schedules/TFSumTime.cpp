@@ -3,7 +3,7 @@
 #include "core/Messages.h"
 #include "db/DataSet.h"
 #include "schedules/DayGrid.h"
-#include "schedules/GridDelegates.h"
+#include "core/GridKit.h"
 
 #include <QTableView>
 
@@ -34,8 +34,8 @@ TFSumTime::TFSumTime(QWidget *parent)
     };
     // The menu offers this window only with the calendar right.
     build({QStringLiteral("DAT"), QStringLiteral("UPDOWN")}, true,
-          {{QStringLiteral("DAT"), new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), nullptr)},
+          {{QStringLiteral("DAT"), new gridkit::DateDelegate(gridkit::DateDelegate::Format::Date, nullptr)},
            {QStringLiteral("UPDOWN"),
-            new LookupDelegate({{-1, QStringLiteral("на час меньше")}, {1, QStringLiteral("на час больше")}}, nullptr)}},
+            new gridkit::LookupDelegate({{-1, QStringLiteral("на час меньше")}, {1, QStringLiteral("на час больше")}}, nullptr)}},
           {{QStringLiteral("DAT"), 140}, {QStringLiteral("UPDOWN"), 180}});
 }

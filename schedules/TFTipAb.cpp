@@ -12,7 +12,7 @@
 #include "schedules/WindowBits.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
-#include "schedules/GridDelegates.h"
+#include "core/GridKit.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -112,16 +112,16 @@ TFTipAb::TFTipAb(QWidget *parent)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
 
     auto *tsSpr = new QWidget(PageControl1);
-    DBGridEhT = schedules::makeGrid(tsSpr, QTAbs, {kNaimK, kNaimD, QStringLiteral("WTIME"), QStringLiteral("WDAY"),
+    DBGridEhT = gridkit::makeGrid(tsSpr, QTAbs, {kNaimK, kNaimD, QStringLiteral("WTIME"), QStringLiteral("WDAY"),
                                               QStringLiteral("PDAY")},
                                !m_canEdit);
     DBGridEhT->setObjectName(QStringLiteral("DBGridEhT"));
-    schedules::setFieldDelegate(DBGridEhT, QTAbs, kNaimK, new TextDelegate(50, DBGridEhT));
-    schedules::setFieldDelegate(DBGridEhT, QTAbs, kNaimD, new TextDelegate(255, DBGridEhT));
+    gridkit::setFieldDelegate(DBGridEhT, QTAbs, kNaimK, new gridkit::TextDelegate(50, DBGridEhT));
+    gridkit::setFieldDelegate(DBGridEhT, QTAbs, kNaimD, new gridkit::TextDelegate(255, DBGridEhT));
     for (const QString &f : kFlags)
-        schedules::setFieldDelegate(DBGridEhT, QTAbs, f, new LookupDelegate({{QStringLiteral("1"), QStringLiteral("да")}, {QStringLiteral("0"), QStringLiteral("нет")}},
+        gridkit::setFieldDelegate(DBGridEhT, QTAbs, f, new gridkit::LookupDelegate({{QStringLiteral("1"), QStringLiteral("да")}, {QStringLiteral("0"), QStringLiteral("нет")}},
                                DBGridEhT));
-    schedules::setFieldWidth(DBGridEhT, QTAbs, kNaimD, 320);
+    gridkit::setFieldWidth(DBGridEhT, QTAbs, kNaimD, 320);
     NavT = new core::DbNavigator(QTAbs, core::DbNavigator::All, tsSpr);
     NavT->setReadOnly(!m_canEdit);
     auto *exit1 = core::makeButton(tsSpr, QStringLiteral("SBExit"), QStringLiteral("Выход"));
@@ -138,7 +138,7 @@ TFTipAb::TFTipAb(QWidget *parent)
     DBGridEhR->setSelectionMode(QAbstractItemView::SingleSelection);
     if (!m_canEdit)
         DBGridEhR->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    core::bindCurrentRow(DBGridEhR, QRepCol);
+    gridkit::bindCurrentRow(DBGridEhR, QRepCol);
     DBGridEhR->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *nClear = new QAction(QStringLiteral("очистить значение итоговой колонки"), DBGridEhR);
     nClear->setObjectName(QStringLiteral("NClear"));
@@ -232,7 +232,7 @@ void TFTipAb::buildReportColumns()
     }
     DBGridEhR->setColumnHidden(QRepCol->fieldIndex(kCode), true);
     QRepCol->setDisplayLabel(kNaimD, QStringLiteral("Тип исключения"));
-    schedules::setFieldWidth(DBGridEhR, QRepCol, kNaimD, 180);
+    gridkit::setFieldWidth(DBGridEhR, QRepCol, kNaimD, 180);
     for (const QString &c : RepColumns) {
         const RepType *type = nullptr;
         for (const RepType &t : types)
@@ -240,7 +240,7 @@ void TFTipAb::buildReportColumns()
                 type = &t;
                 break;
             }
-        LookupDelegate::Items items;
+        gridkit::LookupDelegate::Items items;
         if (type) {
             QRepCol->setDisplayLabel(c, QStringLiteral("Итоговая колонка отчета ") + type->name);
             db::Transaction tr(MainDM->pFIBdbUrv, db::TransactionParams::reading());
@@ -253,7 +253,7 @@ void TFTipAb::buildReportColumns()
             tr.commit();
         }
         const int col = QRepCol->fieldIndex(c);
-        DBGridEhR->setItemDelegateForColumn(col, new LookupDelegate(items, DBGridEhR));
+        DBGridEhR->setItemDelegateForColumn(col, new gridkit::LookupDelegate(items, DBGridEhR));
         DBGridEhR->setColumnWidth(col, 250);
     }
     // Read again so the grid shows the titles set above.

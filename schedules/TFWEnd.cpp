@@ -5,7 +5,7 @@
 #include "core/Rights.h"
 #include "db/DataSet.h"
 #include "schedules/DayGrid.h"
-#include "schedules/GridDelegates.h"
+#include "core/GridKit.h"
 
 #include <QTableView>
 
@@ -29,6 +29,6 @@ TFWEnd::TFWEnd(QWidget *parent)
         return true;
     };
     build({QStringLiteral("DAT")}, core::rights::hasRight(GRights, u'H'),
-          {{QStringLiteral("DAT"), new DateTimeDelegate(QStringLiteral("dd.MM.yyyy"), nullptr)}},
+          {{QStringLiteral("DAT"), new gridkit::DateDelegate(gridkit::DateDelegate::Format::Date, nullptr)}},
           {{QStringLiteral("DAT"), 220}});
 }

@@ -5,23 +5,14 @@
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
-#include "core/WindowParts.h"
 
-#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QPushButton>
-#include <QTableView>
 #include <QToolButton>
 
 namespace schedules {
-
-void postOnEnter(QTableView *grid, db::DataSet *ds)
-{
-    core::postOnEnter(grid, ds, true);
-}
 
 std::pair<QPushButton *, QPushButton *> addFindButtons(QDialog *dlg, const std::function<void()> &onFind,
                                                        const std::function<void()> &onStop)
@@ -52,46 +43,6 @@ void setNavigatorHints(core::DbNavigator *nav, const QString &insertHint, const 
     for (const auto &[button, hint] : hints)
         if (QToolButton *b = nav->button(button))
             b->setToolTip(hint);
-}
-
-QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields, bool readOnly)
-{
-    QTableView *grid = core::makeGrid(parent, ds, fields, readOnly);
-    auto apply = [grid, ds, fields] {
-        const QStringList names = ds->fieldNames();
-        for (int c = 0; c < names.size(); ++c)
-            grid->setColumnHidden(c, !fields.contains(names.at(c), Qt::CaseInsensitive));
-    };
-    QObject::connect(ds, &QAbstractItemModel::modelReset, grid, apply);
-    QObject::connect(ds, &QAbstractItemModel::columnsInserted, grid, apply);
-    QObject::connect(ds, &QAbstractItemModel::headerDataChanged, grid, apply);
-    return grid;
-}
-
-void setFieldDelegate(QTableView *grid, db::DataSet *ds, const QString &field, QAbstractItemDelegate *delegate)
-{
-    delegate->setParent(grid);
-    auto apply = [grid, ds, field, delegate] {
-        for (int c = 0; c < grid->model()->columnCount(); ++c)
-            if (grid->itemDelegateForColumn(c) == delegate)
-                grid->setItemDelegateForColumn(c, nullptr);
-        const int col = ds->fieldIndex(field);
-        if (col >= 0)
-            grid->setItemDelegateForColumn(col, delegate);
-    };
-    apply();
-    QObject::connect(ds, &QAbstractItemModel::modelReset, grid, apply);
-}
-
-void setFieldWidth(QTableView *grid, db::DataSet *ds, const QString &field, int width)
-{
-    auto apply = [grid, ds, field, width] {
-        const int col = ds->fieldIndex(field);
-        if (col >= 0)
-            grid->setColumnWidth(col, width);
-    };
-    apply();
-    QObject::connect(ds, &QAbstractItemModel::modelReset, grid, apply);
 }
 
 bool bindEmployeeCombo(QComboBox *combo)

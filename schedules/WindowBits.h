@@ -5,11 +5,9 @@
 #include <functional>
 #include <utility>
 
-class QAbstractItemDelegate;
 class QComboBox;
 class QDialog;
 class QPushButton;
-class QTableView;
 class QWidget;
 
 namespace core {
@@ -29,21 +27,6 @@ std::pair<QPushButton *, QPushButton *> addFindButtons(QDialog *dlg, const std::
 // The hints of a record navigator: insert and delete as given, then "Редактировать запись",
 // "Сохранить изменения", "Отменить изменения".
 void setNavigatorHints(core::DbNavigator *nav, const QString &insertHint, const QString &deleteHint);
-
-// Enter in an editable grid stays in the grid: it saves the row being edited, as the
-// navigator's "Сохранить изменения" does, and never reaches the window's buttons, where it
-// would close the window and drop the row.
-void postOnEnter(QTableView *grid, db::DataSet *ds);
-
-// A grid over a dataset (core::makeGrid) that shows only `fields` also after the dataset is
-// opened or reopened with other columns.
-QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields, bool readOnly);
-
-// Puts `delegate` (owned by the grid) on the column of `field`, now and whenever the dataset
-// is opened again, since the columns are known only once it is open.
-void setFieldDelegate(QTableView *grid, db::DataSet *ds, const QString &field, QAbstractItemDelegate *delegate);
-// The width of the column of `field`, likewise.
-void setFieldWidth(QTableView *grid, db::DataSet *ds, const QString &field, int width);
 
 // A drop-down of all employees by full name over the data module's list (opened here when it
 // is closed: the result says so, and the caller closes it again when it goes), none chosen.

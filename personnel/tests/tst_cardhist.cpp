@@ -9,7 +9,8 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "personnel/Employees.h"
-#include "personnel/GridDelegates.h"
+#include "core/GridKit.h"
+#include "common/TypedDate.h"
 #include "personnel/PassOps.h"
 #include "personnel/ServiceHistory.h"
 #include "personnel/TFGetCard.h"
@@ -108,7 +109,7 @@ private Q_SLOTS:
         QFETCH(QDateTime, expected);
         QFETCH(bool, empty);
         bool isEmpty = false;
-        QCOMPARE(personnel::parseTypedDateTime(text, &isEmpty), expected);
+        QCOMPARE(common::parseTypedDateTime(text, &isEmpty), expected);
         QCOMPARE(isEmpty, empty);
     }
 
@@ -155,15 +156,20 @@ private Q_SLOTS:
         h.setField(u"DATE_END"_qs, at(9, 8));
         refused(u"Дата окончания не может быть раньше даты начала!"_qs);
         QCOMPARE(d.count(u"select count(*) from HIST_PCARD"_qs), 1);
-        // A date typed badly in the grid is refused by its cell and changes nothing.
+        // A date typed badly in the grid is named with its column, changes nothing and keeps the
+        // row from being saved until it is corrected.
         const QModelIndex endCell = h.index(h.currentRow(), h.fieldIndex(u"DATE_END"_qs));
         auto *delegate = w.DBGrid1->itemDelegateForColumn(endCell.column());
         QWidget *editor = delegate->createEditor(w.DBGrid1->viewport(), {}, endCell);
         static_cast<QLineEdit *>(editor)->setText(u"31.02.2024 10:00"_qs);
         script.clear();
         delegate->setModelData(editor, &h, endCell);
-        QCOMPARE(script.texts(), QStringList{u"Некорректная дата \"31.02.2024 10:00\""_qs});
+        const QStringList named{u"Некорректная дата \"31.02.2024 10:00\" в поле \"по\"."_qs};
+        QTRY_COMPARE(script.texts(), named);
         QCOMPARE(h.field(u"DATE_END"_qs).toDateTime(), at(9, 8));
+        script.clear();
+        QVERIFY(!w.DBNavigator1->doPost());
+        QCOMPARE(script.texts(), named);
         static_cast<QLineEdit *>(editor)->setText(u"20.05.2024 17:30"_qs);
         delegate->setModelData(editor, &h, endCell);
         delete editor;
@@ -226,14 +232,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         db::DataSet &h = *w.QViewHist;
         const QModelIndex start = h.index(0, h.fieldIndex(u"DATE_START"_qs));
-        struct Shown : personnel::DateDelegate
+        struct Shown : gridkit::DateDelegate
         {
             using DateDelegate::DateDelegate;
             using DateDelegate::initStyleOption;
         };
-        QVERIFY(dynamic_cast<personnel::DateDelegate *>(w.DBGrid1->itemDelegateForIndex(start)));
+        QVERIFY(dynamic_cast<gridkit::DateDelegate *>(w.DBGrid1->itemDelegateForIndex(start)));
         QStyleOptionViewItem shown;
-        Shown(nullptr, true).initStyleOption(&shown, start);
+        Shown(gridkit::DateDelegate::Format::DateTime).initStyleOption(&shown, start);
         QCOMPARE(shown.text, u"01.05.2024 00:00"_qs);
 
         auto typeInto = [&](const QString &field, const QString &text) {

@@ -10,6 +10,8 @@
 #include "personnel/TFNewHist.h"
 #include "PersonnelFixture.h"
 
+#include <QTableView>
+#include <QPushButton>
 #include <QLabel>
 #include <QTableView>
 #include <QtTest>

@@ -16,6 +16,8 @@
 #include "personnel/DateEdit.h"
 #include "db/DataSet.h"
 
+#include <QTableView>
+#include <QPushButton>
 #include <QRadioButton>
 #include "core/Globals.h"
 #include "personnel/PassOps.h"

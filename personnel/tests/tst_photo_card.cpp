@@ -7,6 +7,8 @@
 #include "personnel/TFUserCard.h"
 #include "PersonnelFixture.h"
 
+#include <QTableView>
+#include <QPushButton>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>

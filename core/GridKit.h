@@ -1,0 +1,186 @@
+#pragma once
+
+// The grid kit: what every editable grid over a dataset uses. Cell editors (texts, typed
+// dates, look-ups, check boxes, numbers), the columns a grid shows and keeps showing when its
+// dataset is opened again, Enter in a grid, the focus after an insert and the rows still
+// pending when a window closes.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <QVariant>
+
+class QAbstractItemView;
+class QTableView;
+class QWidget;
+
+namespace db {
+class DataSet;
+}
+
+namespace gridkit {
+
+// ------------------------------------------------------------------ editors
+
+// A text of at most `maxLength` characters; an emptied cell stores NULL.
+class TextDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TextDelegate(int maxLength, QObject *parent = nullptr);
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+private:
+    int m_maxLength;
+};
+
+// A date or date-time typed through an input mask ("__.__.____", "__.__.____ __:__") and shown
+// in the same form, the time also at midnight. An emptied cell stores NULL; a date-time typed
+// without its time is taken at 00:00. A text that is no date (31.02.2026) changes nothing: it is
+// named in a message with the column's title, the cell shows it and reopens with it, and the
+// row stays in edit, refusing to be saved, until it is corrected, emptied or the edit cancelled.
+class DateDelegate : public QStyledItemDelegate
+{
+public:
+    enum class Format {
+        Date,            // dd.MM.yyyy
+        DateTime,        // dd.MM.yyyy hh:mm
+        ShortDateTime,   // dd.MM.yy hh:mm
+    };
+    explicit DateDelegate(Format format = Format::Date, QObject *parent = nullptr);
+    // Shown only: the cell opens no editor.
+    void setReadOnly(bool on) { m_readOnly = on; }
+
+    static QString formatText(Format format);   // "dd.MM.yyyy" ...
+    static QString inputMask(Format format);    // "99.99.9999;_" ...
+    QString text(const QVariant &value) const;  // the value as the cell shows it
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    Format m_format;
+    bool m_readOnly = false;
+};
+
+// A key cell shown by the text of its key and chosen from a drop-down list: either fixed
+// (key, text) pairs or the rows of another dataset (its key field and shown field). With
+// setAllowEmpty the list begins with an empty entry, which stores NULL.
+class LookupDelegate : public QStyledItemDelegate
+{
+public:
+    using Items = QList<QPair<QVariant, QString>>;
+    explicit LookupDelegate(Items items, QObject *parent = nullptr, int visibleRows = 14);
+    LookupDelegate(db::DataSet *source, const QString &keyField, const QString &listField, QObject *parent = nullptr,
+                   int visibleRows = 14);
+    void setItems(Items items) { m_items = std::move(items); }
+    void setAllowEmpty(bool on) { m_allowEmpty = on; }
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+private:
+    Items items() const;
+
+    Items m_items;
+    db::DataSet *m_source = nullptr;
+    QString m_key, m_list;
+    int m_rows;
+    bool m_allowEmpty = false;
+};
+
+// A check box over two values (1 checked, 0 clear unless told otherwise). A click on the box
+// or the space bar on the cell toggles it where the cell is editable.
+class CheckDelegate : public QStyledItemDelegate
+{
+public:
+    explicit CheckDelegate(QObject *parent = nullptr, QVariant on = 1, QVariant off = 0);
+    bool isChecked(const QVariant &value) const;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+private:
+    QVariant m_on, m_off;
+};
+
+// A cell shown as it comes and never typed into (a column read from elsewhere).
+class ShownOnlyDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// A whole number (minutes, days) edited with a spin box over min..max.
+class NumberDelegate : public QStyledItemDelegate
+{
+public:
+    NumberDelegate(int min, int max, QObject *parent = nullptr);
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    int m_min;
+    int m_max;
+};
+
+// ------------------------------------------------------------------ grids and columns
+
+// A grid over a dataset showing only `fields`, in that order, whole rows selected, its current
+// row kept with the dataset's (bindCurrentRow). Read-only grids refuse editing in place; in
+// editable grids Enter never reaches the window while a row is being edited
+// (keepEnterFromUnsavedRow).
+QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields, bool readOnly);
+
+// The columns a grid shows: only `fields`, in that order, each field's delegate (the grid takes
+// it) and width. A dataset knows its columns only once it has been read, so this is applied
+// again whenever the dataset comes with another set of columns (opened after the grid was
+// made, reopened with another select); a reopen with the same columns keeps what the operator
+// or the window changed since (widths, a column hidden by the window). The current cell never
+// rests on a hidden column, where typing would edit a key.
+void showFields(QTableView *grid, db::DataSet *ds, const QStringList &fields,
+                const QList<QPair<QString, QAbstractItemDelegate *>> &delegates = {},
+                const QList<QPair<QString, int>> &widths = {});
+// One field's delegate (the grid takes it) or width, kept the same way.
+void setFieldDelegate(QTableView *grid, db::DataSet *ds, const QString &field, QAbstractItemDelegate *delegate);
+void setFieldWidth(QTableView *grid, db::DataSet *ds, const QString &field, int width);
+
+// Keeps a view's current row and a dataset's current row the same, both ways. The view's
+// model must be set first.
+void bindCurrentRow(QAbstractItemView *view, db::DataSet *ds);
+
+// While a row is being edited, Enter in the grid goes no further, so the window's default
+// button cannot close the window over an unsaved row; the row stays in edit until it is posted.
+void keepEnterFromUnsavedRow(QTableView *grid, db::DataSet *ds);
+// Enter in the grid saves the row being edited and goes no further. With swallowAll, Enter
+// never reaches the window; otherwise Enter on a saved row still presses the default button.
+void postOnEnter(QTableView *grid, db::DataSet *ds, bool swallowAll = false);
+
+// Puts the focus on the first editable cell of the view's current row, in the order the
+// columns are shown, and opens its editor: where the keys typed after an insert belong.
+// False when no cell of the row can be edited.
+bool editFirstCell(QAbstractItemView *view);
+
+// A cell of the view that is still being edited gives its text to the row, as leaving the cell
+// would (a typed date that does not read stays a fault of the row).
+void takeOpenEditor(QAbstractItemView *view);
+
+// The rows still pending in the editable grids of a window that is closing. A new row left as
+// it came (nothing typed into it) is dropped, an edit that changed nothing is ended, any other
+// pending row is saved. False when a row cannot be saved: the row's check or the database said
+// why, the row stays in edit and the window should stay open.
+bool settlePendingRows(QWidget *window);
+
+} // namespace gridkit
