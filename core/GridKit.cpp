@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMap>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -655,6 +656,33 @@ void keepEnterFromUnsavedRow(QTableView *grid, db::DataSet *ds)
     grid->installEventFilter(new EnterPosts(grid, ds, false, false));
 }
 
+namespace {
+
+// The editor of a cell without a delegate of its own. A cell left as it was changes nothing (an
+// untouched new row stays untouched and is not saved empty); an emptied text stores NULL.
+class PlainDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const QVariant old = index.data(Qt::EditRole);
+        if (auto *e = qobject_cast<QLineEdit *>(editor)) {
+            const QString text = e->text();
+            if (text.isEmpty() ? old.isNull() || old.toString().isEmpty() : text == old.toString())
+                return;
+            model->setData(index, text.isEmpty() ? QVariant() : QVariant(text), Qt::EditRole);
+            return;
+        }
+        const QMetaProperty p = editor->metaObject()->userProperty();
+        if (p.isValid() && !old.isNull() && p.read(editor).toString() == old.toString())
+            return;
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
+
+} // namespace
+
 QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields, bool readOnly)
 {
     auto *grid = new QTableView(parent);
@@ -665,6 +693,7 @@ QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
     } else {
+        grid->setItemDelegate(new PlainDelegate(grid));
         keepEnterFromUnsavedRow(grid, ds);
     }
     ColumnKeeper *k = ColumnKeeper::of(grid, ds);
@@ -794,6 +823,88 @@ void takeOpenEditor(QAbstractItemView *view)
     // What the view does when the editor loses the focus, whether or not the window has it.
     Q_EMIT delegate->commitData(editor);
     Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void requireFields(db::DataSet *ds, const QStringList &fields, QWidget *messageParent)
+{
+    QPointer<QWidget> parent(messageParent);
+    ds->addPostCheck([fields, parent](db::DataSet &d) {
+        for (const QString &f : fields) {
+            if (!d.field(f).isNull() && !d.field(f).toString().trimmed().isEmpty())
+                continue;
+            const QString title = d.headerData(d.fieldIndex(f), Qt::Horizontal).toString().simplified();
+            core::showInformation(QStringLiteral("Не заполнено поле \"") + title + QStringLiteral("\"."), parent);
+            return false;
+        }
+        return true;
+    });
+}
+
+void postWhenFocusLeaves(QWidget *panel, db::DataSet *ds)
+{
+    auto inside = [panel](const QWidget *w) { return w && (w == panel || panel->isAncestorOf(w)); };
+    QObject::connect(qApp, &QApplication::focusChanged, panel, [panel, ds, inside](QWidget *old, QWidget *now) {
+        if (!inside(old) || !now || inside(now) || now->window() != panel->window())
+            return;
+        const auto state = ds->state();
+        if (state != db::DataSet::State::Edit && state != db::DataSet::State::Insert)
+            return;
+        for (QAbstractItemView *view : panel->findChildren<QAbstractItemView *>())
+            takeOpenEditor(view);
+        if (auto *view = qobject_cast<QAbstractItemView *>(panel))
+            takeOpenEditor(view);
+        try {
+            ds->post();
+        } catch (const std::exception &e) {
+            core::reportException(e);
+        }
+    });
+}
+
+namespace {
+
+class TabLeaves : public QObject
+{
+public:
+    TabLeaves(QTableView *grid, db::DataSet *ds, QString field, QWidget *next)
+        : QObject(grid)
+        , m_grid(grid)
+        , m_ds(ds)
+        , m_field(std::move(field))
+        , m_next(next)
+    {
+        // The application sees the key before the cell's editor and its delegate do.
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(e)->key() != Qt::Key_Tab)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || !(w == m_grid || m_grid->isAncestorOf(w)) || !m_next)
+            return false;
+        const QModelIndex cur = m_grid->currentIndex();
+        if (!cur.isValid() || cur.column() != m_ds->fieldIndex(m_field))
+            return false;
+        takeOpenEditor(m_grid);
+        m_next->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+
+private:
+    QTableView *m_grid;
+    db::DataSet *m_ds;
+    QString m_field;
+    QPointer<QWidget> m_next;
+};
+
+} // namespace
+
+void tabLeavesAt(QTableView *grid, db::DataSet *ds, const QString &field, QWidget *next)
+{
+    new TabLeaves(grid, ds, field, next);
 }
 
 bool settlePendingRows(QWidget *window)

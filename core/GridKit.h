@@ -177,6 +177,19 @@ bool editFirstCell(QAbstractItemView *view);
 // would (a typed date that does not read stays a fault of the row).
 void takeOpenEditor(QAbstractItemView *view);
 
+// A row of `ds` whose `fields` are not all filled is not saved: the first empty one is named by
+// its column's title ("Не заполнено поле ...") and the row stays in edit.
+void requireFields(db::DataSet *ds, const QStringList &fields, QWidget *messageParent = nullptr);
+
+// When the keyboard focus leaves `panel` (a grid, or a widget holding a grid and its
+// navigator) for another widget of its window, a row of `ds` being edited or inserted is saved.
+// Message boxes and drop-down lists, which are windows of their own, do not count as leaving.
+void postWhenFocusLeaves(QWidget *panel, db::DataSet *ds);
+
+// Tab in the grid's column of `field` (also from its open editor) moves the focus to `next`
+// instead of to the following cell.
+void tabLeavesAt(QTableView *grid, db::DataSet *ds, const QString &field, QWidget *next);
+
 // The rows still pending in the editable grids of a window that is closing. A new row left as
 // it came (nothing typed into it) is dropped, an edit that changed nothing is ended, any other
 // pending row is saved. False when a row cannot be saved: the row's check or the database said

@@ -319,6 +319,13 @@ void CatalogueWindow::BulkCopyClick()
     }
 }
 
+void CatalogueWindow::done(int r)
+{
+    if (!gridkit::settlePendingRows(this))
+        return;
+    QDialog::done(r);
+}
+
 } // namespace personnel
 
 TFSprDep::TFSprDep(QWidget *parent)

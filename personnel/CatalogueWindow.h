@@ -29,6 +29,8 @@ class CatalogueWindow : public QDialog
     Q_OBJECT
 
 public:
+    // Closing saves a row still pending in its grids, or keeps the window open when it cannot.
+    void done(int r) override;
     ~CatalogueWindow() override;
 
     db::DataSet *Q = nullptr;             // QDep or QJob

@@ -194,10 +194,9 @@ void TFHistBrig::afterPost(db::DataSet &ds)
 
 void TFHistBrig::done(int r)
 {
-    if (QWork->state() != db::DataSet::State::Browse && QWork->state() != db::DataSet::State::Inactive) {
-        DBNavigator1->takeOpenEditor();
-        if (!DBNavigator1->doPost())
-            return;   // the checks refused it: the window stays
-    }
+    // A row added and left as it came goes without a word; one begun and unfinished keeps the
+    // window open with what is missing.
+    if (!gridkit::settlePendingRows(this))
+        return;
     QDialog::done(r);
 }

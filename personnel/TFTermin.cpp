@@ -102,6 +102,9 @@ TFTermin::TFTermin(QWidget *parent)
                              {QStringLiteral("TABN"), QStringLiteral("FIO"), QStringLiteral("EXPDATETIME"),
                               QStringLiteral("LEVEL_KD"), QStringLiteral("DEPAR")},
                              true);
+    // The moment a pass ends, with its time also at midnight.
+    gridkit::setFieldDelegate(DBGridU, QTerm, QStringLiteral("EXPDATETIME"),
+                              new gridkit::DateDelegate(gridkit::DateDelegate::Format::DateTime));
     DBGridU->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto *unCheck = new QAction(QStringLiteral("Отменить выделение"), DBGridU);
     unCheck->setObjectName(QStringLiteral("NUnCheck"));

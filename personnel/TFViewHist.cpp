@@ -216,19 +216,9 @@ bool TFViewHist::QViewHistBeforePost(db::DataSet &ds)
 
 void TFViewHist::done(int r)
 {
-    DBNavigator1->takeOpenEditor();
-    const auto state = QViewHist->state();
-    // A row added and left as it came (nothing typed into it) goes without a word.
-    if (state == db::DataSet::State::Insert) {
-        bool untouched = QViewHist->field(QStringLiteral("FIO_OPER")).toString() == GOperNick;
-        for (const QString &f : {kCliN, kSts, kStart, kEnd, QStringLiteral("REASON"), kOperEnd})
-            untouched = untouched && QViewHist->field(f).isNull();
-        if (untouched)
-            QViewHist->cancel();
-    }
-    if (QViewHist->state() == db::DataSet::State::Edit || QViewHist->state() == db::DataSet::State::Insert) {
-        if (!DBNavigator1->doPost())
-            return;
-    }
+    // A row added and left as it came goes without a word; one begun and unfinished keeps the
+    // window open with what is missing.
+    if (!gridkit::settlePendingRows(this))
+        return;
     QDialog::done(r);
 }

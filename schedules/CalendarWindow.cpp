@@ -78,4 +78,11 @@ void CalendarWindow::build(const QStringList &fields, bool canEdit,
     }
 }
 
+void CalendarWindow::done(int r)
+{
+    if (!gridkit::settlePendingRows(this))
+        return;
+    QDialog::done(r);
+}
+
 } // namespace schedules

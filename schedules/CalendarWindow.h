@@ -28,6 +28,8 @@ class CalendarWindow : public QDialog
     Q_OBJECT
 
 public:
+    // Closing saves a row still pending in its grids, or keeps the window open when it cannot.
+    void done(int r) override;
     db::DataSet *dataset() const { return m_ds; }
     QTableView *DBGrid = nullptr;
     core::DbNavigator *DBNavigator = nullptr;

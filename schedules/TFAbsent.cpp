@@ -179,3 +179,10 @@ void TFAbsent::NDelClick()
         return;
     DBNavigator1->doDelete();
 }
+
+void TFAbsent::done(int r)
+{
+    if (!gridkit::settlePendingRows(this))
+        return;
+    QDialog::done(r);
+}

@@ -21,6 +21,8 @@ class TFAbsent : public QDialog
     Q_OBJECT
 
 public:
+    // Closing saves a row still pending in its grids, or keeps the window open when it cannot.
+    void done(int r) override;
     explicit TFAbsent(QWidget *parent = nullptr);
     ~TFAbsent() override;
 

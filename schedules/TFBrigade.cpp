@@ -115,6 +115,7 @@ TFBrigade::TFBrigade(QWidget *parent)
     DBGridBr = gridkit::makeGrid(mid, QBrigDep, {kKod, kNaim}, !m_canEdit);
     gridkit::postOnEnter(DBGridBr, QBrigDep, true);
     DBGridBr->setObjectName(QStringLiteral("DBGridBr"));
+    gridkit::postWhenFocusLeaves(mid, QBrigDep);
     connect(DBGridBr->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const QString name = QBrigDep->fieldNames().value(column);
         if (!QBrigDep->isOpen() || (name != kKod && name != kNaim))
@@ -406,4 +407,11 @@ void TFBrigade::NFBrigClick()
     } catch (const std::exception &e) {
         core::reportException(e);
     }
+}
+
+void TFBrigade::done(int r)
+{
+    if (!gridkit::settlePendingRows(this))
+        return;
+    QDialog::done(r);
 }

@@ -26,6 +26,8 @@ class TFBrigade : public QDialog
     Q_OBJECT
 
 public:
+    // Closing saves a row still pending in its grids, or keeps the window open when it cannot.
+    void done(int r) override;
     explicit TFBrigade(QWidget *parent = nullptr);
     ~TFBrigade() override;
 

@@ -98,6 +98,7 @@ TFCliGr::TFCliGr(QWidget *parent)
     leftLay->addWidget(panelGr);
     leftLay->addWidget(DBNavigator1);
     leftLay->addWidget(DBGridGr, 1);
+    gridkit::postWhenFocusLeaves(left, QGroup);
 
     // Right: the members.
     auto *right = new QWidget(this);
@@ -285,4 +286,11 @@ void TFCliGr::SBFindClick()
     if (!found)
         core::showInformation(QStringLiteral("Сотрудник не найден!"), this);
     DBGridEh1->setFocus();
+}
+
+void TFCliGr::done(int r)
+{
+    if (!gridkit::settlePendingRows(this))
+        return;
+    QDialog::done(r);
 }

@@ -24,6 +24,8 @@ class TFCliGr : public QDialog
     Q_OBJECT
 
 public:
+    // Closing saves a row still pending in its grids, or keeps the window open when it cannot.
+    void done(int r) override;
     explicit TFCliGr(QWidget *parent = nullptr);
     ~TFCliGr() override;
 

@@ -446,3 +446,10 @@ void TFCliToBr::SBRefreshClick()
         core::reportException(e);
     }
 }
+
+void TFCliToBr::done(int r)
+{
+    if (!gridkit::settlePendingRows(this))
+        return;
+    QDialog::done(r);
+}

@@ -147,3 +147,10 @@ void TFEdLPass::readPasses(const QDate &date)
         core::reportException(e);
     }
 }
+
+void TFEdLPass::done(int r)
+{
+    if (!gridkit::settlePendingRows(this))
+        return;
+    QDialog::done(r);
+}

@@ -1,5 +1,6 @@
 #include "schedules/TFEdOver.h"
 
+#include "core/GridKit.h"
 #include "core/DbNavigator.h"
 #include "core/ErrorReport.h"
 #include "core/Help.h"
@@ -133,4 +134,11 @@ void TFEdOver::fieldChanged(const QString &field)
         if (b.isValid() && e.isValid() && b > e)
             QOver->setField(QStringLiteral("DATEND"), type == QLatin1String("0") && working ? day->row.start : b);
     }
+}
+
+void TFEdOver::done(int r)
+{
+    if (!gridkit::settlePendingRows(this))
+        return;
+    QDialog::done(r);
 }

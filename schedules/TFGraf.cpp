@@ -203,8 +203,7 @@ TFGraf::TFGraf(QWidget *parent)
     DBGridGraf = gridkit::makeGrid(this, QGraf, grFields, true);
     DBGridGraf->setObjectName(QStringLiteral("DBGridGraf"));
     gridkit::showFields(DBGridGraf, QGraf, grFields,
-               {{QStringLiteral("FLOAT_DIN"),
-                 new gridkit::LookupDelegate({{1, QStringLiteral("Да")}, {0, QStringLiteral("Нет")}}, nullptr)}},
+               {{QStringLiteral("FLOAT_DIN"), new gridkit::CheckDelegate}},
                {{kDat, 260}, {QStringLiteral("FLOAT_DIN"), 170}});
     const QStringList ttFields{QStringLiteral("NUM"), QStringLiteral("TIME_I"), QStringLiteral("TIME_OUT"),
                                QStringLiteral("TIME_DIN1"), QStringLiteral("TIME_DIN2"), QStringLiteral("DUR"),

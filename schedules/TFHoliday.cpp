@@ -13,6 +13,7 @@ TFHoliday::TFHoliday(QWidget *parent)
     : CalendarWindow(parent, QStringLiteral("FHoliday"), QStringLiteral("Праздники"), 124)
 {
     QWork = makeDataSet(QStringLiteral("QWork"));
+    gridkit::requireFields(QWork, {QStringLiteral("D"), QStringLiteral("M")}, this);
     QWork->setSelectSql(QStringLiteral("select N, M, D, OPIS from HLDTAB\norder by M, D"));
     // N comes from the generator the database's own insert trigger draws from.
     QWork->setGenerator(QStringLiteral("GEN_HLDTAB"), QStringLiteral("N"));

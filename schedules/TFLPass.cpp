@@ -254,3 +254,10 @@ void TFLPass::NFUvClick()
             break;
         }
 }
+
+void TFLPass::done(int r)
+{
+    if (!gridkit::settlePendingRows(this))
+        return;
+    QDialog::done(r);
+}

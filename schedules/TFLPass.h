@@ -22,6 +22,8 @@ class TFLPass : public QDialog
     Q_OBJECT
 
 public:
+    // Closing saves a row still pending in its grids, or keeps the window open when it cannot.
+    void done(int r) override;
     explicit TFLPass(QWidget *parent = nullptr);
     ~TFLPass() override;
 

@@ -1,5 +1,6 @@
 #include "schedules/TFOverTime.h"
 
+#include "core/GridKit.h"
 #include "common/Clock.h"
 #include "core/DbNavigator.h"
 #include "core/ErrorReport.h"
@@ -170,4 +171,11 @@ void TFOverTime::NFUvClick()
             QOver->setCurrentRow(i);
             break;
         }
+}
+
+void TFOverTime::done(int r)
+{
+    if (!gridkit::settlePendingRows(this))
+        return;
+    QDialog::done(r);
 }

@@ -258,8 +258,7 @@ TFShabl::TFShabl(QWidget *parent)
     gridkit::postOnEnter(GridSm, QShSmen, true);
     GridSm->setObjectName(QStringLiteral("GridSm"));
     gridkit::showFields(GridSm, QShSmen, smFields,
-               {{QStringLiteral("FLOAT_DIN"),
-                 new gridkit::LookupDelegate({{1, QStringLiteral("Да")}, {0, QStringLiteral("Нет")}}, nullptr)}},
+               {{QStringLiteral("FLOAT_DIN"), new gridkit::CheckDelegate}},
                {{kNaim, 200}});
     const QStringList fFields{QStringLiteral("NUM"), kTimes[0], kTimes[1], QStringLiteral("TIME_OUT"), kTimes[2],
                               kTimes[3], QStringLiteral("DUR")};
@@ -284,6 +283,11 @@ TFShabl::TFShabl(QWidget *parent)
                            return l;
                        }, nullptr)});
     gridkit::showFields(GridShF, QShField, fFields, fDelegates);
+    // Leaving a list saves its pending row; Tab in the last tolerance goes on to the shifts.
+    gridkit::postWhenFocusLeaves(GridSh, QShabl);
+    gridkit::postWhenFocusLeaves(GridSm, QShSmen);
+    gridkit::postWhenFocusLeaves(GridShF, QShField);
+    gridkit::tabLeavesAt(GridSh, QShabl, QStringLiteral("MAX_AB"), GridSm);
     GridShF->setVisible(false);
 
     NavSh = new core::DbNavigator(QShabl, core::DbNavigator::First | core::DbNavigator::Last | core::DbNavigator::Insert
@@ -460,4 +464,11 @@ void TFShabl::SBCopyClick()
         core::reportException(e);
     }
     QShField->reopen();
+}
+
+void TFShabl::done(int r)
+{
+    if (!gridkit::settlePendingRows(this))
+        return;
+    QDialog::done(r);
 }

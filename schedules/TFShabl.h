@@ -23,6 +23,8 @@ class TFShabl : public QDialog
     Q_OBJECT
 
 public:
+    // Closing saves a row still pending in its grids, or keeps the window open when it cannot.
+    void done(int r) override;
     explicit TFShabl(QWidget *parent = nullptr);
     ~TFShabl() override;
 

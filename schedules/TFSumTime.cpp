@@ -11,6 +11,7 @@ TFSumTime::TFSumTime(QWidget *parent)
     : CalendarWindow(parent, QStringLiteral("FSumTime"), QStringLiteral("Переход на летнее/зимнее  время"), 127)
 {
     QSTime = makeDataSet(QStringLiteral("QSTime"));
+    gridkit::requireFields(QSTime, {QStringLiteral("DAT"), QStringLiteral("UPDOWN")}, this);
     QSTime->setSelectSql(QStringLiteral("select DAT, UPDOWN from SUMMERTIME\norder by DAT"));
     QSTime->setInsertSql(QStringLiteral("insert into SUMMERTIME (DAT, UPDOWN) values (:DAT, :UPDOWN)"));
     QSTime->setUpdateSql(QStringLiteral("update SUMMERTIME set DAT = :DAT, UPDOWN = :UPDOWN where DAT = :OLD_DAT"));

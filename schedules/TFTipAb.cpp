@@ -276,3 +276,10 @@ void TFTipAb::NClearClick()
         core::reportException(e);
     }
 }
+
+void TFTipAb::done(int r)
+{
+    if (!gridkit::settlePendingRows(this))
+        return;
+    QDialog::done(r);
+}

@@ -1,0 +1,237 @@
+// The grid kit in the schedule windows: typed dates, the focus after an insert, the rows still
+// pending when a window closes, the floating-lunch check box, Tab out of the templates.
+#include "common/TypedDate.h"
+#include "core/DbNavigator.h"
+#include "core/GridKit.h"
+#include "core/Messages.h"
+#include "db/DataSet.h"
+#include "schedules/TFCliGr.h"
+#include "schedules/TFHoliday.h"
+#include "schedules/TFShabl.h"
+#include "schedules/TFWEnd.h"
+#include "ScheduleSeed.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using schedtest::Office;
+
+namespace {
+
+// Shows the window and makes it the active one, so that focus and keys behave as on screen.
+void showActive(QWidget &w)
+{
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+}
+
+void clickInsert(core::DbNavigator *nav)
+{
+    QTest::mouseClick(nav->button(core::DbNavigator::Insert), Qt::LeftButton);
+}
+
+} // namespace
+
+class TstSchedGrids : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typedDate_data();
+    void typedDate();
+    void insertFocusesTheNewRow();
+    void badTypedDateKeepsTheRow();
+    void closingSettlesPendingRows();
+    void templatesTabAndCheckBox();
+};
+
+void TstSchedGrids::typedDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("withTime");
+    QTest::addColumn<QDateTime>("expected");
+    QTest::addColumn<int>("status");   // common::TypedStatus
+    const auto valid = int(common::TypedStatus::Valid), invalid = int(common::TypedStatus::Invalid),
+               empty = int(common::TypedStatus::Empty);
+    const QDateTime jan8(QDate(2027, 1, 8), QTime(0, 0));
+    QTest::newRow("masked date") << u"08.01.2027"_qs << false << jan8 << valid;
+    QTest::newRow("bare digits") << u"08012027"_qs << false << jan8 << valid;
+    QTest::newRow("slashes, short year") << u"8/1/27"_qs << false << jan8 << valid;
+    QTest::newRow("no 31 February") << u"31.02.2026"_qs << false << QDateTime() << invalid;
+    QTest::newRow("half typed") << u"08.1_.____"_qs << false << QDateTime() << invalid;
+    QTest::newRow("untouched mask") << u"__.__.____"_qs << false << QDateTime() << empty;
+    QTest::newRow("date-time, short year") << u"08.01.27 13:45"_qs << true << QDateTime(QDate(2027, 1, 8), QTime(13, 45))
+                                           << valid;
+    QTest::newRow("time left to the mask") << u"08.01.2027 __:__"_qs << true << jan8 << valid;
+    QTest::newRow("minute 61") << u"08.01.2027 10:61"_qs << true << QDateTime() << invalid;
+    QTest::newRow("time without date") << u"__.__.____ 10:00"_qs << true << QDateTime() << invalid;
+}
+
+void TstSchedGrids::typedDate()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, withTime);
+    QFETCH(QDateTime, expected);
+    QFETCH(int, status);
+    const common::TypedDate r = withTime ? common::readTypedDateTime(text) : common::readTypedDate(text);
+    QCOMPARE(int(r.status), status);
+    QCOMPARE(r.value, expected);
+}
+
+// "Добавить группу", then the name typed at once: it lands in the new row, the space does not
+// press the button again, and no nameless group is stored.
+void TstSchedGrids::insertFocusesTheNewRow()
+{
+    Office o;
+    core::MessageScript script;
+    TFCliGr w;
+    showActive(w);
+    clickInsert(w.DBNavigator1);
+    QCOMPARE(w.QGroup->state(), db::DataSet::State::Insert);
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY2(editor, "the focus should be in the new row's name");
+    QTest::keyClicks(editor, u"Brigada A"_qs);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(editor.isNull());
+    QTest::keyClick(w.DBGridGr, Qt::Key_Return);
+    QCOMPARE(w.QGroup->state(), db::DataSet::State::Browse);
+    QCOMPARE(o.scalar(u"select list(coalesce(NAIM, '<пусто>'), '|') from CLIGROUP"_qs).toString(), u"Brigada A"_qs);
+
+    // Insert pressed twice: the untouched first row is dropped, not stored empty.
+    clickInsert(w.DBNavigator1);
+    clickInsert(w.DBNavigator1);
+    QVERIFY(w.QGroup->state() == db::DataSet::State::Insert);
+    QVERIFY(gridkit::settlePendingRows(&w));
+    QCOMPARE(o.scalar(u"select count(*) from CLIGROUP"_qs).toInt(), 1);
+}
+
+// 31.02.2026 typed as an extra day off: the mask is the date mask, the message names the field,
+// the row stays in edit and cannot be saved or left by closing; corrected, it is stored.
+void TstSchedGrids::badTypedDateKeepsTheRow()
+{
+    Office o;
+    core::MessageScript script;
+    TFWEnd w;
+    showActive(w);
+    clickInsert(w.DBNavigator);
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->inputMask(), u"99.99.9999;_"_qs);
+    QVERIFY(editor->placeholderText().isEmpty());
+    QTest::keyClicks(editor, u"31022026"_qs);
+    QTest::keyClick(editor, Qt::Key_Return);
+    const QStringList named{u"Некорректная дата \"31.02.2026\" в поле \"Дата нового выходного дня\"."_qs};
+    QTRY_COMPARE(script.texts(), named);
+    QCOMPARE(w.QWEnd->state(), db::DataSet::State::Insert);
+    // Back in the cell with what was typed.
+    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QCOMPARE(editor->text(), u"31.02.2026"_qs);
+
+    script.clear();
+    w.reject();
+    QVERIFY(w.isVisible());
+    QCOMPARE(script.texts(), named);
+    QCOMPARE(o.scalar(u"select count(*) from NEWWEEKEND"_qs).toInt(), 0);
+
+    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    editor->selectAll();
+    QTest::keyClicks(editor, u"08012027"_qs);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    w.reject();
+    QVERIFY(!w.isVisible());
+    QCOMPARE(o.scalar(u"select count(*) from NEWWEEKEND where DAT = '08.01.2027'"_qs).toInt(), 1);
+}
+
+// "Выход" over a pending row: typed and left, it is saved; added and left untouched, it goes;
+// missing what it needs, the window stays open and says what.
+void TstSchedGrids::closingSettlesPendingRows()
+{
+    Office o;
+    core::MessageScript script;
+    {
+        TFHoliday w;
+        showActive(w);
+        w.QWork->append();
+        w.QWork->setField(u"D"_qs, 9);
+        w.QWork->setField(u"M"_qs, 5);
+        w.QWork->setField(u"OPIS"_qs, u"День Победы"_qs);
+        w.reject();
+        QVERIFY(!w.isVisible());
+    }
+    QCOMPARE(o.scalar(u"select OPIS from HLDTAB where M = 5 and D = 9"_qs).toString(), u"День Победы"_qs);
+    {
+        TFHoliday w;
+        showActive(w);
+        w.QWork->append();
+        w.reject();
+        QVERIFY(!w.isVisible());
+        QVERIFY(script.texts().isEmpty());
+
+        showActive(w);
+        w.QWork->append();
+        w.QWork->setField(u"OPIS"_qs, u"Без даты"_qs);
+        w.reject();
+        QVERIFY(w.isVisible());
+        QCOMPARE(script.texts(), QStringList{u"Не заполнено поле \"День\"."_qs});
+        QCOMPARE(w.QWork->state(), db::DataSet::State::Insert);
+    }
+    QCOMPARE(o.scalar(u"select count(*) from HLDTAB"_qs).toInt(), 1);
+}
+
+// Templates: a new shift named at once after "Добавить смену" gets that name, not the template;
+// Tab in the longest-absence column goes on to the shifts, saving the template; the floating
+// lunch is a check box toggled by the space bar.
+void TstSchedGrids::templatesTabAndCheckBox()
+{
+    Office o;
+    schedtest::addTemplate(o, 1, 7);
+    core::MessageScript script;
+    TFShabl w;
+    showActive(w);
+    const QString tplName = w.QShabl->field(u"NAIM_K"_qs).toString();
+
+    clickInsert(w.NavSm);
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor && w.GridSm->isAncestorOf(editor));
+    QTest::keyClicks(editor, u"Vecher"_qs);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(editor.isNull());
+    QTest::keyClick(w.GridSm, Qt::Key_Return);
+    QCOMPARE(w.QShSmen->state(), db::DataSet::State::Browse);
+    QCOMPARE(o.scalar(u"select count(*) from SMENA where NAIM_K = 'Vecher'"_qs).toInt(), 1);
+    QCOMPARE(o.scalar(u"select NAIM_K from SHABL where CODE = 1"_qs).toString(), tplName);
+
+    // The floating lunch of the new shift, by the space bar on its cell.
+    const int floatCol = w.QShSmen->fieldIndex(u"FLOAT_DIN"_qs);
+    QVERIFY(dynamic_cast<gridkit::CheckDelegate *>(w.GridSm->itemDelegateForColumn(floatCol)));
+    w.GridSm->setFocus();
+    w.GridSm->setCurrentIndex(w.QShSmen->index(w.QShSmen->currentRow(), floatCol));
+    QTest::keyClick(w.GridSm, Qt::Key_Space);
+    QTest::keyClick(w.GridSm, Qt::Key_Return);
+    QCOMPARE(o.scalar(u"select FLOAT_DIN from SMENA where NAIM_K = 'Vecher'"_qs).toInt(), 1);
+
+    // Tab in MAX_AB of an edited template: to the shifts, the template saved on the way.
+    w.GridSh->setFocus();
+    const QModelIndex maxAb = w.QShabl->index(w.QShabl->currentRow(), w.QShabl->fieldIndex(u"MAX_AB"_qs));
+    w.GridSh->setCurrentIndex(maxAb);
+    w.GridSh->edit(maxAb);
+    QWidget *spin = QApplication::focusWidget();
+    QVERIFY(spin && w.GridSh->isAncestorOf(spin));
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, u"42"_qs);
+    QTest::keyClick(spin, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.GridSm));
+    QCOMPARE(w.QShabl->state(), db::DataSet::State::Browse);
+    QCOMPARE(o.scalar(u"select MAX_AB from SHABL where CODE = 1"_qs).toInt(), 42);
+}
+
+QTEST_MAIN(TstSchedGrids)
+#include "tst_sched_grids.moc"
