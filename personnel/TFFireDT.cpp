@@ -3,7 +3,7 @@
 #include "common/Clock.h"
 #include "core/Messages.h"
 #include "core/WindowParts.h"
-#include "personnel/DateEdit.h"
+#include "core/DateEdit.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -16,7 +16,7 @@ TFFireDT::TFFireDT(QWidget *parent)
 {
     setObjectName(QStringLiteral("FFireDT"));
     setWindowTitle(QStringLiteral("Увольнение сотрудника"));
-    DE1 = new personnel::DateEdit(this);
+    DE1 = new core::DateEdit(this);
     DE1->setObjectName(QStringLiteral("DE1"));
     DE1->setDate(common::now().date());
     Edit1 = new QLineEdit(this);

@@ -6,7 +6,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace personnel {
+namespace core {
 class DateEdit;
 }
 
@@ -19,7 +19,7 @@ class TFFireDT : public QDialog
 public:
     explicit TFFireDT(QWidget *parent = nullptr);
 
-    personnel::DateEdit *DE1 = nullptr;
+    core::DateEdit *DE1 = nullptr;
     QLineEdit *Edit1 = nullptr;
     QLabel *LDat = nullptr;
     QPushButton *bbDoIt = nullptr;

@@ -2,7 +2,7 @@
 
 #include "common/Clock.h"
 #include "core/WindowParts.h"
-#include "personnel/DateEdit.h"
+#include "core/DateEdit.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -19,7 +19,7 @@ TFGetCard::TFGetCard(QWidget *parent)
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
-    DEDat = new personnel::DateEdit(this);
+    DEDat = new core::DateEdit(this);
     DEDat->setObjectName(QStringLiteral("DEDat"));
     DEDat->setDate(common::now().date());
     SpinLevel = new QSpinBox(this);

@@ -7,7 +7,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 
-namespace personnel {
+namespace core {
 class DateEdit;
 }
 
@@ -21,7 +21,7 @@ public:
     explicit TFGetCard(QWidget *parent = nullptr);
 
     QLabel *Label1 = nullptr;
-    personnel::DateEdit *DEDat = nullptr;
+    core::DateEdit *DEDat = nullptr;
     QSpinBox *SpinLevel = nullptr;
     QLabel *LRes = nullptr;
     QComboBox *ComboRes = nullptr;   // "неисправность" (0), "утеря" (1)

@@ -8,7 +8,7 @@
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "db/Transaction.h"
-#include "personnel/DateEdit.h"
+#include "core/DateEdit.h"
 #include "core/GridKit.h"
 #include "personnel/ServiceHistory.h"
 #include "personnel/TFFireDT.h"

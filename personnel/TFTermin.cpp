@@ -14,7 +14,7 @@
 #include "db/DataSet.h"
 #include "db/Transaction.h"
 #include "personnel/CardLists.h"
-#include "personnel/DateEdit.h"
+#include "core/DateEdit.h"
 #include "personnel/PassOps.h"
 #include "db/FullName.h"
 
@@ -40,7 +40,7 @@ TFParTermin::TFParTermin(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Увеличение срока действия карт"));
-    DE1 = new DateEdit(this);
+    DE1 = new core::DateEdit(this);
     DE1->setDate(common::now().date().addDays(365));
     ChBlock = new QCheckBox(QStringLiteral("Разблокировать заблокированные карты"), this);
     ChBlock->setChecked(true);

@@ -12,7 +12,7 @@ class QPushButton;
 namespace db {
 class DataSet;
 }
-namespace personnel {
+namespace core {
 class DateEdit;
 }
 
@@ -23,7 +23,7 @@ class TFParTermin : public QDialog
 
 public:
     explicit TFParTermin(QWidget *parent = nullptr);
-    personnel::DateEdit *DE1 = nullptr;
+    core::DateEdit *DE1 = nullptr;
     QCheckBox *ChBlock = nullptr;
     void BBDoItClick();
 };

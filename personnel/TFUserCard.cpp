@@ -12,7 +12,7 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "personnel/CatalogueWindow.h"
-#include "personnel/DateEdit.h"
+#include "core/DateEdit.h"
 #include "personnel/EmployeeSave.h"
 #include "personnel/EmployeeWindows.h"
 #include "personnel/PassOps.h"
@@ -37,7 +37,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using personnel::DateEdit;
 namespace passes = personnel::passes;
 
 namespace {
@@ -77,7 +76,7 @@ TFUserCard::TFUserCard(QWidget *parent)
     EF_Name = lineEdit(this, QStringLiteral("EF_Name"), 64);
     ES_Name = lineEdit(this, QStringLiteral("ES_Name"), 64);
     EM_Name = lineEdit(this, QStringLiteral("EM_Name"), 64);
-    DEBrs = new DateEdit(this);
+    DEBrs = new core::DateEdit(this);
     DEBrs->setObjectName(QStringLiteral("DEBrs"));
     ComboDep = new QComboBox(this);
     ComboDep->setObjectName(QStringLiteral("ComboDep"));
@@ -98,7 +97,7 @@ TFUserCard::TFUserCard(QWidget *parent)
     ERt = lineEdit(this, QStringLiteral("ERt"), 10);
     EMt = lineEdit(this, QStringLiteral("EMt"), 20);
     ESerNum = lineEdit(this, QStringLiteral("ESerNum"), 50);
-    DEIsDat = new DateEdit(this);
+    DEIsDat = new core::DateEdit(this);
     DEIsDat->setObjectName(QStringLiteral("DEIsDat"));
     REIssued = textEdit(this, QStringLiteral("REIssued"));
     REReg = textEdit(this, QStringLiteral("REReg"));
@@ -151,7 +150,7 @@ TFUserCard::TFUserCard(QWidget *parent)
     ECHex->setReadOnly(true);
     ECDec = lineEdit(GBPass, QStringLiteral("ECDec"), 11);
     ECDec->setReadOnly(true);
-    DEGet = new DateEdit(GBPass);
+    DEGet = new core::DateEdit(GBPass);
     DEGet->setObjectName(QStringLiteral("DEGet"));
     SpinLost = new QSpinBox(GBPass);
     SpinLost->setObjectName(QStringLiteral("SpinLost"));
@@ -161,7 +160,7 @@ TFUserCard::TFUserCard(QWidget *parent)
     SpinLevel = new QSpinBox(GBPass);
     SpinLevel->setObjectName(QStringLiteral("SpinLevel"));
     SpinLevel->setRange(1, 32);
-    DEExp = new DateEdit(GBPass);
+    DEExp = new core::DateEdit(GBPass);
     DEExp->setObjectName(QStringLiteral("DEExp"));
     METime = new QLineEdit(GBPass);
     METime->setObjectName(QStringLiteral("METime"));
@@ -588,7 +587,7 @@ bool TFUserCard::checkInput()
         core::showWarning(QStringLiteral("Подразделение не указано! Запись не возможна."), this);
         return false;
     }
-    for (DateEdit *d : {DEBrs, DEIsDat, DEGet, DEExp}) {
+    for (core::DateEdit *d : {DEBrs, DEIsDat, DEGet, DEExp}) {
         if (!d->isValidOrBlank()) {
             core::showError(QStringLiteral("Некорректная дата \"") + d->text() + QLatin1Char('"'), this);
             d->setFocus();

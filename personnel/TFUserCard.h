@@ -23,8 +23,10 @@ class DataSet;
 class Query;
 class Transaction;
 }
-namespace personnel {
+namespace core {
 class DateEdit;
+}
+namespace personnel {
 namespace employee {
 struct Person;
 }
@@ -54,7 +56,7 @@ public:
     QComboBox *ComboTip = nullptr;
     QLineEdit *ETabN = nullptr;
     QLineEdit *EF_Name = nullptr, *ES_Name = nullptr, *EM_Name = nullptr;
-    personnel::DateEdit *DEBrs = nullptr;
+    core::DateEdit *DEBrs = nullptr;
     QComboBox *ComboDep = nullptr;
     QToolButton *SBFindDep = nullptr;
     QComboBox *ComboJob = nullptr;
@@ -62,7 +64,7 @@ public:
     QPlainTextEdit *REAddr = nullptr;
     QLineEdit *EDt = nullptr, *ERt = nullptr, *EMt = nullptr;
     QLineEdit *ESerNum = nullptr;
-    personnel::DateEdit *DEIsDat = nullptr;
+    core::DateEdit *DEIsDat = nullptr;
     QPlainTextEdit *REIssued = nullptr;
     QPlainTextEdit *REReg = nullptr;
     QCheckBox *ChVIP = nullptr;
@@ -76,10 +78,10 @@ public:
     QGroupBox *GBPass = nullptr;
     QComboBox *ComboStatus = nullptr;
     QLineEdit *ECHex = nullptr, *ECDec = nullptr;
-    personnel::DateEdit *DEGet = nullptr;
+    core::DateEdit *DEGet = nullptr;
     QSpinBox *SpinLost = nullptr;
     QSpinBox *SpinLevel = nullptr;
-    personnel::DateEdit *DEExp = nullptr;
+    core::DateEdit *DEExp = nullptr;
     QLineEdit *METime = nullptr;
     QPushButton *BBHist = nullptr, *BBBlock = nullptr;
     QGroupBox *GBReader = nullptr;

@@ -12,7 +12,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
-#include "personnel/DateEdit.h"
+#include "core/DateEdit.h"
 #include "personnel/PassOps.h"
 #include "personnel/ReaderPolling.h"
 #include "personnel/TFGetCard.h"

@@ -1,6 +1,6 @@
 #include "schedules/TFMoveHol.h"
 
-#include "common/Clock.h"
+#include "core/DateEdit.h"
 #include "core/Help.h"
 #include "core/Messages.h"
 #include "core/TFErrList.h"
@@ -9,7 +9,6 @@
 #include "core/WindowParts.h"
 #include "schedules/Maintenance.h"
 
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -23,14 +22,11 @@ TFMoveHol::TFMoveHol(QWidget *parent)
     setObjectName(QStringLiteral("FMoveHol"));
     setWindowTitle(QStringLiteral("Перенос выходных"));
     core::setHelpContext(this, 125);
-    DE1 = new QDateEdit(common::now().date(), this);
+    // Both dates start empty: the timekeeper types the two days that trade places.
+    DE1 = new core::DateEdit(this);
     DE1->setObjectName(QStringLiteral("DE1"));
-    DE2 = new QDateEdit(common::now().date(), this);
+    DE2 = new core::DateEdit(this);
     DE2->setObjectName(QStringLiteral("DE2"));
-    for (QDateEdit *e : {DE1, DE2}) {
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        e->setCalendarPopup(true);
-    }
     BBDoIt = core::makeButton(this, QStringLiteral("BBDoIt"), QStringLiteral("Выполнить"), true);
     BBStop = core::makeButton(this, QStringLiteral("BBStop"), QStringLiteral("Выход"));
     auto *row = new QHBoxLayout;
@@ -49,9 +45,16 @@ void TFMoveHol::BBDoItClick()
 {
     const QDate d1 = DE1->date();
     const QDate d2 = DE2->date();
-    if (!d1.isValid() || !d2.isValid()) {
+    if (DE1->isBlank() || DE2->isBlank()) {
         core::showError(QStringLiteral("Укажите даты"), this);
         return;
+    }
+    for (core::DateEdit *e : {DE1, DE2}) {
+        if (!e->date().isValid()) {
+            core::showError(QStringLiteral("Некорректная дата \"") + e->text() + QLatin1Char('"'), this);
+            e->setFocus();
+            return;
+        }
     }
     if (d1 == d2) {
         core::showError(QStringLiteral("Укажите две разные даты!"), this);

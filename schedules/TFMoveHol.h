@@ -2,8 +2,11 @@
 
 #include <QDialog>
 
-class QDateEdit;
 class QPushButton;
+
+namespace core {
+class DateEdit;
+}
 
 // "Перенос выходных": the day rows of two dates change places for every employee.
 class TFMoveHol : public QDialog
@@ -12,8 +15,8 @@ class TFMoveHol : public QDialog
 
 public:
     explicit TFMoveHol(QWidget *parent = nullptr);
-    QDateEdit *DE1 = nullptr;
-    QDateEdit *DE2 = nullptr;
+    core::DateEdit *DE1 = nullptr;
+    core::DateEdit *DE2 = nullptr;
     QPushButton *BBDoIt = nullptr;
     QPushButton *BBStop = nullptr;
     void BBDoItClick();

@@ -5,7 +5,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
-#include "personnel/DateEdit.h"
+#include "core/DateEdit.h"
 #include "personnel/TFFireDT.h"
 #include "personnel/TFNewHist.h"
 #include "personnel/TFUserCard.h"

@@ -13,7 +13,7 @@
 #include "personnel/TFFreeCard.h"
 #include "personnel/TFRegCard.h"
 #include "personnel/TFTermin.h"
-#include "personnel/DateEdit.h"
+#include "core/DateEdit.h"
 #include "db/DataSet.h"
 
 #include <QTableView>

@@ -6,7 +6,9 @@
 #include "core/Messages.h"
 #include "db/DataSet.h"
 #include "schedules/TFCliGr.h"
+#include "core/DateEdit.h"
 #include "schedules/TFHoliday.h"
+#include "schedules/TFMoveHol.h"
 #include "schedules/TFShabl.h"
 #include "schedules/TFWEnd.h"
 #include "ScheduleSeed.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -48,6 +51,7 @@ private Q_SLOTS:
     void badTypedDateKeepsTheRow();
     void closingSettlesPendingRows();
     void templatesTabAndCheckBox();
+    void moveDaysOffAsksForBothDates();
 };
 
 void TstSchedGrids::typedDate_data()
@@ -231,6 +235,44 @@ void TstSchedGrids::templatesTabAndCheckBox()
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.GridSm));
     QCOMPARE(w.QShabl->state(), db::DataSet::State::Browse);
     QCOMPARE(o.scalar(u"select MAX_AB from SHABL where CODE = 1"_qs).toInt(), 42);
+}
+
+// "Перенос выходных" opens with both dates empty; an empty or mistyped date stops the run with
+// a message and changes nothing.
+void TstSchedGrids::moveDaysOffAsksForBothDates()
+{
+    Office o;
+    core::MessageScript script;
+    TFMoveHol w;
+    QVERIFY(w.DE1->isBlank());
+    QVERIFY(w.DE2->isBlank());
+
+    struct Case
+    {
+        const char *name;
+        QString d1, d2, message;
+    };
+    const QList<Case> cases = {
+        {"both empty", {}, {}, u"Укажите даты"_qs},
+        {"second empty", u"06.06.2026"_qs, {}, u"Укажите даты"_qs},
+        {"not a date", u"31.02.2026"_qs, u"10.06.2026"_qs, u"Некорректная дата \"31.02.2026\""_qs},
+        {"the same day twice", u"06.06.2026"_qs, u"06.06.2026"_qs, u"Укажите две разные даты!"_qs},
+    };
+    for (const Case &c : cases) {
+        script.clear();
+        w.DE1->setText(c.d1);
+        w.DE2->setText(c.d2);
+        QTest::mouseClick(w.BBDoIt, Qt::LeftButton);
+        QVERIFY2(script.texts() == QStringList{c.message}, c.name);
+    }
+
+    // Two dates and "No" to the question: nothing runs.
+    script.clear();
+    script.answer(false);
+    w.DE1->setText(u"06.06.2026"_qs);
+    w.DE2->setText(u"10.06.2026"_qs);
+    QTest::mouseClick(w.BBDoIt, Qt::LeftButton);
+    QCOMPARE(script.texts(), QStringList{u"Выполнить перенос графиков?"_qs});
 }
 
 QTEST_MAIN(TstSchedGrids)

@@ -1,8 +1,8 @@
-#include "personnel/DateEdit.h"
+#include "core/DateEdit.h"
 
 #include "common/TypedDate.h"
 
-namespace personnel {
+namespace core {
 
 DateEdit::DateEdit(QWidget *parent)
     : QLineEdit(parent)
@@ -33,4 +33,4 @@ void DateEdit::setDate(const QDate &d)
     setText(d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString());
 }
 
-} // namespace personnel
+} // namespace core

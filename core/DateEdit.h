@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QLineEdit>
 
-namespace personnel {
+namespace core {
 
 // A date typed as dd.mm.yyyy that may be left empty.
 class DateEdit : public QLineEdit
@@ -18,4 +18,4 @@ public:
     void setDate(const QDate &d);   // an invalid date empties the field
 };
 
-} // namespace personnel
+} // namespace core
