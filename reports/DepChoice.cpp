@@ -115,53 +115,8 @@ QList<timeacc::Department> DepChoice::departments() const
 
 QVector<TreeDepartment> DepChoice::departmentTree(bool *singleRoot) const
 {
-    QVector<TreeDepartment> out;
-    *singleRoot = false;
-    db::Connection &conn = MainDM->pFIBdbUrv;
-    db::Transaction &tr = MainDM->pFIBTrUrvSel;
-    if (allDepartments()) {
-        // The operator's tree as the run service walks it (each department once, depth-first),
-        // with each department's depth among the departments of the set.
-        const core::DepStructure st = core::loadStructure(conn, tr);
-        const QList<timeacc::Department> deps = timeacc::operatorTree(conn, tr, GOperDeps);
-        QHash<int, QString> names;
-        for (const timeacc::Department &d : deps)
-            names.insert(d.code, d.name);
-        QVector<QStringList> paths;
-        for (const timeacc::Department &d : deps) {
-            QStringList ancestors;
-            int c = d.code;
-            for (int guard = 0; guard < 1000; ++guard) {
-                const auto r = st.rowOf(c);
-                if (!r || !r->parent || *r->parent == 0 || *r->parent == d.code)
-                    break;
-                c = *r->parent;
-                if (names.contains(c))
-                    ancestors.prepend(names.value(c));
-            }
-            out.append({d, int(ancestors.size()), false, QString()});
-            paths.append(ancestors);
-        }
-        int tops = 0;
-        for (int i = 0; i < int(out.size()); ++i) {
-            out[i].hasChildren = i + 1 < int(out.size()) && out[i + 1].level > out[i].level;
-            tops += out[i].level == 0 ? 1 : 0;
-        }
-        *singleRoot = tops == 1;
-        for (int i = 0; i < int(out.size()); ++i) {
-            QStringList parts = paths[i];
-            if (*singleRoot && !parts.isEmpty())
-                parts.removeFirst();   // under one top department its name is left out of the paths
-            parts.append(out[i].dep.name);
-            out[i].path = parts.join(QStringLiteral(" \\ "));
-        }
-    } else if (department() != 0) {
-        if (ChIn->isChecked())
-            out = subtree(core::loadStructure(conn, tr), department(), departmentName());
-        else
-            out.append({{department(), departmentName()}, -1, false, departmentName()});
-    }
-    return out;
+    return departmentWalk(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, allDepartments(), GOperDeps, department(),
+                          departmentName(), ChIn->isChecked(), singleRoot);
 }
 
 void DepChoice::BBStrClick()

@@ -2,6 +2,7 @@
 
 #include "core/WindowRegistry.h"
 #include "reports/TFDisturb.h"
+#include "reports/TFParRep.h"
 #include "reports/TFPresent.h"
 #include "reports/TFRepATerm.h"
 #include "reports/TFRepAbs.h"
@@ -16,6 +17,7 @@ void registerWindows()
     core::registerWindow(QStringLiteral("NDisturb"), core::modalWindow<TFDisturb>());
     core::registerWindow(QStringLiteral("NPresent"), core::modalWindow<TFPresent>());
     core::registerWindow(QStringLiteral("NRepAbs"), core::modalWindow<TFRepAbs>());
+    core::registerWindow(QStringLiteral("NRep1"), core::modalWindow<TFParRep>());
     core::registerWindow(QStringLiteral("NRep2"), core::modalWindow<TFSumZvit>());
     core::registerWindow(QStringLiteral("NInOut"), core::modalWindow<TFTravel>());
     core::registerWindow(QStringLiteral("NRepATerm"), core::modalWindow<TFRepATerm>());

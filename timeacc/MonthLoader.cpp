@@ -373,6 +373,14 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     return data;
 }
 
+void applyOptions(DayInput &in, const MonthOptions &opt)
+{
+    if (!opt.holidays)
+        in.fHol = in.fNextHol = false;
+    if (opt.tolerance >= 0)
+        in.iPIn = in.iTMax = in.iROut = opt.tolerance;
+}
+
 QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employee> &staff, const TimeSettings &st,
                                      ErrorSink &sink, const MonthOptions &opt)
 {
@@ -397,8 +405,7 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
                 continue;
             }
             o.input = std::move(*in);
-            if (!opt.holidays)
-                o.input.fHol = o.input.fNextHol = false;
+            applyOptions(o.input, opt);
             if (c1 == 0) {
                 o.status = DayOutcome::NoCard;
                 sink.add({e.userId, e.fio, day(d), noCardText(d)});

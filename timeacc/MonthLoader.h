@@ -30,7 +30,13 @@ struct Employee
 struct MonthOptions
 {
     bool holidays = true;   // the days' holiday flags from the calendar; false: never a holiday
+    // Minutes typed by the operator that replace the schedule row's allowed lateness, longest
+    // absence and allowed early leaving; below 0 the row's own.
+    int tolerance = -1;
 };
+
+// The options' changes to a day's input taken from its schedule row.
+void applyOptions(DayInput &in, const MonthOptions &opt);
 
 // What became of one employee-day.
 struct DayOutcome

@@ -345,6 +345,7 @@ DayOutcome TDTab::analyseDayByProcedures(const Employee &e, const QDate &date, E
     st.close();
     in.fHol = opt.holidays && m_dm.CheckHol(date);
     in.fNextHol = opt.holidays && m_dm.CheckHol(date.addDays(1));
+    applyOptions(in, opt);
 
     db::Query &ab = *m_abs;
     ab.setParam(QStringLiteral("UsID"), e.userId);

@@ -852,6 +852,33 @@ private Q_SLOTS:
         save(wb, file);
     }
 
+    // Two template rows removed with the written rows moving up, as the reports' second sheets
+    // do: a band that holds a whole merged area takes it along, merged rows below move up whole,
+    // columns right of the band stay.
+    void deleteTemplateRowsWithMerges()
+    {
+        Workbook wb;
+        Worksheet &ws = wb.sheet(1);
+        ws.setValue("A6", QStringLiteral("line format"));
+        ws.setValue("A7", QStringLiteral("name format"));
+        ws.merge("A7:Q7");
+        ws.setValue("A8", QStringLiteral("Цех 1"));
+        ws.merge("A8:Q8");
+        ws.setValue("B9", 9.0);
+        ws.setValue("Q9", 17.0);
+        ws.setValue("R7", QStringLiteral("outside"));
+
+        ws.deleteRange("A7:Q7", Worksheet::Shift::Up);
+        ws.deleteRange("A6:Q6", Worksheet::Shift::Up);
+        QCOMPARE(ws.value("A6").text(), QStringLiteral("Цех 1"));
+        QCOMPARE(ws.value("B7").number(), 9.0);
+        QCOMPARE(ws.value("Q7").number(), 17.0);
+        QVERIFY(ws.value("A8").isEmpty());
+        QCOMPARE(ws.mergedRanges(), QList<Range>{Range("A6:Q6")});
+        QCOMPARE(ws.value("R7").text(), QStringLiteral("outside"));
+        save(wb, path(QStringLiteral("shift-merged.xlsx")));
+    }
+
     // What a spreadsheet cannot hold is refused or cut; a text that reads like an escape stays.
     void valuesBeyondTheSpreadsheet_data()
     {

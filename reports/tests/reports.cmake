@@ -16,3 +16,9 @@ korv_add_test(tst_reports_sumzvit_db SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_repor
   LIBS korv_reports korv_dbtest GUI)
 target_compile_definitions(tst_reports_sumzvit_db PRIVATE KORV_TEMPLATE_DIR="${KORV_TEMPLATE_DIR}")
 add_dependencies(tst_reports_sumzvit_db korv_templates)
+# The worked-time report against a real database: the window's runs over department trees and
+# for one employee, the workbook read back, bad input.
+korv_add_test(tst_reports_worktime_db SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reports_worktime_db.cpp
+  LIBS korv_reports korv_dbtest GUI)
+target_compile_definitions(tst_reports_worktime_db PRIVATE KORV_TEMPLATE_DIR="${KORV_TEMPLATE_DIR}")
+add_dependencies(tst_reports_worktime_db korv_templates)

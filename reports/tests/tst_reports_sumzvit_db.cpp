@@ -5,6 +5,7 @@
 #include "core/ReportOpen.h"
 #include "core/TMainDM.h"
 #include "core/tests/OfficeFixture.h"
+#include "reports/tests/ReadBack.h"
 #include "reports/DepChoice.h"
 #include "reports/TFSumZvit.h"
 #include "timeacc/TDTab.h"
@@ -14,12 +15,12 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using reports::tests::readBack;
 
 namespace {
 
@@ -28,34 +29,6 @@ const QDate Day(2026, 3, 10);
 QDateTime at(int h, int m, int dayOffset = 0)
 {
     return QDateTime(Day.addDays(dayOffset), QTime(h, m));
-}
-
-// A sheet from row `from`, one line per row, cells joined by "|", each with its type letter
-// (s text, n number, d date, f formula); dates as dd.mm.yyyy.
-QStringList readBack(const QString &path, const QString &sheet, int from)
-{
-    QProcess py;
-    py.start(u"/usr/bin/python3"_s, {u"-c"_s, uR"(
-import sys, datetime, openpyxl
-ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]
-def show(c):
-    v = c.value
-    if v is None: return ''
-    if isinstance(v, datetime.datetime): s = v.strftime('%d.%m.%Y')
-    elif isinstance(v, float) and v.is_integer(): s = str(int(v))
-    else: s = str(v)
-    return s + ':' + c.data_type
-for row in ws.iter_rows(min_row=int(sys.argv[3])):
-    cells = [show(c) for c in row]
-    while cells and cells[-1] == '': cells.pop()
-    print('|'.join(cells))
-)"_s, path, sheet, QString::number(from)});
-    if (!py.waitForFinished(60000))
-        return {u"python timed out"_s};
-    const QString out = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
-    if (py.exitCode() != 0)
-        return {QString::fromUtf8(py.readAllStandardError())};
-    return out.isEmpty() ? QStringList() : out.split(u'\n');
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The worked-time totals of one employee over the month path's day results, as a table of named
 // employee-days; the employee row's empty cells; the tree's level totals at any depth.
 #include "reports/WorkTime.h"
+#include "reports/WorkTimeBook.h"
 
 #include "common/DayCount.h"
 
@@ -243,6 +244,9 @@ private Q_SLOTS:
     void employeeTotals();
     void employeeRowLeavesEmptyCells();
     void levelTotalsCarryUpAnyDepth();
+    void treeRows_data();
+    void treeRows();
+    void detailCellsAreTyped();
 };
 
 void TestWorkTime::employeeTotals_data()
@@ -323,6 +327,132 @@ void TestWorkTime::levelTotalsCarryUpAnyDepth()
     lt.add(0, v(5));
     QCOMPARE(lt.close(0)[0], 5.0);
     QCOMPARE(lt.close(3)[0], 0.0);   // a department without employees: a row of zeros
+}
+
+namespace {
+
+// A department of a walk with one employee row per planned-hours value given.
+DepartmentBlock dept(const QString &name, int level, const QList<double> &plans)
+{
+    DepartmentBlock b;
+    b.name = name;
+    b.level = level;
+    b.totals = QVector<double>(kValues, 0.0);
+    for (double h : plans) {
+        Totals t;
+        t.plan = h;
+        t.fact = h + 1;
+        t.late = 1;
+        b.rows.append(QVector<common::CellValue>{name, QStringLiteral("x"), QString(), h, h + 1});
+        const QVector<double> v = t.values();
+        for (int c = 0; c < kValues; ++c)
+            b.totals[c] += v[c];
+    }
+    return b;
+}
+
+// The rows as "H name", "E plan", "T name plan late" in order.
+QStringList shape(const QVector<RepRow> &rows)
+{
+    QStringList out;
+    for (const RepRow &r : rows) {
+        switch (r.kind) {
+        case RepRow::Kind::Header:
+            out << QStringLiteral("H%1 ").arg(r.level) + r.cells.value(0).text();
+            break;
+        case RepRow::Kind::Employee:
+            out << QStringLiteral("E ") + r.cells.value(3).toString();
+            break;
+        case RepRow::Kind::Total:
+            QTEST_ASSERT(r.cells.size() == 21);
+            out << QStringLiteral("T%1 ").arg(r.level) + r.cells[0].text() + u' ' + r.cells[3].toString() + u' '
+                    + r.cells[5].toString() + u' ' + r.cells[15].toString();
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void TestWorkTime::treeRows_data()
+{
+    QTest::addColumn<QVector<DepartmentBlock>>("walk");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("one department alone: header, employees, total")
+        << QVector<DepartmentBlock>{dept("A", 0, {8, 4})}
+        << QStringList{"H0 A", "E 8", "E 4", "T0 A:  ИТОГО 12 2 2"};
+    QTest::newRow("a department with two children: each child closed before the next, the parent last")
+        << QVector<DepartmentBlock>{dept("A", 0, {1}), dept("B", 1, {2}), dept("C", 1, {4})}
+        << QStringList{"H0 A", "E 1", "H1 B", "E 2", "T1 B:  ИТОГО 2 1 1", "H1 C", "E 4", "T1 C:  ИТОГО 4 1 1",
+                       "T0 A:  ИТОГО 7 3 3"};
+    QTest::newRow("a forest of top departments: no grand total, each tree its own")
+        << QVector<DepartmentBlock>{dept("A", 0, {1}), dept("A1", 1, {2}), dept("B", 0, {}), dept("C", 0, {5})}
+        << QStringList{"H0 A", "E 1", "H1 A1", "E 2", "T1 A1:  ИТОГО 2 1 1", "T0 A:  ИТОГО 3 2 2",
+                       "H0 B", "T0 B:  ИТОГО 0 0 0", "H0 C", "E 5", "T0 C:  ИТОГО 5 1 1"};
+    QTest::newRow("a deep department closed with its ancestors when a shallower one follows")
+        << QVector<DepartmentBlock>{dept("A", 0, {}), dept("B", 1, {}), dept("C", 2, {}), dept("D", 3, {3}),
+                                    dept("E", 1, {1})}
+        << QStringList{"H0 A", "H1 B", "H2 C", "H3 D", "E 3", "T3 D:  ИТОГО 3 1 1", "T2 C:  ИТОГО 3 1 1",
+                       "T1 B:  ИТОГО 3 1 1", "H1 E", "E 1", "T1 E:  ИТОГО 1 1 1", "T0 A:  ИТОГО 4 2 2"};
+
+    // Twelve levels, one employee of 1 hour at each: level k's total holds 12 - k hours.
+    QVector<DepartmentBlock> chain;
+    QStringList rows;
+    for (int k = 0; k < 12; ++k) {
+        const QString n = QStringLiteral("L%1").arg(k);
+        chain << dept(n, k, {1});
+        rows << QStringLiteral("H%1 ").arg(k) + n << QStringLiteral("E 1");
+    }
+    for (int k = 11; k >= 0; --k) {
+        const QString x = QString::number(12 - k);
+        rows << QStringLiteral("T%1 L%1:  ИТОГО ").arg(k) + x + u' ' + x + u' ' + x;
+    }
+    chain << dept("Top", 0, {2});
+    rows << "H0 Top" << "E 2" << "T0 Top:  ИТОГО 2 1 1";
+    QTest::newRow("a chain of twelve levels and a second top department") << chain << rows;
+}
+
+void TestWorkTime::treeRows()
+{
+    QFETCH(QVector<DepartmentBlock>, walk);
+    QFETCH(QStringList, rows);
+    const QVector<RepRow> got = layoutTree(walk);
+    QCOMPARE(shape(got), rows);
+    // Every total row sums the employee rows written since its header.
+    for (int i = 0; i < got.size(); ++i) {
+        if (got[i].kind != RepRow::Kind::Total)
+            continue;
+        const QString name = got[i].cells[0].text().chopped(QStringLiteral(":  ИТОГО").size());
+        int h = i;
+        while (!(got[h].kind == RepRow::Kind::Header && got[h].cells[0].text() == name))
+            --h;
+        double sum = 0;
+        for (int k = h; k < i; ++k)
+            if (got[k].kind == RepRow::Kind::Employee)
+                sum += got[k].cells[3].number();
+        QCOMPARE(got[i].cells[3].number(), sum);
+    }
+}
+
+void TestWorkTime::detailCellsAreTyped()
+{
+    const DetailLine l{"10.03.2026", "0042", "Петров; П.П.", "9:00", "9:11", "0:11", "18:00", "", "", "1:00",
+                       "1:15", "0:15", "да", "8:00", "7:19", "0:41", "2:30 СУ"};
+    const QVector<common::CellValue> c = detailCells(l);
+    QCOMPARE(c.size(), 17);
+    QVERIFY(c[0].isDate());
+    QCOMPARE(c[0].number(), common::toDayCount(Day));
+    QCOMPARE(c[1].type(), common::CellValue::Type::Text);
+    QCOMPARE(c[1].text(), QStringLiteral("0042"));
+    QCOMPARE(c[2].text(), QStringLiteral("Петров; П.П."));
+    QCOMPARE(c[4].type(), common::CellValue::Type::Number);
+    QCOMPARE(qRound(c[4].number() * 1440), 9 * 60 + 11);
+    QCOMPARE(qRound(c[6].number() * 1440), 18 * 60);
+    QVERIFY(c[7].isEmpty());
+    QCOMPARE(c[12].text(), QStringLiteral("да"));
+    QCOMPARE(qRound(c[15].number() * 1440), 41);
+    QCOMPARE(c[16].text(), QStringLiteral("2:30 СУ"));
 }
 
 QTEST_GUILESS_MAIN(TestWorkTime)

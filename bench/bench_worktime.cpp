@@ -1,0 +1,126 @@
+// The worked-time report over every department of a database for one month (staff, the month
+// path for everyone, the totals, the tree's total rows and the workbook), beside the goal of at
+// most three seconds and beside the per-day procedure path's analysis of the same staff.
+//
+//   bench_worktime --database PATH [--month MM.yyyy] [--per-day-max N]
+//
+// PATH: e.g. made by korv-install --database PATH --login admin --sample --employees 1000.
+// --per-day-max N times the per-day path on the first N employees and scales it to all.
+
+#include "reports/TreeWalk.h"
+#include "reports/WorkTimeBook.h"
+
+#include "timeacc/ReportRun.h"
+#include "timeacc/TDTab.h"
+
+#include "common/DayCount.h"
+#include "core/Globals.h"
+#include "core/TMainDM.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    auto arg = [&](const char *name) {
+        const int i = int(args.indexOf(QString::fromLatin1(name)));
+        return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
+    };
+    if (arg("--database").isEmpty()) {
+        std::fprintf(stderr, "usage: bench_worktime --database PATH [--month MM.yyyy] [--per-day-max N]\n");
+        return 2;
+    }
+    try {
+        TMainDM dm;
+        MainDM = &dm;
+        db::ConnectParams cp;
+        cp.database = arg("--database");
+        dm.pFIBdbUrv.open(cp);
+        GSessionNo = int(dm.pFIBdbUrv.genId(QStringLiteral("ID_GEN")));
+        TDTab tab(dm);
+        DTab = &tab;
+        db::Connection &conn = dm.pFIBdbUrv;
+        db::Transaction tr(conn, db::TransactionParams::reading());
+
+        QDate month = QDate::fromString(QStringLiteral("01.") + arg("--month"), QStringLiteral("dd.MM.yyyy"));
+        if (!month.isValid()) {
+            db::Query q(conn, tr, QStringLiteral("select min(MON) from GRAPHS"));
+            q.exec();
+            month = q.next() && !q.isNull(0) ? common::dateOfDayCount(q.dayCount(0)) : QDate::currentDate();
+            month = QDate(month.year(), month.month(), 1);
+        }
+        const QDate last = month.addMonths(1).addDays(-1);
+
+        QTemporaryDir out;
+        QString failure;
+        timeacc::RunHooks hooks;
+        hooks.error = [&failure](const QString &t) { failure = t; };
+        hooks.information = hooks.error;
+        int errorLines = 0;
+        hooks.showErrors = [&errorLines](const QStringList &lines) { errorLines = int(lines.size()); };
+        timeacc::ReportRun run(reports::worktime::runSetup(QStringLiteral(KORV_TEMPLATE_DIR "/"), out.path(), true), hooks);
+        if (!run.checkTemplate()) {
+            std::fprintf(stderr, "template: %s\n", qPrintable(failure));
+            return 1;
+        }
+        reports::worktime::Request req;
+        req.scope = reports::worktime::Request::Scope::All;
+        req.from = month;
+        req.to = last;
+        req.evenName = QStringLiteral("Вечерние");
+
+        QElapsedTimer t;
+        t.start();
+        bool singleRoot = false;
+        const QVector<reports::TreeDepartment> walk =
+            reports::departmentWalk(conn, tr, true, QStringLiteral("ALL"), 0, QString(), false, &singleRoot);
+        reports::worktime::build(run, tab, conn, tr, req, walk);
+        const double s = double(t.elapsed()) / 1000.0;
+        if (run.results().isEmpty()) {
+            std::fprintf(stderr, "no workbook: %s\n", qPrintable(failure));
+            return 1;
+        }
+
+        // The same staff analysed day by day through the event procedures.
+        QVector<timeacc::Employee> staff;
+        {
+            QList<int> codes;
+            for (const auto &d : walk)
+                codes << d.dep.code;
+            const auto byDep = timeacc::loadDepartmentStaff(conn, tr, codes, month, last,
+                                                            timeacc::StaffOrder::fromSetting(QStringLiteral("FIO")));
+            QSet<int> seen;
+            for (const auto &d : walk)
+                for (const auto &m : byDep.value(d.dep.code))
+                    if (!seen.contains(m.userId)) {
+                        seen.insert(m.userId);
+                        staff.append({m.userId, m.fio, m.vip});
+                    }
+        }
+        const int perDayMax = arg("--per-day-max").toInt();
+        const qsizetype sampleN = perDayMax > 0 ? std::min<qsizetype>(perDayMax, staff.size()) : staff.size();
+        timeacc::ErrorSink sink;
+        t.restart();
+        tab.analyseMonthByProcedures(staff.mid(0, sampleN), month, sink);
+        const double perDay = sampleN > 0 ? double(t.elapsed()) / 1000.0 * double(staff.size()) / double(sampleN) : 0;
+
+        std::printf("worked-time report, %s, %d departments, %lld employees, %s: %.2f s (goal <= 3 s), %d error lines;"
+                    "  per-day procedure path, analysis only: %.2f s%s\n",
+                    qPrintable(month.toString(QStringLiteral("MM.yyyy"))), int(walk.size()), qlonglong(staff.size()),
+                    tab.monthPathAllowed() ? "month path" : "day by day through the procedures", s, errorLines, perDay,
+                    sampleN < staff.size() ? qPrintable(QStringLiteral(" (scaled from %1 employees)").arg(sampleN)) : "");
+        return s <= 3.0 ? 0 : 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
