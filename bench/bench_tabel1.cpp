@@ -1,7 +1,9 @@
 // The attendance timesheet (layout 1): all departments from the start of the build to the last
 // workbook saved (goal <= 4 s for 1,000 employees on 8 cores), and one employee's timesheet
 // (goal <= 0.3 s on a 5,000-employee database), each the best of two runs, with the time the
-// per-day procedure path takes to analyse the same employees' month printed beside it.
+// per-day procedure path takes to analyse the same employees' month printed beside it. Then the
+// working-time use timesheet (layout 3) for all departments beside layout 1's time (goal: within
+// 1.2 times it).
 //
 //   bench_tabel1 --database PATH [--month YYYY-MM] [--user USER_ID] [--per-day-max N]
 //
@@ -13,6 +15,7 @@
 #include "timeacc/ReportRun.h"
 #include "timeacc/TDTab.h"
 #include "timeacc/Tabel1Book.h"
+#include "timeacc/Tabel3Book.h"
 
 #include "core/Globals.h"
 #include "core/TMainDM.h"
@@ -29,12 +32,12 @@
 
 namespace {
 
-timeacc::RunSetup setup(const QString &folder)
+timeacc::RunSetup setup(const QString &folder, const QString &templateName = QStringLiteral("Template_Tabel.xlsx"))
 {
     timeacc::RunSetup s;
     s.progDir = QStringLiteral(KORV_TEMPLATE_DIR) + u'/';
     s.reportsPath = folder + u'/';
-    s.templateName = QStringLiteral("Template_Tabel.xlsx");
+    s.templateName = templateName;
     s.sheets = {QStringLiteral("Tab"), QStringLiteral("Error"), QStringLiteral("Form")};
     s.errorSheet = QStringLiteral("Error");
     s.errorTitle = QStringLiteral("Список ошибок при составлении табеля");
@@ -142,6 +145,20 @@ int main(int argc, char **argv)
         single.scope = timeacc::tabel1::Request::Scope::Employee;
         single.userId = user;
 
+        auto run3 = [&](timeacc::tabel1::Request req) {
+            return [&, req](const QString &folder) {
+                timeacc::ReportRun r(setup(folder, QStringLiteral("Template_Tab1.xlsx")), {});
+                if (!r.checkTemplate())
+                    return -1;
+                db::Transaction tr(conn, db::TransactionParams::reading());
+                timeacc::tabel3::build(r, tab, conn, tr, req);
+                return int(r.results().size());
+            };
+        };
+        timeacc::tabel1::Request all3 = all;
+        all3.type = 3;
+        all3.colTabs = QStringLiteral("COLT3");
+
         auto perDay = [&](const QVector<timeacc::Employee> &who) {
             timeacc::ErrorSink sink;
             QElapsedTimer t;
@@ -153,6 +170,8 @@ int main(int argc, char **argv)
         int booksAll = 0, booksOne = 0;
         const double tAll = best(run(all), &booksAll);
         const double tOne = best(run(single), &booksOne);
+        int books3 = 0;
+        const double t3 = best(run3(all3), &books3);
         const qsizetype sampleN = perDayMax > 0 ? std::min<qsizetype>(perDayMax, staff.size()) : staff.size();
         const double pdSample = perDay(staff.mid(0, sampleN));
         const double pdAll = pdSample * double(staff.size()) / double(sampleN);
@@ -165,6 +184,8 @@ int main(int argc, char **argv)
                     sampleN < staff.size() ? qPrintable(QStringLiteral(" (scaled from %1 employees)").arg(sampleN)) : "");
         std::printf("  one employee (%d): %6.3f s, %d workbook (goal <= 0.3 s);  per-day procedure path, analysis only: %6.3f s\n",
                     user, tOne, booksOne, pdOne);
+        std::printf("  working-time use timesheet (layout 3), all departments: %6.2f s, %d workbooks;  layout 1: %6.2f s;  ratio %.2f (goal <= 1.2)\n",
+                    t3, books3, tAll, t3 / tAll);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

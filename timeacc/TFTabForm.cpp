@@ -3,6 +3,7 @@
 #include "timeacc/TDTab.h"
 #include "timeacc/TFReportRun.h"
 #include "timeacc/Tabel1Book.h"
+#include "timeacc/Tabel3Book.h"
 #include "timeacc/TabelP5Book.h"
 
 #include "common/IniFile.h"
@@ -72,6 +73,8 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
     SBStr->setToolTip(QStringLiteral("Выбрать подразделение"));
     ChIn = new QCheckBox(QStringLiteral("Включая дочерние подразделения"), this);
     ChIn->setObjectName(QStringLiteral("ChIn"));
+    ChBrig = new QCheckBox(QStringLiteral("С сортировкой по бригадам"), this);
+    ChBrig->setObjectName(QStringLiteral("ChBrig"));
     RBSotr = new QRadioButton(QStringLiteral("Для сотрудника"), this);
     RBSotr->setObjectName(QStringLiteral("RBSotr"));
     ComboSt = new QComboBox(this);
@@ -116,7 +119,11 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
     grid->addWidget(RBDep, 2, 0);
     grid->addWidget(ComboDep, 2, 1);
     grid->addWidget(SBStr, 2, 2);
-    grid->addWidget(ChIn, 3, 1, 1, 2);
+    auto *depOptions = new QHBoxLayout;
+    depOptions->addWidget(ChIn);
+    depOptions->addWidget(ChBrig);
+    depOptions->addStretch(1);
+    grid->addLayout(depOptions, 3, 1, 1, 2);
     grid->addWidget(RBSotr, 4, 0);
     grid->addWidget(ComboSt, 4, 1, 1, 2);
     grid->addWidget(RBBrig, 5, 0);
@@ -208,6 +215,8 @@ void TFTabForm::setType(int code)
 void TFTabForm::ComboTabChange()
 {
     GBRecv->setVisible(ComboTab->currentData().toInt() == 1);
+    // Sorting by brigade is the working-time use timesheet's.
+    ChBrig->setVisible(ComboTab->currentData().toInt() == 3);
 }
 
 void TFTabForm::comboChanged(QComboBox *self)
@@ -281,9 +290,9 @@ QString TFTabForm::BBNextClick()
             GIniFile->writeInteger(core::ini::TimesheetDepartment.section(), core::ini::TimesheetDepartment.key(),
                                    ComboDep->currentData().toInt());
     }
-    if (type.code != 1 && type.code != 2)
+    if (type.code != 1 && type.code != 2 && type.code != 3)
         return refuse(QStringLiteral("Табель этого типа в этой версии программы не формируется."));
-    if (type.code != 1 && RBBrig->isChecked())
+    if (type.code == 2 && RBBrig->isChecked())
         return refuse(QStringLiteral("Табель этого типа для бригады в этой версии программы не формируется."));
 
     if (GIniFile) {
@@ -313,6 +322,7 @@ QString TFTabForm::BBNextClick()
     req.showNumber = ChNum->isChecked();
     req.showBrigade = ChPrBrig->isChecked();
     req.showShift = ChSmen->isChecked();
+    req.sortByBrigade = type.code == 3 && ChBrig->isChecked();
     req.sortSetting = GIniFile ? GIniFile->readString(core::ini::ReportsSort.section(), core::ini::ReportsSort.key(), QStringLiteral("FIO"))
                                : QStringLiteral("FIO");
     req.colTabs = type.colTabs;
@@ -334,7 +344,7 @@ QString TFTabForm::BBNextClick()
         setup.errorTitle = GRusLang ? QStringLiteral("Список ошибок при формировании табеля")
                                     : QStringLiteral("Перелік помилок, що виникли при формуванні табеля");
     } else {
-        setup.templateName = QStringLiteral("Template_Tabel.xlsx");
+        setup.templateName = type.code == 3 ? QStringLiteral("Template_Tab1.xlsx") : QStringLiteral("Template_Tabel.xlsx");
         setup.sheets = {QStringLiteral("Tab"), QStringLiteral("Error"), QStringLiteral("Form")};
         setup.errorSheet = QStringLiteral("Error");
         setup.errorTitle = GRusLang ? QStringLiteral("Список ошибок при составлении табеля")
@@ -349,6 +359,8 @@ QString TFTabForm::BBNextClick()
     try {
         if (type.code == 2)
             timeacc::tabelp5::build(run, *DTab, MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, req);
+        else if (type.code == 3)
+            timeacc::tabel3::build(run, *DTab, MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, req);
         else
             timeacc::tabel1::build(run, *DTab, MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, req);
     } catch (const std::exception &e) {

@@ -26,7 +26,7 @@ public:
     QSpinBox *CEPer = nullptr;
     QRadioButton *RBDep = nullptr, *RBSotr = nullptr, *RBAll = nullptr, *RBBrig = nullptr;
     QPushButton *SBStr = nullptr, *BBNext = nullptr, *BBClose = nullptr;
-    QCheckBox *ChIn = nullptr, *ChNum = nullptr, *ChSmen = nullptr, *ChPrBrig = nullptr;
+    QCheckBox *ChIn = nullptr, *ChBrig = nullptr, *ChNum = nullptr, *ChSmen = nullptr, *ChPrBrig = nullptr;
     QGroupBox *GBRecv = nullptr;
     QLabel *L = nullptr;
     QProgressBar *PBar = nullptr;

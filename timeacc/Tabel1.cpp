@@ -18,6 +18,13 @@ double clockPart(double x)
     return c.hour == 0 && c.minute == 0 ? 0.0 : t;
 }
 
+bool flag(const QString &s)
+{
+    return s.trimmed().startsWith(u'1');
+}
+
+} // namespace
+
 QString monthName(int m, bool russian)
 {
     static const char *const ru[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
@@ -27,7 +34,117 @@ QString monthName(int m, bool russian)
     return m >= 1 && m <= 12 ? QString::fromUtf8(russian ? ru[m - 1] : uk[m - 1]) : QString();
 }
 
-} // namespace
+QString noMonthScheduleLine(const QString &fio, const QDate &month, bool ru)
+{
+    return fio
+        + (ru ? QStringLiteral(" - нет графика за ") + monthName(month.month(), true) + QString::number(month.year()) + QStringLiteral("г.")
+              : QStringLiteral(" - немає графіка за ") + monthName(month.month(), false) + QString::number(month.year()) + QStringLiteral("р."));
+}
+
+bool monthWithoutSchedule(std::span<const DayOutcome> days)
+{
+    return std::none_of(days.begin(), days.end(), [](const DayOutcome &o) { return o.status != DayOutcome::NoSchedule; });
+}
+
+DayFigures dayFigures(const DayOutcome &o, const TimeSettings &st,
+                      const std::function<QString(int userId, const QDate &date)> &failureOf)
+{
+    DayFigures f;
+    if (o.status == DayOutcome::NoSchedule) {
+        f.state = DayFigures::NoSchedule;
+        return f;
+    }
+    if (o.status == DayOutcome::NoCard) {
+        f.state = DayFigures::NoCard;
+        return f;
+    }
+    // The events could not be read: the day is unknown, not a truancy.
+    if (failureOf)
+        f.failure = failureOf(o.userId, o.date);
+    if (!f.failure.isEmpty()) {
+        f.state = DayFigures::Failed;
+        return f;
+    }
+
+    const DayInput &in = o.input;
+    const DayResult &r = o.result;
+    // One definition of a day with a norm: the analysis's.
+    const DayPlan plan = planDay(in, st);
+    f.hasNorm = plan.hasNorm;
+
+    // The first absence covering the day; on a day without a norm it counts only when its type
+    // allows it on holidays (PDAY) or on other days off (WDAY), and the day is then nobody's.
+    const AbsenceRow *abs = in.absences.isEmpty() ? nullptr : &in.absences.first();
+    if (abs) {
+        f.norma = f.hasNorm ? plan.norm.norma : 0.0;
+        if (f.hasNorm || flag(in.fHol ? abs->pDay : abs->wDay))
+            f.absence = abs;
+        if (f.absence && flag(abs->wTime)) {
+            f.workTime = true;
+            f.presence = f.norma;
+            f.night = plan.norm.night;
+            f.evening = plan.norm.even;
+            f.holiday = plan.norm.hol;
+        }
+    } else {
+        f.norma = r.DNorma;
+        f.truancy = r.FProg && f.hasNorm;
+        f.presence = r.PDur;
+        f.night = r.PN;
+        f.evening = r.PEv;
+        f.overtime = r.POv;
+        f.holiday = r.PHol;
+        f.leave = r.NOUv;
+        f.noFirstEntry = r.SErr.size() > 3 && r.SErr.at(2) == u'1';
+        f.noLastExit = r.SErr.size() > 4 && r.SErr.at(3) == u'1';
+    }
+    if (f.hasNorm)
+        f.normHours = hoursOf(f.norma);
+    // Hours that are not counted are neither shown nor summed.
+    if (!st.nightOn)
+        f.night = 0;
+    if (!st.evenOn)
+        f.evening = 0;
+    f.presence = clockPart(f.presence);
+    f.overtime = clockPart(f.overtime);
+    f.leave = clockPart(f.leave);
+    const bool idle = f.presence == 0 && f.overtime == 0;
+    if (f.hasNorm && !f.truancy && idle && f.leave == 0 && !f.absence)
+        f.truancy = true;
+    if (f.truancy && f.leave > 0) {
+        // A leave pass on a truancy day: the day is the pass's, the hours it does not cover are
+        // the truancy's.
+        f.truancy = false;
+        f.truancyRest = std::max(0.0, f.normHours - hoursOf(f.leave));
+    }
+    f.leaveDay = f.hasNorm && !f.absence && f.leave > 0 && idle;
+    if (f.hasNorm && !f.absence && f.presence > 0 && f.presence < f.norma && f.norma - f.presence - f.leave > 0)
+        f.lost = hoursOf(f.norma - f.presence - f.leave);
+    return f;
+}
+
+void dayErrors(const DayFigures &f, const QString &fio, const QDate &day, bool ru, QStringList &errors)
+{
+    const QString date = day.toString(QStringLiteral("dd.MM.yyyy"));
+    switch (f.state) {
+    case DayFigures::NoSchedule:
+        errors << fio + (ru ? QStringLiteral(" - нет графика за ") + date + QStringLiteral("г.")
+                            : QStringLiteral(" - немає графіка на ") + date + QStringLiteral("р."));
+        return;
+    case DayFigures::NoCard:
+        errors << fio + (ru ? QStringLiteral(" - не выдана карта ") : QStringLiteral(" - не видана карта ")) + date;
+        return;
+    case DayFigures::Failed:
+        errors << fio + QStringLiteral(" - ") + date + QStringLiteral(": ") + f.failure;
+        return;
+    case DayFigures::Analysed:
+        break;
+    }
+    if (f.noFirstEntry)
+        errors << fio + (ru ? QStringLiteral(" - не найден первый вход ") : QStringLiteral(" - не знайдено перший вхід ")) + date;
+    if (f.noLastExit)
+        errors << fio + (ru ? QStringLiteral(" - не найден последний выход ") : QStringLiteral(" - не знайдено останній вихід ")) + date;
+}
 
 double hoursOf(double length)
 {
@@ -58,7 +175,7 @@ int dayCol(int day)
     return day >= 1 && day <= 15 ? day + 6 : day - 9;
 }
 
-Columns Columns::from(QVector<TotalsColumn> columns)
+Columns Columns::from(QVector<TotalsColumn> columns, int first)
 {
     std::stable_sort(columns.begin(), columns.end(),
                      [](const TotalsColumn &a, const TotalsColumn &b) { return a.numCol < b.numCol; });
@@ -66,7 +183,7 @@ Columns Columns::from(QVector<TotalsColumn> columns)
     c.ordered = columns;
     c.colZ = int(columns.size());
     for (int i = 0; i < columns.size(); ++i) {
-        const int col = DaysOff + 1 + i;
+        const int col = first + i;
         c.byCode.insert(columns[i].code, col);
         // The first column of each kind counts it.
         if (columns[i].nn == 1 && c.colNN == 0)
@@ -121,12 +238,8 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
     const QString noSchedule = ru ? QStringLiteral("Нет графика") : QStringLiteral("Немає графіка");
 
     // No schedule for the month at all: one line, every day of the period marked.
-    const bool anySchedule = std::any_of(days.begin(), days.end(),
-                                         [](const DayOutcome &o) { return o.status != DayOutcome::NoSchedule; });
-    if (!anySchedule) {
-        errors << fio
-                + (ru ? QStringLiteral(" - нет графика за ") + monthName(ctx.month.month(), true) + QString::number(ctx.month.year()) + QStringLiteral("г.")
-                      : QStringLiteral(" - немає графіка за ") + monthName(ctx.month.month(), false) + QString::number(ctx.month.year()) + QStringLiteral("р."));
+    if (monthWithoutSchedule(days)) {
+        errors << noMonthScheduleLine(fio, ctx.month, ru);
         for (QDate d = from; d <= to; d = d.addDays(1))
             setDay(d.day(), noSchedule);
         return;
@@ -138,96 +251,43 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
         if (o.date < from || o.date > to)
             continue;
         const int d = o.date.day();
-        const QString date = o.date.toString(QStringLiteral("dd.MM.yyyy"));
-        if (o.status == DayOutcome::NoSchedule) {
+        const DayFigures f = dayFigures(o, ctx.settings, ctx.failureOf);
+        dayErrors(f, fio, o.date, ru, errors);
+        if (f.state == DayFigures::NoSchedule) {
             setDay(d, noSchedule);
-            errors << fio + (ru ? QStringLiteral(" - нет графика за ") + date + QStringLiteral("г.")
-                                : QStringLiteral(" - немає графіка на ") + date + QStringLiteral("р."));
             continue;
         }
-        if (o.status == DayOutcome::NoCard) {
+        if (f.state == DayFigures::NoCard) {
             setDay(d, ru ? QStringLiteral("Не выдана карта") : QStringLiteral("Не видана карта"));
-            errors << fio + (ru ? QStringLiteral(" - не выдана карта ") : QStringLiteral(" - не видана карта ")) + date;
             continue;
         }
         // The events could not be read: the day is unknown, not a truancy.
-        const QString failure = ctx.failureOf ? ctx.failureOf(o.userId, o.date) : QString();
-        if (!failure.isEmpty()) {
+        if (f.state == DayFigures::Failed) {
             setDay(d, ru ? QStringLiteral("Ошибка") : QStringLiteral("Помилка"));
-            errors << fio + QStringLiteral(" - ") + date + QStringLiteral(": ") + failure;
             continue;
         }
 
-        const DayInput &in = o.input;
-        const DayResult &r = o.result;
-        // One definition of a day with a norm: the analysis's.
-        const DayPlan plan = planDay(in, ctx.settings);
-        const bool hasNorm = plan.hasNorm;
-
-        // The first absence covering the day.
-        const AbsenceRow *abs = in.absences.isEmpty() ? nullptr : &in.absences.first();
-        bool absent = abs != nullptr;
-        double presence = 0, night = 0, evening = 0, overtime = 0, hol = 0, leave = 0, norma = 0;
-        bool truancy = false;
-        double normHours = 0;
-        if (absent) {
-            norma = hasNorm ? plan.norm.norma : 0.0;
-            if (hasNorm) {
-                normHours = hoursOf(norma);
-                m_totals.plan += normHours;
-            } else {
-                const QString allow = in.fHol ? abs->pDay : abs->wDay;
-                absent = allow.trimmed().startsWith(u'1');
-            }
-            if (absent && abs->wTime.trimmed().startsWith(u'1')) {
-                ++m_totals.absDays;
-                m_totals.absHours += normHours;
-                presence = norma;
-                night = plan.norm.night;
-                evening = plan.norm.even;
-                hol = plan.norm.hol;
-            }
-        } else {
-            norma = r.DNorma;
-            if (hasNorm) {
-                normHours = hoursOf(norma);
-                m_totals.plan += normHours;
-            }
-            truancy = r.FProg && hasNorm;
-            presence = r.PDur;
-            night = r.PN;
-            evening = r.PEv;
-            overtime = r.POv;
-            hol = r.PHol;
-            leave = r.NOUv;
-            if (r.SErr.size() > 3 && r.SErr.at(2) == u'1')
-                errors << fio + (ru ? QStringLiteral(" - не найден первый вход ") : QStringLiteral(" - не знайдено перший вхід ")) + date;
-            if (r.SErr.size() > 4 && r.SErr.at(3) == u'1')
-                errors << fio + (ru ? QStringLiteral(" - не найден последний выход ") : QStringLiteral(" - не знайдено останній вихід ")) + date;
+        const bool hasNorm = f.hasNorm;
+        const double normHours = f.normHours;
+        const double presence = f.presence, overtime = f.overtime, leave = f.leave;
+        if (hasNorm)
+            m_totals.plan += normHours;
+        if (f.workTime) {
+            ++m_totals.absDays;
+            m_totals.absHours += normHours;
         }
-        // Hours that are not counted are neither shown nor summed.
-        if (!ctx.settings.nightOn)
-            night = 0;
-        if (!ctx.settings.evenOn)
-            evening = 0;
-        presence = clockPart(presence);
-        overtime = clockPart(overtime);
-        leave = clockPart(leave);
-        const double worked = hoursOf(presence);
-        if (hasNorm && !truancy && presence == 0 && overtime == 0 && leave == 0 && !absent)
-            truancy = true;
 
         bool counted = false;   // the day counts once in the all-days total
         QString text;
-        if (absent) {
-            text = abs->naimK;
+        if (f.absence) {
+            text = f.absence->naimK;
             while (text.size() < 11)
                 text += u' ';
-            const int col = ctx.columns.byCode.value(ctx.absenceColumn.value(abs->codAbs), 0);
+            const int col = ctx.columns.byCode.value(ctx.absenceColumn.value(f.absence->codAbs), 0);
             if (col > 0) {
-                addToColumn(col, 1, abs->wTime.trimmed().startsWith(u'1') ? 0.0 : normHours);
+                addToColumn(col, 1, f.workTime ? 0.0 : normHours);
                 counted = true;
-            } else if (abs->wTime.trimmed().startsWith(u'1')) {
+            } else if (f.workTime) {
                 // A worked-time absence without a column of its own still counts as a day.
                 counted = true;
             }
@@ -239,25 +299,18 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
                     counted = true;
                 }
             }
-            if (truancy) {
-                if (leave > 0) {
-                    // A leave pass on a truancy day: the day is the pass's, the hours it does
-                    // not cover are the truancy's.
-                    truancy = false;
-                    const double rest = normHours - hoursOf(leave);
-                    if (rest > 0 && ctx.columns.colNN > 0)
-                        addToColumn(ctx.columns.colNN, 0, rest);
-                } else {
-                    ++m_totals.truancyDays;
-                    m_totals.truancyHours += normHours;
-                    text = mk.truancy;
-                    counted = true;
-                }
+            if (f.truancy) {
+                ++m_totals.truancyDays;
+                m_totals.truancyHours += normHours;
+                text = mk.truancy;
+                counted = true;
             }
+            if (f.truancyRest > 0 && ctx.columns.colNN > 0)
+                addToColumn(ctx.columns.colNN, 0, f.truancyRest);
         }
         if (presence > 0 || overtime > 0) {
             ++m_totals.daysWorked;
-            m_totals.fact += worked;
+            m_totals.fact += hoursOf(presence);
             counted = true;
             if (overtime > 0) {
                 m_totals.fact += hoursOf(overtime);
@@ -270,32 +323,25 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
         } else if (leave > 0) {
             text = mk.leave;
         }
-        if (hasNorm && !absent) {
+        if (hasNorm && !f.absence) {
             if (leave > 0) {
-                if (presence == 0 && overtime == 0) {
-                    addToColumn(ctx.columns.colUv, 1, hoursOf(leave));
-                    counted = true;
-                } else {
-                    addToColumn(ctx.columns.colUv, 0, hoursOf(leave));
-                }
+                addToColumn(ctx.columns.colUv, f.leaveDay ? 1 : 0, hoursOf(leave));
+                counted = counted || f.leaveDay;
             }
-            if (ctx.columns.colNoW > 0 && presence > 0 && presence < norma) {
-                const double lost = hoursOf(norma - presence - leave);
-                if (norma - presence - leave > 0)
-                    addToColumn(ctx.columns.colNoW, 0, lost);
-            }
+            if (ctx.columns.colNoW > 0 && f.lost > 0)
+                addToColumn(ctx.columns.colNoW, 0, f.lost);
         }
-        if (evening > 0) {
-            m_totals.evening += hoursOf(evening);
-            text += Sep + mk.even + hhmm(evening);
+        if (f.evening > 0) {
+            m_totals.evening += hoursOf(f.evening);
+            text += Sep + mk.even + hhmm(f.evening);
         }
-        if (night > 0) {
-            m_totals.night += hoursOf(night);
-            text += Sep + mk.night + hhmm(night);
+        if (f.night > 0) {
+            m_totals.night += hoursOf(f.night);
+            text += Sep + mk.night + hhmm(f.night);
         }
-        if (hol > 0) {
-            m_totals.holiday += hoursOf(hol);
-            text += Sep + holidayMark + hhmm(hol);
+        if (f.holiday > 0) {
+            m_totals.holiday += hoursOf(f.holiday);
+            text += Sep + holidayMark + hhmm(f.holiday);
         }
         if (ctx.showShift && hasNorm && !text.isEmpty() && ctx.shiftOf) {
             const QString shift = ctx.shiftOf(o.userId, o.date).trimmed();

@@ -48,7 +48,8 @@ struct Columns
     int colNoW = 0;           // lost-time column; 0: none
     QVector<TotalsColumn> ordered;
     int total() const { return colZ + 31; }
-    static Columns from(QVector<TotalsColumn> columns);
+    // `first`: the block column of the first totals column (layouts differ in it).
+    static Columns from(QVector<TotalsColumn> columns, int first = DaysOff + 1);
 };
 
 // Day codes of the parameter table.
@@ -92,6 +93,45 @@ struct Totals
     double truancyHours = 0;
     int allDays = 0;      // days counted anywhere, each once
 };
+
+// An employee-day as every timesheet layout counts it: the shared rules on norms, absences,
+// truancy, leave passes and lost time. Layouts build their cells and totals from it.
+struct DayFigures
+{
+    enum State { NoSchedule, NoCard, Failed, Analysed };
+    State state = Analysed;
+    bool hasNorm = false;          // one definition of a day with a norm: the analysis's
+    double norma = 0;              // the day's norm (a length; 0 without a norm)
+    double normHours = 0;          // its decimal hours
+    const AbsenceRow *absence = nullptr;   // the absence that counts on the day (its row in the outcome)
+    bool workTime = false;         // ... and counts as worked time (business trips)
+    // Lengths without their date part, less than a minute counting as nothing. A worked-time
+    // absence is present for the norm; night and evening are 0 when they are not counted.
+    double presence = 0, overtime = 0, leave = 0;
+    double night = 0, evening = 0, holiday = 0;
+    bool truancy = false;          // a norm day without presence, overtime, leave pass or absence
+    // A norm day without presence or overtime that a leave pass covers is the pass's day,
+    // truancy or not; the norm hours the pass leaves uncovered are truancy hours.
+    bool leaveDay = false;
+    double truancyRest = 0;        // those uncovered hours (only on a truancy day with a pass)
+    double lost = 0;               // hours a short day lost against its norm beyond the pass
+    bool noFirstEntry = false, noLastExit = false;
+    QString failure;               // Failed: the engine's text
+};
+
+// The figures of an employee-day. `failureOf` as in Context.
+DayFigures dayFigures(const DayOutcome &o, const TimeSettings &st,
+                      const std::function<QString(int userId, const QDate &date)> &failureOf);
+
+// The error line of a day with a state other than Analysed, and those of a missing first entry
+// or last exit; the date in the short format. Texts in Russian or Ukrainian.
+void dayErrors(const DayFigures &f, const QString &fio, const QDate &date, bool russian, QStringList &errors);
+// "<fio> - нет графика за Март2024г.": the line of a month without a schedule.
+QString noMonthScheduleLine(const QString &fio, const QDate &month, bool russian);
+// No day of the month has a schedule row.
+bool monthWithoutSchedule(std::span<const DayOutcome> days);
+// The month's name ("Март" / "Березень").
+QString monthName(int month, bool russian);
 
 // One employee's block and totals.
 class EmployeeBlock

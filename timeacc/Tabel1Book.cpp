@@ -14,15 +14,6 @@ namespace timeacc::tabel1 {
 
 namespace {
 
-QString monthName(int m, bool russian)
-{
-    static const char *const ru[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
-                                     "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-    static const char *const uk[] = {"Січень", "Лютий",   "Березень", "Квітень",  "Травень",  "Червень",
-                                     "Липень", "Серпень", "Вересень", "Жовтень", "Листопад", "Грудень"};
-    return m >= 1 && m <= 12 ? QString::fromUtf8(russian ? ru[m - 1] : uk[m - 1]) : QString();
-}
-
 QString clock(double t)
 {
     const ClockTime c = decodeTime(timePart(t));
@@ -223,6 +214,149 @@ Marks loadMarks(db::Connection &conn, db::Transaction &tr)
     return m;
 }
 
+namespace {
+
+// An employee from the columns F_NAME, S_NAME, M_NAME, TABN, VIP, PROFESSION_ID from `at` on.
+StaffMember personAt(const db::Query &q, int userId, int at)
+{
+    StaffMember m;
+    m.userId = userId;
+    m.fName = q.value(at).toString();
+    m.sName = q.value(at + 1).toString();
+    m.mName = q.value(at + 2).toString();
+    m.fio = m.fName + u' ' + m.sName + u' ' + m.mName;
+    m.tabn = q.value(at + 3).toString();
+    m.vip = q.value(at + 4).toString().trimmed() == QStringLiteral("1");
+    m.professionId = q.value(at + 5).toInt();
+    return m;
+}
+
+} // namespace
+
+QVector<StaffMember> loadEmployee(db::Connection &conn, db::Transaction &tr, int userId, const QDate &month)
+{
+    const QDate first(month.year(), month.month(), 1);
+    QVector<StaffMember> out;
+    db::Query q(conn, tr, QStringLiteral("select F_NAME, S_NAME, M_NAME, TABN, VIP, PROFESSION_ID from PERSONNEL where USER_ID = :pID"));
+    q.setParam(QStringLiteral("pID"), userId);
+    q.exec();
+    if (q.next()) {
+        StaffMember m = personAt(q, userId, 0);
+        m.periods.append({first, first.addMonths(1).addDays(-1), m.professionId});
+        out.append(m);
+    }
+    q.close();
+    return out;
+}
+
+QVector<StaffMember> loadBrigadeMembers(db::Connection &conn, db::Transaction &tr, int brigade, const QDate &month)
+{
+    const QDate first(month.year(), month.month(), 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+    QVector<StaffMember> out;
+    db::Query q(conn, tr,
+                QStringLiteral("select c.USER_ID, c.DATE_START, c.DATE_END, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN, p.VIP,\n"
+                               "p.PROFESSION_ID from CLI_IN_BRIG c join PERSONNEL p on p.USER_ID = c.USER_ID\n"
+                               "where c.COD_BRIG = :pB and c.DATE_START < :pD2 and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
+                               "order by p.F_NAME, p.S_NAME, p.M_NAME, c.USER_ID, c.DATE_START"));
+    q.setParam(QStringLiteral("pB"), brigade);
+    q.setParam(QStringLiteral("pD1"), common::toDayCount(first));
+    q.setParam(QStringLiteral("pD2"), common::toDayCount(last) + 1);
+    q.exec();
+    while (q.next()) {
+        const int uid = q.value(0).toInt();
+        if (out.isEmpty() || out.last().userId != uid)
+            out.append(personAt(q, uid, 3));
+        const QDate from = std::max(first, common::dateOfDayCount(q.dayCount(1)));
+        const QDate to = q.isNull(2) ? last : std::min(last, common::dateOfDayCount(q.dayCount(2)));
+        if (from <= to)
+            out.last().periods.append({from, to, out.last().professionId});
+    }
+    q.close();
+    return out;
+}
+
+QHash<int, MonthBrigade> loadMonthBrigades(db::Connection &conn, db::Transaction &tr, const QDate &month)
+{
+    const QDate first(month.year(), month.month(), 1);
+    QHash<int, MonthBrigade> out;
+    db::Query q(conn, tr,
+                QStringLiteral("select c.USER_ID, c.COD_BRIG, b.KOD, b.NAIM from CLI_IN_BRIG c join BRIGTAB b on b.CODE = c.COD_BRIG\n"
+                               "where c.DATE_START < :pD2 and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
+                               "order by c.USER_ID, c.DATE_START, c.CODE"));
+    q.setParam(QStringLiteral("pD1"), common::toDayCount(first));
+    q.setParam(QStringLiteral("pD2"), common::toDayCount(first.addMonths(1)));
+    q.exec();
+    // The last of each employee's rows is the one that started latest.
+    while (q.next())
+        out.insert(q.value(0).toInt(), {q.value(1).toInt(), q.value(2).toString().trimmed(), q.value(3).toString().trimmed()});
+    q.close();
+    return out;
+}
+
+MonthRun analyseRun(TDTab &tab, const QVector<Employee> &everyone, const QDate &month)
+{
+    MonthRun out;
+    ErrorSink sink;
+    out.outcomes = tab.analyseMonth(everyone, month, sink);
+    out.days = byEmployee(out.outcomes);
+    // A day without a card is the layouts' own line; anything else failed to read.
+    for (const RunError &e : sink.errors()) {
+        const QDate d = common::dateOfDayCount(e.date);
+        if (e.text != noCardText(d))
+            out.failures[{e.userId, d}] += e.text;
+    }
+    return out;
+}
+
+QString nightLine(const Request &req)
+{
+    const bool ru = req.russian;
+    return (ru ? QStringLiteral("ночные: с ") : QStringLiteral("нічні: з ")) + clock(req.settings.nightBeg)
+        + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + clock(req.settings.nightBeg + req.settings.nightLen);
+}
+
+QString eveningLine(const Request &req)
+{
+    const bool ru = req.russian;
+    return req.evenName + (ru ? QStringLiteral(": с ") : QStringLiteral(": з ")) + clock(req.settings.evenBeg)
+        + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + clock(req.settings.evenBeg + req.settings.evenLen);
+}
+
+QString versionLine(const Request &req)
+{
+    // The version text reads "Версия 1.2.3.4": the number from its eighth character.
+    return (req.russian ? QStringLiteral("Версия ПО \"Корвантис\" ") : QStringLiteral("Версія ПЗ \"Корвантіс\" "))
+        + req.versionText.mid(7);
+}
+
+DepartmentRun loadDepartments(ReportRun &run, db::Connection &conn, db::Transaction &tr, const Request &req)
+{
+    const QDate first(req.month.year(), req.month.month(), 1);
+    DepartmentRun out;
+    if (req.scope == Request::Scope::All) {
+        out.departments = departmentList(conn, tr, req.operDeps);
+        const QString question = allDepartmentsQuestion(req.operDeps, int(out.departments.size()));
+        if (!question.isEmpty() && !run.ask(question)) {
+            out.departments.clear();
+            out.declined = true;
+            return out;
+        }
+    } else if (req.withDescendants) {
+        out.departments = withDescendants(conn, tr, req.department);
+    } else {
+        const QHash<int, QString> names = departmentNames(conn, tr);
+        if (names.contains(req.department))
+            out.departments.append({req.department, names.value(req.department)});
+    }
+    QList<int> codes;
+    for (const Department &d : out.departments)
+        codes << d.code;
+    out.staff = loadDepartmentStaff(conn, tr, codes, first, first.addMonths(1).addDays(-1),
+                                    StaffOrder::fromSetting(req.sortSetting));
+    return out;
+}
+
 QString fileName(const QString &name, const QDate &month)
 {
     return name + QStringLiteral(" Табель за ") + QString::number(month.month()) + u'-' + QString::number(month.year());
@@ -231,7 +365,6 @@ QString fileName(const QString &name, const QDate &month)
 void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr, const Request &req)
 {
     const QDate first(req.month.year(), req.month.month(), 1);
-    const QDate last = first.addMonths(1).addDays(-1);
     run.status(QStringLiteral("Идет расчет табеля ..."));
 
     Context ctx;
@@ -257,78 +390,31 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     setup.footer << setup.period;
     if (req.settings.nightOn)
-        setup.footer << (ru ? QStringLiteral("ночные: с ") : QStringLiteral("нічні: з ")) + clock(req.settings.nightBeg)
-                + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + clock(req.settings.nightBeg + req.settings.nightLen);
+        setup.footer << nightLine(req);
     if (req.settings.evenOn)
-        setup.footer << req.evenName + (ru ? QStringLiteral(": с ") : QStringLiteral(": з ")) + clock(req.settings.evenBeg)
-                + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + clock(req.settings.evenBeg + req.settings.evenLen);
-    setup.footer << (ru ? QStringLiteral("Версия ПО \"Корвантис\" ") : QStringLiteral("Версія ПЗ \"Корвантіс\" "))
-            + req.versionText.mid(7);
+        setup.footer << eveningLine(req);
+    setup.footer << versionLine(req);
 
     // Who the run covers, read once.
     QList<Department> deps;
     QHash<int, QVector<StaffMember>> staff;
     QVector<Person> single;
+    auto asPeople = [](const QVector<StaffMember> &members) {
+        QVector<Person> out;
+        for (const StaffMember &m : members)
+            out.append({m.userId, m.fio, m.tabn, m.vip, m.professionId, m.periods});
+        return out;
+    };
     if (req.scope == Request::Scope::Employee) {
-        db::Query q(conn, tr, QStringLiteral("select USER_ID, F_NAME, S_NAME, M_NAME, TABN, VIP, PROFESSION_ID from PERSONNEL where USER_ID = :pID"));
-        q.setParam(QStringLiteral("pID"), req.userId);
-        q.exec();
-        if (q.next()) {
-            Person p;
-            p.userId = req.userId;
-            p.fio = q.value(1).toString() + u' ' + q.value(2).toString() + u' ' + q.value(3).toString();
-            p.tabn = q.value(4).toString();
-            p.vip = q.value(5).toString().trimmed() == QStringLiteral("1");
-            p.professionId = q.value(6).toInt();
-            p.periods.append({first, last, p.professionId});
-            single.append(p);
-        }
-        q.close();
+        single = asPeople(loadEmployee(conn, tr, req.userId, first));
     } else if (req.scope == Request::Scope::Brigade) {
-        // The brigade's members over the month: one block each, his memberships as periods.
-        db::Query q(conn, tr,
-                    QStringLiteral("select c.USER_ID, c.DATE_START, c.DATE_END, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN, p.VIP,\n"
-                                   "p.PROFESSION_ID from CLI_IN_BRIG c join PERSONNEL p on p.USER_ID = c.USER_ID\n"
-                                   "where c.COD_BRIG = :pB and c.DATE_START < :pD2 and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
-                                   "order by p.F_NAME, p.S_NAME, p.M_NAME, c.USER_ID, c.DATE_START"));
-        q.setParam(QStringLiteral("pB"), req.brigade);
-        q.setParam(QStringLiteral("pD1"), common::toDayCount(first));
-        q.setParam(QStringLiteral("pD2"), common::toDayCount(last) + 1);
-        q.exec();
-        while (q.next()) {
-            const int uid = q.value(0).toInt();
-            if (single.isEmpty() || single.last().userId != uid) {
-                Person p;
-                p.userId = uid;
-                p.fio = q.value(3).toString() + u' ' + q.value(4).toString() + u' ' + q.value(5).toString();
-                p.tabn = q.value(6).toString();
-                p.vip = q.value(7).toString().trimmed() == QStringLiteral("1");
-                p.professionId = q.value(8).toInt();
-                single.append(p);
-            }
-            const QDate from = std::max(first, common::dateOfDayCount(q.dayCount(1)));
-            const QDate to = q.isNull(2) ? last : std::min(last, common::dateOfDayCount(q.dayCount(2)));
-            if (from <= to)
-                single.last().periods.append({from, to, single.last().professionId});
-        }
-        q.close();
+        single = asPeople(loadBrigadeMembers(conn, tr, req.brigade, first));
     } else {
-        if (req.scope == Request::Scope::All) {
-            deps = departmentList(conn, tr, req.operDeps);
-            const QString question = allDepartmentsQuestion(req.operDeps, int(deps.size()));
-            if (!question.isEmpty() && !run.ask(question))
-                return;
-        } else if (req.withDescendants) {
-            deps = withDescendants(conn, tr, req.department);
-        } else {
-            const QHash<int, QString> names = departmentNames(conn, tr);
-            if (names.contains(req.department))
-                deps.append({req.department, names.value(req.department)});
-        }
-        QList<int> codes;
-        for (const Department &d : deps)
-            codes << d.code;
-        staff = loadDepartmentStaff(conn, tr, codes, first, last, StaffOrder::fromSetting(req.sortSetting));
+        DepartmentRun set = loadDepartments(run, conn, tr, req);
+        if (set.declined)
+            return;
+        deps = set.departments;
+        staff = std::move(set.staff);
     }
 
     // The month of everyone in the run, analysed once.
@@ -344,17 +430,10 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             }
     for (const Person &p : single)
         seen.insert(p.userId);
-    ErrorSink sink;
     run.status(QStringLiteral("Идет расчет табеля ..."));
-    const QVector<DayOutcome> outcomes = tab.analyseMonth(everyone, first, sink);
-    const QHash<int, std::span<const DayOutcome>> days = byEmployee(outcomes);
-    QHash<QPair<int, QDate>, QString> failures;
-    for (const RunError &e : sink.errors()) {
-        const QDate d = common::dateOfDayCount(e.date);
-        if (e.text != noCardText(d))
-            failures[{e.userId, d}] += e.text;
-    }
-    ctx.failureOf = [&failures](int user, const QDate &d) { return failures.value({user, d}); };
+    const MonthRun month = analyseRun(tab, everyone, first);
+    const QHash<int, std::span<const DayOutcome>> &days = month.days;
+    ctx.failureOf = [&month](int user, const QDate &d) { return month.failureOf(user, d); };
 
     QHash<QPair<int, QDate>, QString> shifts;
     if (req.showShift) {
@@ -380,16 +459,9 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     // The brigade shown: the membership overlapping the month with the latest start.
     QHash<int, QString> brigades;
     if (req.showBrigade) {
-        db::Query q(conn, tr,
-                    QStringLiteral("select c.USER_ID, b.KOD, b.NAIM from CLI_IN_BRIG c join BRIGTAB b on b.CODE = c.COD_BRIG\n"
-                                   "where c.DATE_START < :pD2 and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
-                                   "order by c.USER_ID, c.DATE_START"));
-        q.setParam(QStringLiteral("pD1"), common::toDayCount(first));
-        q.setParam(QStringLiteral("pD2"), common::toDayCount(last) + 1);
-        q.exec();
-        while (q.next())
-            brigades.insert(q.value(0).toInt(), q.value(1).toString().trimmed() + u' ' + q.value(2).toString().trimmed());
-        q.close();
+        const QHash<int, MonthBrigade> ofMonth = loadMonthBrigades(conn, tr, first);
+        for (auto it = ofMonth.cbegin(); it != ofMonth.cend(); ++it)
+            brigades.insert(it.key(), it->kod + u' ' + it->naim);
     }
 
     auto fillSheet = [&](common::Workbook &wb, const QString &title, const QVector<Person> &people) {
@@ -453,10 +525,8 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     for (int i = 0; i < deps.size(); ++i) {
         const Department &d = deps[i];
         run.status(d.name);
-        QVector<Person> people;
-        for (const StaffMember &m : staff.value(d.code))
-            people.append({m.userId, m.fio, m.tabn, m.vip, m.professionId, m.periods});
-        run.makeWorkbook(fileName(d.name, first), d.name, [&](common::Workbook &wb) { fillSheet(wb, d.name, people); });
+        const QVector<Person> list = asPeople(staff.value(d.code));
+        run.makeWorkbook(fileName(d.name, first), d.name, [&](common::Workbook &wb) { fillSheet(wb, d.name, list); });
         if (run.stopped())
             break;
     }

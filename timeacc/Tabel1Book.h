@@ -43,6 +43,37 @@ QHash<int, int> loadAbsenceColumns(db::Connection &conn, db::Transaction &tr, co
 // The timesheet marks of the parameter table.
 Marks loadMarks(db::Connection &conn, db::Transaction &tr);
 
+// One employee of a single-employee run: a period over the whole month, under his current job.
+// Nothing when there is no such employee.
+QVector<StaffMember> loadEmployee(db::Connection &conn, db::Transaction &tr, int userId, const QDate &month);
+// A brigade's members over the month by name: one entry each, his memberships of the brigade
+// clipped to the month as periods (under his current job).
+QVector<StaffMember> loadBrigadeMembers(db::Connection &conn, db::Transaction &tr, int brigade, const QDate &month);
+
+// The brigade of each employee over a month: the membership overlapping the month with the
+// latest start. Employees without one are absent.
+struct MonthBrigade
+{
+    int code = 0;
+    QString kod, naim;
+};
+QHash<int, MonthBrigade> loadMonthBrigades(db::Connection &conn, db::Transaction &tr, const QDate &month);
+
+// The month of a run's employees analysed once (each employee once, whatever his repeats):
+// every employee's days, and the engine's text of the days whose events could not be read.
+// The views point into `outcomes`: a MonthRun is moved, never copied.
+struct MonthRun
+{
+    QVector<DayOutcome> outcomes;
+    QHash<int, std::span<const DayOutcome>> days;   // by USER_ID
+    QHash<QPair<int, QDate>, QString> failures;
+    MonthRun() = default;
+    MonthRun(MonthRun &&) = default;
+    MonthRun(const MonthRun &) = delete;
+    QString failureOf(int userId, const QDate &date) const { return failures.value({userId, date}); }
+};
+MonthRun analyseRun(TDTab &tab, const QVector<Employee> &everyone, const QDate &month);
+
 struct Request
 {
     enum class Scope { Employee, Department, All, Brigade };
@@ -57,6 +88,7 @@ struct Request
     bool showNumber = true;     // ChNum
     bool showBrigade = false;   // ChPrBrig
     bool showShift = false;     // ChSmen
+    bool sortByBrigade = false; // ChBrig, layout 3: by brigade, a header row before each
     QString sortSetting = QStringLiteral("FIO");
     QString colTabs = QStringLiteral("COLT13");
     int type = 1;
@@ -65,6 +97,22 @@ struct Request
     QString evenName = QStringLiteral("Вечерние");
     QString versionText;
 };
+
+// The departments of a department or all-departments request, each once, and their staff over
+// the month in the order the request's sort setting asks. All departments are asked about first
+// (`declined`: the operator said No, nothing read).
+struct DepartmentRun
+{
+    QList<Department> departments;
+    QHash<int, QVector<StaffMember>> staff;
+    bool declined = false;
+};
+DepartmentRun loadDepartments(ReportRun &run, db::Connection &conn, db::Transaction &tr, const Request &req);
+
+// Footer lines: the night and evening windows ("ночные: с 22:00 по 06:00") and the version.
+QString nightLine(const Request &req);
+QString eveningLine(const Request &req);
+QString versionLine(const Request &req);
 
 // The file name of a timesheet: "<name> Табель за <month>-<year>".
 QString fileName(const QString &name, const QDate &month);

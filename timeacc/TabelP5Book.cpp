@@ -89,22 +89,11 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         }
         q.close();
     } else {
-        if (req.scope == tabel1::Request::Scope::All) {
-            deps = departmentList(conn, tr, req.operDeps);
-            const QString question = allDepartmentsQuestion(req.operDeps, int(deps.size()));
-            if (!question.isEmpty() && !run.ask(question))
-                return;
-        } else if (req.withDescendants) {
-            deps = withDescendants(conn, tr, req.department);
-        } else {
-            const QHash<int, QString> names = departmentNames(conn, tr);
-            if (names.contains(req.department))
-                deps.append({req.department, names.value(req.department)});
-        }
-        QList<int> codes;
-        for (const Department &d : deps)
-            codes << d.code;
-        staff = loadDepartmentStaff(conn, tr, codes, first, last, StaffOrder::fromSetting(req.sortSetting));
+        tabel1::DepartmentRun set = tabel1::loadDepartments(run, conn, tr, req);
+        if (set.declined)
+            return;
+        deps = set.departments;
+        staff = std::move(set.staff);
     }
 
     // The month of everyone in the run, analysed once.

@@ -1,6 +1,7 @@
 // The P-5 timesheet's employee month: day codes, hours and totals of named employee-months of
 // day outcomes.
 #include "timeacc/TabelP5.h"
+#include "timeacc/tests/TimesheetCases.h"
 
 #include "common/DayCount.h"
 
@@ -11,13 +12,9 @@ using namespace timeacc::tabelp5;
 
 namespace {
 
-const QDate March(2024, 3, 1);   // 1st a Friday; 2nd, 3rd a weekend
-constexpr int Vac = 29, TripCol = 30, NN = 31, Uv = 32, NoW = 33;   // totals columns by rank
+using namespace timeacc::tests;
 
-double at(const QDate &d, int h, int m = 0)
-{
-    return common::toDayCount(d) + h * kHour + m * kMinute;
-}
+constexpr int Vac = 29, TripCol = 30, NN = 31, Uv = 32, NoW = 33;   // totals columns by rank
 
 // 29 vacation (code 11), 30 business trip (12), 31 truancy NN 1 (13), 32 leave NN 2 (14), 33 lost NN 3 (15).
 QVector<TotalsColumn> standardColumns()
@@ -26,72 +23,7 @@ QVector<TotalsColumn> standardColumns()
             {13, 3, 1, u"НН"_qs, {}}, {14, 4, 2, u"ДО"_qs, {}}};
 }
 
-QDate mar(int d)
-{
-    return QDate(2024, 3, d);
-}
-
-DayOutcome day(int d, bool norm = true)
-{
-    DayOutcome o;
-    o.userId = 7;
-    o.date = mar(d);
-    o.status = DayOutcome::Analysed;
-    o.input.dr = common::toDayCount(o.date);
-    if (norm) {
-        o.input.dBegin = at(o.date, 8);
-        o.input.endD = at(o.date, 17);
-        o.input.dn = at(o.date, 12);
-        o.input.dk = at(o.date, 13);
-        o.result.DNorma = 8 * kHour;
-    } else {
-        o.input.dBegin = o.input.endD = o.input.dn = o.input.dk = at(o.date, 0);
-    }
-    o.input.codS = 5;
-    return o;
-}
-DayOutcome worked(int d, int h, int m = 0, bool norm = true)
-{
-    DayOutcome o = day(d, norm);
-    o.result.PDur = h * kHour + m * kMinute;
-    return o;
-}
-DayOutcome withLeave(DayOutcome o, int h)
-{
-    o.result.NOUv = h * kHour;
-    return o;
-}
-DayOutcome absent(DayOutcome o, int code, const char *name, const char *wTime, const char *wDay = "0", const char *pDay = "0")
-{
-    AbsenceRow a;
-    a.codAbs = code;
-    a.naimK = QString::fromUtf8(name);
-    a.wTime = QString::fromUtf8(wTime);
-    a.wDay = QString::fromUtf8(wDay);
-    a.pDay = QString::fromUtf8(pDay);
-    o.input.absences = {a};
-    return o;
-}
-DayOutcome status(int d, DayOutcome::Status s)
-{
-    DayOutcome o;
-    o.userId = 7;
-    o.date = mar(d);
-    o.status = s;
-    return o;
-}
-
-using Cells = QList<std::tuple<int, int, QVariant>>;   // row, column, value (invalid: empty cell)
-struct Period
-{
-    int from, to;
-};
-
 } // namespace
-
-Q_DECLARE_METATYPE(QVector<DayOutcome>)
-Q_DECLARE_METATYPE(Cells)
-Q_DECLARE_METATYPE(QList<Period>)
 
 class TestTabelP5 : public QObject
 {
@@ -314,18 +246,7 @@ void TestTabelP5::employeeMonth()
         block.addPeriod(u"Иванов И.И."_qs, days, mar(p.from), mar(p.to), got);
     block.finish();
     QCOMPARE(got, errors);
-    for (const auto &[r, c, v] : cells) {
-        const common::CellValue &cell = block.cells()(r, c);
-        const QByteArray where = QByteArray::number(r) + ',' + QByteArray::number(c);
-        if (!v.isValid())
-            QVERIFY2(cell.isEmpty(), where.constData());
-        else if (v.typeId() == QMetaType::QString)
-            QCOMPARE(cell.toString(), v.toString());
-        else {
-            QVERIFY2(cell.type() == common::CellValue::Type::Number, where.constData());
-            QCOMPARE(cell.number(), v.toDouble());
-        }
-    }
+    checkCells(block.cells(), cells);
 }
 
 void TestTabelP5::noScheduleForTheMonth()

@@ -1,0 +1,340 @@
+// The working-time use timesheet's workbooks on a sample month, read back with openpyxl: every
+// scope of the dialog, the cells' types, the footer's sums equal to the blocks' sums, one
+// workbook numbered on across a department's descendants, brigade header rows with one block
+// per employee, and the error sheet.
+#include "timeacc/ReportRun.h"
+#include "timeacc/TDTab.h"
+#include "timeacc/Tabel3Book.h"
+
+#include "core/Globals.h"
+#include "core/tests/OfficeFixture.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace timeacc;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate May(2024, 5, 1);
+constexpr int StandardColumns = 6;   // the standard type 3
+
+// Every workbook of a folder as the check script reads it, by file name.
+QMap<QString, QJsonObject> readFolder(const QString &folder)
+{
+    QProcess py;
+    py.start(u"/usr/bin/python3"_s, {QStringLiteral(KORV_CHECK_SCRIPT), folder, QString::number(StandardColumns)});
+    if (!py.waitForFinished(300000) || py.exitCode() != 0)
+        qFatal("openpyxl could not read %s: %s", qPrintable(folder), py.readAllStandardError().constData());
+    QMap<QString, QJsonObject> out;
+    for (const QByteArray &line : py.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty()) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            out.insert(o.value(u"file"_s).toString(), o);
+        }
+    return out;
+}
+
+QString faults(const QJsonObject &book)
+{
+    QStringList f;
+    for (const QJsonValue &v : book.value(u"fails"_s).toArray())
+        f << v.toString();
+    return book.value(u"file"_s).toString() + u": "_s + f.join(u"; "_s);
+}
+
+// The running numbers of a workbook's blocks, in sheet order.
+QList<int> numbers(const QJsonObject &book)
+{
+    QList<int> out;
+    for (const QJsonValue &b : book.value(u"blocks"_s).toArray())
+        out << b.toArray().at(1).toInt();
+    return out;
+}
+
+} // namespace
+
+class TstTabel3Book : public QObject
+{
+    Q_OBJECT
+
+    std::optional<core::tests::Office> office;
+    std::unique_ptr<TDTab> tab;
+    db::SampleSummary sample;
+    QTemporaryDir dir;
+    int runs = 0;
+
+    struct Outcome
+    {
+        QString folder;
+        QStringList results, shownErrors;
+        QMap<QString, QJsonObject> books;
+    };
+
+    tabel1::Request request(tabel1::Request::Scope scope) const
+    {
+        tabel1::Request req;
+        req.month = May;
+        req.type = 3;
+        req.colTabs = u"COLT3"_s;
+        req.settings = TDTab::settings();
+        req.settings.nightOn = true;
+        req.settings.nightBeg = 22 * kHour;
+        req.settings.nightLen = 8 * kHour;
+        req.versionText = u"Версия 1.2.3.4"_s;
+        req.scope = scope;
+        return req;
+    }
+
+    // Builds the request into a folder of its own and reads every workbook back.
+    Outcome build(const tabel1::Request &req)
+    {
+        Outcome out;
+        RunSetup setup;
+        setup.progDir = QStringLiteral(KORV_TEMPLATE_DIR) + u"/"_s;
+        out.folder = dir.path() + u"/run"_s + QString::number(++runs) + u"/"_s;
+        setup.reportsPath = out.folder;
+        QDir().mkpath(out.folder);
+        setup.templateName = u"Template_Tab1.xlsx"_s;
+        setup.sheets = {u"Tab"_s, u"Error"_s, u"Form"_s};
+        setup.errorSheet = u"Error"_s;
+        setup.errorTitle = u"Список ошибок при составлении табеля"_s;
+        RunHooks hooks;
+        hooks.ask = [](const QString &) { return true; };
+        hooks.showErrors = [&out](const QStringList &lines) { out.shownErrors << lines; };
+        hooks.error = [](const QString &t) { qWarning("error box: %s", qPrintable(t)); };
+        ReportRun run(setup, hooks);
+        if (!run.checkTemplate())
+            return out;
+        db::Transaction tr(office->dm->pFIBdbUrv, db::TransactionParams::reading());
+        tabel3::build(run, *tab, office->dm->pFIBdbUrv, tr, req);
+        out.results = run.results();
+        run.finish();
+        out.books = readFolder(out.folder);
+        for (const QJsonObject &b : std::as_const(out.books))
+            if (!b.value(u"fails"_s).toArray().isEmpty())
+                qWarning("%s", qPrintable(faults(b)));
+        return out;
+    }
+
+    int departmentOf(int userId)
+    {
+        return office->scalar(u"select first 1 DEPARTMENT_ID from PERS_HISTORY where USER_ID = :u order by DATE_START desc"_s,
+                              {{u"u"_s, userId}})
+            .toInt();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(u"/usr/bin/python3"_s));
+        if (qEnvironmentVariableIsSet("KORV_KEEP_TEST_FILES")) {
+            dir.setAutoRemove(false);
+            qInfo("workbooks kept in %s", qPrintable(dir.path()));
+        }
+        dbtest::TestDatabase::Options o;
+        db::SampleOptions so;
+        so.employees = 24;
+        so.months = 1;
+        so.firstMonth = May;
+        so.accountingCases = true;
+        o.sample = so;
+        office.emplace(o);
+        sample = office->tdb.sample();
+        GSessionNo = 4345;
+        tab = std::make_unique<TDTab>(*office->dm);
+        QVERIFY(dir.isValid());
+    }
+    void cleanupTestCase()
+    {
+        tab.reset();
+        office.reset();
+    }
+
+    // All departments: one workbook each. A department with its descendants: one workbook, its
+    // employees numbered on from department to department, as many as their own workbooks hold.
+    void departmentScopes()
+    {
+        const Outcome all = build(request(tabel1::Request::Scope::All));
+        QCOMPARE(all.results.size(), sample.departments);
+        QHash<QString, int> blocksOf;   // by department name
+        int withErrors = 0;
+        for (const QJsonObject &b : all.books) {
+            QVERIFY2(b.value(u"fails"_s).toArray().isEmpty(), qPrintable(faults(b)));
+            blocksOf.insert(b.value(u"scope"_s).toString(), int(numbers(b).size()));
+            withErrors += b.value(u"errors"_s).toArray().isEmpty() ? 0 : 1;
+        }
+        QVERIFY(withErrors > 0);   // the sample's missing entries and exits
+        QVERIFY(!all.shownErrors.filter(u" - не найден "_s).isEmpty());
+
+        // A department whose branch has staff in more than one department.
+        db::Transaction tr(office->dm->pFIBdbUrv, db::TransactionParams::reading());
+        QList<Department> deps;
+        for (const Department &d : departmentList(office->dm->pFIBdbUrv, tr, u"ALL"_s)) {
+            const QList<Department> branch = withDescendants(office->dm->pFIBdbUrv, tr, d.code);
+            if (std::count_if(branch.begin(), branch.end(), [&](const Department &b) { return blocksOf.value(b.name) > 0; }) > 1
+                && blocksOf.value(d.name) > 0) {
+                deps = branch;
+                break;
+            }
+        }
+        QVERIFY(deps.size() > 1);
+        tabel1::Request req = request(tabel1::Request::Scope::Department);
+        req.department = deps.first().code;
+        req.withDescendants = true;
+        const Outcome tree = build(req);
+        QCOMPARE(tree.results.size(), 1);
+        QVERIFY(tree.results.first().contains(u" включаючі вкладені  Табель_ за 5-2024"_s));
+        const QJsonObject book = tree.books.first();
+        QVERIFY2(book.value(u"fails"_s).toArray().isEmpty(), qPrintable(faults(book)));
+        QCOMPARE(book.value(u"scope"_s).toString(), deps.first().name);
+        int expected = 0;
+        int departmentsWithStaff = 0;
+        for (const Department &d : deps) {
+            expected += blocksOf.value(d.name);
+            departmentsWithStaff += blocksOf.value(d.name) > 0 ? 1 : 0;
+        }
+        QVERIFY(departmentsWithStaff > 1);
+        QList<int> running;
+        for (int i = 1; i <= expected; ++i)
+            running << i;
+        QCOMPARE(numbers(book), running);
+        // Blocks follow each other without a row between departments.
+        const QJsonArray blocks = book.value(u"blocks"_s).toArray();
+        for (int i = 1; i < blocks.size(); ++i)
+            QCOMPARE(blocks.at(i).toArray().at(0).toInt(), blocks.at(i - 1).toArray().at(0).toInt() + 2);
+
+        // Without the descendants: the department alone.
+        req.withDescendants = false;
+        const Outcome one = build(req);
+        QCOMPARE(one.results.size(), 1);
+        QCOMPARE(numbers(one.books.first()).size(), blocksOf.value(deps.first().name));
+    }
+
+    // One employee: one block, no scope text; one brigade: its members over the month.
+    void employeeAndBrigade()
+    {
+        tabel1::Request req = request(tabel1::Request::Scope::Employee);
+        req.userId = sample.firstUserId + 5;
+        req.employeeName = u"Сотрудник"_s;
+        const Outcome one = build(req);
+        QCOMPARE(one.results.size(), 1);
+        const QJsonObject b = one.books.value(u"Сотрудник Табель_ за 5-2024.xlsx"_s);
+        QVERIFY2(b.value(u"fails"_s).toArray().isEmpty(), qPrintable(faults(b)));
+        QCOMPARE(numbers(b), QList<int>{1});
+        QVERIFY(b.value(u"scope"_s).toString().isEmpty());
+
+        const int dep = departmentOf(sample.firstUserId);
+        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (800, 'Б8', 'Монтажники', :d)"_s, {{u"d"_s, dep}});
+        const QString ins = u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:c, 800, :u, :b, :e)"_s;
+        office->exec(ins, {{u"c"_s, 801}, {u"u"_s, sample.firstUserId}, {u"b"_s, QDateTime(QDate(2024, 1, 1), {})},
+                           {u"e"_s, QDateTime(QDate(2024, 5, 10), {})}});
+        office->exec(ins, {{u"c"_s, 802}, {u"u"_s, sample.firstUserId}, {u"b"_s, QDateTime(QDate(2024, 5, 20), {})}, {u"e"_s, QVariant()}});
+        office->exec(ins, {{u"c"_s, 803}, {u"u"_s, sample.firstUserId + 3}, {u"b"_s, QDateTime(QDate(2024, 2, 1), {})}, {u"e"_s, QVariant()}});
+        req = request(tabel1::Request::Scope::Brigade);
+        req.brigade = 800;
+        const Outcome brig = build(req);
+        QCOMPARE(brig.results.size(), 1);
+        const QJsonObject bb = brig.books.first();
+        QVERIFY2(bb.value(u"fails"_s).toArray().isEmpty(), qPrintable(faults(bb)));
+        QCOMPARE(numbers(bb), (QList<int>{1, 2}));   // the member of two periods once
+        QVERIFY(bb.value(u"scope"_s).toString().endsWith(u"    бригада:  Б8 Монтажники"_s));
+    }
+
+    // Sorted by brigade: the brigade of an employee with two memberships in the month is the one
+    // that started later; he has one block, under that brigade's header row; those without a
+    // brigade come first, without a header.
+    void brigadeSortOneBlockEach()
+    {
+        const int dep = office->scalar(u"select first 1 DEPARTMENT_ID from PERS_HISTORY where DATE_END is null "
+                                       "group by DEPARTMENT_ID having count(*) >= 3 order by count(*) desc"_s)
+                            .toInt();
+        QVERIFY(dep > 0);
+        const QVariantList users = [&] {
+            QVariantList out;
+            db::Transaction tr(office->dm->pFIBdbUrv, db::TransactionParams::reading());
+            db::Query q(office->dm->pFIBdbUrv, tr,
+                        u"select h.USER_ID from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID "
+                        "where h.DEPARTMENT_ID = :d and h.DATE_END is null and p.CLI_KIND > 0 order by h.USER_ID"_s);
+            q.setParam(u"d"_s, dep);
+            q.exec();
+            while (q.next())
+                out << q.value(0);
+            q.close();
+            return out;
+        }();
+        QVERIFY(users.size() >= 3);
+        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (700, 'А1', 'Первая', :d)"_s, {{u"d"_s, dep}});
+        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (710, 'В2', 'Вторая', :d)"_s, {{u"d"_s, dep}});
+        const QString ins = u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:c, :br, :u, :b, :e)"_s;
+        // users[0]: the first brigade until the 10th, the second from the 11th.
+        office->exec(ins, {{u"c"_s, 701}, {u"br"_s, 700}, {u"u"_s, users[0]}, {u"b"_s, QDateTime(QDate(2024, 1, 1), {})},
+                           {u"e"_s, QDateTime(QDate(2024, 5, 10), {})}});
+        office->exec(ins, {{u"c"_s, 702}, {u"br"_s, 710}, {u"u"_s, users[0]}, {u"b"_s, QDateTime(QDate(2024, 5, 11), {})},
+                           {u"e"_s, QVariant()}});
+        office->exec(ins, {{u"c"_s, 703}, {u"br"_s, 700}, {u"u"_s, users[1]}, {u"b"_s, QDateTime(QDate(2024, 3, 1), {})},
+                           {u"e"_s, QVariant()}});
+        tabel1::Request req = request(tabel1::Request::Scope::Department);
+        req.department = dep;
+        req.sortByBrigade = true;
+        const Outcome out = build(req);
+        QCOMPARE(out.results.size(), 1);
+        const QJsonObject book = out.books.first();
+        QVERIFY2(book.value(u"fails"_s).toArray().isEmpty(), qPrintable(faults(book)));
+        const QJsonArray headers = book.value(u"headers"_s).toArray();
+        QCOMPARE(headers.size(), 2);
+        QCOMPARE(headers.at(0).toArray().at(1).toString(), u" Бригада:  А1 Первая"_s);
+        QCOMPARE(headers.at(1).toArray().at(1).toString(), u" Бригада:  В2 Вторая"_s);
+        const int firstHeader = headers.at(0).toArray().at(0).toInt(), secondHeader = headers.at(1).toArray().at(0).toInt();
+        auto tabnOf = [&](const QVariant &u) {
+            return office->scalar(u"select TABN from PERSONNEL where USER_ID = :u"_s, {{u"u"_s, u}}).toString();
+        };
+        int rowsOfFirst = 0;
+        QList<int> rowsOfUser0, rowsOfUser1;
+        for (const QJsonValue &v : book.value(u"blocks"_s).toArray()) {
+            const QJsonArray b = v.toArray();
+            const int row = b.at(0).toInt();
+            if (b.at(2).toString() == tabnOf(users[0]))
+                rowsOfUser0 << row;
+            if (b.at(2).toString() == tabnOf(users[1]))
+                rowsOfUser1 << row;
+            rowsOfFirst += row < firstHeader ? 1 : 0;
+        }
+        QCOMPARE(rowsOfUser0.size(), 1);
+        QVERIFY(rowsOfUser0.first() > secondHeader);
+        QCOMPARE(rowsOfUser1.size(), 1);
+        QVERIFY(rowsOfUser1.first() > firstHeader && rowsOfUser1.first() < secondHeader);
+        QVERIFY(rowsOfFirst >= 1);   // those without a brigade, before any header
+        QCOMPARE(numbers(book).size(), users.size());
+    }
+
+    // An employee without a schedule for the month: his error line on the error sheet and in
+    // the list shown; the other employees' blocks are made all the same.
+    void employeeWithoutSchedule()
+    {
+        const int dep = departmentOf(sample.firstUserId);
+        office->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, CLI_KIND, PROFESSION_ID, VIP) "
+                     "values (9911, 'Яковлева', 'Мария', 'Ивановна', '9911', 1, null, '0')"_s);
+        office->exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID) values (gen_id(GEN_HISTORY, 1), 9911, :d, :dep)"_s,
+                     {{u"d"_s, QDate(2024, 1, 1)}, {u"dep"_s, dep}});
+        tabel1::Request req = request(tabel1::Request::Scope::Department);
+        req.department = dep;
+        const Outcome out = build(req);
+        QCOMPARE(out.results.size(), 1);
+        const QJsonObject book = out.books.first();
+        QVERIFY2(book.value(u"fails"_s).toArray().isEmpty(), qPrintable(faults(book)));
+        const QString line = u"Яковлева Мария Ивановна - нет графика за Май2024г."_s;
+        QVERIFY(book.value(u"errors"_s).toArray().contains(line));
+        QVERIFY(out.shownErrors.contains(line));
+        QVERIFY(numbers(book).size() > 1);
+    }
+};
+
+QTEST_MAIN(TstTabel3Book)
+#include "tst_timeacc_tabel3book.moc"
