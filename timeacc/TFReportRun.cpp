@@ -99,9 +99,11 @@ timeacc::RunHooks TFReportRun::hooks() const
     };
     h.progress = [bar, serve](int value, int maximum) {
         if (bar) {
-            if (bar->maximum() != std::max(maximum, 0))
-                bar->setRange(0, std::max(maximum, 0));
-            bar->setValue(std::clamp(value, 0, std::max(maximum, 0)));
+            // No maximum is no progress: an empty bar (a range of 0..0 would animate as busy).
+            const int top = std::max(maximum, 1);
+            if (bar->maximum() != top)
+                bar->setRange(0, top);
+            bar->setValue(maximum > 0 ? std::clamp(value, 0, top) : 0);
         }
         serve();
     };

@@ -125,8 +125,8 @@ void putFooter(common::Worksheet &sheet, common::Worksheet &form, int row, const
     const bool ru = ctx.russian;
     const int total = ctx.columns.total();
     form.copyRange(common::Range(5, 2, 12, FirstTotals), sheet, common::Range(row, 2, row + 7, FirstTotals));
-    // The totals of the columns right of the footer block look as the blocks' own.
-    form.copyRange(common::Range(1, FirstTotals + 1, 2, total), sheet, common::Range(row, FirstTotals + 1, row + 1, total));
+    // The totals of the columns right of the footer block look as its last column.
+    form.copyRange(common::Range(5, FirstTotals, 6, FirstTotals), sheet, common::Range(row, FirstTotals + 1, row + 1, total));
     for (int c = WorkedHalf; c <= total; ++c) {
         sheet.setValue(row, c, sums.row1[c]);
         const bool hours = c == WorkedHalf || c == Worked || c == Trip || (c >= FirstTotals && c < ctx.columns.daysOff());
@@ -145,6 +145,7 @@ void putFooter(common::Worksheet &sheet, common::Worksheet &form, int row, const
     if (req.settings.evenOn)
         sheet.setValue(row + 8, 3, tabel1::eveningLine(req));
     sheet.setValue(row + 9, 3, tabel1::versionLine(req));
+    sheet.setFontSize(common::Range(row + 6, 3, row + 9, 3), 8);
 }
 
 // Fills one workbook: its departments' employees one after the other, numbered on, with a

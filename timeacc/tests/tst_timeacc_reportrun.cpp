@@ -424,6 +424,10 @@ void TestReportRun::windowHeldWhileRunning()
         QCOMPARE(label->text(), u"Цех 1"_qs);
         QCOMPARE(bar->value(), 3);
         QCOMPARE(bar->maximum(), 10);
+        // Progress cleared at the end of a run: an empty bar, not the busy animation of 0..0.
+        h.progress(0, 0);
+        QVERIFY(bar->maximum() > bar->minimum());
+        QCOMPARE(bar->value(), 0);
         QVERIFY(!form.close());   // closing waits for the run
         QVERIFY(form.isVisible());
     }

@@ -1,17 +1,25 @@
 // The timesheet windows offscreen on a fresh database, messages through the script: the
-// totals settings window's saves and refusals, and the timesheet dialog's validation.
+// totals settings window's saves and refusals, the timesheet dialog's validation, and a
+// working-time use timesheet built from the dialog.
+#include "timeacc/TDTab.h"
 #include "timeacc/TFParReports.h"
+#include "timeacc/TFReportRun.h"
 #include "timeacc/TFTabForm.h"
 
+#include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/ReportOpen.h"
 #include "core/tests/OfficeFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestTimesheetWindows : public QObject
@@ -127,6 +135,52 @@ private Q_SLOTS:
         }
         QCOMPARE(w.BBNextClick(), message);
         QCOMPARE(script.texts(), QStringList{message});
+    }
+
+    // Type 3 for a department with the departments below it: one workbook, opened; the sort by
+    // brigade is offered for this type only.
+    void workingTimeUseFromDialog()
+    {
+        dbtest::TestDatabase::Options o;
+        db::SampleOptions so;
+        so.employees = 6;
+        so.months = 1;
+        so.firstMonth = QDate(2024, 5, 1);
+        o.sample = so;
+        office.reset();
+        office = std::make_unique<core::tests::Office>(o);
+        TDTab tab(*office->dm);
+        DTab = &tab;
+        QTemporaryDir dir;
+        GProgDir = dir.path() + u"/"_qs;
+        GReportsPath = dir.path() + u"/out/"_qs;
+        QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Tab1.xlsx"), GProgDir + u"Template_Tab1.xlsx"_qs));
+        core::MessageScript script;
+        core::ReportOpenScript opened;
+        ErrorListScript lists;
+
+        TFTabForm w;
+        w.setType(3);
+        QVERIFY(w.ChBrig->isVisibleTo(&w));
+        QVERIFY(!w.GBRecv->isVisibleTo(&w));
+        w.ComboMes->setCurrentIndex(4);
+        w.CEPer->setValue(2024);
+        w.ComboDep->setCurrentIndex(w.ComboDep->findText(u"Предприятие"_qs));   // the sample's top department
+        QVERIFY(w.ComboDep->currentIndex() >= 0);
+        w.ChIn->setChecked(true);
+        w.ChBrig->setChecked(true);
+        QCOMPARE(w.BBNextClick(), QString());
+        QCOMPARE(opened.opened().size(), 1);
+        QVERIFY2(opened.opened().first().endsWith(u" включаючі вкладені  Табель_ за 5-2024.xlsx"_qs),
+                 qPrintable(opened.opened().first()));
+        QVERIFY(QFile::exists(opened.opened().first()));
+        QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(u'\n')));
+
+        w.setType(1);
+        QVERIFY(!w.ChBrig->isVisibleTo(&w));
+        DTab = nullptr;
+        GProgDir.clear();
+        GReportsPath.clear();
     }
 };
 
