@@ -21,7 +21,17 @@ def hours_text(v):
     return float(str(v).replace(',', '.'))
 
 
-def check(path, col_z):
+# Texts of the header and footer by the reports' language.
+TEXTS = {
+    'ru': {'A2': 'учета использования рабочего времени за ', 'norm': ('AP2', 'Норма рабочего времени: '),
+           'off': 'Выходные и праздничные', 'total': 'Всего явок и неявок, дн.', 'made': 'Сформирован '},
+    'uk': {'A2': 'обліку використання робочого часу за ', 'norm': ('AK2', 'Норма робочого часу: '),
+           'off': 'Вихідні та святкові', 'total': 'Всього явок та неявок, дн.', 'made': 'Розрахований '},
+}
+
+
+def check(path, col_z, lang):
+    texts = TEXTS[lang]
     wb = openpyxl.load_workbook(path)
     ws = wb['Tab']
     fails = []
@@ -81,13 +91,14 @@ def check(path, col_z):
                 f2 = ws.cell(footer + 1, col).value
                 if not num(f2) or abs(f2 - s2) > 1e-6:
                     fails.append('footer %s%d %r != %r' % (L(col), footer + 1, f2, s2))
-        if not str(ws.cell(footer + 6, 3).value).startswith('Сформирован '):
+        if not str(ws.cell(footer + 6, 3).value).startswith(texts['made']):
             fails.append('footer line %r' % ws.cell(footer + 6, 3).value)
-    if not str(ws['A2'].value).startswith('учета использования рабочего времени за '):
+    if not str(ws['A2'].value).startswith(texts['A2']):
         fails.append('A2 %r' % ws['A2'].value)
-    if not str(ws['AP2'].value).startswith('Норма рабочего времени: '):
-        fails.append('AP2 %r' % ws['AP2'].value)
-    if ws.cell(5, days_off).value != 'Выходные и праздничные' or ws.cell(4, total).value != 'Всего явок и неявок, дн.':
+    cell, text = texts['norm']
+    if not str(ws[cell].value).startswith(text):
+        fails.append('%s %r' % (cell, ws[cell].value))
+    if ws.cell(5, days_off).value != texts['off'] or ws.cell(4, total).value != texts['total']:
         fails.append('captions %r %r' % (ws.cell(5, days_off).value, ws.cell(4, total).value))
     if wb['Form'].sheet_state != 'hidden':
         fails.append('Form shown')
@@ -104,11 +115,11 @@ def check(path, col_z):
     return out
 
 
-def main(folder, col_z):
+def main(folder, col_z, lang):
     for name in sorted(os.listdir(folder)):
         if name.endswith('.xlsx'):
-            print(json.dumps(check(os.path.join(folder, name), col_z), ensure_ascii=False))
+            print(json.dumps(check(os.path.join(folder, name), col_z, lang), ensure_ascii=False))
 
 
 if __name__ == '__main__':
-    main(sys.argv[1], int(sys.argv[2]))
+    main(sys.argv[1], int(sys.argv[2]), sys.argv[3] if len(sys.argv) > 3 else 'ru')

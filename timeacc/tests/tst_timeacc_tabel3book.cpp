@@ -26,10 +26,11 @@ const QDate May(2024, 5, 1);
 constexpr int StandardColumns = 6;   // the standard type 3
 
 // Every workbook of a folder as the check script reads it, by file name.
-QMap<QString, QJsonObject> readFolder(const QString &folder)
+QMap<QString, QJsonObject> readFolder(const QString &folder, bool russian)
 {
     QProcess py;
-    py.start(u"/usr/bin/python3"_s, {QStringLiteral(KORV_CHECK_SCRIPT), folder, QString::number(StandardColumns)});
+    py.start(u"/usr/bin/python3"_s, {QStringLiteral(KORV_CHECK_SCRIPT), folder, QString::number(StandardColumns),
+                                     russian ? u"ru"_s : u"uk"_s});
     if (!py.waitForFinished(300000) || py.exitCode() != 0)
         qFatal("openpyxl could not read %s: %s", qPrintable(folder), py.readAllStandardError().constData());
     QMap<QString, QJsonObject> out;
@@ -116,7 +117,7 @@ class TstTabel3Book : public QObject
         tabel3::build(run, *tab, office->dm->pFIBdbUrv, tr, req);
         out.results = run.results();
         run.finish();
-        out.books = readFolder(out.folder);
+        out.books = readFolder(out.folder, req.russian);
         for (const QJsonObject &b : std::as_const(out.books))
             if (!b.value(u"fails"_s).toArray().isEmpty())
                 qWarning("%s", qPrintable(faults(b)));
@@ -229,6 +230,13 @@ private Q_SLOTS:
         QVERIFY2(b.value(u"fails"_s).toArray().isEmpty(), qPrintable(faults(b)));
         QCOMPARE(numbers(b), QList<int>{1});
         QVERIFY(b.value(u"scope"_s).toString().isEmpty());
+        // The same in Ukrainian: the header's and footer's own texts, the figures as typed.
+        req.russian = false;
+        const Outcome uk = build(req);
+        QCOMPARE(uk.results.size(), 1);
+        const QJsonObject ub = uk.books.first();
+        QVERIFY2(ub.value(u"fails"_s).toArray().isEmpty(), qPrintable(faults(ub)));
+        QCOMPARE(numbers(ub), QList<int>{1});
 
         const int dep = departmentOf(sample.firstUserId);
         office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (800, 'Б8', 'Монтажники', :d)"_s, {{u"d"_s, dep}});
