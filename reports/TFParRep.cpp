@@ -4,6 +4,7 @@
 #include "reports/WorkTimeBook.h"
 
 #include "timeacc/TDTab.h"
+#include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
 
 #include "common/Clock.h"
@@ -12,7 +13,6 @@
 #include "core/Globals.h"
 #include "core/IniKeys.h"
 #include "core/Messages.h"
-#include "core/TFFindDep.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
@@ -44,29 +44,6 @@ const QString kDeltaKey = QStringLiteral("RGDelta.ItemIndex");
 const QString kDE1Key = QStringLiteral("DE1.Text");
 const QString kDE2Key = QStringLiteral("DE2.Text");
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
-
-QComboBox *lookupCombo(QWidget *parent, const QString &name)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    core::limitDropDown(c, 14);
-    return c;
-}
-
-// The combo shows one of its rows (typed text that names none is no choice).
-bool chosen(const QComboBox *c)
-{
-    return c->currentIndex() >= 0 && c->currentText() == c->itemText(c->currentIndex());
-}
-
-void clearChoice(QComboBox *c)
-{
-    const QSignalBlocker b(c);
-    c->setCurrentIndex(-1);
-    c->setEditText(QString());
-}
 
 } // namespace
 
@@ -107,14 +84,16 @@ TFParRep::TFParRep(QWidget *parent) : QDialog(parent)
     RGPar->addButton(RBSotr, 1);
     RGPar->addButton(RBAll, 2);
     RBDep->setChecked(true);
-    ComboDep = lookupCombo(this, QStringLiteral("ComboDep"));
+    ComboDep = timeacc::lookupCombo(this, QStringLiteral("ComboDep"));
+    core::limitDropDown(ComboDep, 14);
     BBStr = new QToolButton(this);
     BBStr->setObjectName(QStringLiteral("BBStr"));
     BBStr->setText(QStringLiteral("..."));
     BBStr->setToolTip(QStringLiteral("Поиск подразделения в структуре предприятия"));
     ChIn = new QCheckBox(QStringLiteral("Включая дочерние подразделения"), this);
     ChIn->setObjectName(QStringLiteral("ChIn"));
-    ComboSt = lookupCombo(this, QStringLiteral("ComboSt"));
+    ComboSt = timeacc::lookupCombo(this, QStringLiteral("ComboSt"));
+    core::limitDropDown(ComboSt, 14);
 
     auto *scope = new QGroupBox(this);
     scope->setObjectName(QStringLiteral("GBPar"));
@@ -152,12 +131,8 @@ TFParRep::TFParRep(QWidget *parent) : QDialog(parent)
 
     BBNext = core::makeButton(this, QStringLiteral("BBNext"), QStringLiteral("Создать"), true);
     BBClose = core::makeButton(this, QStringLiteral("BBClose"), QStringLiteral("Выход"));
-    LL = new QLabel(this);
-    LL->setObjectName(QStringLiteral("LL"));
-    LL->setStyleSheet(QStringLiteral("color: navy; font-weight: bold"));
-    PBar = new QProgressBar(this);
-    PBar->setObjectName(QStringLiteral("PBar"));
-    PBar->setValue(0);
+    LL = timeacc::statusLabel(this);
+    PBar = timeacc::progressBar(this);
 
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(GBPeriod);
@@ -169,16 +144,9 @@ TFParRep::TFParRep(QWidget *parent) : QDialog(parent)
 
     // The operator's departments and employees, and the overtime mark of the parameters.
     try {
-        db::Connection &conn = MainDM->pFIBdbUrv;
-        db::Transaction &tr = MainDM->pFIBTrUrvSel;
-        for (const timeacc::Department &d : timeacc::departmentList(conn, tr, GWorkDeps))
-            ComboDep->addItem(d.name, d.code);
-        MainDM->QSt->close();
-        MainDM->QSt->open();
-        for (int r = 0; r < MainDM->QSt->recordCount(); ++r)
-            ComboSt->addItem(MainDM->QSt->fieldAt(r, QStringLiteral("FIO")).toString(),
-                             MainDM->QSt->fieldAt(r, QStringLiteral("USER_ID")).toInt());
-        db::Query q(conn, tr, QStringLiteral("select NMOVER from KORV_PARAMS"));
+        timeacc::fillCombo(ComboDep, timeacc::operatorDepartments());
+        timeacc::fillCombo(ComboSt, timeacc::operatorEmployees());
+        db::Query q(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, QStringLiteral("select NMOVER from KORV_PARAMS"));
         q.exec();
         if (q.next())
             m_overtimeMark = q.value(0).toString().trimmed();
@@ -186,9 +154,6 @@ TFParRep::TFParRep(QWidget *parent) : QDialog(parent)
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Не удалось прочитать списки отчета"), e), this);
     }
-    clearChoice(ComboDep);
-    clearChoice(ComboSt);
-
     if (GIniFile) {
         const int dep = GIniFile->readInteger(kSection, QString::fromUtf16(core::ini::ReportDepartmentKey), 0);
         if (dep > 0) {
@@ -263,36 +228,23 @@ void TFParRep::DE2Exit()
 
 void TFParRep::ComboDepChange()
 {
-    if (ComboDep->currentIndex() < 0)
-        return;
-    RBDep->setChecked(true);
-    clearChoice(ComboSt);
+    timeacc::scopeChosen(ComboDep, {{ComboDep, RBDep}, {ComboSt, RBSotr}});
 }
 
 void TFParRep::ComboStChange()
 {
-    if (ComboSt->currentIndex() < 0)
-        return;
-    RBSotr->setChecked(true);
-    clearChoice(ComboDep);
+    timeacc::scopeChosen(ComboSt, {{ComboDep, RBDep}, {ComboSt, RBSotr}});
 }
 
 void TFParRep::RGParClick(int item)
 {
-    if (item == 2) {
-        clearChoice(ComboDep);
-        clearChoice(ComboSt);
-    }
+    if (item == 2)
+        timeacc::clearScopes({{ComboDep, RBDep}, {ComboSt, RBSotr}});
 }
 
 void TFParRep::BBStrClick()
 {
-    TFFindDep f(this);
-    if (f.exec() == QDialog::Accepted && f.CdDep > 0) {
-        const int i = ComboDep->findData(f.CdDep);
-        if (i >= 0)
-            ComboDep->setCurrentIndex(i);
-    }
+    timeacc::pickDepartment(this, ComboDep);
 }
 
 void TFParRep::BBNextClick()
@@ -313,9 +265,9 @@ void TFParRep::BBNextClick()
 
     // Every check is made; each failing one shows its box, then the run stops.
     QStringList refusals;
-    if (scope == 0 && !chosen(ComboDep))
+    if (scope == 0 && !timeacc::chosen(ComboDep))
         refusals << QStringLiteral("Выберите подразделение!");
-    if (scope == 1 && !chosen(ComboSt))
+    if (scope == 1 && !timeacc::chosen(ComboSt))
         refusals << QStringLiteral("Выберите сотрудника!");
     if (scope == 2 && GWorkDeps.trimmed().compare(QStringLiteral("ALL"), Qt::CaseInsensitive) == 0)
         refusals << QStringLiteral("Выбор опции \"По подотчетным\" запрещен для табельщика, которому разрешено работать со "
@@ -331,7 +283,7 @@ void TFParRep::BBNextClick()
     }
 
     req.tolerance = RGDelta->checkedId() == 1 ? CEPIn->value() : -1;
-    if (chosen(ComboDep) && GIniFile)
+    if (timeacc::chosen(ComboDep) && GIniFile)
         GIniFile->writeInteger(kSection, QString::fromUtf16(core::ini::ReportDepartmentKey), ComboDep->currentData().toInt());
     saveState();
     req.evenName = GEvenName;

@@ -6,6 +6,7 @@
 #include "reports/PresentBook.h"
 
 #include "common/Clock.h"
+#include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
 #include "common/DayCount.h"
 #include "core/Globals.h"
@@ -45,12 +46,8 @@ TFPresent::TFPresent(QWidget *parent)
     BBClose = new QPushButton(QStringLiteral("Выход"), this);
     BBClose->setObjectName(QStringLiteral("BBClose"));
     BBClose->setAutoDefault(false);
-    LL = new QLabel(this);
-    LL->setObjectName(QStringLiteral("LL"));
-    LL->setStyleSheet(QStringLiteral("color: navy; font-weight: bold"));
-    PBar = new QProgressBar(this);
-    PBar->setObjectName(QStringLiteral("PBar"));
-    PBar->setValue(0);
+    LL = timeacc::statusLabel(this);
+    PBar = timeacc::progressBar(this);
 
     auto *moment = new QHBoxLayout;
     moment->addWidget(new QLabel(QStringLiteral("Дата:"), this));

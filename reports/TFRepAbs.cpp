@@ -5,6 +5,7 @@
 #include "reports/DepChoice.h"
 
 #include "common/Clock.h"
+#include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
 #include "common/IniFile.h"
 #include "core/Globals.h"
@@ -52,12 +53,8 @@ TFRepAbs::TFRepAbs(QWidget *parent)
     BBClose = new QPushButton(QStringLiteral("Выход"), this);
     BBClose->setObjectName(QStringLiteral("BBClose"));
     BBClose->setAutoDefault(false);
-    LL = new QLabel(this);
-    LL->setObjectName(QStringLiteral("LL"));
-    LL->setStyleSheet(QStringLiteral("color: navy; font-weight: bold"));
-    PBar = new QProgressBar(this);
-    PBar->setObjectName(QStringLiteral("PBar"));
-    PBar->setValue(0);
+    LL = timeacc::statusLabel(this);
+    PBar = timeacc::progressBar(this);
 
     auto *dateRow = new QHBoxLayout;
     dateRow->addWidget(new QLabel(QStringLiteral("Укажите рассчетную дату:"), this));

@@ -10,6 +10,7 @@
 #include "core/Messages.h"
 #include "core/TMainDM.h"
 #include "timeacc/TDTab.h"
+#include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
 
 #include <QDateEdit>
@@ -58,12 +59,8 @@ TFSumZvit::TFSumZvit(QWidget *parent)
     BitBtn2 = new QPushButton(QStringLiteral("Выход"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setAutoDefault(false);
-    LL = new QLabel(this);
-    LL->setObjectName(QStringLiteral("LL"));
-    LL->setStyleSheet(QStringLiteral("color: navy; font-weight: bold"));
-    PBar = new QProgressBar(this);
-    PBar->setObjectName(QStringLiteral("PBar"));
-    PBar->setValue(0);
+    LL = timeacc::statusLabel(this);
+    PBar = timeacc::progressBar(this);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -3,13 +3,13 @@
 #include "reports/InOutBook.h"
 
 #include "timeacc/TDTab.h"
+#include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
 
 #include "common/IniFile.h"
 #include "core/Globals.h"
 #include "core/IniKeys.h"
 #include "core/Messages.h"
-#include "core/TFFindDep.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/Query.h"
@@ -32,28 +32,8 @@ namespace {
 const char *const Months[] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
                               "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
 
-void fill(QComboBox *combo, const QList<QPair<int, QString>> &rows)
-{
-    combo->clear();
-    for (const auto &[code, text] : rows)
-        combo->addItem(text, code);
-    combo->setCurrentIndex(-1);
-}
-
-QComboBox *lookupCombo(QWidget *parent, const QString &name)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
-// The combo shows one of its rows (typed text that names none is no choice).
-bool chosen(const QComboBox *c)
-{
-    return c->currentIndex() >= 0 && c->currentText() == c->itemText(c->currentIndex());
-}
+using timeacc::chosen;
+using timeacc::lookupCombo;
 
 } // namespace
 
@@ -103,11 +83,8 @@ TFTabInOut::TFTabInOut(QWidget *parent) : QDialog(parent)
 
     BBNext = core::makeButton(this, QStringLiteral("BBNext"), QStringLiteral("Создать"), true);
     BBClose = core::makeButton(this, QStringLiteral("BBClose"), QStringLiteral("Выход"));
-    LL = new QLabel(this);
-    LL->setObjectName(QStringLiteral("LL"));
-    PBar = new QProgressBar(this);
-    PBar->setObjectName(QStringLiteral("PBar"));
-    PBar->setValue(0);
+    LL = timeacc::statusLabel(this, QStringLiteral("LL"), false);
+    PBar = timeacc::progressBar(this);
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Месяц"), this), 0, 0);
@@ -133,27 +110,9 @@ TFTabInOut::TFTabInOut(QWidget *parent) : QDialog(parent)
 
     // The operator's departments, employees and brigades.
     try {
-        db::Connection &conn = MainDM->pFIBdbUrv;
-        db::Transaction &tr = MainDM->pFIBTrUrvSel;
-        QList<QPair<int, QString>> deps;
-        for (const timeacc::Department &d : timeacc::departmentList(conn, tr, GWorkDeps))
-            deps.append({d.code, d.name});
-        fill(ComboDep, deps);
-        QList<QPair<int, QString>> rows;
-        MainDM->QSt->close();
-        MainDM->QSt->open();
-        for (int r = 0; r < MainDM->QSt->recordCount(); ++r)
-            rows.append({MainDM->QSt->fieldAt(r, QStringLiteral("USER_ID")).toInt(),
-                         MainDM->QSt->fieldAt(r, QStringLiteral("FIO")).toString()});
-        fill(ComboSt, rows);
-        rows.clear();
-        MainDM->QAllBrig->close();
-        MainDM->QAllBrig->open();
-        for (int r = 0; r < MainDM->QAllBrig->recordCount(); ++r)
-            rows.append({MainDM->QAllBrig->fieldAt(r, QStringLiteral("CODE")).toInt(),
-                         MainDM->QAllBrig->fieldAt(r, QStringLiteral("DNM")).toString()});
-        MainDM->QAllBrig->close();
-        fill(ComboBrig, rows);
+        timeacc::fillCombo(ComboDep, timeacc::operatorDepartments());
+        timeacc::fillCombo(ComboSt, timeacc::operatorEmployees());
+        timeacc::fillCombo(ComboBrig, timeacc::operatorBrigades());
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Не удалось прочитать списки отчета"), e), this);
     }
@@ -176,11 +135,8 @@ TFTabInOut::TFTabInOut(QWidget *parent) : QDialog(parent)
     connect(ComboSt, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboSt); });
     connect(ComboBrig, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboBrig); });
     connect(RBAll, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) {
-            ComboDep->setCurrentIndex(-1);
-            ComboSt->setCurrentIndex(-1);
-            ComboBrig->setCurrentIndex(-1);
-        }
+        if (on)
+            timeacc::clearScopes({{ComboDep, RBDep}, {ComboSt, RBSotr}, {ComboBrig, RBBrig}});
     });
     connect(SBStr, &QPushButton::clicked, this, &TFTabInOut::SBFindClick);
     connect(BBNext, &QPushButton::clicked, this, [this] { BBNextClick(); });
@@ -191,29 +147,12 @@ TFTabInOut::~TFTabInOut() = default;
 
 void TFTabInOut::comboChanged(QComboBox *self)
 {
-    if (self->currentIndex() < 0)
-        return;
-    const QSignalBlocker b1(ComboDep), b2(ComboSt), b3(ComboBrig);
-    if (self == ComboDep)
-        RBDep->setChecked(true);
-    else if (self == ComboSt)
-        RBSotr->setChecked(true);
-    else
-        RBBrig->setChecked(true);
-    for (QComboBox *c : {ComboDep, ComboSt, ComboBrig}) {
-        if (c != self)
-            c->setCurrentIndex(-1);
-    }
+    timeacc::scopeChosen(self, {{ComboDep, RBDep}, {ComboSt, RBSotr}, {ComboBrig, RBBrig}});
 }
 
 void TFTabInOut::SBFindClick()
 {
-    TFFindDep f(this);
-    if (f.exec() == QDialog::Accepted && f.CdDep > 0) {
-        const int i = ComboDep->findData(f.CdDep);
-        if (i >= 0)
-            ComboDep->setCurrentIndex(i);
-    }
+    timeacc::pickDepartment(this, ComboDep);
 }
 
 void TFTabInOut::closeEvent(QCloseEvent *e)

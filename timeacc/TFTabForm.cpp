@@ -1,6 +1,7 @@
 #include "timeacc/TFTabForm.h"
 
 #include "timeacc/TDTab.h"
+#include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
 #include "timeacc/Tabel1Book.h"
 #include "timeacc/Tabel3Book.h"
@@ -11,7 +12,6 @@
 #include "core/IniKeys.h"
 #include "core/Messages.h"
 #include "core/ReportColumns.h"
-#include "core/TFFindDep.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/Query.h"
@@ -37,14 +37,6 @@ const char *const Months[] = {"Январь", "Февраль", "Март",     
 bool yes(const core::ini::Key &k)
 {
     return GIniFile && GIniFile->readString(k.section(), k.key()) == QStringLiteral("Да");
-}
-
-void fill(QComboBox *combo, const QList<QPair<int, QString>> &rows)
-{
-    combo->clear();
-    for (const auto &[code, text] : rows)
-        combo->addItem(text, code);
-    combo->setCurrentIndex(-1);
 }
 
 } // namespace
@@ -104,11 +96,8 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
 
     BBNext = core::makeButton(this, QStringLiteral("BBNext"), QStringLiteral("Создать"), true);
     BBClose = core::makeButton(this, QStringLiteral("BBClose"), QStringLiteral("Выход"));
-    L = new QLabel(this);
-    L->setObjectName(QStringLiteral("L"));
-    PBar = new QProgressBar(this);
-    PBar->setObjectName(QStringLiteral("PBar"));
-    PBar->setValue(0);
+    L = timeacc::statusLabel(this, QStringLiteral("L"), false);
+    PBar = timeacc::progressBar(this);
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Тип табеля"), this), 0, 0);
@@ -148,25 +137,9 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
             ComboTab->addItem(m_types.last().name, m_types.last().code);
         }
         q.close();
-        QList<QPair<int, QString>> deps;
-        for (const timeacc::Department &d : timeacc::departmentList(conn, tr, GWorkDeps))
-            deps.append({d.code, d.name});
-        fill(ComboDep, deps);
-        QList<QPair<int, QString>> staff;
-        MainDM->QSt->close();
-        MainDM->QSt->open();
-        for (int r = 0; r < MainDM->QSt->recordCount(); ++r)
-            staff.append({MainDM->QSt->fieldAt(r, QStringLiteral("USER_ID")).toInt(),
-                          MainDM->QSt->fieldAt(r, QStringLiteral("FIO")).toString()});
-        fill(ComboSt, staff);
-        // The operator's brigades: department name / brigade code and name.
-        QList<QPair<int, QString>> brigs;
-        db::DataSet *qb = MainDM->QAllBrig;
-        qb->close();
-        qb->open();
-        for (int r = 0; r < qb->recordCount(); ++r)
-            brigs.append({qb->fieldAt(r, QStringLiteral("CODE")).toInt(), qb->fieldAt(r, QStringLiteral("DNM")).toString()});
-        fill(ComboBrig, brigs);
+        timeacc::fillCombo(ComboDep, timeacc::operatorDepartments());
+        timeacc::fillCombo(ComboSt, timeacc::operatorEmployees());
+        timeacc::fillCombo(ComboBrig, timeacc::operatorBrigades());
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Не удалось прочитать списки табеля"), e), this);
     }
@@ -191,11 +164,8 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
     connect(ComboSt, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboSt); });
     connect(ComboBrig, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboBrig); });
     connect(RBAll, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) {
-            ComboDep->setCurrentIndex(-1);
-            ComboSt->setCurrentIndex(-1);
-            ComboBrig->setCurrentIndex(-1);
-        }
+        if (on)
+            timeacc::clearScopes({{ComboDep, RBDep}, {ComboSt, RBSotr}, {ComboBrig, RBBrig}});
     });
     connect(SBStr, &QPushButton::clicked, this, &TFTabForm::BBStrClick);
     connect(BBNext, &QPushButton::clicked, this, [this] { BBNextClick(); });
@@ -221,23 +191,12 @@ void TFTabForm::ComboTabChange()
 
 void TFTabForm::comboChanged(QComboBox *self)
 {
-    if (self->currentIndex() < 0)
-        return;
-    QRadioButton *radio = self == ComboDep ? RBDep : self == ComboSt ? RBSotr : RBBrig;
-    radio->setChecked(true);
-    for (QComboBox *other : {ComboDep, ComboSt, ComboBrig})
-        if (other != self)
-            other->setCurrentIndex(-1);
+    timeacc::scopeChosen(self, {{ComboDep, RBDep}, {ComboSt, RBSotr}, {ComboBrig, RBBrig}});
 }
 
 void TFTabForm::BBStrClick()
 {
-    TFFindDep f(this);
-    if (f.exec() == QDialog::Accepted && f.CdDep > 0) {
-        const int i = ComboDep->findData(f.CdDep);
-        if (i >= 0)
-            ComboDep->setCurrentIndex(i);
-    }
+    timeacc::pickDepartment(this, ComboDep);
 }
 
 void TFTabForm::closeEvent(QCloseEvent *e)

@@ -1,0 +1,124 @@
+#include "timeacc/TFReportParts.h"
+
+#include "timeacc/ReportRun.h"
+
+#include "core/Globals.h"
+#include "core/TFFindDep.h"
+#include "core/TMainDM.h"
+#include "db/DataSet.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+namespace timeacc {
+
+namespace {
+
+CodeNames rowsOf(db::DataSet *q, const QString &code, const QString &name)
+{
+    CodeNames out;
+    q->close();
+    q->open();
+    for (int r = 0; r < q->recordCount(); ++r)
+        out.append({q->fieldAt(r, code).toInt(), q->fieldAt(r, name).toString()});
+    return out;
+}
+
+} // namespace
+
+CodeNames operatorDepartments()
+{
+    CodeNames out;
+    for (const Department &d : departmentList(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, GWorkDeps))
+        out.append({d.code, d.name});
+    return out;
+}
+
+CodeNames operatorEmployees()
+{
+    return rowsOf(MainDM->QSt, QStringLiteral("USER_ID"), QStringLiteral("FIO"));
+}
+
+CodeNames operatorBrigades()
+{
+    CodeNames out = rowsOf(MainDM->QAllBrig, QStringLiteral("CODE"), QStringLiteral("DNM"));
+    MainDM->QAllBrig->close();
+    return out;
+}
+
+QComboBox *lookupCombo(QWidget *parent, const QString &name)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+void fillCombo(QComboBox *combo, const CodeNames &rows)
+{
+    combo->clear();
+    for (const auto &[code, text] : rows)
+        combo->addItem(text, code);
+    combo->setCurrentIndex(-1);
+}
+
+bool chosen(const QComboBox *c)
+{
+    return c->currentIndex() >= 0 && c->currentText() == c->itemText(c->currentIndex());
+}
+
+void scopeChosen(QComboBox *self, const QList<ScopeList> &scopes)
+{
+    if (self->currentIndex() < 0)
+        return;
+    for (const ScopeList &s : scopes) {
+        if (s.combo == self) {
+            if (s.button)
+                s.button->setChecked(true);
+            continue;
+        }
+        const QSignalBlocker b(s.combo);
+        s.combo->setCurrentIndex(-1);
+    }
+}
+
+void clearScopes(const QList<ScopeList> &scopes)
+{
+    for (const ScopeList &s : scopes) {
+        const QSignalBlocker b(s.combo);
+        s.combo->setCurrentIndex(-1);
+    }
+}
+
+void pickDepartment(QWidget *parent, QComboBox *departments)
+{
+    TFFindDep f(parent);
+    if (f.exec() == QDialog::Accepted && f.CdDep > 0) {
+        const int i = departments->findData(f.CdDep);
+        if (i >= 0)
+            departments->setCurrentIndex(i);
+    }
+}
+
+QLabel *statusLabel(QWidget *form, const QString &name, bool emphasised)
+{
+    auto *l = new QLabel(form);
+    l->setObjectName(name);
+    if (emphasised)
+        l->setStyleSheet(QStringLiteral("color: navy; font-weight: bold"));
+    return l;
+}
+
+QProgressBar *progressBar(QWidget *form)
+{
+    auto *b = new QProgressBar(form);
+    b->setObjectName(QStringLiteral("PBar"));
+    b->setValue(0);
+    return b;
+}
+
+} // namespace timeacc

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QRadioButton;
+class QWidget;
+
+// Parts that the timesheet and report windows share: the lists of the operator's departments,
+// employees and brigades with their scope buttons, the department picker, and the status label
+// and progress bar at the foot of the window.
+
+namespace timeacc {
+
+using CodeNames = QList<QPair<int, QString>>;
+
+// The operator's departments (by name), employees (by name) and brigades ("department / code
+// name"), as the main window's lists hold them. Throw db::Error.
+CodeNames operatorDepartments();
+CodeNames operatorEmployees();
+CodeNames operatorBrigades();
+
+// An editable list that the operator may type into to find a row.
+QComboBox *lookupCombo(QWidget *parent, const QString &name);
+// The rows, none chosen.
+void fillCombo(QComboBox *combo, const CodeNames &rows);
+// The list shows one of its rows (typed text that names none is no choice).
+bool chosen(const QComboBox *combo);
+
+// A scope chosen by its list: choosing a row in `self` checks its button and empties every other
+// list of `scopes`. A list emptied (no row) changes nothing.
+struct ScopeList
+{
+    QComboBox *combo = nullptr;
+    QRadioButton *button = nullptr;
+};
+void scopeChosen(QComboBox *self, const QList<ScopeList> &scopes);
+// Empties the lists without telling their scope rules.
+void clearScopes(const QList<ScopeList> &scopes);
+
+// The department picker; the picked department becomes the list's row when the list holds it.
+void pickDepartment(QWidget *parent, QComboBox *departments);
+
+// The status label "LL" (navy, bold) and the progress bar "PBar" (at 0) of a report window.
+QLabel *statusLabel(QWidget *form, const QString &name = QStringLiteral("LL"), bool emphasised = true);
+QProgressBar *progressBar(QWidget *form);
+
+} // namespace timeacc
