@@ -77,17 +77,9 @@ QHash<int, QString> jobNames(db::Connection &conn, db::Transaction &tr)
 QHash<int, Brigade> brigadesOfMonth(db::Connection &conn, db::Transaction &tr, const QDate &first, const QDate &last)
 {
     QHash<int, Brigade> out;
-    db::Query q(conn, tr,
-                QStringLiteral("select c.USER_ID, c.COD_BRIG, b.KOD, b.NAIM from CLI_IN_BRIG c\n"
-                               "join BRIGTAB b on b.CODE = c.COD_BRIG\n"
-                               "where c.DATE_START < :pD2 and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
-                               "order by c.USER_ID, c.DATE_START, c.CODE"));
-    q.setParam(QStringLiteral("pD1"), dc(first));
-    q.setParam(QStringLiteral("pD2"), dc(last) + 1);
-    q.exec();
-    while (q.next())
-        out.insert(q.value(0).toInt(),
-                   {q.value(1).toInt(), q.value(2).toString().trimmed() + u' ' + q.value(3).toString().trimmed()});
+    const QHash<int, PeriodBrigade> found = brigadesOfPeriod(conn, tr, first, last);
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        out.insert(it.key(), {it->code, it->text()});
     return out;
 }
 

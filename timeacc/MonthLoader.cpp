@@ -406,6 +406,12 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
             }
             o.input = std::move(*in);
             applyOptions(o.input, opt);
+            if (opt.judgedUntil.isValid() && d > opt.judgedUntil) {
+                o.status = DayOutcome::NotYet;
+                o.input.absences.clear();
+                out.append(std::move(o));
+                continue;
+            }
             if (c1 == 0) {
                 o.status = DayOutcome::NoCard;
                 sink.add({e.userId, e.fio, day(d), noCardText(d)});

@@ -33,6 +33,10 @@ struct MonthOptions
     // Minutes typed by the operator that replace the schedule row's allowed lateness, longest
     // absence and allowed early leaving; below 0 the row's own.
     int tolerance = -1;
+    // The last day judged (a timesheet passes the clock's today): a later day with a schedule row
+    // comes back NotYet, with its schedule input (for its norm) and no result; it holds no
+    // truancy, no lateness, no absence and no card error. Invalid: every day is judged.
+    QDate judgedUntil;
 };
 
 // The options' changes to a day's input taken from its schedule row.
@@ -41,7 +45,7 @@ void applyOptions(DayInput &in, const MonthOptions &opt);
 // What became of one employee-day.
 struct DayOutcome
 {
-    enum Status { NoSchedule, NoCard, Analysed };
+    enum Status { NoSchedule, NoCard, Analysed, NotYet };
     int userId = 0;
     QDate date;
     Status status = NoSchedule;

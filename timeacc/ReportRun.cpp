@@ -427,4 +427,28 @@ QHash<int, QVector<StaffMember>> loadDepartmentStaff(db::Connection &conn, db::T
     return out;
 }
 
+// ------------------------------------------------------------------------ brigades
+
+QHash<int, PeriodBrigade> brigadesOfPeriod(db::Connection &conn, db::Transaction &tr, const QDate &from,
+                                           const QDate &to)
+{
+    QHash<int, PeriodBrigade> out;
+    if (!from.isValid() || !to.isValid())
+        return out;
+    db::Query q(conn, tr,
+                QStringLiteral("select c.USER_ID, c.COD_BRIG, b.KOD, b.NAIM from CLI_IN_BRIG c\n"
+                               "join BRIGTAB b on b.CODE = c.COD_BRIG\n"
+                               "where c.DATE_START < :pD2 and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
+                               "order by c.USER_ID, c.DATE_START, c.CODE"));
+    q.setParam(QStringLiteral("pD1"), common::toDayCount(from));
+    q.setParam(QStringLiteral("pD2"), common::toDayCount(to) + 1);   // any time of the last day
+    q.exec();
+    // In start order: the last one read of each employee is the latest.
+    while (q.next())
+        out.insert(q.value(0).toInt(),
+                   {q.value(1).toInt(), q.value(2).toString().trimmed(), q.value(3).toString().trimmed()});
+    q.close();
+    return out;
+}
+
 } // namespace timeacc

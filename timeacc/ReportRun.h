@@ -223,4 +223,21 @@ QHash<int, QVector<StaffMember>> loadDepartmentStaff(db::Connection &conn, db::T
                                                      const QList<int> &departments, const QDate &from,
                                                      const QDate &to, const StaffOrder &order);
 
+// --- brigades over a period
+
+// The brigade an employee is counted in over a period.
+struct PeriodBrigade
+{
+    int code = 0;      // BRIGTAB code
+    QString kod, naim;
+    QString text() const { return kod + u' ' + naim; }   // "KOD NAIM", as the sheets show it
+    bool operator==(const PeriodBrigade &o) const = default;
+};
+
+// Each employee's brigade over from..to: of his memberships that meet the period, the one with
+// the latest start (the later key among equal starts), so that nobody counts in two brigades.
+// Read in one statement. Throws db::Error.
+QHash<int, PeriodBrigade> brigadesOfPeriod(db::Connection &conn, db::Transaction &tr, const QDate &from,
+                                           const QDate &to);
+
 } // namespace timeacc

@@ -332,7 +332,8 @@ DayOutcome TDTab::analyseDayByProcedures(const Employee &e, const QDate &date, E
     in.codS = pFCard->value(QStringLiteral("CARD1")).toInt();
     in.codS1 = pFCard->value(QStringLiteral("CARD2")).toInt();
     pFCard->close();
-    if (in.codS == 0) {
+    const bool notYet = opt.judgedUntil.isValid() && date > opt.judgedUntil;
+    if (in.codS == 0 && !notYet) {
         o.status = DayOutcome::NoCard;
         sink.add({e.userId, e.fio, d, noCardText(date)});
         return o;
@@ -346,6 +347,10 @@ DayOutcome TDTab::analyseDayByProcedures(const Employee &e, const QDate &date, E
     in.fHol = opt.holidays && m_dm.CheckHol(date);
     in.fNextHol = opt.holidays && m_dm.CheckHol(date.addDays(1));
     applyOptions(in, opt);
+    if (notYet) {
+        o.status = DayOutcome::NotYet;
+        return o;
+    }
 
     db::Query &ab = *m_abs;
     ab.setParam(QStringLiteral("UsID"), e.userId);

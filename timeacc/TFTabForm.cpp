@@ -184,9 +184,12 @@ void TFTabForm::setType(int code)
 
 void TFTabForm::ComboTabChange()
 {
-    GBRecv->setVisible(ComboTab->currentData().toInt() == 1);
-    // Sorting by brigade is the working-time use timesheet's.
-    ChBrig->setVisible(ComboTab->currentData().toInt() == 3);
+    const int code = ComboTab->currentData().toInt();
+    GBRecv->setVisible(code == 1);
+    // Layout 1 puts each brigade on a sheet of its own, layout 3 sorts by brigade; the P-5
+    // timesheet has no use for the box.
+    ChBrig->setText(code == 1 ? QStringLiteral("Побригадно на отдельных листах") : QStringLiteral("С сортировкой по бригадам"));
+    ChBrig->setVisible(code == 1 || code == 3);
 }
 
 void TFTabForm::comboChanged(QComboBox *self)
@@ -278,6 +281,7 @@ QString TFTabForm::BBNextClick()
         req.department = ComboDep->currentData().toInt();
         req.withDescendants = ChIn->isChecked();
     }
+    req.brigadeSheets = type.code == 1 && ChBrig->isChecked() && (RBDep->isChecked() || RBAll->isChecked());
     req.showNumber = ChNum->isChecked();
     req.showBrigade = ChPrBrig->isChecked();
     req.showShift = ChSmen->isChecked();

@@ -58,6 +58,19 @@ DayFigures dayFigures(const DayOutcome &o, const TimeSettings &st,
         f.state = DayFigures::NoCard;
         return f;
     }
+    // A day still to come is not judged: its norm (with a card) is all there is of it.
+    if (o.status == DayOutcome::NotYet) {
+        f.state = DayFigures::NotYet;
+        if (o.input.codS != 0) {
+            const DayPlan plan = planDay(o.input, st);
+            f.hasNorm = plan.hasNorm;
+            if (f.hasNorm) {
+                f.norma = plan.norm.norma;
+                f.normHours = hoursOf(f.norma);
+            }
+        }
+        return f;
+    }
     // The events could not be read: the day is unknown, not a truancy.
     if (failureOf)
         f.failure = failureOf(o.userId, o.date);
@@ -137,6 +150,8 @@ void dayErrors(const DayFigures &f, const QString &fio, const QDate &day, bool r
     case DayFigures::Failed:
         errors << fio + QStringLiteral(" - ") + date + QStringLiteral(": ") + f.failure;
         return;
+    case DayFigures::NotYet:
+        return;
     case DayFigures::Analysed:
         break;
     }
@@ -173,6 +188,39 @@ int dayRow(int day)
 int dayCol(int day)
 {
     return day >= 1 && day <= 15 ? day + 6 : day - 9;
+}
+
+BrigadeSplit splitByBrigade(const QVector<StaffMember> &staff, const QHash<int, PeriodBrigade> &brigadeOf)
+{
+    BrigadeSplit out;
+    QHash<int, int> sheetOf;   // brigade code -> index in out.sheets
+    for (int i = 0; i < staff.size(); ++i) {
+        const auto found = brigadeOf.constFind(staff[i].userId);
+        if (found == brigadeOf.cend() || found->code == 0) {
+            out.outside.append(i);
+            continue;
+        }
+        auto at = sheetOf.constFind(found->code);
+        if (at == sheetOf.cend()) {
+            at = sheetOf.insert(found->code, int(out.sheets.size()));
+            out.sheets.append({*found, {}});
+        }
+        out.sheets[*at].members.append(i);
+    }
+    std::stable_sort(out.sheets.begin(), out.sheets.end(), [](const BrigadeSheet &a, const BrigadeSheet &b) {
+        if (const int c = a.brigade.kod.compare(b.brigade.kod); c != 0)
+            return c < 0;
+        if (const int c = a.brigade.naim.compare(b.brigade.naim); c != 0)
+            return c < 0;
+        return a.brigade.code < b.brigade.code;
+    });
+    for (BrigadeSheet &sheet : out.sheets)
+        std::stable_sort(sheet.members.begin(), sheet.members.end(), [&staff](int a, int b) {
+            if (const int c = staff[a].fName.compare(staff[b].fName); c != 0)
+                return c < 0;
+            return staff[a].sName.compare(staff[b].sName) < 0;
+        });
+    return out;
 }
 
 Columns Columns::from(QVector<TotalsColumn> columns, int first)
@@ -259,6 +307,12 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
         }
         if (f.state == DayFigures::NoCard) {
             setDay(d, ru ? QStringLiteral("Не выдана карта") : QStringLiteral("Не видана карта"));
+            continue;
+        }
+        // A day still to come is not judged: its cell stays empty, only its norm is planned.
+        if (f.state == DayFigures::NotYet) {
+            m_totals.plan += f.normHours;
+            setDay(d, QString());
             continue;
         }
         // The events could not be read: the day is unknown, not a truancy.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "timeacc/MonthLoader.h"
+#include "timeacc/ReportRun.h"
 
 #include "common/Workbook.h"
 
@@ -98,7 +99,9 @@ struct Totals
 // truancy, leave passes and lost time. Layouts build their cells and totals from it.
 struct DayFigures
 {
-    enum State { NoSchedule, NoCard, Failed, Analysed };
+    // NotYet: a day after the run's today, not judged; only hasNorm, norma and normHours hold
+    // (its planned norm, with a card).
+    enum State { NoSchedule, NoCard, Failed, Analysed, NotYet };
     State state = Analysed;
     bool hasNorm = false;          // one definition of a day with a norm: the analysis's
     double norma = 0;              // the day's norm (a length; 0 without a norm)
@@ -162,6 +165,23 @@ private:
     Totals m_totals;
     QVector<double> m_colDays, m_colHours;   // by block column
 };
+
+// A department's timesheet with each brigade on a sheet of its own: a sheet for every brigade
+// that has members among the department's staff (by the brigade's code KOD, then its name), its
+// members by surname and first name; the staff outside any brigade stay on the main sheet in
+// the staff's own order. `brigadeOf` gives each employee's brigade of the month
+// (brigadesOfPeriod). Members are indexes into `staff`.
+struct BrigadeSheet
+{
+    PeriodBrigade brigade;
+    QVector<int> members;
+};
+struct BrigadeSplit
+{
+    QVector<BrigadeSheet> sheets;
+    QVector<int> outside;
+};
+BrigadeSplit splitByBrigade(const QVector<StaffMember> &staff, const QHash<int, PeriodBrigade> &brigadeOf);
 
 // Decimal hours of a length: hours + minutes / 60 of its time of day (seconds dropped).
 double hoursOf(double length);

@@ -2,6 +2,7 @@
 
 #include "timeacc/TDTab.h"
 
+#include "common/Clock.h"
 #include "common/DayCount.h"
 #include "common/Workbook.h"
 #include "core/ReportColumns.h"
@@ -279,26 +280,14 @@ QVector<StaffMember> loadBrigadeMembers(db::Connection &conn, db::Transaction &t
 QHash<int, MonthBrigade> loadMonthBrigades(db::Connection &conn, db::Transaction &tr, const QDate &month)
 {
     const QDate first(month.year(), month.month(), 1);
-    QHash<int, MonthBrigade> out;
-    db::Query q(conn, tr,
-                QStringLiteral("select c.USER_ID, c.COD_BRIG, b.KOD, b.NAIM from CLI_IN_BRIG c join BRIGTAB b on b.CODE = c.COD_BRIG\n"
-                               "where c.DATE_START < :pD2 and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
-                               "order by c.USER_ID, c.DATE_START, c.CODE"));
-    q.setParam(QStringLiteral("pD1"), common::toDayCount(first));
-    q.setParam(QStringLiteral("pD2"), common::toDayCount(first.addMonths(1)));
-    q.exec();
-    // The last of each employee's rows is the one that started latest.
-    while (q.next())
-        out.insert(q.value(0).toInt(), {q.value(1).toInt(), q.value(2).toString().trimmed(), q.value(3).toString().trimmed()});
-    q.close();
-    return out;
+    return brigadesOfPeriod(conn, tr, first, first.addMonths(1).addDays(-1));
 }
 
-MonthRun analyseRun(TDTab &tab, const QVector<Employee> &everyone, const QDate &month)
+MonthRun analyseRun(TDTab &tab, const QVector<Employee> &everyone, const QDate &month, const MonthOptions &opt)
 {
     MonthRun out;
     ErrorSink sink;
-    out.outcomes = tab.analyseMonth(everyone, month, sink);
+    out.outcomes = tab.analyseMonth(everyone, month, sink, opt);
     out.days = byEmployee(out.outcomes);
     // A day without a card is the layouts' own line; anything else failed to read.
     for (const RunError &e : sink.errors()) {
@@ -387,7 +376,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     setup.period = (ru ? QStringLiteral("за ") : QStringLiteral("за ")) + monthName(first.month(), ru) + u' '
         + QString::number(first.year());
     setup.footer << (ru ? QStringLiteral("Сформирован ") : QStringLiteral("Розрахований "))
-            + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+            + common::now().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     setup.footer << setup.period;
     if (req.settings.nightOn)
         setup.footer << nightLine(req);
@@ -431,7 +420,10 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     for (const Person &p : single)
         seen.insert(p.userId);
     run.status(QStringLiteral("Идет расчет табеля ..."));
-    const MonthRun month = analyseRun(tab, everyone, first);
+    // The days still to come are not judged: no truancy for tomorrow.
+    MonthOptions opt;
+    opt.judgedUntil = common::now().date();
+    const MonthRun month = analyseRun(tab, everyone, first, opt);
     const QHash<int, std::span<const DayOutcome>> &days = month.days;
     ctx.failureOf = [&month](int user, const QDate &d) { return month.failureOf(user, d); };
 
@@ -456,17 +448,21 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             jobs.insert(q.value(0).toInt(), q.value(1).toString());
         q.close();
     }
-    // The brigade shown: the membership overlapping the month with the latest start.
+    // The brigade shown, and the one a department's sheets go by: the membership overlapping
+    // the month with the latest start.
+    const bool brigadeSheets = req.brigadeSheets && (req.scope == Request::Scope::Department || req.scope == Request::Scope::All);
+    QHash<int, MonthBrigade> brigadeOf;
+    if (req.showBrigade || brigadeSheets)
+        brigadeOf = loadMonthBrigades(conn, tr, first);
     QHash<int, QString> brigades;
-    if (req.showBrigade) {
-        const QHash<int, MonthBrigade> ofMonth = loadMonthBrigades(conn, tr, first);
-        for (auto it = ofMonth.cbegin(); it != ofMonth.cend(); ++it)
-            brigades.insert(it.key(), it->kod + u' ' + it->naim);
-    }
+    if (req.showBrigade)
+        for (auto it = brigadeOf.cbegin(); it != brigadeOf.cend(); ++it)
+            brigades.insert(it.key(), it->text());
 
-    auto fillSheet = [&](common::Workbook &wb, const QString &title, const QVector<Person> &people) {
-        setTitle(wb, setup, title);
-        common::Worksheet &sheet = wb.sheet(QStringLiteral("Tab"));
+    // The blocks of `people` from row 7 of `sheet`, the signature and footer under them, and the
+    // optional columns dropped. `brigadeText`, when given, stands in every block's brigade cell.
+    auto writeBlocks = [&](common::Workbook &wb, common::Worksheet &sheet, const QVector<Person> &people,
+                           const QString &brigadeText) {
         common::Worksheet &form = wb.sheet(QStringLiteral("Form"));
         const int total = ctx.columns.total();
         int row = 7;
@@ -475,7 +471,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             const Person &p = people[i];
             EmployeeBlock block(ctx);
             block.setHead(++number, p.tabn, jobs.value(p.periods.isEmpty() ? p.professionId : p.periods.first().professionId),
-                          brigades.value(p.userId));
+                          brigadeText.isEmpty() ? brigades.value(p.userId) : brigadeText);
             QStringList errors;
             const std::span<const DayOutcome> mine = days.value(p.userId);
             for (const StaffPeriod &per : p.periods)
@@ -492,7 +488,54 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             sheet.setRowHeight(7, row - 1, 44);
         signature(sheet, row + 1, setup.footer, ru);
         dropOptionalColumns(sheet, req);
-        form.setHidden(true);
+    };
+
+    auto fillSheet = [&](common::Workbook &wb, const QString &title, const QVector<Person> &people) {
+        setTitle(wb, setup, title);
+        writeBlocks(wb, wb.sheet(QStringLiteral("Tab")), people, QString());
+        wb.sheet(QStringLiteral("Form")).setHidden(true);
+    };
+
+    // A department with each brigade on a sheet of its own ("B1", "B2", ... before "Tab", each
+    // with the header, page setup, signature and footer of "Tab"); "Tab" keeps those outside
+    // any brigade.
+    auto fillByBrigade = [&](common::Workbook &wb, const QString &depName, const QVector<StaffMember> &members) {
+        setTitle(wb, setup, QString());
+        common::Worksheet &tab = wb.sheet(QStringLiteral("Tab"));
+        const int total = ctx.columns.total();
+        const BrigadeSplit split = splitByBrigade(members, brigadeOf);
+        for (int n = 1; n <= split.sheets.size(); ++n) {
+            const BrigadeSheet &bs = split.sheets[n - 1];
+            const QString name = QStringLiteral("B") + QString::number(n);
+            // A template sheet of that name leaves the new one the name the book gives it.
+            common::Worksheet *sheet = nullptr;
+            try {
+                sheet = &wb.addSheet(name, n);
+            } catch (const common::WorkbookError &) {
+                sheet = &wb.addSheet(QString(), n);
+            }
+            tab.copyRange(common::Range(1, 1, 6, total), *sheet, common::Range(1, 1, 6, total));
+            for (int j = 1; j <= total; ++j) {
+                sheet->setRowHeight(j, tab.rowHeight(j));
+                sheet->setColumnWidth(j, tab.columnWidth(j));
+            }
+            sheet->setValue(3, 3, QString(depName + QStringLiteral("   (бригада ") + bs.brigade.text() + u')'));
+            common::PageSetup page = tab.pageSetup();
+            page.printHeadings = false;
+            page.printGridlines = false;
+            page.orientation = 2;
+            sheet->setPageSetup(page);
+            QVector<StaffMember> people;
+            for (int i : bs.members)
+                people.append(members[i]);
+            writeBlocks(wb, *sheet, asPeople(people), bs.brigade.text());
+        }
+        tab.setValue(3, 3, QString(depName + QStringLiteral("   (работа вне бригад)")));
+        QVector<StaffMember> outside;
+        for (int i : split.outside)
+            outside.append(members[i]);
+        writeBlocks(wb, tab, asPeople(outside), QString());
+        wb.sheet(QStringLiteral("Form")).setHidden(true);
     };
 
     if (req.scope == Request::Scope::Brigade) {
@@ -525,8 +568,14 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     for (int i = 0; i < deps.size(); ++i) {
         const Department &d = deps[i];
         run.status(d.name);
-        const QVector<Person> list = asPeople(staff.value(d.code));
-        run.makeWorkbook(fileName(d.name, first), d.name, [&](common::Workbook &wb) { fillSheet(wb, d.name, list); });
+        const QVector<StaffMember> members = staff.value(d.code);
+        if (brigadeSheets) {
+            run.makeWorkbook(fileName(d.name, first), d.name,
+                             [&](common::Workbook &wb) { fillByBrigade(wb, d.name, members); });
+        } else {
+            const QVector<Person> list = asPeople(members);
+            run.makeWorkbook(fileName(d.name, first), d.name, [&](common::Workbook &wb) { fillSheet(wb, d.name, list); });
+        }
         if (run.stopped())
             break;
     }

@@ -52,11 +52,7 @@ QVector<StaffMember> loadBrigadeMembers(db::Connection &conn, db::Transaction &t
 
 // The brigade of each employee over a month: the membership overlapping the month with the
 // latest start. Employees without one are absent.
-struct MonthBrigade
-{
-    int code = 0;
-    QString kod, naim;
-};
+using MonthBrigade = PeriodBrigade;
 QHash<int, MonthBrigade> loadMonthBrigades(db::Connection &conn, db::Transaction &tr, const QDate &month);
 
 // The month of a run's employees analysed once (each employee once, whatever his repeats):
@@ -72,7 +68,8 @@ struct MonthRun
     MonthRun(const MonthRun &) = delete;
     QString failureOf(int userId, const QDate &date) const { return failures.value({userId, date}); }
 };
-MonthRun analyseRun(TDTab &tab, const QVector<Employee> &everyone, const QDate &month);
+// `opt` as the month path takes it (a timesheet passes the clock's today as judgedUntil).
+MonthRun analyseRun(TDTab &tab, const QVector<Employee> &everyone, const QDate &month, const MonthOptions &opt = {});
 
 struct Request
 {
@@ -84,6 +81,7 @@ struct Request
     int brigade = 0;            // Brigade: BRIGTAB code; its members over the month
     int department = 0;         // Department
     bool withDescendants = false;
+    bool brigadeSheets = false; // ChBrig: a department's brigades each on a sheet "B"+n of its own
     QString operDeps = QStringLiteral("ALL");   // All: the operator's departments (GWorkDeps)
     bool showNumber = true;     // ChNum
     bool showBrigade = false;   // ChPrBrig
@@ -118,7 +116,8 @@ QString versionLine(const Request &req);
 QString fileName(const QString &name, const QDate &month);
 
 // Builds the timesheets of the request with `run` (template checked by the caller). Analyses
-// the month of everyone in the run once with `tab`. Throws db::Error for a failed read.
+// the month of everyone in the run once with `tab`; days after the clock's today are not
+// judged. Throws db::Error for a failed read.
 void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr, const Request &req);
 
 } // namespace timeacc::tabel1

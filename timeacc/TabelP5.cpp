@@ -162,6 +162,11 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
             errors << fio + (ru ? QStringLiteral(" - не выдана карта ") : QStringLiteral(" - не видана карта ")) + date;
             continue;
         }
+        // A day still to come is not judged: both its cells stay empty.
+        if (o.status == DayOutcome::NotYet) {
+            setDay(d, QString(), QString());
+            continue;
+        }
         // The events could not be read: the day is unknown, not a truancy.
         const QString failure = ctx.failureOf ? ctx.failureOf(o.userId, o.date) : QString();
         if (!failure.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "timeacc/TDTab.h"
 
+#include "common/Clock.h"
 #include "common/DayCount.h"
 #include "common/Workbook.h"
 #include "db/Query.h"
@@ -111,7 +112,10 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
                 everyone.append({m.userId, shortName(m.fName, m.sName, m.mName), m.vip});
             }
     ErrorSink sink;
-    const QVector<DayOutcome> outcomes = tab.analyseMonth(everyone, first, sink);
+    // The days still to come are not judged.
+    MonthOptions opt;
+    opt.judgedUntil = common::now().date();
+    const QVector<DayOutcome> outcomes = tab.analyseMonth(everyone, first, sink, opt);
     const QHash<int, std::span<const DayOutcome>> days = byEmployee(outcomes);
     QHash<QPair<int, QDate>, QString> failures;
     for (const RunError &e : sink.errors()) {

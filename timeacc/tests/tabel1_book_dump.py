@@ -36,6 +36,8 @@ def main(path):
             "merges": sorted(str(r) for r in ws.merged_cells.ranges),
             "cells": cells,
             "maxColumn": ws.max_column,
+            "orientation": ws.page_setup.orientation or "",
+            "printTitleRows": ws.print_title_rows or "",
         }
     json.dump(out, sys.stdout, ensure_ascii=False)
 

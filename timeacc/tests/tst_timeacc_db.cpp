@@ -351,6 +351,39 @@ void TstTimeaccDb::parity()
         }
     }
 
+    // A run whose today is the 15th: the days up to it as in the full run; each later day with a
+    // schedule row comes back not judged through both paths, with its schedule (for the norm)
+    // and its card, no result and no error line.
+    MonthOptions opt;
+    opt.judgedUntil = sample.firstMonth.addDays(14);
+    ErrorSink cutMonthSink, cutDaySink;
+    const QVector<DayOutcome> cut = f.tab->analyseMonth(staff, sample.firstMonth, cutMonthSink, opt);
+    const QVector<DayOutcome> cutPerDay = f.tab->analyseMonthByProcedures(staff, sample.firstMonth, cutDaySink, opt);
+    QCOMPARE(cut.size(), month.size());
+    QCOMPARE(cutPerDay.size(), month.size());
+    int notYet = 0;
+    for (int i = 0; i < cut.size(); ++i) {
+        const DayOutcome &a = cut[i], &b = cutPerDay[i], &full = month[i];
+        QCOMPARE(a.status, b.status);
+        QCOMPARE(figures(a.result), figures(b.result));
+        if (a.date <= opt.judgedUntil) {
+            QCOMPARE(a.status, full.status);
+            QCOMPARE(figures(a.result), figures(full.result));
+            continue;
+        }
+        QCOMPARE(a.status, full.status == DayOutcome::NoSchedule ? DayOutcome::NoSchedule : DayOutcome::NotYet);
+        notYet += a.status == DayOutcome::NotYet;
+        QCOMPARE(figures(a.result), figures(DayResult()));
+        QCOMPARE(a.input.dBegin, full.input.dBegin);
+        QCOMPARE(a.input.endD, full.input.endD);
+        QCOMPARE(a.input.codS, full.input.codS);
+        QVERIFY(a.input.absences.isEmpty() && b.input.absences.isEmpty());
+    }
+    QCOMPARE(notYet, int(staff.size()) * (sample.firstMonth.daysInMonth() - 15));
+    QCOMPARE(cutMonthSink.errors().size(), cutDaySink.errors().size());
+    for (const RunError &e : cutMonthSink.errors())
+        QVERIFY2(common::dateOfDayCount(e.date) <= opt.judgedUntil, qPrintable(e.text));
+
     const QStringList cases = {u"night"_qs, u"clock"_qs, u"no entry"_qs, u"no exit"_qs, u"double entry"_qs,
                              u"double exit"_qs, u"late"_qs, u"early"_qs, u"leave pass"_qs, u"overtime"_qs,
                              u"holiday"_qs, u"two cards"_qs, u"vip"_qs, u"floating lunch"_qs, u"absence"_qs};

@@ -122,6 +122,9 @@ private Q_SLOTS:
     void twoPeriods();
     void procedureFailureIsNoTruancy();
     void shiftShown();
+    void daysStillToCome();
+    void brigadeSheets_data();
+    void brigadeSheets();
 };
 
 void TestTabel1::dayPosition()
@@ -393,6 +396,96 @@ void TestTabel1::shiftShown()
     QCOMPARE(m.text(1), u"   8:00   Первая"_qs);
     QCOMPARE(m.text(4), u"   8:00"_qs);
     QCOMPARE(m.text(2), u"В"_qs);   // no norm: no shift
+}
+
+// Days after the run's today: their cells stay empty and they count nowhere but in the plan
+// (with a card and a norm); the days before are judged as ever.
+void TestTabel1::daysStillToCome()
+{
+    Month m;
+    DayOutcome ahead = truant(March.addDays(4));       // the 5th: would be a truancy
+    ahead.status = DayOutcome::NotYet;
+    DayOutcome aheadOff = day(March.addDays(8), false);   // the 9th, a Saturday
+    aheadOff.status = DayOutcome::NotYet;
+    DayOutcome aheadNoCard = day(March.addDays(5));
+    aheadNoCard.status = DayOutcome::NotYet;
+    aheadNoCard.input.codS = 0;
+    m.days = {worked(March, 8), truant(March.addDays(3)), ahead, aheadNoCard, aheadOff};
+    m.run();
+    QCOMPARE(m.text(4), u"НН"_qs);
+    for (int d : {5, 6, 9})
+        QCOMPARE(m.cell(dayRow(d), dayCol(d)), common::CellValue(QString()));
+    QCOMPARE(m.text(20), u"-"_qs);   // outside the period, as before
+    QVERIFY(m.errors.isEmpty());
+    QCOMPARE(m.num(1, 33), 1.0);     // the one truancy before today
+    QVERIFY(m.cell(1, 30).isEmpty());   // the Saturday to come is no day off without work yet
+    QCOMPARE(m.cell(1, 24).text(), u"план 24,00    факт 8,00"_qs);
+    QCOMPARE(m.num(1, 36), 2.0);     // all days: the worked one and the truancy
+}
+
+// A department split by brigade: one sheet per brigade in the order of its code and name, its
+// members by surname and first name; those outside any brigade stay in the staff's order.
+// Staff: "Surname Name" or "Surname Name/KOD NAIM"; sheets: "KOD NAIM: Surname Name, ...".
+void TestTabel1::brigadeSheets_data()
+{
+    QTest::addColumn<QStringList>("staff");
+    QTest::addColumn<QStringList>("sheets");
+    QTest::addColumn<QStringList>("outside");
+    QTest::newRow("nobody in a brigade")
+        << QStringList{u"Яковлев Иван"_qs, u"Андреев Олег"_qs} << QStringList{}
+        << QStringList{u"Яковлев Иван"_qs, u"Андреев Олег"_qs};
+    QTest::newRow("everyone in one brigade: the main sheet stays empty")
+        << QStringList{u"Яковлев Иван/1 Сварщики"_qs, u"Андреев Олег/1 Сварщики"_qs}
+        << QStringList{u"1 Сварщики: Андреев Олег, Яковлев Иван"_qs} << QStringList{};
+    QTest::newRow("brigades by code, members by name, the rest in staff order")
+        << QStringList{u"Яковлев Иван/Б2 Монтажники"_qs, u"Сидоров Петр"_qs, u"Борисов Иван/Б1 Сварщики"_qs,
+                       u"Аксенов Юрий/Б2 Монтажники"_qs, u"Андреев Олег"_qs}
+        << QStringList{u"Б1 Сварщики: Борисов Иван"_qs, u"Б2 Монтажники: Аксенов Юрий, Яковлев Иван"_qs}
+        << QStringList{u"Сидоров Петр"_qs, u"Андреев Олег"_qs};
+    QTest::newRow("codes compared as text, then names")
+        << QStringList{u"Петров Иван/2 Токари"_qs, u"Орлов Иван/10 Слесари"_qs, u"Носов Иван/2 Сварщики"_qs}
+        << QStringList{u"10 Слесари: Орлов Иван"_qs, u"2 Сварщики: Носов Иван"_qs, u"2 Токари: Петров Иван"_qs}
+        << QStringList{};
+    QTest::newRow("one surname: by first name")
+        << QStringList{u"Иванов Петр/1 Сварщики"_qs, u"Иванов Антон/1 Сварщики"_qs}
+        << QStringList{u"1 Сварщики: Иванов Антон, Иванов Петр"_qs} << QStringList{};
+}
+
+void TestTabel1::brigadeSheets()
+{
+    QFETCH(QStringList, staff);
+    QFETCH(QStringList, sheets);
+    QFETCH(QStringList, outside);
+    QVector<StaffMember> members;
+    QHash<int, PeriodBrigade> brigadeOf;
+    QHash<QString, int> codes;   // each brigade text its own BRIGTAB code
+    for (int i = 0; i < staff.size(); ++i) {
+        StaffMember m;
+        m.userId = 100 + i;
+        const QString person = staff[i].section(u'/', 0, 0);
+        m.fName = person.section(u' ', 0, 0);
+        m.sName = person.section(u' ', 1, 1);
+        const QString brigade = staff[i].section(u'/', 1);
+        if (!brigade.isEmpty()) {
+            const int code = codes.value(brigade, int(codes.size()) + 900);
+            codes.insert(brigade, code);
+            brigadeOf.insert(m.userId, {code, brigade.section(u' ', 0, 0), brigade.section(u' ', 1)});
+        }
+        members.append(m);
+    }
+    const BrigadeSplit split = splitByBrigade(members, brigadeOf);
+    auto name = [&](int i) -> QString { return members[i].fName + u' ' + members[i].sName; };
+    QStringList gotSheets, gotOutside;
+    for (const BrigadeSheet &s : split.sheets) {
+        QStringList names;
+        for (int i : s.members)
+            names << name(i);
+        gotSheets << s.brigade.text() + u": "_qs + names.join(u", "_qs);
+    }
+    for (int i : split.outside)
+        gotOutside << name(i);
+    QCOMPARE(gotSheets, sheets);
+    QCOMPARE(gotOutside, outside);
 }
 
 QTEST_GUILESS_MAIN(TestTabel1)

@@ -6,6 +6,7 @@
 #include "timeacc/TDTab.h"
 #include "timeacc/Tabel1Book.h"
 
+#include "common/Clock.h"
 #include "core/Globals.h"
 #include "core/tests/OfficeFixture.h"
 
@@ -145,6 +146,7 @@ private Q_SLOTS:
         tab = std::make_unique<TDTab>(*office->dm);
         DTab = tab.get();
     }
+    void cleanup() { common::setFixedNow(QDateTime()); }
     void cleanupTestCase()
     {
         DTab = nullptr;
@@ -314,6 +316,135 @@ private Q_SLOTS:
         QVERIFY(withErrors > 0);
         QCOMPARE(withErrors, 1);
         QVERIFY(!out.shownErrors.filter(u" - не найден "_qs).isEmpty());
+    }
+
+    // A department with its brigades on sheets of their own: "B1", "B2" by brigade code before
+    // "Tab", each with the header, landscape page, its members' blocks, signature and footer;
+    // a member of two brigades in the month on the later one's sheet; "Tab" holds the rest.
+    void departmentByBrigade()
+    {
+        // The department with the most staff over the month, its first three people by name.
+        const int dep = office->scalar(u"select first 1 DEPARTMENT_ID from PERS_HISTORY where DATE_END is null "
+                                       "group by DEPARTMENT_ID order by count(*) desc, DEPARTMENT_ID"_qs)
+                            .toInt();
+        QVector<StaffMember> staff;
+        {
+            db::Transaction tr(office->tdb.connection(), db::TransactionParams::reading());
+            staff = loadDepartmentStaff(office->tdb.connection(), tr, {dep}, kMonth, kMonth.addMonths(1).addDays(-1),
+                                        StaffOrder::fromSetting(u"FIO"_qs))
+                        .value(dep);
+        }
+        QVERIFY2(staff.size() >= 3, qPrintable(QString::number(staff.size())));
+        office->exec(u"delete from CLI_IN_BRIG"_qs);
+        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (911, 'Б2', 'Монтажники', :pD)"_qs, {{u"pD"_qs, dep}});
+        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (910, 'Б1', 'Сварщики', :pD)"_qs, {{u"pD"_qs, dep}});
+        const QString ins = u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:pC, :pB, :pU, :pS, :pE)"_qs;
+        auto member = [&](int code, int brigade, int who, const QDate &from, const QDate &to) {
+            office->exec(ins, {{u"pC"_qs, code}, {u"pB"_qs, brigade}, {u"pU"_qs, staff[who].userId},
+                               {u"pS"_qs, QDateTime(from, {})}, {u"pE"_qs, to.isValid() ? QVariant(QDateTime(to, {})) : QVariant()}});
+        };
+        member(920, 911, 0, QDate(2024, 1, 1), {});
+        member(921, 911, 1, QDate(2024, 1, 1), QDate(2024, 3, 5));   // left on the 5th ...
+        member(922, 910, 1, QDate(2024, 3, 10), {});                 // ... and joined Б1 on the 10th
+        member(923, 911, 2, QDate(2024, 2, 1), QDate(2024, 2, 20));  // before the month: outside
+
+        tabel1::Request req = request();
+        req.scope = tabel1::Request::Scope::Department;
+        req.department = dep;
+        req.brigadeSheets = true;
+        req.showNumber = req.showBrigade = true;
+        const Outcome out = run(req);
+        QCOMPARE(out.results.size(), 1);
+        QVERIFY2(out.errors.isEmpty(), qPrintable(out.errors.join(u'\n')));
+        const Book b = readBack(out.results.first());
+        QCOMPARE(b.json.value(u"sheets"_qs).toArray().toVariantList(),
+                 QVariantList({u"B1"_qs, u"B2"_qs, u"Tab"_qs, u"Error"_qs, u"Form"_qs}));
+        const QString depName = office->scalar(u"select NAME from DEPARTMENT where CODE = :pC"_qs, {{u"pC"_qs, dep}}).toString();
+        struct Expect
+        {
+            QString sheet, title;
+            QStringList names;
+        };
+        QStringList rest;
+        for (int i = 2; i < staff.size(); ++i)
+            rest << staff[i].fio;
+        const QList<Expect> expected = {
+            {u"B1"_qs, depName + u"   (бригада Б1 Сварщики)"_qs, {staff[1].fio}},
+            {u"B2"_qs, depName + u"   (бригада Б2 Монтажники)"_qs, {staff[0].fio}},
+            {u"Tab"_qs, depName + u"   (работа вне бригад)"_qs, rest},
+        };
+        for (const Expect &e : expected) {
+            const QString &sh = e.sheet;
+            QCOMPARE(b.val(sh, u"C3"_qs).toString(), e.title);
+            QCOMPARE(b.val(sh, u"C2"_qs).toString(), u"за Март 2024"_qs);
+            // The header and the totals block of "Tab", the optional columns dropped alike.
+            QCOMPARE(b.sheet(sh).value(u"maxColumn"_qs).toInt(), 35);
+            QCOMPARE(b.val(sh, u"AI4"_qs).toString(), u"Всего, дн."_qs);
+            QCOMPARE(b.val(sh, u"AC5"_qs).toString(), u"Отпуск"_qs);
+            QVERIFY(b.sheet(sh).value(u"merges"_qs).toArray().contains(u"AB4:AH4"_qs));
+            QCOMPARE(b.sheet(sh).value(u"orientation"_qs).toString(), u"landscape"_qs);
+            QCOMPARE(b.sheet(sh).value(u"printTitleRows"_qs).toString(), u"$4:$6"_qs);
+            int row = 7;
+            for (int i = 0; i < e.names.size(); ++i, row += 2) {
+                const QString r = QString::number(row);
+                QCOMPARE(b.cell(sh, u"A"_qs + r), (QJsonArray{u"number"_qs, i + 1}));
+                QCOMPARE(b.val(sh, u"C"_qs + r).toString(), e.names[i]);
+                QCOMPARE(b.kind(sh, u"AI"_qs + r), u"number"_qs);   // all days, a number
+                QVERIFY(b.val(sh, u"AI"_qs + r).toInt() <= 31);
+                if (sh == u"Tab"_qs)
+                    QCOMPARE(b.kind(sh, u"D"_qs + r), u"empty"_qs);
+                else
+                    QCOMPARE(b.val(sh, u"D"_qs + r).toString(), e.title.section(u"(бригада "_qs, 1).chopped(1));
+            }
+            QCOMPARE(b.kind(sh, u"A"_qs + QString::number(row)), u"empty"_qs);
+            QCOMPARE(b.val(sh, u"A"_qs + QString::number(row + 1)).toString(),
+                     u"Начальник подразделения  ___________________  /___________/"_qs);
+            QVERIFY(b.val(sh, u"A"_qs + QString::number(row + 5)).toString().startsWith(u"Сформирован "_qs));
+        }
+        // The member who changed brigades shows his whole month: no dashes before the 10th.
+        QVERIFY(b.val(u"B1"_qs, u"E7"_qs).toString() != u"-"_qs);
+    }
+
+    // A month seen from its 15th: the days after it are empty in the day grid and count as no
+    // truancy, while the plan keeps the whole month's norm. The same month seen after its end
+    // calls the days without events truancy.
+    void daysAfterTodayNotJudged()
+    {
+        const int who = sample.firstUserId + 20;
+        office->exec(u"delete from LOGTAB where USER_ID = :pU and DT >= :pD"_qs,
+                     {{u"pU"_qs, who}, {u"pD"_qs, QDateTime(QDate(2024, 3, 16), {})}});
+        tabel1::Request req = request();
+        req.scope = tabel1::Request::Scope::Employee;
+        req.userId = who;
+        req.showNumber = req.showBrigade = true;
+
+        // Each run replaces the other's file: read each back at once.
+        common::setFixedNow(QDateTime(QDate(2024, 4, 2), QTime(9, 0)));
+        const Outcome after = run(req);
+        QCOMPARE(after.results.size(), 1);
+        const Book a = readBack(after.results.first());
+        common::setFixedNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0)));
+        const Outcome during = run(req);
+        QCOMPARE(during.results.size(), 1);
+        const Book d = readBack(during.results.first());
+        // Truancy column: "Неявки по невыясненным причинам" at AF.
+        QCOMPARE(a.val(u"Tab"_qs, u"AF5"_qs).toString(), u"Неявки по невыясненным причинам"_qs);
+        QCOMPARE(a.cell(u"Tab"_qs, u"AF7"_qs), (QJsonArray{u"number"_qs, 10}));   // 18-22, 25-29 March
+        QCOMPARE(d.kind(u"Tab"_qs, u"AF7"_qs), u"empty"_qs);
+        // Days 1..15 judged alike; 16..31 (E8..T8) empty.
+        for (int col = 5; col <= 19; ++col)
+            QCOMPARE(d.val(u"Tab"_qs, letter(col) + u'7'), a.val(u"Tab"_qs, letter(col) + u'7'));
+        QVERIFY(d.val(u"Tab"_qs, u"S7"_qs).toString().contains(u':'));   // the 15th worked
+        for (int col = 5; col <= 20; ++col)
+            QCOMPARE(d.kind(u"Tab"_qs, letter(col) + u'8'), u"empty"_qs);
+        QCOMPARE(a.val(u"Tab"_qs, u"H8"_qs).toString(), u"НН"_qs);   // the 18th, a Monday
+        // The plan is the whole month's in both; the facts of the first half alike.
+        const QString plan = a.val(u"Tab"_qs, u"V7"_qs).toString().section(u"    "_qs, 0, 0);
+        QVERIFY(plan.startsWith(u"план "_qs));
+        QCOMPARE(d.val(u"Tab"_qs, u"V7"_qs).toString().section(u"    "_qs, 0, 0), plan);
+        QCOMPARE(d.val(u"Tab"_qs, u"V7"_qs).toString(), a.val(u"Tab"_qs, u"V7"_qs).toString());
+        QCOMPARE(d.val(u"Tab"_qs, u"U7"_qs), a.val(u"Tab"_qs, u"U7"_qs));   // days worked
+        QCOMPARE(d.val(u"Tab"_qs, u"AI7"_qs).toInt() + 10 + 6, a.val(u"Tab"_qs, u"AI7"_qs).toInt());   // and 6 days off
     }
 };
 

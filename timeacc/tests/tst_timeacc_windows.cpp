@@ -176,11 +176,26 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(opened.opened().first()));
         QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(u'\n')));
 
-        w.setType(1);
+        w.setType(2);
         QVERIFY(!w.ChBrig->isVisibleTo(&w));
         DTab = nullptr;
         GProgDir.clear();
         GReportsPath.clear();
+    }
+
+    // The brigade box: for layout 1 it puts each brigade on a sheet of its own, layout 3 sorts
+    // by brigade; the P-5 timesheet does not offer it.
+    void brigadeBoxFollowsType()
+    {
+        TFTabForm w;
+        w.setType(1);
+        QCOMPARE(w.ChBrig->text(), u"Побригадно на отдельных листах"_qs);
+        QVERIFY(w.ChBrig->isVisibleTo(&w));
+        w.setType(3);
+        QCOMPARE(w.ChBrig->text(), u"С сортировкой по бригадам"_qs);
+        QVERIFY(w.ChBrig->isVisibleTo(&w));
+        w.setType(2);
+        QVERIFY(!w.ChBrig->isVisibleTo(&w));
     }
 };
 
