@@ -590,6 +590,154 @@ void addAccountingCases(Connection &conn, Transaction &tr, SampleSummary &sum, E
     q.exec();
 }
 
+// --- absences and brigades of the demo -------------------------------------------------
+
+// An absence type counted in the standard timesheets' totals columns of the given ranks (0: none).
+int absenceType(Connection &conn, Transaction &tr, const QString &shortName, const QString &name, const char *wTime,
+                const char *wDay, int col13, int colP5, int colT3)
+{
+    Query find(conn, tr, QStringLiteral("select first 1 CODE from TIPE_ABS where NAIM_K = :pN order by CODE"));
+    find.setParam(QStringLiteral("pN"), shortName);
+    const QVariant found = find.scalar();
+    if (found.isValid() && !found.isNull())
+        return found.toInt();
+    const int code = int(conn.genId(QStringLiteral("T_AB_GEN"), 1, tr));
+    Query q(conn, tr,
+            QStringLiteral("insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WTIME, WDAY, PDAY, COLT13, COLP5, COLT3) values "
+                           "(:pC, :pN, :pD, :pW, :pWD, :pWD, "
+                           "(select CODE from TAB_REP_COL where COD_TR = 1 and NUMCOL = :p13), "
+                           "(select CODE from TAB_REP_COL where COD_TR = 2 and NUMCOL = :pP5), "
+                           "(select CODE from TAB_REP_COL where COD_TR = 3 and NUMCOL = :pT3))"));
+    q.setParam(QStringLiteral("pC"), code);
+    q.setParam(QStringLiteral("pN"), shortName);
+    q.setParam(QStringLiteral("pD"), name);
+    q.setParam(QStringLiteral("pW"), QLatin1String(wTime));
+    q.setParam(QStringLiteral("pWD"), QLatin1String(wDay));
+    q.setParam(QStringLiteral("p13"), col13);
+    q.setParam(QStringLiteral("pP5"), colP5);
+    q.setParam(QStringLiteral("pT3"), colT3);
+    q.exec();
+    return code;
+}
+
+// Absences in every month for one employee in five beyond the first twelve, each kind in turn;
+// the pass events of the absent days are taken out.
+void addAbsences(Connection &conn, Transaction &tr, SampleSummary &sum, quint32 seed)
+{
+    struct Kind
+    {
+        int type;
+        int minDays, maxDays;   // calendar days
+    };
+    const Kind kinds[] = {
+        {absenceType(conn, tr, QStringLiteral("ОТ"), QStringLiteral("Отпуск"), "0", "0", 1, 1, 1), 7, 14},
+        {absenceType(conn, tr, QStringLiteral("Б"), QStringLiteral("Болезнь"), "0", "1", 2, 2, 2), 3, 7},
+        {absenceType(conn, tr, QStringLiteral("К"), QStringLiteral("Командировка"), "1", "0", 3, 0, 3), 2, 4},
+    };
+    Rng rng(seed ^ 0x5AB5E7u);
+    Query ins(conn, tr,
+              QStringLiteral("insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K, COMMENT) "
+                             "values (:pC, :pU, :pT, :pB, :pE, :pCom)"));
+    Query del(conn, tr, QStringLiteral("delete from LOGTAB where USER_ID = :pUID and DT >= :pD1 and DT < :pD2"));
+    int k = 0;
+    for (int m = 0; m < sum.months; ++m) {
+        const QDate mon = sum.firstMonth.addMonths(m);
+        for (int e = 12 + m % 5; e < sum.employees; e += 5) {
+            const Kind &kind = kinds[k++ % std::size(kinds)];
+            const QDate from = mon.addDays(rng.below(mon.daysInMonth() - kind.minDays));
+            QDate to = from.addDays(rng.range(kind.minDays, kind.maxDays) - 1);
+            if (to.month() != mon.month())
+                to = QDate(mon.year(), mon.month(), mon.daysInMonth());
+            ins.setParam(QStringLiteral("pC"), int(conn.genId(QStringLiteral("AB_GEN"), 1, tr)));
+            ins.setParam(QStringLiteral("pU"), sum.firstUserId + e);
+            ins.setParam(QStringLiteral("pT"), kind.type);
+            ins.setParam(QStringLiteral("pB"), at(from, 0, 0));
+            ins.setParam(QStringLiteral("pE"), at(to, 0, 0));
+            ins.setParam(QStringLiteral("pCom"), QVariant());
+            ins.exec();
+            del.setParam(QStringLiteral("pUID"), sum.firstUserId + e);
+            del.setParam(QStringLiteral("pD1"), at(from, 0, 0));
+            del.setParam(QStringLiteral("pD2"), at(to.addDays(1), 0, 0));
+            del.exec();
+            sum.passEvents -= del.rowsAffected();
+        }
+    }
+}
+
+// Two brigades in each of the first three departments with four employees or more.
+void addBrigades(Connection &conn, Transaction &tr, const SampleSummary &sum)
+{
+    struct Staff
+    {
+        int dep;
+        QVector<int> users;
+    };
+    QVector<Staff> deps;
+    {
+        Query q(conn, tr,
+                QStringLiteral("select DEPARTMENT_ID, USER_ID from PERSONNEL where USER_ID >= :pU1 and USER_ID < :pU2 "
+                               "order by DEPARTMENT_ID, USER_ID"));
+        q.setParam(QStringLiteral("pU1"), sum.firstUserId);
+        q.setParam(QStringLiteral("pU2"), sum.firstUserId + sum.employees);
+        q.exec();
+        while (q.next()) {
+            const int dep = q.value(0).toInt();
+            if (deps.isEmpty() || deps.last().dep != dep)
+                deps.append(Staff{dep, {}});
+            deps.last().users.append(q.value(1).toInt());
+        }
+    }
+    Query qBrig(conn, tr, QStringLiteral("insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (:pC, :pK, :pN, :pD)"));
+    Query qMember(conn, tr,
+                  QStringLiteral("insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) "
+                                 "values (:pC, :pB, :pU, :pS, :pE)"));
+    auto member = [&](int brigade, int user, const QDate &from, const QDate &to) {
+        qMember.setParam(QStringLiteral("pC"), int(conn.genId(QStringLiteral("CLI_GEN_BRIG"), 1, tr)));
+        qMember.setParam(QStringLiteral("pB"), brigade);
+        qMember.setParam(QStringLiteral("pU"), user);
+        qMember.setParam(QStringLiteral("pS"), at(from, 0, 0));
+        qMember.setParam(QStringLiteral("pE"), to.isValid() ? QVariant(at(to, 0, 0)) : QVariant());
+        qMember.exec();
+    };
+    const QDate since = sum.firstMonth.addMonths(-1);
+    const QDate lastMonth = sum.firstMonth.addMonths(std::max(sum.months, 1) - 1);
+    const QDate move = lastMonth.addDays(14);
+    int made = 0;
+    for (const Staff &s : std::as_const(deps)) {
+        if (s.users.size() < 4 || made == 3)
+            continue;
+        ++made;
+        int codes[2];
+        for (int b = 0; b < 2; ++b) {
+            codes[b] = int(conn.genId(QStringLiteral("BRIG_GEN"), 1, tr));
+            qBrig.setParam(QStringLiteral("pC"), codes[b]);
+            qBrig.setParam(QStringLiteral("pK"), QString::number(made * 10 + b + 1));
+            qBrig.setParam(QStringLiteral("pN"), b == 0 ? QStringLiteral("Бригада монтажников") : QStringLiteral("Бригада наладчиков"));
+            qBrig.setParam(QStringLiteral("pD"), s.dep);
+            qBrig.exec();
+        }
+        // Every third employee stays outside; the others alternate, and the last member of the
+        // second brigade moves to the first halfway through the last month.
+        int lastOfSecond = 0;
+        for (int i = 0; i < s.users.size(); ++i) {
+            if (i % 3 == 2)
+                continue;
+            const int b = (i % 3 == 0) ? 0 : 1;
+            if (b == 1)
+                lastOfSecond = s.users[i];
+            member(codes[b], s.users[i], since, QDate());
+        }
+        if (lastOfSecond != 0) {
+            Query end(conn, tr,
+                      QStringLiteral("update CLI_IN_BRIG set DATE_END = :pE where USER_ID = :pU and DATE_END is null"));
+            end.setParam(QStringLiteral("pE"), at(move.addDays(-1), 0, 0));
+            end.setParam(QStringLiteral("pU"), lastOfSecond);
+            end.exec();
+            member(codes[0], lastOfSecond, move, {});
+        }
+    }
+}
+
 } // namespace
 
 SampleSummary generateSampleData(Connection &conn, const SampleOptions &options, const ProgressFn &progress)
@@ -941,6 +1089,10 @@ SampleSummary generateSampleData(Connection &conn, const SampleOptions &options,
     }
     if (options.accountingCases && options.passEvents && n >= 12 && options.months >= 1)
         addAccountingCases(conn, tr, sum, events);
+    if (options.absences && n > 12 && options.months >= 1)
+        addAbsences(conn, tr, sum, options.seed);
+    if (options.brigades && options.months >= 1)
+        addBrigades(conn, tr, sum);
     tr.commit();
     // The indexes were made on empty tables: without fresh statistics the planner would scan.
     recomputeStatistics(conn);

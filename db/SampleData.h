@@ -34,6 +34,15 @@ struct SampleOptions
     // unpaid, an absence, overtime before, after and on a day off, a card replaced mid-month,
     // a schedule-based (VIP) employee, a floating day lunch, and an extra day off.
     bool accountingCases = false;
+    // Every month also holds excused absences of the employees beyond the first twelve, of
+    // three types that the standard timesheets count in their totals columns: vacation
+    // ("ОТ"), sickness ("Б", counted on days off too) and business trips ("К", worked time);
+    // the absent days keep no pass events.
+    bool absences = false;
+    // Departments with at least four employees (the first three of them) each get two brigades;
+    // most of their staff belong to one, and one member moves from the second to the first in
+    // the middle of the last month.
+    bool brigades = false;
 };
 
 // What was made, for callers that look rows up afterwards.

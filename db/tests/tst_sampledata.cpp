@@ -245,6 +245,38 @@ private Q_SLOTS:
     }
 
     // The indexes are made on empty tables; after the load the planner must have statistics.
+    // The demo's absences and brigades: every month holds absences of the three types, each
+    // counted in a totals column of the standard timesheets, with no passes on the absent days;
+    // two brigades in a department, one member moving between them in the last month.
+    void demoAbsencesAndBrigades()
+    {
+        SampleOptions o = smallSample(5);
+        o.absences = o.brigades = true;
+        dbtest::TestDatabase tdb(withSample(o));
+        Connection &conn = tdb.connection();
+        QCOMPARE(scalar(conn, QStringLiteral("select count(*) from TIPE_ABS where NAIM_K in ('ОТ', 'Б', 'К') "
+                                             "and COLT13 is not null and COLT3 is not null")).toInt(), 3);
+        QCOMPARE(scalar(conn, QStringLiteral("select count(*) from TIPE_ABS where NAIM_K in ('ОТ', 'Б') "
+                                             "and COLP5 is not null")).toInt(), 2);
+        QCOMPARE(scalar(conn, QStringLiteral("select count(*) from TIPE_ABS a join TAB_REP_COL c on c.CODE = a.COLT13 "
+                                             "where c.COD_TR = 1")).toInt(), 3);
+        for (const QString &month : {QStringLiteral("3"), QStringLiteral("4")})
+            QCOMPARE(scalar(conn, QStringLiteral("select count(distinct t.NAIM_K) from ABSENCE a join TIPE_ABS t on t.CODE = a.COD_ABS "
+                                                 "where extract(month from a.DAT_N) = ") + month).toInt(), 3);
+        QCOMPARE(scalar(conn, QStringLiteral("select count(*) from ABSENCE a join LOGTAB l on l.USER_ID = a.USER_ID "
+                                             "and l.DT >= a.DAT_N and l.DT < a.DAT_K + 1")).toInt(), 0);
+        QVERIFY(scalar(conn, QStringLiteral("select count(*) from ABSENCE")).toInt() >= 10);
+
+        QVERIFY(scalar(conn, QStringLiteral("select count(*) from BRIGTAB")).toInt() >= 2);
+        QVERIFY(scalar(conn, QStringLiteral("select count(*) from CLI_IN_BRIG")).toInt() >= 3);
+        // Nobody is in two brigades on one day; the move ends one membership the day before the next.
+        QCOMPARE(scalar(conn, QStringLiteral("select count(*) from CLI_IN_BRIG a join CLI_IN_BRIG b on b.USER_ID = a.USER_ID "
+                                             "and b.CODE > a.CODE and b.DATE_START <= coalesce(a.DATE_END, b.DATE_START) "
+                                             "and a.DATE_START <= coalesce(b.DATE_END, a.DATE_START)")).toInt(), 0);
+        QVERIFY(scalar(conn, QStringLiteral("select count(*) from CLI_IN_BRIG where DATE_START = '2024-04-15' "
+                                            "and USER_ID in (select USER_ID from CLI_IN_BRIG where DATE_END = '2024-04-14')")).toInt() >= 1);
+    }
+
     void plansUseIndexesAfterTheLoad()
     {
         dbtest::TestDatabase tdb(withSample(smallSample(3)));

@@ -300,6 +300,10 @@ int main(int argc, char *argv[])
             // The first month also shows an absence counted in a totals column, leave passes,
             // overtime and the other accounting cases, so the demo's timesheets hold real figures.
             so.accountingCases = true;
+            // Every month: absences of the types the timesheets' totals columns count, and
+            // brigades for the timesheets by brigade.
+            so.absences = true;
+            so.brigades = true;
             // The demo checkpoint is this computer, so the terminal program starts on it.
             if (!QSysInfo::machineHostName().isEmpty())
                 so.terminalComputer = QSysInfo::machineHostName();
