@@ -585,31 +585,6 @@ void TMainDM::Bmp2Jpg(const QString &bmpName, const QString &jpgName)
             QStringLiteral("Не удалось записать файл %1: %2").arg(jpgName, writer.errorString()).toStdString());
 }
 
-void TMainDM::NormTBreak(const QDateTime &tDat, const QDateTime &dBegin, QDateTime &dn, QDateTime &dk)
-{
-    dn = QDateTime(tDat.date(), dn.time());
-    dk = QDateTime(tDat.date(), dk.time());
-    if (dn == dk)
-        return;
-    if (dn < dBegin)
-        dn = dn.addDays(1);
-    if (dk < dn)
-        dk = dk.addDays(1);
-}
-
-void TMainDM::NormTBreak(double tDat, double dBegin, double &dn, double &dk)
-{
-    const double day = std::floor(tDat);
-    dn = day + (dn - std::floor(dn));
-    dk = day + (dk - std::floor(dk));
-    if (dn == dk)
-        return;
-    if (dn < dBegin)
-        dn += 1;
-    if (dk < dn)
-        dk += 1;
-}
-
 bool TMainDM::CheckMutex(QWidget *parent)
 {
     if (!common::NamedLock::isHeldElsewhere(kVantrodelLock))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BreakTimes.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
@@ -127,8 +128,12 @@ public:
     QString FindDepChild(int cDep);
     QString FindDepParents(int cDep);
     static void Bmp2Jpg(const QString &bmpName, const QString &jpgName);
-    static void NormTBreak(const QDateTime &tDat, const QDateTime &dBegin, QDateTime &dn, QDateTime &dk);
-    static void NormTBreak(double tDat, double dBegin, double &dn, double &dk);
+    // Places a lunch break on a working day (core/BreakTimes.h).
+    static void NormTBreak(const QDateTime &tDat, const QDateTime &dBegin, QDateTime &dn, QDateTime &dk)
+    {
+        core::NormTBreak(tDat, dBegin, dn, dk);
+    }
+    static void NormTBreak(double tDat, double dBegin, double &dn, double &dk) { core::NormTBreak(tDat, dBegin, dn, dk); }
     bool CheckMutex(QWidget *parent = nullptr);
     static int DayInMonth(int m, int y);
     static QDate IdentDate(int ny, int nMes, int n);

@@ -1,6 +1,6 @@
 #include "timeacc/DayAnalysis.h"
 
-#include "core/TMainDM.h"
+#include "core/BreakTimes.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -15,7 +15,7 @@ void applySchedule(DayInput &in, const ScheduleRow &row)
     in.endD = in.dBegin + timePart(row.timeAll);
     in.dn = row.timeDin1;
     in.dk = row.timeDin2;
-    TMainDM::NormTBreak(in.dr, in.dBegin, in.dn, in.dk);
+    core::NormTBreak(in.dr, in.dBegin, in.dn, in.dk);
     in.iPIn = row.pIn;
     in.iTMax = row.maxAb;
     in.iROut = row.rOut;

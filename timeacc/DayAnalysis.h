@@ -76,7 +76,7 @@ struct DayInput
     double dr = 0;        // the date
     double dBegin = 0;    // shift start on dr
     double endD = 0;      // shift end (may lie on dr + 1)
-    double dn = 0;        // lunch, placed on dates by TMainDM::NormTBreak
+    double dn = 0;        // lunch, placed on dates by core::NormTBreak
     double dk = 0;
     int iPIn = 0;         // allowed lateness, minutes
     int iTMax = 0;        // longest absence still counted as presence
