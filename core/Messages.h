@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/MessageKind.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -10,7 +12,6 @@ namespace core {
 
 // Every message box and question of the office program goes through here. Tests install a
 // script that records what was shown and answers questions, so no test waits on a modal box.
-enum class MessageKind { Error, Warning, Information, Question };
 
 void showError(const QString &text, QWidget *parent = nullptr);
 void showWarning(const QString &text, QWidget *parent = nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Messages.h"
+#include "common/MessageKind.h"
 
 #include <QDate>
 #include <QDateTime>
