@@ -419,17 +419,6 @@ QString TMainDM::NameCol(int i)
     return i >= 1 && i <= 702 ? common::columnName(i) : QString();
 }
 
-QString TMainDM::DelForbidSimbol(const QString &sn)
-{
-    static const QString forbidden = QStringLiteral("|/\\:*?\"<>");
-    QString out;
-    out.reserve(sn.size());
-    for (QChar c : sn)
-        if (!forbidden.contains(c))
-            out += c;
-    return out;
-}
-
 QString TMainDM::XorEncode(const QString &source)
 {
     return common::XorEncode(source, common::sharedDataKey());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/BreakTimes.h"
+#include "core/FileNames.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
@@ -114,7 +115,7 @@ public:
     static QString UkrMonth(int num);
     static QString RusMonth(int num);
     static QString NameCol(int i);
-    static QString DelForbidSimbol(const QString &sn);
+    static QString DelForbidSimbol(const QString &sn) { return core::DelForbidSimbol(sn); }   // core/FileNames.h
     // The scrambler with the built-in key, the same on every computer (the operators' rights).
     static QString XorEncode(const QString &source);
     static QString XorDecode(const QString &source);

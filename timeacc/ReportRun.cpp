@@ -4,7 +4,7 @@
 #include "common/Workbook.h"
 #include "common/WorkbookFiles.h"
 #include "core/DepTree.h"
-#include "core/TMainDM.h"
+#include "core/FileNames.h"
 #include "db/Query.h"
 
 #include <QDir>
@@ -98,7 +98,7 @@ QString ReportRun::makeWorkbook(const QString &name, const QString &department,
     m_bookErrors.clear();
     if (m_stopped)
         return {};
-    QString base = TMainDM::DelForbidSimbol(name).trimmed();
+    QString base = core::DelForbidSimbol(name).trimmed();
     if (base.isEmpty())
         base = QStringLiteral("Отчет");
     const QString path = m_names->names.claim(m_folder + base + QStringLiteral(".xlsx"));
