@@ -25,9 +25,10 @@ function(korv_use_pch dir)
     if(imported)
       continue()
     endif()
-    # A target that links a library with windows (or Qt Widgets itself) takes the widgets header.
+    # A target that links a library with windows (or Qt Widgets itself) takes the widgets header;
+    # the engines (korv_<area>_engine) and everything below them take the QtCore one.
     get_target_property(links ${t} LINK_LIBRARIES)
-    if(links MATCHES "Widgets|korv_(core|personnel|schedules|timeacc|reports|terminal)")
+    if(links MATCHES "Widgets|korv_[a-z]+_(windows|widgets)|korv_terminal|korv_(core|personnel|schedules|timeacc|reports)(;|$)")
       target_precompile_headers(${t} REUSE_FROM korv_pch_gui)
     else()
       target_precompile_headers(${t} REUSE_FROM korv_pch_core)

@@ -395,24 +395,6 @@ bool TMainDM::HH(int command, int data)
     return true;
 }
 
-QString TMainDM::UkrMonth(int num)
-{
-    static const char *const names[] = {"Січень", "Лютий", "Березень", "Квітень", "Травень", "Червень",
-                                        "Липень", "Серпень", "Вересень", "Жовтень", "Листопад", "Грудень"};
-    if (num < 1 || num > 12)
-        return QStringLiteral("Помилка");
-    return QString::fromUtf8(names[num - 1]);
-}
-
-QString TMainDM::RusMonth(int num)
-{
-    static const char *const names[] = {"Январь", "Февраль", "Март", "Апрель", "Май", "Июнь",
-                                        "Июль", "Август", "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-    if (num < 1 || num > 12)
-        return QStringLiteral("Ошибка");
-    return QString::fromUtf8(names[num - 1]);
-}
-
 QString TMainDM::NameCol(int i)
 {
     // The routine's range is the sheet's first 702 columns (A..ZZ).

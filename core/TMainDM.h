@@ -2,6 +2,7 @@
 
 #include "core/BreakTimes.h"
 #include "core/FileNames.h"
+#include "core/MonthNames.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
@@ -112,8 +113,8 @@ public:
     bool CheckHol(const QDate &d);
     // Help: command 0 with data 0 opens the contents, command 1 the topic `data`.
     bool HH(int command, int data);
-    static QString UkrMonth(int num);
-    static QString RusMonth(int num);
+    static QString UkrMonth(int num) { return core::UkrMonth(num); }   // core/MonthNames.h
+    static QString RusMonth(int num) { return core::RusMonth(num); }
     static QString NameCol(int i);
     static QString DelForbidSimbol(const QString &sn) { return core::DelForbidSimbol(sn); }   // core/FileNames.h
     // The scrambler with the built-in key, the same on every computer (the operators' rights).

@@ -1,6 +1,6 @@
 #include "reports/InOut.h"
 
-#include "core/TMainDM.h"
+#include "core/MonthNames.h"
 #include "timeacc/EventRules.h"
 #include "timeacc/TimeMath.h"
 
@@ -149,8 +149,8 @@ void EmployeeBlock::addScheduled(const QString &fio, std::span<const DayOutcome>
     if (!anySchedule) {
         const int m = ctx.month.month();
         const QString year = QString::number(ctx.month.year());
-        errors << (ru ? QString(fio + QStringLiteral(" - нет графика за ") + TMainDM::RusMonth(m) + year + QStringLiteral("г."))
-                      : QString(fio + QStringLiteral(" - немає графіка за ") + TMainDM::UkrMonth(m) + year + QStringLiteral("р.")));
+        errors << (ru ? QString(fio + QStringLiteral(" - нет графика за ") + core::RusMonth(m) + year + QStringLiteral("г."))
+                      : QString(fio + QStringLiteral(" - немає графіка за ") + core::UkrMonth(m) + year + QStringLiteral("р.")));
         for (QDate d = from; d <= to; d = d.addDays(1))
             setDay(d.day(), noSchedule);
         return;

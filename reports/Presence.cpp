@@ -4,7 +4,7 @@
 
 #include "common/DayCount.h"
 
-#include "core/TMainDM.h"
+#include "core/BreakTimes.h"
 
 #include <QRegularExpression>
 #include <QTime>
@@ -33,7 +33,7 @@ Shift shiftOf(const timeacc::ScheduleRow &row, double day)
     s.end = s.start + timePart(row.timeAll);
     s.dn = row.timeDin1;
     s.dk = row.timeDin2;
-    TMainDM::NormTBreak(day, s.start, s.dn, s.dk);
+    core::NormTBreak(day, s.start, s.dn, s.dk);
     return s;
 }
 

@@ -1,7 +1,7 @@
 #include "reports/TermArchive.h"
 
 #include "common/Workbook.h"
-#include "core/TMainDM.h"
+#include "core/FileNames.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -196,7 +196,7 @@ QString reportBaseName(const QString &sTime)
 {
     QString t = sTime;
     t.remove(u'.');
-    return TMainDM::DelForbidSimbol(QStringLiteral("Отчет о событиях") + t);
+    return core::DelForbidSimbol(QStringLiteral("Отчет о событиях") + t);
 }
 
 QSize fitPicture(const QByteArray &image, int boxWidth, int boxHeight)
