@@ -107,9 +107,12 @@ private:
                 m_cells.clear();
         });
         connect(ds, &QAbstractItemModel::modelReset, this, [this] { m_cells.clear(); });
+        // A save asked for while a typed date is still wrong always names it, whether or not
+        // the editor that was sent back to it has opened yet.
         ds->addPostCheck([this](db::DataSet &) {
             if (m_cells.isEmpty())
                 return true;
+            m_cells.first().shown = false;
             complain();
             return false;
         });
