@@ -103,6 +103,11 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
             setDay(d, ru ? QStringLiteral("Ошибка") : QStringLiteral("Помилка"));
             continue;
         }
+        // A day still to come is not judged: its cell stays empty and nothing counts it.
+        if (f.state == DayFigures::NotYet) {
+            setDay(d, QString());
+            continue;
+        }
 
         const int cal = calendarHours(ctx, d);
         const double presence = f.presence, overtime = f.overtime, leave = f.leave;

@@ -3,6 +3,7 @@
 #include "timeacc/TDTab.h"
 #include "timeacc/TabelP5.h"
 
+#include "common/Clock.h"
 #include "common/Workbook.h"
 #include "db/Query.h"
 
@@ -295,7 +296,10 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
                     everyone.append({m.userId, m.fio, m.vip});
                 }
     run.status(QStringLiteral("Идет расчет табеля ..."));
-    const tabel1::MonthRun month = tabel1::analyseRun(tab, everyone, first);
+    // The days still to come are not judged: no truancy for tomorrow.
+    MonthOptions opt;
+    opt.judgedUntil = common::now().date();
+    const tabel1::MonthRun month = tabel1::analyseRun(tab, everyone, first, opt);
     sheets.month = &month;
     ctx.failureOf = [&month](int user, const QDate &d) { return month.failureOf(user, d); };
     {

@@ -260,6 +260,14 @@ void TestTabel3::employeeMonth_data()
             << QStringList{u"Иванов Иван Иванович - не найден первый вход 04.03.2024"_qs,
                            u"Иванов Иван Иванович - не найден последний выход 04.03.2024"_qs};
     }
+    {
+        // After the run's today: not judged, so neither a truancy nor short of the calendar.
+        DayOutcome ahead = day(20);
+        ahead.status = DayOutcome::NotYet;
+        QTest::newRow("day still to come")
+            << QVector<DayOutcome>{tests::worked(4, 8), ahead} << whole << all
+            << text(20, QString()) + Cells{{1, NN, none}, {1, Extra, none}, {1, All, 1}, {1, Worked, 1}} << QStringList();
+    }
     // Two periods of one month (a job change, two memberships): both add to the one block.
     QTest::newRow("two periods")
         << QVector<DayOutcome>{tests::worked(4, 8), day(11), tests::worked(20, 7), day(25)} << QList<Period>{{1, 10}, {20, 31}}
