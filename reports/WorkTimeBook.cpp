@@ -138,9 +138,26 @@ void collectFailures(const timeacc::ErrorSink &sink, Failures &out)
 {
     for (const timeacc::RunError &e : sink.errors()) {
         const QDate d = common::dateOfDayCount(std::floor(e.date));
+        // One line of the error list each: the engine's text of several lines joined.
         if (e.text != timeacc::noCardText(d))
-            out[{e.userId, d}] += e.text;
+            out[{e.userId, d}] += e.text.simplified();
     }
+}
+
+// The month of `staff` analysed. Where the database's event procedures are not this system's
+// own, the days go through them one by one: then the run steps its progress per employee so
+// that the window stays responsive through the long read.
+QVector<timeacc::DayOutcome> analyseMonth(timeacc::ReportRun &run, TDTab &tab, const QVector<timeacc::Employee> &staff,
+                                          const QDate &month, timeacc::ErrorSink &sink, const timeacc::MonthOptions &opt)
+{
+    if (tab.monthPathAllowed())
+        return tab.analyseMonth(staff, month, sink, opt);
+    QVector<timeacc::DayOutcome> out;
+    for (int i = 0; i < staff.size(); ++i) {
+        out += tab.analyseMonthByProcedures({staff[i]}, month, sink, opt);
+        run.progress(i + 1, int(staff.size()));
+    }
+    return out;
 }
 
 } // namespace
@@ -342,7 +359,7 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
             run.status(building);
             run.progress(mi, months);
             ErrorSink sink;
-            const QVector<DayOutcome> days = tab.analyseMonth(one, m, sink, opt);
+            const QVector<DayOutcome> days = analyseMonth(run, tab, one, m, sink, opt);
             collectFailures(sink, failures);
             addPeriod(p, days, req.from, req.to, ctx, t, lines, errors);
             failures.clear();
@@ -386,7 +403,7 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
             run.status(building);
             run.progress(mi, months);
             ErrorSink sink;
-            const QVector<DayOutcome> days = tab.analyseMonth(everyone, m, sink, opt);
+            const QVector<DayOutcome> days = analyseMonth(run, tab, everyone, m, sink, opt);
             collectFailures(sink, failures);
             const QHash<int, std::span<const DayOutcome>> mine = byEmployee(days);
             for (int i = 0; i < walk.size(); ++i) {

@@ -152,6 +152,53 @@ class TstReportsWorkTime : public QObject
         return rows;
     }
 
+    // "Rep" of the operator's tree in the period: Борисов absent, then on leave; Егоров 8 + 8
+    // hours and an hour's overtime; Григорьев and Дмитриев nothing counted.
+    static QStringList allRows()
+    {
+        const QString zeros = QStringList(18, u"0:n"_s).join(u'|');
+        return QStringList{u"Цех 1:s"_s, Antonov,
+                              row({u"0102:s"_s, u"Борисов; мл. Иван Иванович:s"_s, u"Слесарь:s"_s, u"16:n"_s, u"0:n"_s,
+                                   u"-16:n"_s, {}, {}, {}, {}, u"0:n"_s, {}, {}, u"1:n"_s, u"1:n"_s}),
+                              u"Склад/Цех:2:s"_s,
+                              row({u"0103:s"_s, u"Григорьев Иван Иванович:s"_s, u"Слесарь:s"_s, u"0:n"_s, u"0:n"_s, {}, {},
+                                   {}, {}, {}, u"0:n"_s}),
+                              row({u"0104:s"_s, u"Дмитриев Иван Иванович:s"_s, u"Слесарь:s"_s, u"0:n"_s, u"0:n"_s, {}, {},
+                                   {}, {}, {}, u"0:n"_s}),
+                              u"Склад/Цех:2:  ИТОГО:s|||"_s + zeros,
+                              row({u"Цех 1:  ИТОГО:s"_s, {}, {}, u"32:n"_s, u"14.3333:n"_s, u"-17.6667:n"_s, u"0:n"_s,
+                                   u"0:n"_s, u"0:n"_s, u"0:n"_s, u"2:n"_s, u"0:n"_s, u"0:n"_s, u"1:n"_s, u"1:n"_s, u"2:n"_s,
+                                   u"0.6667:n"_s, u"1:n"_s, u"1:n"_s, u"0:n"_s, u"0:n"_s}),
+                              u"Участок:s"_s,
+                              row({u"0105:s"_s, u"Егоров Иван Иванович:s"_s, u"Слесарь:s"_s, u"16:n"_s, u"17:n"_s, u"1:n"_s,
+                                   {}, {}, u"1:n"_s, {}, u"2:n"_s}),
+                              row({u"Участок:  ИТОГО:s"_s, {}, {}, u"16:n"_s, u"17:n"_s, u"1:n"_s, u"0:n"_s, u"0:n"_s,
+                                   u"1:n"_s, u"0:n"_s, u"2:n"_s, u"0:n"_s, u"0:n"_s, u"0:n"_s, u"0:n"_s, u"0:n"_s, u"0:n"_s,
+                                   u"0:n"_s, u"0:n"_s, u"0:n"_s, u"0:n"_s})};
+    }
+
+    void ddl(const QString &sql)
+    {
+        db::Transaction tr(o->tdb.connection());
+        tr.start();
+        o->tdb.connection().executeImmediate(sql, tr);
+        tr.commit();
+    }
+    // The operator's tree built through the window; the workbook.
+    QString runAll()
+    {
+        core::MessageScript msgs;
+        core::ReportOpenScript opened;
+        ErrorListScript lists;
+        TFParRep w;
+        period(w);
+        w.RBAll->click();
+        w.BBNextClick();
+        if (!msgs.shown().isEmpty())
+            qWarning("%s", qPrintable(msgs.texts().join(u'\n')));
+        return w.lastReport();
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -222,28 +269,7 @@ private Q_SLOTS:
 
         QCOMPARE(readBack(f, u"Rep"_s, 1).value(0),
                  u"Отчет об отработанном времени за период с 31.03.2026 по 01.04.2026:s"_s);
-        // Борисов: absent, then on leave. Егоров: 8 + 8 hours and an hour's overtime. Григорьев
-        // and Дмитриев: nothing counted.
-        const QString zeros = QStringList(18, u"0:n"_s).join(u'|');
-        QCOMPARE(repRows(f),
-                 (QStringList{u"Цех 1:s"_s, Antonov,
-                              row({u"0102:s"_s, u"Борисов; мл. Иван Иванович:s"_s, u"Слесарь:s"_s, u"16:n"_s, u"0:n"_s,
-                                   u"-16:n"_s, {}, {}, {}, {}, u"0:n"_s, {}, {}, u"1:n"_s, u"1:n"_s}),
-                              u"Склад/Цех:2:s"_s,
-                              row({u"0103:s"_s, u"Григорьев Иван Иванович:s"_s, u"Слесарь:s"_s, u"0:n"_s, u"0:n"_s, {}, {},
-                                   {}, {}, {}, u"0:n"_s}),
-                              row({u"0104:s"_s, u"Дмитриев Иван Иванович:s"_s, u"Слесарь:s"_s, u"0:n"_s, u"0:n"_s, {}, {},
-                                   {}, {}, {}, u"0:n"_s}),
-                              u"Склад/Цех:2:  ИТОГО:s|||"_s + zeros,
-                              row({u"Цех 1:  ИТОГО:s"_s, {}, {}, u"32:n"_s, u"14.3333:n"_s, u"-17.6667:n"_s, u"0:n"_s,
-                                   u"0:n"_s, u"0:n"_s, u"0:n"_s, u"2:n"_s, u"0:n"_s, u"0:n"_s, u"1:n"_s, u"1:n"_s, u"2:n"_s,
-                                   u"0.6667:n"_s, u"1:n"_s, u"1:n"_s, u"0:n"_s, u"0:n"_s}),
-                              u"Участок:s"_s,
-                              row({u"0105:s"_s, u"Егоров Иван Иванович:s"_s, u"Слесарь:s"_s, u"16:n"_s, u"17:n"_s, u"1:n"_s,
-                                   {}, {}, u"1:n"_s, {}, u"2:n"_s}),
-                              row({u"Участок:  ИТОГО:s"_s, {}, {}, u"16:n"_s, u"17:n"_s, u"1:n"_s, u"0:n"_s, u"0:n"_s,
-                                   u"1:n"_s, u"0:n"_s, u"2:n"_s, u"0:n"_s, u"0:n"_s, u"0:n"_s, u"0:n"_s, u"0:n"_s, u"0:n"_s,
-                                   u"0:n"_s, u"0:n"_s, u"0:n"_s, u"0:n"_s})}));
+        QCOMPARE(repRows(f), allRows());
         QCOMPARE(readBack(f, u"Detail"_s, 6),
                  (QStringList{u"Цех 1:s"_s,
                               u"31.03.2026:d|0101:s|Антонов Иван Иванович:s|9:00:d|9:20:d|0:20:d|18:00:d|18:00:d||1:00:d|1:00:d|||8:00:d|7:40:d|0:20:d"_s,
@@ -354,6 +380,42 @@ private Q_SLOTS:
         QVERIFY(lists.shown().isEmpty());
         QCOMPARE(readBack(w.lastReport(), u"Error"_s, 3), QStringList());
         QCOMPARE(GIniFile->readInteger(u"TFParRep"_s, u"Отдел"_s, 0), 12);
+    }
+
+    // Where the site's event procedures are its own, the days go through them one by one and
+    // the report is the same. A day whose events cannot be read is an error line naming the
+    // department, the person, the date and the engine's text; it counts nothing, never a
+    // truancy.
+    void perDayPath()
+    {
+        ddl(u"ALTER PROCEDURE SELMANEVENT (DV1 TIMESTAMP, DV2 TIMESTAMP, CARD1 INTEGER, CARD2 INTEGER, KONT INTEGER, "
+            "CURRUS INTEGER) AS BEGIN INSERT INTO TABCALC (U_ID, CODE, DT, EV_N) SELECT :CURRUS, N, DT, EV_N FROM LOGTAB "
+            "WHERE CLI_N = :CARD1 AND DT BETWEEN :DV1 AND :DV2; END"_s);
+        tab = std::make_unique<TDTab>(*o->dm);
+        DTab = tab.get();
+        QVERIFY(!tab->monthPathAllowed());
+        QCOMPARE(repRows(runAll()), allRows());
+
+        ddl(u"ALTER PROCEDURE SELMANEVENT (DV1 TIMESTAMP, DV2 TIMESTAMP, CARD1 INTEGER, CARD2 INTEGER, KONT INTEGER, "
+            "CURRUS INTEGER) AS BEGIN INSERT INTO TABCALC (U_ID, CODE) VALUES (:CURRUS, NULL); END"_s);
+        tab = std::make_unique<TDTab>(*o->dm);
+        DTab = tab.get();
+        const QString f = runAll();
+        const QStringList rows = repRows(f);
+        QCOMPARE(rows.value(1), row({u"0101:s"_s, u"Антонов Иван Иванович:s"_s, u"Слесарь:s"_s, u"0:n"_s, u"0:n"_s, {}, {},
+                                     {}, {}, {}, u"0:n"_s}));
+        // The day on leave still counts as such.
+        QCOMPARE(rows.value(2), row({u"0102:s"_s, u"Борисов; мл. Иван Иванович:s"_s, u"Слесарь:s"_s, u"8:n"_s, u"0:n"_s,
+                                     u"-8:n"_s, {}, {}, {}, {}, u"0:n"_s, {}, {}, u"1:n"_s}));
+        QCOMPARE(readBack(f, u"Detail"_s, 6), QStringList());
+        const QStringList errors = readBack(f, u"Error"_s, 3);
+        QVERIFY2(errors.value(0).startsWith(u"Цех 1: Антонов Иван Иванович - 31.03.2026: "_s), qPrintable(errors.value(0)));
+        QVERIFY2(errors.value(2).startsWith(u"Цех 1: Борисов; мл. Иван Иванович - 31.03.2026: "_s),
+                 qPrintable(errors.value(2)));
+        QVERIFY2(errors.value(0).contains(u"TABCALC"_s), qPrintable(errors.value(0)));
+        // Антонов and Егоров both days, Борисов the day before his leave, Григорьев's days
+        // without a card, Дмитриев's days with a tolerance of a day.
+        QCOMPARE(errors.size(), 9);
     }
 
     // Each bad input shows its box (all of them at once) and writes nothing.
