@@ -150,6 +150,14 @@ void TestTabelP5::employeeMonth_data()
         << at(4, u"НЗ"_qs, u""_qs)
             + Cells{{1, 28, 1}, {3, 28, 8.0}, {1, 29, none}, {3, 29, none}, {1, 30, none}, {3, 30, none}, {1, 31, none}, {3, 31, none}}
         << QStringList();
+    {
+        DayOutcome o = day(4);
+        o.status = DayOutcome::NotYet;
+        QTest::newRow("a day still to come: nothing judged, nothing counted")
+            << QVector<DayOutcome>{o} << whole << all
+            << at(4, u""_qs, u""_qs) + Cells{{1, 21, 0}, {1, 28, 0}, {3, 28, 0}, {1, NN, none}, {3, NN, none}}
+            << QStringList();
+    }
     QTest::newRow("truancy day with a leave pass")
         << QVector<DayOutcome>{withLeave(day(4), 2)} << whole << all
         << at(4, u"НА"_qs, u""_qs) + Cells{{1, 28, 1}, {3, 28, 8.0}, {1, Uv, 1}, {3, Uv, 2.0}, {1, NN, none}, {3, NN, 6.0}}
