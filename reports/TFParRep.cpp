@@ -11,6 +11,7 @@
 #include "common/IniFile.h"
 #include "core/FormPlacement.h"
 #include "core/Globals.h"
+#include "core/Help.h"
 #include "core/IniKeys.h"
 #include "core/Messages.h"
 #include "core/TMainDM.h"
@@ -51,6 +52,7 @@ TFParRep::TFParRep(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FParRep"));
     setWindowTitle(QStringLiteral("Отчет об отработанном времени за период"));
+    core::setHelpContext(this, 142);
 
     const QDate today = common::now().date();
     auto dateEdit = [this](const char *name, const QDate &d) {

@@ -319,6 +319,11 @@ private Q_SLOTS:
         QCOMPARE(tree.size(), 8);
         QCOMPARE(tree[3], u"Склад/Цех:2:s"_s);
         QVERIFY(tree[7].startsWith(u"Цех 1:  ИТОГО:s|||32:n"_s));
+
+        // A department whose name holds characters a file name may not: they are left out.
+        chooseDepartment(w, 11);
+        w.BBNextClick();
+        QCOMPARE(QFileInfo(w.lastReport()).fileName(), u"Отчет об отработанном времени 31.03.2026-01.04.2026 СкладЦех2.xlsx"_s);
     }
 
     // Twelve levels, an employee worked in full at each: a total row per level holding its
