@@ -17,7 +17,7 @@
 #include "common/ReaderLine.h"
 #include "common/Scrambler.h"
 #include "common/tests/FakeCardReader.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "db/testing/TestDatabase.h"

@@ -3,7 +3,7 @@
 namespace core {
 
 // The kind of a message shown to the user: engines return it with their text, the message
-// helpers (core/Messages.h) pick the box's caption and icon from it.
+// helpers (common/widgets/Messages.h) pick the box's caption and icon from it.
 enum class MessageKind { Error, Warning, Information, Question };
 
 } // namespace core

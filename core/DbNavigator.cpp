@@ -1,7 +1,7 @@
 #include "core/DbNavigator.h"
 
-#include "core/ErrorReport.h"
-#include "core/GridKit.h"
+#include "common/widgets/ErrorReport.h"
+#include "common/widgets/GridKit.h"
 #include "db/DataSet.h"
 
 #include <QAbstractItemView>

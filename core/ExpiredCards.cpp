@@ -1,6 +1,6 @@
 #include "core/ExpiredCards.h"
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"

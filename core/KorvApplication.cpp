@@ -1,7 +1,7 @@
 #include "core/KorvApplication.h"
 
-#include "core/Help.h"
-#include "db/Error.h"
+#include "common/widgets/ErrorReport.h"
+#include "common/widgets/Help.h"
 
 #include <QKeyEvent>
 
@@ -10,6 +10,8 @@ namespace core {
 KorvApplication::KorvApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // The hook is installed by the start-up; until then errors show their own text.
+    core::setExceptionHookInstalled(false);
 }
 
 bool KorvApplication::notify(QObject *receiver, QEvent *event)
@@ -26,7 +28,7 @@ bool KorvApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        showException(e, m_hook);
+        showException(e, exceptionHookInstalled());
     } catch (...) {
         showError(QStringLiteral("Неизвестная ошибка"));
     }
@@ -37,31 +39,6 @@ void KorvApplication::requestQuit()
 {
     m_quitRequested = true;
     QCoreApplication::exit(0);
-}
-
-ShownMessage messageForException(const std::exception &e, bool hookInstalled)
-{
-    const auto *dbe = dynamic_cast<const db::Error *>(&e);
-    if (hookInstalled && dbe) {
-        if (dbe->hasCode(db::code::ForeignKey))
-            return {MessageKind::Information, QStringLiteral("Найдены дочерние записи. Удаление не возможно!")
-                                                  + QLatin1Char('\n') + dbe->message()};
-        if (dbe->hasCode(db::code::UniqueKey))
-            return {MessageKind::Information,
-                    QStringLiteral("Нарушено ограничение уникальности. Запись с такими реквизитами уже существует!")};
-        if (dbe->hasCode(db::code::DuplicateValue))
-            return {MessageKind::Information, QStringLiteral("Попытка ввести запись, дублирующую уже существующую запись!")};
-    }
-    return {MessageKind::Error, dbe ? dbe->message() : QString::fromUtf8(e.what())};
-}
-
-void showException(const std::exception &e, bool hookInstalled)
-{
-    const ShownMessage m = messageForException(e, hookInstalled);
-    if (m.kind == MessageKind::Information)
-        showInformation(m.text);
-    else
-        showError(m.text);
 }
 
 } // namespace core

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Messages.h"
+#include "common/widgets/ErrorReport.h"
 
 #include <QApplication>
 #include <exception>
@@ -30,22 +30,15 @@ public:
     void requestQuit();
     bool quitRequested() const { return m_quitRequested; }
 
-    void setExceptionHookInstalled(bool on) { m_hook = on; }
-    bool exceptionHookInstalled() const { return m_hook; }
+    // The hook's state lives with the error display (common/widgets/ErrorReport.h).
+    void setExceptionHookInstalled(bool on) { core::setExceptionHookInstalled(on); }
+    bool exceptionHookInstalled() const { return core::exceptionHookInstalled(); }
     // Called with a help context number when F1 is pressed (the data module's help).
     void setHelpHandler(std::function<void(int context)> handler) { m_help = std::move(handler); }
 
 private:
-    bool m_hook = false;
     bool m_quitRequested = false;
     std::function<void(int)> m_help;
 };
-
-// The message for an error that reached the message loop: its kind and text. With the hook
-// installed the three engine codes get the program's texts (information); everything else
-// is an error with the exception's own text.
-ShownMessage messageForException(const std::exception &e, bool hookInstalled);
-// Shows it through the message helpers.
-void showException(const std::exception &e, bool hookInstalled);
 
 } // namespace core

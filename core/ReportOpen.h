@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,10 +2,10 @@
 
 #include "common/IniFile.h"
 #include "common/Scrambler.h"
-#include "core/ErrorReport.h"
+#include "common/widgets/ErrorReport.h"
 #include "core/Globals.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "core/Operators.h"
 #include "core/Rights.h"
 #include "core/TFFindDep.h"

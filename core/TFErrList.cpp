@@ -2,7 +2,7 @@
 
 #include "common/Cp1251.h"
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/WindowParts.h"
 
 #include <QFileDialog>

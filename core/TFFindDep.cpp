@@ -1,7 +1,7 @@
 #include "core/TFFindDep.h"
 
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 

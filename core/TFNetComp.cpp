@@ -1,6 +1,6 @@
 #include "core/TFNetComp.h"
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/Terminals.h"
 #include "core/WindowParts.h"
 

@@ -1,9 +1,9 @@
 #include "core/TFPassw.h"
 
-#include "core/ErrorReport.h"
+#include "common/widgets/ErrorReport.h"
 #include "core/Globals.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "core/Operators.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"

@@ -8,9 +8,9 @@
 #include "common/Scrambler.h"
 #include "core/DepTree.h"
 #include "core/Globals.h"
-#include "core/Help.h"
-#include "core/HelpViewer.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/HelpViewer.h"
+#include "common/widgets/Messages.h"
 #include "db/FullName.h"
 
 #include <QDesktopServices>

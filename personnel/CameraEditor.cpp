@@ -1,6 +1,6 @@
 #include "personnel/CameraEditor.h"
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

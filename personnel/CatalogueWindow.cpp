@@ -1,14 +1,14 @@
 #include "personnel/CatalogueWindow.h"
 
 #include "core/DbNavigator.h"
-#include "core/ErrorReport.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/ErrorReport.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "db/Transaction.h"
-#include "core/GridKit.h"
+#include "common/widgets/GridKit.h"
 #include "personnel/TFFindDJ.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "personnel/EmployeeWindows.h"
 
-#include "core/ErrorReport.h"
-#include "core/Messages.h"
+#include "common/widgets/ErrorReport.h"
+#include "common/widgets/Messages.h"
 #include "personnel/TFHistBrig.h"
 #include "personnel/TFNewHist.h"
 #include "personnel/TFUserCard.h"

@@ -1,8 +1,8 @@
 #include "personnel/PhotoEditor.h"
 
 #include "core/Globals.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "common/IniFile.h"
 #include "personnel/PhotoEdit.h"
 

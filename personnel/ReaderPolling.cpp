@@ -6,7 +6,7 @@
 #include "common/ReaderLine.h"
 #include "common/ReaderLink.h"
 #include "common/ReaderSettings.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 
 #include <QEvent>
 #include <QIntValidator>

@@ -1,12 +1,12 @@
 #include "personnel/TFDoubl.h"
 
-#include "core/ErrorReport.h"
+#include "common/widgets/ErrorReport.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
-#include "core/GridKit.h"
+#include "common/widgets/GridKit.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "common/IniFile.h"
 #include "core/Globals.h"
 #include "core/IniKeys.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/WindowParts.h"
 #include "personnel/PhotoEdit.h"
 

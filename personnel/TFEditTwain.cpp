@@ -1,6 +1,6 @@
 #include "personnel/TFEditTwain.h"
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "personnel/RunAside.h"
 
 #include <QAction>

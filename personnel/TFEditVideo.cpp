@@ -1,6 +1,6 @@
 #include "personnel/TFEditVideo.h"
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "personnel/PhotoEdit.h"
 
 #include <QAction>

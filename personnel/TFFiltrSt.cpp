@@ -1,6 +1,6 @@
 #include "personnel/TFFiltrSt.h"
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TFFindDep.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"

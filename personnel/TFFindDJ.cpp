@@ -1,7 +1,7 @@
 #include "personnel/TFFindDJ.h"
 
 #include "core/DialogFocus.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/WindowParts.h"
 
 #include <QButtonGroup>

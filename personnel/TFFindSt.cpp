@@ -1,7 +1,7 @@
 #include "personnel/TFFindSt.h"
 
 #include "core/DialogFocus.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TFFindDep.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"

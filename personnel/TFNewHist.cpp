@@ -1,15 +1,15 @@
 #include "personnel/TFNewHist.h"
 
 #include "core/DbNavigator.h"
-#include "core/ErrorReport.h"
+#include "common/widgets/ErrorReport.h"
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "db/Transaction.h"
 #include "core/DateEdit.h"
-#include "core/GridKit.h"
+#include "common/widgets/GridKit.h"
 #include "personnel/ServiceHistory.h"
 #include "personnel/TFFireDT.h"
 

@@ -5,8 +5,8 @@
 #include "common/CardCode.h"
 #include "common/IniFile.h"
 #include "common/ReaderSettings.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 
 #include <QSerialPortInfo>
 

@@ -1,8 +1,8 @@
 #include "personnel/TFStruct.h"
 
-#include "core/ErrorReport.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/ErrorReport.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "personnel/Structure.h"

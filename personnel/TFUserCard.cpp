@@ -1,10 +1,10 @@
 #include "personnel/TFUserCard.h"
 
 #include "common/Clock.h"
-#include "core/ErrorReport.h"
-#include "core/FormPlacement.h"
+#include "common/widgets/ErrorReport.h"
+#include "common/widgets/FormPlacement.h"
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TFFindDep.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"

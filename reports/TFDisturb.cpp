@@ -8,7 +8,7 @@
 #include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 
 #include <QApplication>

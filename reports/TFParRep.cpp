@@ -9,11 +9,11 @@
 
 #include "common/Clock.h"
 #include "common/IniFile.h"
-#include "core/FormPlacement.h"
+#include "common/widgets/FormPlacement.h"
 #include "core/Globals.h"
 #include "core/Help.h"
 #include "core/IniKeys.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"

@@ -10,7 +10,7 @@
 #include "timeacc/TFReportRun.h"
 #include "common/DayCount.h"
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "timeacc/TFReportRun.h"
 #include "common/IniFile.h"
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 #include "db/Query.h"
 

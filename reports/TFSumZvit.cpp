@@ -5,9 +5,9 @@
 
 #include "common/Clock.h"
 #include "common/IniFile.h"
-#include "core/FormPlacement.h"
+#include "common/widgets/FormPlacement.h"
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 #include "timeacc/TDTab.h"
 #include "timeacc/TFReportParts.h"

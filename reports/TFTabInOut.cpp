@@ -9,7 +9,7 @@
 #include "common/IniFile.h"
 #include "core/Globals.h"
 #include "core/IniKeys.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/Query.h"

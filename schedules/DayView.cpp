@@ -1,7 +1,7 @@
 #include "schedules/DayView.h"
 
-#include "core/ErrorReport.h"
-#include "core/Messages.h"
+#include "common/widgets/ErrorReport.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "schedules/DepTreePanel.h"
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TFFind.h"
 #include "core/TMainDM.h"
 

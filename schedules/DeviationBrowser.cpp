@@ -1,10 +1,10 @@
 #include "schedules/DeviationBrowser.h"
 
-#include "core/GridKit.h"
+#include "common/widgets/GridKit.h"
 #include "common/IniFile.h"
-#include "core/ErrorReport.h"
+#include "common/widgets/ErrorReport.h"
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TFWait.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"

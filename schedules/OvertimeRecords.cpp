@@ -1,9 +1,9 @@
 #include "schedules/OvertimeRecords.h"
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "db/DataSet.h"
 #include "schedules/DeviationStore.h"
-#include "core/GridKit.h"
+#include "common/widgets/GridKit.h"
 #include "schedules/WindowBits.h"
 
 #include <QTableView>

@@ -2,10 +2,10 @@
 
 #include "common/Clock.h"
 #include "core/DbNavigator.h"
-#include "core/ErrorReport.h"
+#include "common/widgets/ErrorReport.h"
 #include "core/Globals.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "core/Rights.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
@@ -14,7 +14,7 @@
 #include "db/Query.h"
 #include "schedules/DepTreePanel.h"
 #include "schedules/DeviationBrowser.h"
-#include "core/GridKit.h"
+#include "common/widgets/GridKit.h"
 
 #include <QMenuBar>
 #include <QPushButton>

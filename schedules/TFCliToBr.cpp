@@ -2,9 +2,9 @@
 
 #include "common/Clock.h"
 #include "core/DbNavigator.h"
-#include "core/ErrorReport.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/ErrorReport.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "core/TFWait.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
@@ -12,7 +12,7 @@
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "core/MembershipStore.h"
-#include "core/GridKit.h"
+#include "common/widgets/GridKit.h"
 #include "schedules/TFDatIzm.h"
 #include "db/FullName.h"
 

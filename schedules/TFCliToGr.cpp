@@ -1,9 +1,9 @@
 #include "schedules/TFCliToGr.h"
 
-#include "core/GridKit.h"
-#include "core/ErrorReport.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/GridKit.h"
+#include "common/widgets/ErrorReport.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "core/TFChSotr.h"
 #include "core/TFFindDep.h"
 #include "core/TFWait.h"

@@ -1,7 +1,7 @@
 #include "schedules/TFDatIzm.h"
 
 #include "common/Clock.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/WindowParts.h"
 
 #include <QDateEdit>

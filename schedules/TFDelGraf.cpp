@@ -2,10 +2,10 @@
 
 #include "common/Clock.h"
 #include "common/IniFile.h"
-#include "core/ErrorReport.h"
+#include "common/widgets/ErrorReport.h"
 #include "core/Globals.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "core/TFFindDep.h"
 #include "core/TFWait.h"
 #include "core/TMainDM.h"

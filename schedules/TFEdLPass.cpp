@@ -1,15 +1,15 @@
 #include "schedules/TFEdLPass.h"
 
 #include "core/DbNavigator.h"
-#include "core/ErrorReport.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/ErrorReport.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "schedules/DayView.h"
 #include "schedules/Deviations.h"
-#include "core/GridKit.h"
+#include "common/widgets/GridKit.h"
 #include "schedules/WindowBits.h"
 
 #include <QLabel>

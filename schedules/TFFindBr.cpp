@@ -1,6 +1,6 @@
 #include "schedules/TFFindBr.h"
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/WindowParts.h"
 #include "schedules/WindowBits.h"
 

@@ -1,7 +1,7 @@
 #include "schedules/TFFindCli.h"
 
 #include "core/DialogFocus.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "schedules/WindowBits.h"

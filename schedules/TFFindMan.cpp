@@ -2,7 +2,7 @@
 
 #include "common/IniFile.h"
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "schedules/WindowBits.h"

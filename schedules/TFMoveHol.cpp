@@ -1,8 +1,8 @@
 #include "schedules/TFMoveHol.h"
 
 #include "core/DateEdit.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "core/TFErrList.h"
 #include "core/TFWait.h"
 #include "core/TMainDM.h"

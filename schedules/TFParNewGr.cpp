@@ -2,8 +2,8 @@
 
 #include "common/Clock.h"
 #include "core/Globals.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "core/TFFindDep.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"

@@ -1,9 +1,9 @@
 #include "schedules/TFSumTime.h"
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "db/DataSet.h"
 #include "schedules/DayGrid.h"
-#include "core/GridKit.h"
+#include "common/widgets/GridKit.h"
 
 #include <QTableView>
 

@@ -1,10 +1,10 @@
 #include "schedules/TFTipAb.h"
 
 #include "core/DbNavigator.h"
-#include "core/ErrorReport.h"
+#include "common/widgets/ErrorReport.h"
 #include "core/Globals.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "core/ReportColumns.h"
 #include "core/Rights.h"
 #include "core/TMainDM.h"
@@ -12,7 +12,7 @@
 #include "schedules/WindowBits.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
-#include "core/GridKit.h"
+#include "common/widgets/GridKit.h"
 
 #include <QAction>
 #include <QHBoxLayout>

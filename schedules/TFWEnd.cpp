@@ -1,11 +1,11 @@
 #include "schedules/TFWEnd.h"
 
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/Rights.h"
 #include "db/DataSet.h"
 #include "schedules/DayGrid.h"
-#include "core/GridKit.h"
+#include "common/widgets/GridKit.h"
 
 #include <QTableView>
 

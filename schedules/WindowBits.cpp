@@ -1,7 +1,7 @@
 #include "schedules/WindowBits.h"
 
 #include "core/DbNavigator.h"
-#include "core/ErrorReport.h"
+#include "common/widgets/ErrorReport.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"

@@ -1,6 +1,6 @@
 #include "terminal/OnScreenKeyboard.h"
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 
 #include <QProcess>
 #include <QStandardPaths>

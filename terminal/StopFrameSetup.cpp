@@ -1,7 +1,7 @@
 #include "terminal/StopFrameSetup.h"
 
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "terminal/MaskPicture.h"
 #include "terminal/TMainDM.h"
 

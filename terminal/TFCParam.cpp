@@ -1,7 +1,7 @@
 #include "terminal/TFCParam.h"
 
 #include "common/Scrambler.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "terminal/TermGlobals.h"
 
 #include <QFormLayout>

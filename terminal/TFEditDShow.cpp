@@ -1,6 +1,6 @@
 #include "terminal/TFEditDShow.h"
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "terminal/TermGlobals.h"
 
 #include <QCamera>

@@ -1,7 +1,7 @@
 #include "terminal/TFFind.h"
 
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "db/Query.h"
 #include "terminal/OnScreenKeyboard.h"
 #include "terminal/TMainDM.h"

@@ -1,6 +1,6 @@
 #include "terminal/TFImgCrop.h"
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

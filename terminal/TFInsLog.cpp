@@ -4,8 +4,8 @@
 #include "common/Clock.h"
 #include "common/ReaderLine.h"
 #include "common/ReaderSettings.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "terminal/PassTrace.h"
 #include "terminal/TermGlobals.h"
 

@@ -2,8 +2,8 @@
 
 #include "common/CardCode.h"
 #include "common/ReaderSettings.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "terminal/OnScreenKeyboard.h"
 #include "terminal/TFEditDShow.h"
 #include "terminal/TFImgCrop.h"

@@ -1,6 +1,6 @@
 #include "timeacc/TFParReports.h"
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 

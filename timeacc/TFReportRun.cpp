@@ -1,6 +1,6 @@
 #include "timeacc/TFReportRun.h"
 
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/TFErrList.h"
 

@@ -10,7 +10,7 @@
 #include "common/IniFile.h"
 #include "core/Globals.h"
 #include "core/IniKeys.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/ReportColumns.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"

@@ -1,5 +1,5 @@
 #include "common/Workbook.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 
 #include <QTemporaryDir>

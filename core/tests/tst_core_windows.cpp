@@ -4,7 +4,7 @@
 #include "common/Scrambler.h"
 #include "core/DbNavigator.h"
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/Operators.h"
 #include "core/TFAttrOper.h"
 #include "core/TFChSotr.h"

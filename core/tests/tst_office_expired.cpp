@@ -1,7 +1,7 @@
 // The start-up sweep that blocks expired passes, on a real embedded database.
 #include "OfficeTestDb.h"
 #include "core/ExpiredCards.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "db/testing/TestDatabase.h"
 
 #include <QtTest>

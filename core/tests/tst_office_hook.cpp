@@ -1,7 +1,7 @@
 // The program-wide exception hook: what escapes an event handler is shown, and after start-up
 // installed the hook the engine's three codes get the program's own texts.
 #include "core/KorvApplication.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "db/Error.h"
 
 #include <QTimer>

@@ -1,7 +1,7 @@
 // Layouts of the office windows: every column title of a grid can be read whole, and every
 // window fits the smallest screen the program is used on (1024 x 768) with its buttons in sight.
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 #include "core/TFMobTerm.h"
 #include "core/WindowRegistry.h"
 #include "db/DataSet.h"

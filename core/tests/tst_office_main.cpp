@@ -3,7 +3,7 @@
 // on the way), the archive item and the tool-bar groups after the rights.
 #include "OfficeFixture.h"
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TFInitCli.h"
 #include "core/TFMain.h"
 #include "core/WindowRegistry.h"

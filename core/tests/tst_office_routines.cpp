@@ -1,6 +1,6 @@
 // The data module's plain routines, the department-structure walks and the file version.
 #include "core/DepTree.h"
-#include "core/FileVersion.h"
+#include "common/FileVersion.h"
 #include "core/TMainDM.h"
 
 #include <QCoreApplication>

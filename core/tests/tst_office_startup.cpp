@@ -6,7 +6,7 @@
 #include "common/IniFile.h"
 #include "core/Globals.h"
 #include "core/Login.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/Startup.h"
 #include "core/TMainDM.h"
 #include "db/testing/TestDatabase.h"

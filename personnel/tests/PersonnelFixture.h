@@ -1,7 +1,7 @@
 #pragma once
 
 // A fresh database with the office data module, and small helpers to fill it.
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/tests/OfficeFixture.h"
 
 #include <QApplication>

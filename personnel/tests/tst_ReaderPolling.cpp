@@ -4,7 +4,7 @@
 #include "common/IniFile.h"
 #include "common/ReaderLine.h"
 #include "common/tests/FakeCardReader.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 
 #include "common/IniFile.h"
 #include "common/ReaderSettings.h"
-#include "core/Help.h"
-#include "core/Messages.h"
+#include "common/widgets/Help.h"
+#include "common/widgets/Messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "personnel/Employees.h"
-#include "core/GridKit.h"
+#include "common/widgets/GridKit.h"
 #include "common/TypedDate.h"
 #include "personnel/PassOps.h"
 #include "personnel/ServiceHistory.h"

@@ -2,7 +2,7 @@
 #include "common/Clock.h"
 #include "core/Globals.h"
 #include "core/MembershipStore.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 #include "db/DataSet.h"
 #include "personnel/ServiceHistory.h"

@@ -4,7 +4,7 @@
 
 #include "common/IniFile.h"
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "personnel/PhotoEdit.h"
 #include "personnel/SaneScanner.h"
 #include "personnel/TFEditDShow.h"

@@ -1,7 +1,7 @@
 // The terminal event archive over passes as the terminal writes them: the filters, the
 // operator's departments, the workbook and the page read back.
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/tests/OfficeFixture.h"
 #include "db/DataSet.h"

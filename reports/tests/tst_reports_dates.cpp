@@ -1,7 +1,7 @@
 // The violators lists and presence at a moment against a real database: the date's set-based
 // read, the two windows' runs over a department tree, and the workbooks read back.
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/TMainDM.h"
 #include "core/tests/OfficeFixture.h"

@@ -3,7 +3,7 @@
 #include "reports/InOutBook.h"
 
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "reports/TFTabInOut.h"
 #include "core/tests/OfficeFixture.h"
 #include "timeacc/TDTab.h"

@@ -1,7 +1,7 @@
 // The violations summary against a real database: the window's runs over one department and
 // over the operator's tree, the workbook read back, and bad input that writes nothing.
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/TMainDM.h"
 #include "core/tests/OfficeFixture.h"

@@ -1,7 +1,7 @@
 // One employee's entries and exits over his cards: the card windows, the window over a real
 // database, the listing and the workbook read back.
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/tests/OfficeFixture.h"
 #include "db/DataSet.h"

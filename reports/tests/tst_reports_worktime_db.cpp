@@ -3,7 +3,7 @@
 // for one employee, over a period that spans two months; each workbook read back; bad input
 // that writes nothing.
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/TMainDM.h"
 #include "core/tests/OfficeFixture.h"

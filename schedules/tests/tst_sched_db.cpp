@@ -2,7 +2,7 @@
 // target, the copy, and the windows that drive them.
 #include "common/IniFile.h"
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 #include "db/DataSet.h"
 #include "db/Query.h"

@@ -1,6 +1,6 @@
 // Brigade memberships, absence types and absences, leave passes and overtime over a real database.
 #include "core/Memberships.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/tests/OfficeFixture.h"
 #include "core/DbNavigator.h"
 #include "core/ReportColumns.h"

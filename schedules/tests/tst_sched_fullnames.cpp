@@ -1,6 +1,6 @@
 // The employee lists of the schedule windows build full names from the parts an employee has:
 // one without a patronymic (NULL in the database) still shows his surname and name.
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/tests/OfficeFixture.h"
 #include "db/DataSet.h"
 #include "db/FullName.h"

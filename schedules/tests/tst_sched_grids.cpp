@@ -2,8 +2,8 @@
 // pending when a window closes, the floating-lunch check box, Tab out of the templates.
 #include "common/TypedDate.h"
 #include "core/DbNavigator.h"
-#include "core/GridKit.h"
-#include "core/Messages.h"
+#include "common/widgets/GridKit.h"
+#include "common/widgets/Messages.h"
 #include "db/DataSet.h"
 #include "schedules/TFCliGr.h"
 #include "core/DateEdit.h"

@@ -1,5 +1,5 @@
 // The employee search dialogs and the groups of employees with one schedule.
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "db/DataSet.h"
 #include "core/tests/OfficeFixture.h"
 #include "schedules/Groups.h"

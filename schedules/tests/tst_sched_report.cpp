@@ -1,7 +1,7 @@
 // The schedule report: a department with a night shift, a shift starting at 00:00 and a lunch
 // over midnight, written to a workbook and read back; and the dialog's refusals.
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "schedules/ScheduleReport.h"
 #include "schedules/TFRepGraphFilter.h"

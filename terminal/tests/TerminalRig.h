@@ -9,7 +9,7 @@
 #include "common/IniFile.h"
 #include "common/ReaderLine.h"
 #include "common/tests/FakeCardReader.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "db/testing/TestDatabase.h"
 #include "terminal/TFInsLog.h"
 #include "terminal/TFMain.h"

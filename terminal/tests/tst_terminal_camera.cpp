@@ -8,7 +8,7 @@
 #include "common/IniFile.h"
 #include "common/ReaderLine.h"
 #include "common/tests/FakeCardReader.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "db/testing/TestDatabase.h"
 #include "terminal/CameraSources.h"
 #include "terminal/MaskPicture.h"

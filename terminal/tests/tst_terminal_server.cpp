@@ -10,7 +10,7 @@
 #include "common/Scrambler.h"
 #include "common/tests/FakeCardReader.h"
 #include "common/tests/PrivateLockFolder.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "db/testing/TestDatabase.h"
 #include "terminal/TFInsLog.h"
 #include "terminal/TFMain.h"

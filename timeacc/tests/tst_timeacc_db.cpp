@@ -5,7 +5,7 @@
 #include "timeacc/TDTab.h"
 
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/tests/OfficeFixture.h"
 
 #include "common/DayCount.h"

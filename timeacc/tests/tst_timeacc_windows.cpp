@@ -7,7 +7,7 @@
 #include "timeacc/TFTabForm.h"
 
 #include "core/Globals.h"
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/tests/OfficeFixture.h"
 

@@ -1,8 +1,8 @@
-#include "core/GridKit.h"
+#include "common/widgets/GridKit.h"
 
 #include "common/TypedDate.h"
-#include "core/ErrorReport.h"
-#include "core/Messages.h"
+#include "common/widgets/ErrorReport.h"
+#include "common/widgets/Messages.h"
 #include "db/DataSet.h"
 
 #include <QAbstractItemView>

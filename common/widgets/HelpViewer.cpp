@@ -1,4 +1,4 @@
-#include "core/HelpViewer.h"
+#include "common/widgets/HelpViewer.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "core/FileVersion.h"
+#include "common/FileVersion.h"
 
 #include <QFile>
 #include <cstring>

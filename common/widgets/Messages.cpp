@@ -1,4 +1,4 @@
-#include "core/Messages.h"
+#include "common/widgets/Messages.h"
 
 #include "db/Error.h"
 

@@ -1,4 +1,4 @@
-#include "core/Help.h"
+#include "common/widgets/Help.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "core/FormPlacement.h"
+#include "common/widgets/FormPlacement.h"
 
 #include "common/IniFile.h"
 
