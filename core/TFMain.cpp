@@ -36,10 +36,6 @@
 #include "core/TFMobTerm.h"
 #define KORV_HAS_MOBTERM 1
 #endif
-#if __has_include("personnel/TFRParam.h")
-#include "personnel/TFRParam.h"
-#define KORV_HAS_RPARAM 1
-#endif
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -88,9 +84,6 @@ QSet<QString> availableItems()
 #endif
 #ifdef KORV_HAS_MOBTERM
     s << QStringLiteral("NTerm");
-#endif
-#ifdef KORV_HAS_RPARAM
-    s << QStringLiteral("NReader");
 #endif
     return s;
 }
@@ -488,10 +481,8 @@ void TFMain::NTermClick()
 
 void TFMain::NReaderClick()
 {
-#ifdef KORV_HAS_RPARAM
-    personnel::TFRParam w(*GIniFile, this);
-    w.exec();
-#endif
+    // The reader settings belong to the personnel windows, which register them.
+    core::openWindow(QStringLiteral("NReader"), this);
 }
 
 void TFMain::NHelpClick()

@@ -1,8 +1,10 @@
 #include "personnel/Windows.h"
 
+#include "core/Globals.h"
 #include "core/WindowRegistry.h"
 #include "personnel/CatalogueWindow.h"
 #include "personnel/TFFreeCard.h"
+#include "personnel/TFRParam.h"
 #include "personnel/TFRegCard.h"
 #include "personnel/TFState.h"
 #include "personnel/TFTermin.h"
@@ -19,6 +21,13 @@ void registerWindows()
     core::registerWindow(QStringLiteral("NRegCard"), core::modalWindow<TFRegCard>());
     core::registerWindow(QStringLiteral("NFCard"), core::modalWindow<TFFreeCard>());
     core::registerWindow(QStringLiteral("NTermin"), core::modalWindow<TFTermin>());
+    // The reader settings of this computer, kept in its settings file.
+    core::registerWindow(QStringLiteral("NReader"), [](QWidget *owner) {
+        if (!GIniFile)
+            return;
+        TFRParam w(*GIniFile, owner);
+        w.exec();
+    });
 }
 
 } // namespace personnel
