@@ -22,6 +22,7 @@
 #include "db/Transaction.h"
 #include "db/testing/TestDatabase.h"
 #include "OfficeFixture.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -37,6 +38,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QtTest>
+#include <optional>
 
 using core::tests::Office;
 
@@ -44,7 +46,11 @@ class TstCoreWindows : public QObject
 {
     Q_OBJECT
 
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
+
 private Q_SLOTS:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void loginRightPassword();
     void loginWrongThreeTimes();
     void loginStoredNameGone();

@@ -13,6 +13,7 @@
 #include "core/TFFindDep.h"
 #include "core/TFProgress.h"
 #include "core/TMainDM.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -29,12 +30,16 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
+#include <optional>
 
 class TstOfficeDialogs : public QObject
 {
     Q_OBJECT
 
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
+
 private Q_SLOTS:
+    void init() { m_globals.emplace(); }
     void cleanup();
     void findDepWithoutDepartments();
     void findDepChoosesSelectedNode();
@@ -52,6 +57,7 @@ private Q_SLOTS:
 
 void TstOfficeDialogs::cleanup()
 {
+    m_globals.reset();
     core::setMainTreeDep(nullptr);
     GIniFile = nullptr;
 }

@@ -10,12 +10,14 @@
 #include "personnel/TFNewHist.h"
 #include "personnel/TFUserCard.h"
 #include "PersonnelFixture.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QtTest>
+#include <optional>
 
 using personneltest::answerNext;
 using personneltest::Db;
@@ -61,8 +63,11 @@ class TstCard : public QObject
 {
     Q_OBJECT
 
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
+
 private Q_SLOTS:
-    void cleanup() { common::setFixedNow(QDateTime()); }
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); common::setFixedNow(QDateTime()); }
     void hireEditTransfer();
     void hireDialogCancelledStillSaves();
     void badInputStoresNothing_data();

@@ -17,6 +17,7 @@
 #include "personnel/TFRegCard.h"
 #include "personnel/TFUserCard.h"
 #include "personnel/TFViewHist.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QPushButton>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
+#include <optional>
 
 using namespace personneltest;
 namespace ps = personnel::passes;
@@ -82,9 +84,13 @@ class TstCardHist : public QObject
 {
     Q_OBJECT
 
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
+
 private Q_SLOTS:
+    void init() { m_globals.emplace(); }
     void cleanup()
     {
+        m_globals.reset();
         GOperCode = 1;
         GOperNick.clear();
         GManualEntry = false;

@@ -9,12 +9,14 @@
 #include "personnel/TFHistBrig.h"
 #include "personnel/TFNewHist.h"
 #include "PersonnelFixture.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QTableView>
 #include <QPushButton>
 #include <QLabel>
 #include <QTableView>
 #include <QtTest>
+#include <optional>
 #include <thread>
 
 using personneltest::Db;
@@ -64,7 +66,11 @@ class TstHistory : public QObject
 {
     Q_OBJECT
 
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
+
 private Q_SLOTS:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void dismissalChangesEveryTable();
     void dismissalKeepsAnEarlierExpiry_data();
     void dismissalKeepsAnEarlierExpiry();

@@ -35,7 +35,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <optional>
 #include "core/ReportOpen.h"
+#include "core/tests/GlobalsGuard.h"
 
 using namespace personneltest;
 namespace ps = personnel::passes;
@@ -103,7 +105,11 @@ class TstPasses : public QObject
 {
     Q_OBJECT
 
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
+
 private Q_SLOTS:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void codeFromHex_data()
     {
         QTest::addColumn<QString>("text");

@@ -7,6 +7,7 @@
 #include "personnel/TFFindSt.h"
 #include "personnel/TFState.h"
 #include "PersonnelFixture.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -15,6 +16,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 using personneltest::Db;
 
@@ -54,7 +56,11 @@ class TstRegister : public QObject
 {
     Q_OBJECT
 
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
+
 private Q_SLOTS:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void rowsAndColumns();
     void operatorSeesOnlyHisDepartments();
     void filter_data();

@@ -11,6 +11,7 @@
 #include "reports/TFPresent.h"
 #include "reports/TFRepAbs.h"
 #include "timeacc/TFReportRun.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -24,6 +25,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -74,6 +76,8 @@ class TstReportsDates : public QObject
 {
     Q_OBJECT
 
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
+
     std::unique_ptr<core::tests::Office> o;
     QTemporaryDir dir;
     int nextEvent = 1;
@@ -111,6 +115,7 @@ class TstReportsDates : public QObject
 private Q_SLOTS:
     void init()
     {
+        m_globals.emplace();
         o = std::make_unique<core::tests::Office>();
         nextEvent = 1;
         o->addDepartment(10, u"Цех 1"_s);
@@ -138,6 +143,7 @@ private Q_SLOTS:
     void cleanup()
     {
         o.reset();
+        m_globals.reset();
     }
 
     void loadReadsTheRunInOneGo()

@@ -10,12 +10,14 @@
 #include "timeacc/TimeMath.h"
 
 #include "common/DayCount.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QComboBox>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace reports::inout;
@@ -62,6 +64,8 @@ print('|'.join(out))
 class TstInOutBook : public QObject
 {
     Q_OBJECT
+
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
 
     std::unique_ptr<core::tests::Office> o;
     std::unique_ptr<TDTab> tab;
@@ -111,6 +115,7 @@ class TstInOutBook : public QObject
 private Q_SLOTS:
     void init()
     {
+        m_globals.emplace();
         o = std::make_unique<core::tests::Office>();
         GSessionNo = 4242;
         GNightOn = true;
@@ -147,6 +152,7 @@ private Q_SLOTS:
         tab.reset();
         DTab = nullptr;
         o.reset();
+        m_globals.reset();
     }
 
     void departmentGroupedWithSchedules()

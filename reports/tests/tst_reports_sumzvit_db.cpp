@@ -10,6 +10,7 @@
 #include "reports/TFSumZvit.h"
 #include "timeacc/TDTab.h"
 #include "timeacc/TFReportRun.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using reports::tests::readBack;
@@ -36,6 +38,8 @@ QDateTime at(int h, int m, int dayOffset = 0)
 class TstReportsSumZvit : public QObject
 {
     Q_OBJECT
+
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
 
     std::unique_ptr<core::tests::Office> o;
     std::unique_ptr<TDTab> tab;
@@ -79,6 +83,7 @@ class TstReportsSumZvit : public QObject
 private Q_SLOTS:
     void init()
     {
+        m_globals.emplace();
         o = std::make_unique<core::tests::Office>();
         tab = std::make_unique<TDTab>(*o->dm);
         DTab = tab.get();
@@ -113,6 +118,7 @@ private Q_SLOTS:
         DTab = nullptr;
         tab.reset();
         o.reset();
+        m_globals.reset();
     }
 
     // Every department its own row with its own employees' counts, the total row summing them,

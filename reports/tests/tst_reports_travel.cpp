@@ -7,6 +7,7 @@
 #include "db/DataSet.h"
 #include "reports/TFTravel.h"
 #include "reports/Travel.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -14,6 +15,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using reports::travel::CardPeriod;
@@ -29,6 +31,8 @@ QDateTime at(int day, int h, int m = 0, int s = 0)
 class TstTravel : public QObject
 {
     Q_OBJECT
+
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
 
     std::unique_ptr<core::tests::Office> o;
     QTemporaryDir out;
@@ -88,6 +92,7 @@ private Q_SLOTS:
 
     void init()
     {
+        m_globals.emplace();
         o = std::make_unique<core::tests::Office>();
         o->addDepartment(10, u"Цех"_s);
         o->addDepartment(20, u"Склад"_s);
@@ -109,6 +114,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        m_globals.reset();
         o.reset();
     }
 

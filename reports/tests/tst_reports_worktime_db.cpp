@@ -11,6 +11,7 @@
 #include "reports/TFParRep.h"
 #include "timeacc/TDTab.h"
 #include "timeacc/TFReportRun.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using reports::tests::readBack;
@@ -61,6 +63,8 @@ double number(const QString &cell)
 class TstReportsWorkTime : public QObject
 {
     Q_OBJECT
+
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
 
     std::unique_ptr<core::tests::Office> o;
     std::unique_ptr<TDTab> tab;
@@ -202,6 +206,7 @@ class TstReportsWorkTime : public QObject
 private Q_SLOTS:
     void init()
     {
+        m_globals.emplace();
         o = std::make_unique<core::tests::Office>();
         tab = std::make_unique<TDTab>(*o->dm);
         DTab = tab.get();
@@ -248,6 +253,7 @@ private Q_SLOTS:
         DTab = nullptr;
         tab.reset();
         o.reset();
+        m_globals.reset();
     }
 
     // The operator's tree: a header before each department, a total after it and its

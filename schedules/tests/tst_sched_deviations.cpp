@@ -20,6 +20,7 @@
 #include "schedules/TFOverTime.h"
 #include "schedules/TFTipAb.h"
 #include "schedules/TFCliToBr.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +35,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QtTest>
+#include <optional>
 
 using core::tests::Office;
 
@@ -106,7 +108,11 @@ class TstSchedDeviations : public QObject
 {
     Q_OBJECT
 
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
+
 private Q_SLOTS:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void brigadeAdd_data();
     void brigadeAdd();
     void brigadeAddIsOneTransaction();

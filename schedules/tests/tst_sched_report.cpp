@@ -7,6 +7,7 @@
 #include "schedules/TFRepGraphFilter.h"
 #include "schedules/Combos.h"
 #include "ScheduleSeed.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 using namespace schedules;
 
@@ -36,7 +38,11 @@ class TstSchedReport : public QObject
 {
     Q_OBJECT
 
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
+
 private Q_SLOTS:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void workbookReadBack();
     void dialogRefusals();
 };

@@ -77,7 +77,11 @@ private Q_SLOTS:
         dm.applySchemaFixes();
     }
 
-    void cleanup() { m_db.reset(); }
+    void cleanup()
+    {
+        common::setFixedNow({});   // a test that stopped half-way leaves no fixed clock
+        m_db.reset();
+    }
 
     // Cut at every point of one registration in turn, once before a write reaches the server
     // and once when the server answers it: each pass is whole or absent, the result says which,

@@ -9,9 +9,11 @@
 #include "core/tests/OfficeFixture.h"
 
 #include "common/DayCount.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QtTest>
 #include <numeric>
+#include <optional>
 
 using namespace timeacc;
 
@@ -111,7 +113,11 @@ class TstTimeaccDb : public QObject
 {
     Q_OBJECT
 
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
+
 private Q_SLOTS:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void procedures();
     void ownProcedures();
     void procedureFaults();

@@ -9,6 +9,7 @@
 #include "common/Clock.h"
 #include "core/Globals.h"
 #include "core/tests/OfficeFixture.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 using namespace timeacc;
 
@@ -67,6 +69,8 @@ QString letter(int col)
 class TestTabel1Book : public QObject
 {
     Q_OBJECT
+
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
 
     std::optional<core::tests::Office> office;
     std::unique_ptr<TDTab> tab;
@@ -146,7 +150,8 @@ private Q_SLOTS:
         tab = std::make_unique<TDTab>(*office->dm);
         DTab = tab.get();
     }
-    void cleanup() { common::setFixedNow(QDateTime()); }
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void cleanupTestCase()
     {
         DTab = nullptr;

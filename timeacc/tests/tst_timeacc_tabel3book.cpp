@@ -8,6 +8,7 @@
 
 #include "core/Globals.h"
 #include "core/tests/OfficeFixture.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 using namespace timeacc;
 using namespace Qt::StringLiterals;
@@ -64,6 +66,8 @@ QList<int> numbers(const QJsonObject &book)
 class TstTabel3Book : public QObject
 {
     Q_OBJECT
+
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
 
     std::optional<core::tests::Office> office;
     std::unique_ptr<TDTab> tab;
@@ -152,6 +156,8 @@ private Q_SLOTS:
         tab = std::make_unique<TDTab>(*office->dm);
         QVERIFY(dir.isValid());
     }
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void cleanupTestCase()
     {
         tab.reset();

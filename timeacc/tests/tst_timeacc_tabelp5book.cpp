@@ -7,11 +7,13 @@
 
 #include "core/Globals.h"
 #include "core/tests/OfficeFixture.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 using namespace timeacc;
 using namespace Qt::StringLiterals;
@@ -104,6 +106,8 @@ class TstTabelP5Book : public QObject
 {
     Q_OBJECT
 
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
+
     std::optional<core::tests::Office> office;
     std::unique_ptr<TDTab> tab;
     QTemporaryDir dir;
@@ -149,6 +153,8 @@ private Q_SLOTS:
         tab = std::make_unique<TDTab>(*office->dm);
         QVERIFY(dir.isValid());
     }
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void cleanupTestCase()
     {
         tab.reset();

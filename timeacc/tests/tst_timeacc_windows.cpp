@@ -10,6 +10,7 @@
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/tests/OfficeFixture.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,10 +22,13 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 class TestTimesheetWindows : public QObject
 {
     Q_OBJECT
+
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
 
     std::unique_ptr<core::tests::Office> office;
 
@@ -37,8 +41,8 @@ class TestTimesheetWindows : public QObject
     }
 
 private Q_SLOTS:
-    void init() { office = std::make_unique<core::tests::Office>(); }
-    void cleanup() { office.reset(); }
+    void init() { m_globals.emplace(); office = std::make_unique<core::tests::Office>(); }
+    void cleanup() { office.reset(); m_globals.reset(); }
 
     void totalsSettings()
     {
