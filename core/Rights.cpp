@@ -1,5 +1,7 @@
 #include "core/Rights.h"
 
+#include "core/Globals.h"
+
 namespace core::rights {
 
 namespace {
@@ -108,7 +110,27 @@ bool hasRight(const QString &rights, QChar letter)
 
 bool isUnrestricted(int operCode, const QString &rights)
 {
-    return operCode == 1 || rights == allRightsText();
+    return isFirstOperator(operCode) || rights == allRightsText();
+}
+
+bool granted(int operCode, const QString &rights, QChar letter)
+{
+    return isUnrestricted(operCode, rights) || hasRight(rights, letter);
+}
+
+bool isFirstOperator(int operCode)
+{
+    return operCode == 1;
+}
+
+bool operatorMay(QChar letter)
+{
+    return granted(GOperCode, GRights, letter);
+}
+
+bool operatorIsFirst()
+{
+    return isFirstOperator(GOperCode);
 }
 
 QStringList itemsOf(QChar letter)

@@ -37,6 +37,15 @@ QString validRights(const QString &text);
 bool hasRight(const QString &rights, QChar letter);
 // Operator 1 and the rights "ALL" hold every right whatever else the text says.
 bool isUnrestricted(int operCode, const QString &rights);
+// Whether an operator holds the right of one letter: every window asks this (or
+// operatorMay() for the logged-in one), so operator 1 gets the same answer everywhere.
+bool granted(int operCode, const QString &rights, QChar letter);
+// The operator with code 1 alone: changing pass history, deleting employees, the update page.
+bool isFirstOperator(int operCode);
+
+// The same answers for the logged-in operator (GOperCode, GRights).
+bool operatorMay(QChar letter);
+bool operatorIsFirst();
 
 // What one letter enables in the main window: menu items, menus and tool buttons, by object
 // name, in the order the letter's effects are applied. Empty for a letter without effects.

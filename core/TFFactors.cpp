@@ -8,6 +8,7 @@
 #include "core/Factors.h"
 #include "common/widgets/FormPlacement.h"
 #include "core/Globals.h"
+#include "core/Rights.h"
 #include "common/widgets/Help.h"
 #include "core/IniKeys.h"
 #include "common/widgets/Messages.h"
@@ -106,7 +107,7 @@ TFFactors::TFFactors(QWidget *parent)
     connect(BBExit, &QPushButton::clicked, this, &QDialog::reject);
 
     loadValues();
-    PageControl->setTabVisible(3, GOperCode == 1);
+    PageControl->setTabVisible(3, core::rights::operatorIsFirst());
     PageControl->setCurrentIndex(0);
 }
 
@@ -606,11 +607,11 @@ void TFFactors::BBSaveClick()
 {
     if (!MainDM)
         return;
-    // 1, 2: the night and evening hours, then the parameters.
+    // The night and evening hours, then the parameters row.
     if (!saveBound() || !saveParam())
         return;
 
-    // 3 to 6: the reports' settings.
+    // The reports' settings: timesheet type, reports folder, sorting.
     core::factors::FileSettings fs;
     fs.tabType = comboKey(ComboTab);
     fs.reportsPath = EReportsPath->text();
@@ -623,7 +624,7 @@ void TFFactors::BBSaveClick()
     if (!fs.reportsPath.isEmpty())
         GReportsPath = core::factors::withTrailingSeparator(fs.reportsPath);
 
-    // 7: the update mode and the lunch rule.
+    // The update mode and the lunch rule.
     if (RGUpdate->checkedId() < 0)
         RGUpdate->button(0)->setChecked(true);
     const auto mode = core::factors::UpdateMode(RGUpdate->checkedId());
@@ -649,7 +650,7 @@ void TFFactors::BBSaveClick()
         ENetPath->clear();
     GMultiDin = multiDin;
 
-    // 8: the photo source and manual card codes.
+    // The photo source and manual card codes.
     fs.photoMode = qMax(0, RGPhoto->checkedId());
     static const char16_t *services[] = {u"TWAIN", u"WIA", u"DShow"};
     if (RGService->checkedId() >= 0)

@@ -6,6 +6,7 @@
 #include "core/DbNavigator.h"
 #include "common/widgets/ErrorReport.h"
 #include "core/Globals.h"
+#include "core/Rights.h"
 #include "common/widgets/Help.h"
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
@@ -176,11 +177,11 @@ TFState::TFState(QWidget *parent)
     QAction *exit = menu->addAction(QStringLiteral("Выход "));
 
     // Rights: brigade history with "B"; deleting for the senior operator only.
-    if (GRights != QStringLiteral("ALL") && !GRights.contains(QLatin1Char('B'))) {
+    if (!core::rights::operatorMay(u'B')) {
         NHistBrig->setEnabled(false);
         SBBrig->setVisible(false);
     }
-    NDel->setVisible(GOperCode == 1);
+    NDel->setVisible(core::rights::operatorIsFirst());
 
     auto *tools = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{SBHist, SBBrig, SBAdd, SBEdit, SBPrint, SBFind, SBFiltr,
@@ -329,7 +330,7 @@ void TFState::NHistBrigClick()
 
 void TFState::NDelClick()
 {
-    if (GOperCode != 1 || QSotr->isEmpty() || QSotr->currentRow() < 0)
+    if (!core::rights::operatorIsFirst() || QSotr->isEmpty() || QSotr->currentRow() < 0)
         return;
     if (!core::askYesNo(QStringLiteral("Удалить сотрудника ") + QSotr->field(QStringLiteral("FIO")).toString()
                             + QLatin1Char('?'),

@@ -4,6 +4,7 @@
 #include "common/widgets/ErrorReport.h"
 #include "common/widgets/FormPlacement.h"
 #include "core/Globals.h"
+#include "core/Rights.h"
 #include "common/widgets/Messages.h"
 #include "core/TFFindDep.h"
 #include "core/TMainDM.h"
@@ -303,7 +304,7 @@ void TFUserCard::FormCreate()
     DEBrs->setDate(today);
     DEIsDat->setDate(today);
     ComboStatus->setCurrentIndex(0);
-    Fdj = GRights == QStringLiteral("ALL") || GRights.contains(QLatin1Char('J'));
+    Fdj = core::rights::operatorMay(u'J');
     SBFindJob->setVisible(Fdj);
     StatusChange();
     m_loading = false;

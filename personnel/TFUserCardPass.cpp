@@ -6,6 +6,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "core/Globals.h"
+#include "core/Rights.h"
 #include "common/widgets/Help.h"
 #include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
@@ -56,7 +57,7 @@ void TFUserCard::setupPass()
     connect(BBBlock, &QPushButton::clicked, this, &TFUserCard::BBBlockClick);
     connect(BBHist, &QPushButton::clicked, this, &TFUserCard::BBHistClick);
     BBHist->setEnabled(true);
-    m_passRights = GRights == QStringLiteral("ALL") || GRights.contains(QLatin1Char('Y'));
+    m_passRights = core::rights::operatorMay(u'Y');
     StatusChange();
     if (!m_passRights)
         return;

@@ -3,6 +3,7 @@
 #include "core/DbNavigator.h"
 #include "common/widgets/ErrorReport.h"
 #include "core/Globals.h"
+#include "core/Rights.h"
 #include "common/widgets/Help.h"
 #include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
@@ -99,7 +100,7 @@ TFViewHist::TFViewHist(QWidget *parent)
         QViewHist->setDisplayLabel(fields[i], titles[i]);
 
     // Changes only for the senior operator.
-    const bool canChange = GOperCode == 1;
+    const bool canChange = core::rights::operatorIsFirst();
     QViewHist->setReadOnly(!canChange);
     QViewHist->onNewRecord = [this](db::DataSet &ds) { QViewHistNewRecord(ds); };
     QViewHist->beforePost = [this](db::DataSet &ds) { return QViewHistBeforePost(ds); };

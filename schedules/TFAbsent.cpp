@@ -38,7 +38,7 @@ TFAbsent::TFAbsent(QWidget *parent)
     setObjectName(QStringLiteral("FAbsent"));
     setWindowTitle(QStringLiteral("Отсутствие по уважительным причинам"));
     core::setHelpContext(this, 129);
-    m_canEdit = core::rights::isUnrestricted(GOperCode, GRights) || core::rights::hasRight(GRights, u'A');
+    m_canEdit = core::rights::operatorMay(u'A');
 
     Browser = new DeviationBrowser(BrowserKind::Absences, this);
 

@@ -47,7 +47,7 @@ TFBrigade::TFBrigade(QWidget *parent)
     setObjectName(QStringLiteral("FBrigade"));
     setWindowTitle(QStringLiteral("Бригады"));
     core::setHelpContext(this, 113);
-    m_canEdit = core::rights::isUnrestricted(GOperCode, GRights) || core::rights::hasRight(GRights, u'B');
+    m_canEdit = core::rights::operatorMay(u'B');
 
     QBrigDep = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
     QBrigDep->setObjectName(QStringLiteral("QBrigDep"));

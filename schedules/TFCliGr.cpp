@@ -76,7 +76,7 @@ TFCliGr::TFCliGr(QWidget *parent)
     QStGr->setDisplayLabel(kFio, QStringLiteral("ФИО"));
 
     // Editing right "U".
-    const bool canEdit = core::rights::isUnrestricted(GOperCode, GRights) || core::rights::hasRight(GRights, u'U');
+    const bool canEdit = core::rights::operatorMay(u'U');
     QGroup->setReadOnly(!canEdit);
 
     // Left: the groups.

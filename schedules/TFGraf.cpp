@@ -317,7 +317,7 @@ TFGraf::TFGraf(QWidget *parent)
     setWindowState(windowState() | Qt::WindowMaximized);
 
     // Rights: "G" edits, "G" with "D" deletes, "U" opens the groups.
-    if (!core::rights::hasRight(GRights, u'G')) {
+    if (!core::rights::operatorMay(u'G')) {
         QTT->setReadOnly(true);
         NavTT->setReadOnly(true);
         SBSmena->setEnabled(false);
@@ -326,11 +326,11 @@ TFGraf::TFGraf(QWidget *parent)
         for (QAction *a : {NInsert, NEdit, NCopy, NSdvig})
             a->setEnabled(false);
     }
-    if (!core::rights::hasRight(GRights, u'G') || !core::rights::hasRight(GRights, u'D')) {
+    if (!core::rights::operatorMay(u'G') || !core::rights::operatorMay(u'D')) {
         QGraf->setReadOnly(true);
         NavGraf->setReadOnly(true);
     }
-    SBMan->setVisible(core::rights::hasRight(GRights, u'U'));
+    SBMan->setVisible(core::rights::operatorMay(u'U'));
 
     // Period: six months back to three ahead, or from the stored start month.
     const QDate today = common::now().date();

@@ -45,7 +45,7 @@ TFHoliday::TFHoliday(QWidget *parent)
         ds.setField(QStringLiteral("OPIS"), opis.isEmpty() ? QVariant() : QVariant(opis));
         return true;
     };
-    build({QStringLiteral("D"), QStringLiteral("M"), QStringLiteral("OPIS")}, core::rights::hasRight(GRights, u'H'),
+    build({QStringLiteral("D"), QStringLiteral("M"), QStringLiteral("OPIS")}, core::rights::operatorMay(u'H'),
           {{QStringLiteral("M"), new gridkit::LookupDelegate(schedules::monthChoices(), nullptr)},
            {QStringLiteral("D"), new gridkit::NumberDelegate(1, 31, nullptr)}},
           {{QStringLiteral("OPIS"), 240}});

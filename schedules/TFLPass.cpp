@@ -44,7 +44,7 @@ TFLPass::TFLPass(QWidget *parent)
     setObjectName(QStringLiteral("FLPass"));
     setWindowTitle(QStringLiteral("Увольнительные записки"));
     core::setHelpContext(this, 130);
-    m_canEdit = core::rights::isUnrestricted(GOperCode, GRights) || core::rights::hasRight(GRights, u'L');
+    m_canEdit = core::rights::operatorMay(u'L');
 
     Browser = new DeviationBrowser(BrowserKind::LeavePasses, this);
 

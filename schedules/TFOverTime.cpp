@@ -34,7 +34,7 @@ TFOverTime::TFOverTime(QWidget *parent)
     setObjectName(QStringLiteral("FOverTime"));
     setWindowTitle(QStringLiteral("Оформление сверхурочных"));
     core::setHelpContext(this, 131);
-    m_canEdit = core::rights::isUnrestricted(GOperCode, GRights) || core::rights::hasRight(GRights, u'W');
+    m_canEdit = core::rights::operatorMay(u'W');
 
     Browser = new DeviationBrowser(BrowserKind::Overtime, this);
 

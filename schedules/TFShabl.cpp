@@ -360,7 +360,7 @@ TFShabl::TFShabl(QWidget *parent)
     lay->addLayout(foot);
     resize(980, 680);
 
-    const bool canEdit = core::rights::hasRight(GRights, u'Q');
+    const bool canEdit = core::rights::operatorMay(u'Q');
     if (!canEdit) {
         for (db::DataSet *ds : {QShabl, QShSmen, QShField})
             ds->setReadOnly(true);

@@ -43,7 +43,7 @@ TFTipAb::TFTipAb(QWidget *parent)
     setObjectName(QStringLiteral("FTipAb"));
     setWindowTitle(QStringLiteral("Типы исключений из рабочих графиков"));
     core::setHelpContext(this, 123);
-    m_canEdit = core::rights::isUnrestricted(GOperCode, GRights) || core::rights::hasRight(GRights, u'Z');
+    m_canEdit = core::rights::operatorMay(u'Z');
 
     QTAbs = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
     QTAbs->setObjectName(QStringLiteral("QTAbs"));

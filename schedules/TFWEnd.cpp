@@ -28,7 +28,7 @@ TFWEnd::TFWEnd(QWidget *parent)
         ds.setField(QStringLiteral("DAT"), QDateTime(d, QTime(0, 0)));
         return true;
     };
-    build({QStringLiteral("DAT")}, core::rights::hasRight(GRights, u'H'),
+    build({QStringLiteral("DAT")}, core::rights::operatorMay(u'H'),
           {{QStringLiteral("DAT"), new gridkit::DateDelegate(gridkit::DateDelegate::Format::Date, nullptr)}},
           {{QStringLiteral("DAT"), 220}});
 }

@@ -1,3 +1,4 @@
+#include "core/Globals.h"
 #include "core/Rights.h"
 
 #include <QtTest>
@@ -17,6 +18,9 @@ class TstRights : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup();
+    void windowRight_data();
+    void windowRight();
     void menuForLetters_data();
     void menuForLetters();
     void unrestricted_data();
@@ -36,6 +40,42 @@ private Q_SLOTS:
     void composeDepsKeepsHidden_data();
     void composeDepsKeepsHidden();
 };
+
+void TstRights::cleanup()
+{
+    GOperCode = 0;
+    GRights.clear();
+}
+
+void TstRights::windowRight_data()
+{
+    QTest::addColumn<int>("operCode");
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<bool>("granted");
+    QTest::addColumn<bool>("first");
+    QTest::newRow("operator 1 without the letter") << 1 << "TS" << true << true;
+    QTest::newRow("operator 1 with no rights") << 1 << "" << true << true;
+    QTest::newRow("ALL") << 7 << "ALL" << true << false;
+    QTest::newRow("the letter among others") << 7 << "TBS" << true << false;
+    QTest::newRow("without the letter") << 7 << "TS" << false << false;
+    QTest::newRow("lower-case letter is another letter") << 7 << "b" << false << false;
+    QTest::newRow("no one logged in") << 0 << "" << false << false;
+}
+
+// Every window asks through one helper; operator 1 holds the right whatever his text says.
+void TstRights::windowRight()
+{
+    QFETCH(int, operCode);
+    QFETCH(QString, rights);
+    QFETCH(bool, granted);
+    QFETCH(bool, first);
+    QCOMPARE(rights::granted(operCode, rights, u'B'), granted);
+    QCOMPARE(rights::isFirstOperator(operCode), first);
+    GOperCode = operCode;
+    GRights = rights;
+    QCOMPARE(rights::operatorMay(u'B'), granted);
+    QCOMPARE(rights::operatorIsFirst(), first);
+}
 
 void TstRights::menuForLetters_data()
 {

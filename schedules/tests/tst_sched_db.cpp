@@ -19,6 +19,7 @@
 #include "core/DbNavigator.h"
 #include "schedules/Combos.h"
 #include "ScheduleSeed.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -33,6 +34,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QtTest>
+#include <optional>
 
 using namespace schedules;
 using schedtest::Office;
@@ -111,7 +113,11 @@ class TstSchedDb : public QObject
 {
     Q_OBJECT
 
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
+
 private Q_SLOTS:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void monthGeneratedSavedReadBack();
     void yearScheduleMonthByMonth();
     void saveTargets_data();
@@ -468,19 +474,23 @@ void TstSchedDb::templatesWindow()
 
 void TstSchedDb::calendarRights_data()
 {
+    QTest::addColumn<int>("oper");
     QTest::addColumn<QString>("rights");
     QTest::addColumn<bool>("canEdit");
-    QTest::newRow("all rights") << u"ALL"_qs << true;
-    QTest::newRow("calendar letter H") << u"SGH"_qs << true;
-    QTest::newRow("without H") << u"ABC"_qs << false;
-    QTest::newRow("no rights") << QString() << false;
+    QTest::newRow("all rights") << 7 << u"ALL"_qs << true;
+    QTest::newRow("calendar letter H") << 7 << u"SGH"_qs << true;
+    QTest::newRow("without H") << 7 << u"ABC"_qs << false;
+    QTest::newRow("no rights") << 7 << QString() << false;
+    QTest::newRow("operator 1 without H") << 1 << u"ABC"_qs << true;
 }
 
 void TstSchedDb::calendarRights()
 {
+    QFETCH(int, oper);
     QFETCH(QString, rights);
     QFETCH(bool, canEdit);
     Office o;
+    GOperCode = oper;
     GRights = rights;
     TFHoliday hol;
     TFWEnd wend;
@@ -584,6 +594,7 @@ void TstSchedDb::browserRights()
 {
     QFETCH(QString, rights);
     Office o;
+    GOperCode = 7;   // not the first operator, who holds every right
     GRights = rights;
     TFGraf w;
     QTEST(w.SBInsert->isEnabled(), "edits");
