@@ -1,9 +1,16 @@
 #include "common/FileVersion.h"
 
+#include "common/VersionNote.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <cstring>
 #include <elf.h>
 #include <stdexcept>
+
+// Defined by the stamp source that the build links into each program; a program without one
+// leaves it null.
+[[gnu::weak]] extern const KorvVersionNote korvVersionNote;
 
 namespace core {
 
@@ -50,23 +57,59 @@ bool findStamp(const QByteArray &data, quint64 offset, quint64 size, FileVersion
     return false;
 }
 
+// The notes are small; a section header that claims more is not one of ours.
+constexpr quint64 kMaxNoteSection = 1 << 20;
+
+// Reads `size` bytes at `offset` of the file; empty when the file is shorter.
+QByteArray readPart(QFile &f, quint64 offset, quint64 size)
+{
+    if (offset > quint64(f.size()) || quint64(f.size()) - offset < size || !f.seek(qint64(offset)))
+        return {};
+    QByteArray part = f.read(qint64(size));
+    return quint64(part.size()) == size ? part : QByteArray();
+}
+
+// Reads the ELF header, the section table and the note sections only: the program file may be
+// a hundred megabytes of code and debug information.
 template<typename Ehdr, typename Shdr>
-bool scanSections(const QByteArray &data, FileVersion &v)
+bool scanSections(QFile &f, FileVersion &v)
 {
     Ehdr eh;
-    if (!readAt(data, 0, eh) || eh.e_shentsize != sizeof(Shdr))
+    const QByteArray head = readPart(f, 0, sizeof(Ehdr));
+    if (!readAt(head, 0, eh) || eh.e_shentsize != sizeof(Shdr))
         return false;
+    const QByteArray table = readPart(f, quint64(eh.e_shoff), quint64(eh.e_shnum) * sizeof(Shdr));
     for (quint32 i = 0; i < eh.e_shnum; ++i) {
         Shdr sh;
-        if (!readAt(data, quint64(eh.e_shoff) + quint64(i) * sizeof(Shdr), sh))
+        if (!readAt(table, quint64(i) * sizeof(Shdr), sh))
             return false;
-        if (sh.sh_type == SHT_NOTE && findStamp(data, sh.sh_offset, sh.sh_size, v))
+        if (sh.sh_type != SHT_NOTE || quint64(sh.sh_size) > kMaxNoteSection)
+            continue;
+        const QByteArray notes = readPart(f, quint64(sh.sh_offset), quint64(sh.sh_size));
+        if (!notes.isEmpty() && findStamp(notes, 0, quint64(notes.size()), v))
             return true;
     }
     return false;
 }
 
+QString noVersionText(const QString &fileName)
+{
+    return QStringLiteral("Can't get file version information for ") + fileName;
+}
+
 } // namespace
+
+FileVersion programVersion()
+{
+    if (&korvVersionNote == nullptr)
+        throw std::runtime_error(noVersionText(QCoreApplication::applicationFilePath()).toStdString());
+    FileVersion v;
+    v.major1 = int(korvVersionNote.ms >> 16);
+    v.major2 = int(korvVersionNote.ms & 0xFFFF);
+    v.minor1 = int(korvVersionNote.ls >> 16);
+    v.minor2 = int(korvVersionNote.ls & 0xFFFF);
+    return v;
+}
 
 FileVersion GetFileVersion(const QString &fileName)
 {
@@ -74,16 +117,16 @@ FileVersion GetFileVersion(const QString &fileName)
     QFile f(fileName);
     bool found = false;
     if (f.open(QIODevice::ReadOnly)) {
-        const QByteArray data = f.readAll();
-        if (data.size() > EI_CLASS && std::memcmp(data.constData(), ELFMAG, SELFMAG) == 0) {
-            if (data.at(EI_CLASS) == ELFCLASS64)
-                found = scanSections<Elf64_Ehdr, Elf64_Shdr>(data, v);
-            else if (data.at(EI_CLASS) == ELFCLASS32)
-                found = scanSections<Elf32_Ehdr, Elf32_Shdr>(data, v);
+        const QByteArray ident = readPart(f, 0, EI_NIDENT);
+        if (!ident.isEmpty() && std::memcmp(ident.constData(), ELFMAG, SELFMAG) == 0) {
+            if (ident.at(EI_CLASS) == ELFCLASS64)
+                found = scanSections<Elf64_Ehdr, Elf64_Shdr>(f, v);
+            else if (ident.at(EI_CLASS) == ELFCLASS32)
+                found = scanSections<Elf32_Ehdr, Elf32_Shdr>(f, v);
         }
     }
     if (!found)
-        throw std::runtime_error(QString(QStringLiteral("Can't get file version information for ") + fileName).toStdString());
+        throw std::runtime_error(noVersionText(fileName).toStdString());
     return v;
 }
 

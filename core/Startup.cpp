@@ -39,7 +39,7 @@ double timeOfDay(double dayCount)
     return dayCount - std::floor(dayCount);
 }
 
-// Step 11: the stored version against the file's. The first number is kept in
+// The version the database last recorded against the program's own. The first number is kept in
 // LASTMAJVERSION where the database has that column; without it only b, c, d are compared.
 enum class VersionCheck { Continue, End };
 
@@ -136,14 +136,14 @@ db::ConnectParams connectParamsFromSettings(const QString &progDir)
 
 StartupResult runStartup(TMainDM &dm, const StartupEnv &env)
 {
-    // 1-2: program folder and settings file.
+    // Program folder and settings file.
     GProgDir = env.progDir;
     GIniPath = GProgDir + QStringLiteral("Korvantis.INI");
     g_ini = std::make_unique<common::IniFile>(GIniPath);
     GIniFile = g_ini.get();
     GHelpFile = GProgDir + QStringLiteral("help/");
 
-    // 3-4: the connection, with the connection dialog once.
+    // The connection, with the connection dialog once.
     dm.pFIBdbUrv.close();
     db::ConnectParams params = connectParamsFromSettings(GProgDir);
     try {
@@ -161,7 +161,7 @@ StartupResult runStartup(TMainDM &dm, const StartupEnv &env)
         }
     }
 
-    // 5-6: login and rights. Without them the program cannot go on: a database error in
+    // Login and rights. Without them the program cannot go on: a database error in
     // either (a database that is not this program's, a connection lost) is shown and ends it.
     try {
         if (!env.login || !env.login(env.parent)) {
@@ -178,7 +178,7 @@ StartupResult runStartup(TMainDM &dm, const StartupEnv &env)
 
     // An error from here on ends the sequence; the program goes on with what was done.
     try {
-        // 7-8: the session number, and this session's scratch rows.
+        // The session number, and this session's scratch rows.
         {
             db::Query qGenID(dm.pFIBdbUrv, dm.pFIBTrUrvQ, QStringLiteral("select GEN_ID(ID_GEN, 1) NV from RDB$DATABASE"));
             const qint64 nv = qGenID.scalar().toLongLong();
@@ -190,12 +190,11 @@ StartupResult runStartup(TMainDM &dm, const StartupEnv &env)
         }
         dm.QDelB->setParam(QStringLiteral("pUID"), GSessionNo);
 
-        // 9: the program file's version. Without one the error is shown and the steps that
+        // The program file's version. Without one the error is shown and the steps that
         // do not need it still run.
-        const QString versionFile = env.versionFile.isEmpty() ? GProgDir + QStringLiteral("Korvantis") : env.versionFile;
         std::optional<FileVersion> version;
         try {
-            version = GetFileVersion(versionFile);
+            version = env.versionFile.isEmpty() ? programVersion() : GetFileVersion(env.versionFile);
             GVersionText = QStringLiteral("Версия %1.%2.%3.%4")
                                .arg(version->major1).arg(version->major2).arg(version->minor1).arg(version->minor2);
             if (env.showVersion)
@@ -205,7 +204,7 @@ StartupResult runStartup(TMainDM &dm, const StartupEnv &env)
             showError(QString::fromUtf8(e.what()), env.parent);
         }
 
-        // 10: the parameters row.
+        // The program parameters of the database (KORV_PARAMS): without the row nothing can go on.
         dm.QParam->close();
         dm.QParam->open();
         if (dm.QParam->isEmpty()) {
@@ -224,7 +223,7 @@ StartupResult runStartup(TMainDM &dm, const StartupEnv &env)
         GFireKind = tfire.isNull() || !tfire.isValid() ? 4 : tfire.toInt();
         GMultiDin = isOne(dm.QParam->field(QStringLiteral("MULTIDIN")));
 
-        // 11: the version check.
+        // The program's version against the one the database last recorded.
         if (version) {
             if (checkVersion(dm, env, *version) == VersionCheck::End) {
                 dm.pFIBdbUrv.close();
@@ -234,14 +233,14 @@ StartupResult runStartup(TMainDM &dm, const StartupEnv &env)
             dm.QParam->close();
         }
 
-        // 12: the dismissal kind's name.
+        // The dismissal kind's name.
         dm.QNTip->close();
         dm.QNTip->setParam(QStringLiteral("pK"), GFireKind);
         dm.QNTip->open();
         GFireKindName = dm.QNTip->isEmpty() ? QString() : dm.QNTip->field(QStringLiteral("KIND_OPIS")).toString();
         dm.QNTip->close();
 
-        // 13: night and evening hours (a database without the row keeps them off).
+        // Night and evening hours (a database without the row keeps them off).
         dm.QBound->close();
         dm.QBound->open();
         if (!dm.QBound->isEmpty()) {
@@ -256,7 +255,7 @@ StartupResult runStartup(TMainDM &dm, const StartupEnv &env)
         }
         dm.QBound->close();
 
-        // 14: settings of this computer.
+        // Settings of this computer.
         GManualEntry = GIniFile->readBool(ini::ParamsManual.section(), ini::ParamsManual.key(), false);
         GPhotoMode = GIniFile->readInteger(ini::ParamsPhoto.section(), ini::ParamsPhoto.key(), 0);
         const QString reports = GIniFile->readString(ini::ReportsPath.section(), ini::ReportsPath.key());
@@ -265,14 +264,14 @@ StartupResult runStartup(TMainDM &dm, const StartupEnv &env)
         else
             GReportsPath = reports.endsWith(QLatin1Char('/')) ? reports : reports + QLatin1Char('/');
 
-        // 15: the spreadsheet program's name (the desktop's program opens the workbooks).
+        // The spreadsheet program's name (the desktop's program opens the workbooks).
         GExcelProgID = QStringLiteral("Excel.Application");
 
-        // 16: the exception hook.
+        // The exception hook.
         if (env.installExceptionHook)
             env.installExceptionHook();
 
-        // 17: block the passes whose validity has expired (reports its own failure).
+        // Block the passes whose validity has expired (reports its own failure).
         runSweep(dm, env);
     } catch (const std::exception &e) {
         showError(errorText(e), env.parent);

@@ -15,7 +15,7 @@ namespace core {
 struct StartupEnv
 {
     QString progDir;       // the program folder, with a trailing "/"
-    QString versionFile;   // the file whose version is checked; empty: progDir + "Korvantis"
+    QString versionFile;   // the file whose version is checked; empty: the running program's own
     QWidget *parent = nullptr;
 
     // The connection dialog: shown once with the parameters just tried; true when the user

@@ -219,7 +219,7 @@ TFMain::~TFMain()
 QString TFMain::versionText() const
 {
     try {
-        const core::FileVersion v = core::GetFileVersion(QCoreApplication::applicationFilePath());
+        const core::FileVersion v = core::programVersion();
         return QStringLiteral("Версия %1.%2.%3.%4").arg(v.major1).arg(v.major2).arg(v.minor1).arg(v.minor2);
     } catch (const std::exception &) {
         return QString();
@@ -228,12 +228,12 @@ QString TFMain::versionText() const
 
 bool TFMain::FormCreate()
 {
-    // 1-2: settings file, version.
+    // Settings file, version.
     if (!GIniFile)
         initProgramFolder(QCoreApplication::applicationDirPath());
     PanelVer->setText(versionText());
 
-    // 3-4: connection, with the connection dialog as the fallback.
+    // Connection, with the connection dialog as the fallback.
     try {
         m_dm.connect(loginParams());
     } catch (const db::Error &first) {
@@ -263,15 +263,15 @@ bool TFMain::FormCreate()
         return false;
     }
 
-    // 5-6: schema fixes.
+    // The old pass-number trigger goes and the stop-frame table is made where missing.
     m_dm.applySchemaFixes();
 
-    // 8: host name.
+    // Host name.
     GHostName = QSysInfo::machineHostName();
     if (GHostName.isEmpty())
         core::showWarning(QStringLiteral("Не получен HostName компьютера!"), this);
 
-    // 9-11: own terminal row.
+    // This computer's row in the terminal directory, found by its host name.
     CliPrev = 0;
     DtPrev = QDateTime();
     GTermID = 0;
@@ -294,7 +294,7 @@ bool TFMain::FormCreate()
     GConfirmMode = row->confirm;
     GCamKind = row->camKind;
 
-    // 12: the rest of the settings, the log, the camera.
+    // The rest of the settings, the log, the camera.
     PanelTerm->setText(QStringLiteral("  ") + GTermName);
     reloadTerminal();
     GFirstEntryIn = GIniFile->readBool(ini::Reg, ini::RegFirstIn, false);
@@ -306,7 +306,7 @@ bool TFMain::FormCreate()
     GVideoOn = false;
     StartVideo();
 
-    // 13: the reader.
+    // The reader.
     FStart = false;
     StartReading();
     if (FStart)
@@ -606,7 +606,7 @@ void TFMain::Timer1Timer()
 
 void TFMain::handleCard(const QString &line)
 {
-    // 4-5: the card text and its code.
+    // The card text and its code.
     const QString text = common::DecodeReaderLine(line, GReaderType, GReaderHID).value_or(QString());
     DInp = common::now();
     setStatus(ReadingText, false);
@@ -617,7 +617,7 @@ void TFMain::handleCard(const QString &line)
     }
     const qint32 code = common::Hex2Dec(text);
 
-    // 6-8: the card.
+    // The card of the code: an unknown card is reported on the status line.
     std::optional<CardRow> card;
     try {
         card = m_dm.findCard(code);
@@ -643,7 +643,7 @@ void TFMain::handleCard(const QString &line)
         return;
     }
 
-    // 10: the same card again within a minute.
+    // The same card again within a minute.
     const QDateTime now = common::now();
     if (card->n == CliPrev && DtPrev.isValid() && now <= DtPrev.addMSecs(DMin)) {
         common::ReaderLine::clearIf(line);
@@ -651,7 +651,7 @@ void TFMain::handleCard(const QString &line)
         return;
     }
 
-    // 11: the holder.
+    // The card's holder; a card nobody holds lets no one through.
     if (!CheckConnDB())
         return;
     const std::optional<Holder> h = m_dm.findHolder(card->n);
@@ -662,7 +662,7 @@ void TFMain::handleCard(const QString &line)
         return;
     }
 
-    // 12-13: the dialog.
+    // The guard's dialog for this pass.
     // Owned here until it is shown, so a failed lookup below leaves nothing behind.
     auto owned = std::make_unique<TFInsLog>(m_dm, m_confirmers, this);
     TFInsLog *dlg = owned.get();
@@ -681,7 +681,7 @@ void TFMain::handleCard(const QString &line)
     }
     dlg->CliText = shortName(h->fName, h->sName, h->mName);
 
-    // 14: the photo, straight from the database.
+    // The photo, straight from the database.
     if (CheckConnDB())
         dlg->setPhoto(m_dm.photo(h->userId));
     qCInfo(lcPass, "card %s: photo read", qPrintable(text));
@@ -689,7 +689,7 @@ void TFMain::handleCard(const QString &line)
     if (!CheckConnDB())
         return;
 
-    // 16: entry or exit.
+    // Entry or exit.
     bool exit = false;
     if (QWork->isOpen() && QWork->locate(QStringLiteral("USER_ID"), h->userId)) {
         exit = true;
@@ -702,11 +702,11 @@ void TFMain::handleCard(const QString &line)
     dlg->SetLL();
     qCInfo(lcPass, "card %s: event chosen", qPrintable(text));
 
-    // 17: a blocked card.
+    // A blocked card.
     if (card->level == NoAccessLevel)
         dlg->SetBlocked();
 
-    // 18: the stop frame.
+    // The stop frame.
     if (GVideoOn && m_frames) {
         QString why;
         const QImage frame = m_frames->stopFrame(&why);
@@ -719,7 +719,7 @@ void TFMain::handleCard(const QString &line)
         }
     }
 
-    // 19: shown as a window-modal dialog; the loop goes on when it closes.
+    // Shown as a window-modal dialog; the loop goes on when it closes.
     m_dialog = owned.release();
     connect(dlg, &QDialog::finished, this, [this, dlg] { afterDialog(dlg); });
     dlg->setWindowModality(Qt::ApplicationModal);

@@ -310,8 +310,10 @@ void TstOfficeRoutines::compareVersions()
 void TstOfficeRoutines::fileVersionOfStampedProgram()
 {
     // This test program is stamped 5.0.0.1 by its build.
+    // The file read from disk and the stamp read in memory agree.
     const core::FileVersion v = core::GetFileVersion(QCoreApplication::applicationFilePath());
     QCOMPARE(v.numbers(), (std::array<int, 4>{5, 0, 0, 1}));
+    QCOMPARE(core::programVersion().numbers(), v.numbers());
 }
 
 void TstOfficeRoutines::fileVersionMissing_data()

@@ -10,10 +10,12 @@
 #include "core/Startup.h"
 #include "core/TMainDM.h"
 #include "db/testing/TestDatabase.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 using officetest::exec;
 using officetest::scalar;
@@ -21,6 +23,8 @@ using officetest::scalar;
 class TstOfficeStartup : public QObject
 {
     Q_OBJECT
+
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
 
 private Q_SLOTS:
     void init();
@@ -56,6 +60,7 @@ private:
 
 void TstOfficeStartup::init()
 {
+    m_globals.emplace();
     m_dir = std::make_unique<QTemporaryDir>();
     m_progDir = m_dir->path() + QLatin1Char('/');
     m_dialogs = m_rights = 0;
@@ -72,6 +77,7 @@ void TstOfficeStartup::init()
 
 void TstOfficeStartup::cleanup()
 {
+    m_globals.reset();
     GIniFile = nullptr;
     m_dir.reset();
 }
@@ -88,8 +94,7 @@ core::StartupEnv TstOfficeStartup::env(bool loginOk)
 {
     core::StartupEnv e;
     e.progDir = m_progDir;
-    // This test program is stamped 5.0.0.1 by its build.
-    e.versionFile = QCoreApplication::applicationFilePath();
+    // No version file: the start-up reads the stamp linked into this test program, 5.0.0.1.
     e.connectionDialog = [this](const db::ConnectParams &) {
         ++m_dialogs;
         return false;
@@ -280,7 +285,7 @@ void TstOfficeStartup::missingVersionRunsTheRest()
     core::MessageScript script;
     TMainDM dm;
     core::StartupEnv e = env();
-    e.versionFile.clear();   // the program folder holds no "Korvantis"
+    e.versionFile = m_progDir + QStringLiteral("Korvantis");   // no such file
     QCOMPARE(core::runStartup(dm, e), core::StartupResult::Running);
     QCOMPARE(script.texts(), QStringList{QStringLiteral("Can't get file version information for ") + m_progDir
                                          + QStringLiteral("Korvantis")});
