@@ -112,27 +112,30 @@ struct DayEvents
     QVector<EventRow> rows;      // the session's rows by DT, CODE
 };
 
-// The day's figures.
+// The day's figures. Times are day counts: a "time" is a bare time of day (a fraction), a
+// "moment" a date and time.
 struct DayResult
 {
+    // Five "0"/"1" marks: a fault in the entries, in the exits, no first entry, no last exit;
+    // the fifth is always "0".
     QString SErr = QStringLiteral("00000");
-    bool FProg = false;
-    bool FLate = false;
-    bool FGo = false;
-    bool FErr = false;
-    double PIn = 0;
-    double POut = 0;
-    double PBr = 0;
-    double PDur = 0;
-    double PN = 0;
-    double PEv = 0;
-    double POv = 0;
-    double PHol = 0;
-    double TNoWork = 0;
-    double DNorma = 0;
-    double FirstIn = 0;
-    double LastOut = 0;
-    double NOUv = 0;
+    bool FProg = false;       // truancy: a day with a norm and no usable presence
+    bool FLate = false;       // came late
+    bool FGo = false;         // left early
+    bool FErr = false;        // the event processing failed (its message was shown)
+    double PIn = 0;           // start of the counted presence (the date when nothing was counted)
+    double POut = 0;          // end of the counted presence
+    double PBr = 0;           // lunch break taken
+    double PDur = 0;          // presence counted within the norm
+    double PN = 0;            // night hours
+    double PEv = 0;           // evening hours
+    double POv = 0;           // overtime hours
+    double PHol = 0;          // holiday hours
+    double TNoWork = 0;       // long absences inside the shift, summed
+    double DNorma = 0;        // the norm: shift less lunch, after the clock change, before leave passes
+    double FirstIn = 0;       // the first entry used (may be moved to the shift or overtime start)
+    double LastOut = 0;       // the last exit or end of the last leave pass (0: the day ends inside)
+    double NOUv = 0;          // leave-pass time inside the working day
 };
 
 // Errors of a run (a failed event procedure, a missing card, a bad schedule row), kept for
