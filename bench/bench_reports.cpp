@@ -1,6 +1,8 @@
 // The terminal event archive over a large LOGTAB: the time from "Выбрать события" without
 // conditions until the grid shows its first screen, for an operator who sees every department
-// and for one limited to a few, beside the goal of well under a second.
+// and for one limited to a few, beside the goal of well under a second. Then what an export
+// of every pass reads, without and with pictures: the way it was (every row through the grid's
+// dataset, two statements per pass for the pictures) beside the set-based reading.
 //
 //   bench_reports --database PATH
 //
@@ -12,6 +14,7 @@
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "reports/ArchiveEvents.h"
 #include "reports/TFRepATerm.h"
 
 #include <QApplication>
@@ -77,5 +80,64 @@ int main(int argc, char **argv)
                     "of that the dataset's reading %.2f s\n",
                     qPrintable(shown), w.QLog->recordCount(), s, read);
     }
+
+    // The export of everything the operator who sees all departments selects.
+    GWorkDeps = QStringLiteral("ALL");
+    TFRepATerm w;
+    w.show();
+    w.BBClearClick();
+    w.BBFiltrClick();
+    app.processEvents();
+    QElapsedTimer t;
+    // Before: the rest of the dataset fetched and every cell read through it.
+    t.start();
+    QList<reports::archive::Event> before;
+    QHash<qint64, QVariant> users;
+    for (int r = 0; r < w.QLog->recordCount(); ++r) {
+        reports::archive::Event e;
+        e.n = w.QLog->fieldAt(r, QStringLiteral("N")).toLongLong();
+        e.dt = w.QLog->fieldAt(r, QStringLiteral("DT")).toDateTime();
+        for (auto [field, to] : {std::pair{"EV_TEXT", &e.evText}, {"CLI_TEXT", &e.cliText}, {"NUMBER_", &e.number},
+                                 {"NUM_KD", &e.numKd}, {"POBJ_TEXT", &e.termText}})
+            *to = w.QLog->fieldAt(r, QString::fromLatin1(field)).toString();
+        users.insert(e.n, w.QLog->fieldAt(r, QStringLiteral("USER_ID")));
+        before << e;
+    }
+    const double oldRows = double(t.elapsed()) / 1000.0;
+    t.restart();
+    qint64 oldBytes = 0;
+    for (const auto &e : before) {
+        try {
+            oldBytes += w.photoOf(users.value(e.n)).size();
+            oldBytes += w.stopFrameOf(e.n).size();
+        } catch (const std::exception &) {
+        }
+    }
+    const double oldPictures = double(t.elapsed()) / 1000.0;
+    w.QLog->close();
+    w.QLog->open();
+
+    // After: the select read once through its own cursor, the pictures by blocks.
+    t.restart();
+    const QList<reports::archive::Event> after = w.events();
+    const double newRows = double(t.elapsed()) / 1000.0;
+    t.restart();
+    qint64 newBytes = 0;
+    int blocks = 0;
+    {
+        reports::archive::ArchivePictures pictures(dm.pFIBdbUrv, dm.pFIBTrUrvSel, after);
+        for (const auto &e : after) {
+            newBytes += pictures.picture(e, false).size();
+            newBytes += pictures.picture(e, true).size();
+        }
+        blocks = pictures.blocksRead();
+    }
+    const double newPictures = double(t.elapsed()) / 1000.0;
+    std::printf("export of %lld passes, without pictures: before %.2f s, after %.2f s\n", qlonglong(after.size()), oldRows,
+                newRows);
+    std::printf("export of %lld passes, with pictures:    before %.2f s (%lld statements), after %.2f s (%d blocks); "
+                "picture bytes %lld / %lld\n",
+                qlonglong(after.size()), oldRows + oldPictures, qlonglong(before.size()) * 2, newRows + newPictures, blocks,
+                oldBytes, newBytes);
     return 0;
 }

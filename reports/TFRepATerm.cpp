@@ -389,34 +389,23 @@ void TFRepATerm::QLogAfterScroll()
 
 QList<reports::archive::Event> TFRepATerm::events()
 {
-    QList<reports::archive::Event> out;
-    out.reserve(QLog->recordCount());
-    for (int r = 0; r < QLog->recordCount(); ++r) {
-        reports::archive::Event e;
-        e.n = QLog->fieldAt(r, QStringLiteral("N")).toLongLong();
-        e.dt = QLog->fieldAt(r, QStringLiteral("DT")).toDateTime();
-        e.evText = QLog->fieldAt(r, QStringLiteral("EV_TEXT")).toString();
-        e.cliText = QLog->fieldAt(r, QStringLiteral("CLI_TEXT")).toString();
-        e.number = QLog->fieldAt(r, QStringLiteral("NUMBER_")).toString();
-        e.numKd = QLog->fieldAt(r, QStringLiteral("NUM_KD")).toString();
-        e.termText = QLog->fieldAt(r, QStringLiteral("POBJ_TEXT")).toString();
-        out << e;
-    }
-    return out;
+    // Its own cursor over the grid's select: the grid's dataset keeps only what was shown.
+    db::Query q(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, QLog->selectSql());
+    for (const QString &name : q.paramNames())
+        q.setParam(name, QLog->param(name));
+    return reports::archive::readEvents(q);
 }
 
-reports::archive::PictureSource TFRepATerm::pictureSource()
+void TFRepATerm::exportEvents(const std::function<void(const QList<reports::archive::Event> &,
+                                                       const reports::archive::PictureSource &)> &write)
 {
-    QHash<qint64, QVariant> users;
-    for (int r = 0; r < QLog->recordCount(); ++r)
-        users.insert(QLog->fieldAt(r, QStringLiteral("N")).toLongLong(), QLog->fieldAt(r, QStringLiteral("USER_ID")));
-    return [this, users](const reports::archive::Event &e, bool stopFrame) {
-        try {
-            return stopFrame ? stopFrameOf(e.n) : photoOf(users.value(e.n));
-        } catch (const std::exception &) {
-            return QByteArray();   // a picture that cannot be read leaves its cell empty
-        }
-    };
+    const QList<reports::archive::Event> list = events();
+    if (!chPictToRep->isChecked()) {
+        write(list, {});
+        return;
+    }
+    reports::archive::ArchivePictures pictures(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, list);
+    write(list, [&pictures](const reports::archive::Event &e, bool stopFrame) { return pictures.picture(e, stopFrame); });
 }
 
 QString TFRepATerm::BBExcelClick()
@@ -428,7 +417,9 @@ QString TFRepATerm::BBExcelClick()
     return core::saveWorkbookReport(
         path,
         [&](const QString &p) {
-            reports::archive::writeWorkbook(p, events(), STime, SFiltr, chPictToRep->isChecked(), pictureSource());
+            exportEvents([&](const QList<reports::archive::Event> &list, const reports::archive::PictureSource &source) {
+                reports::archive::writeWorkbook(p, list, STime, SFiltr, chPictToRep->isChecked(), source);
+            });
         },
         this);
 }
@@ -441,8 +432,10 @@ QString TFRepATerm::BBRepClick()
     QString path;
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        path = reports::archive::writeHtml(GReportsPath, reports::archive::reportBaseName(STime), events(), STime, SFiltr,
-                                           chPictToRep->isChecked(), pictureSource());
+        exportEvents([&](const QList<reports::archive::Event> &list, const reports::archive::PictureSource &source) {
+            path = reports::archive::writeHtml(GReportsPath, reports::archive::reportBaseName(STime), list, STime, SFiltr,
+                                               chPictToRep->isChecked(), source);
+        });
         QApplication::restoreOverrideCursor();
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();

@@ -60,10 +60,13 @@ public:
     // How an operator limited to some departments reaches his passes (by the staff count).
     reports::archive::DepartmentReach departmentReach();
     QByteArray stopFrameOf(qint64 n);
+    // The passes of the selection in the grid's order, read anew for an export.
+    QList<reports::archive::Event> events();
 
 private:
-    QList<reports::archive::Event> events();
-    reports::archive::PictureSource pictureSource();
+    // Calls write with the events and their pictures (none unless the report shows them).
+    void exportEvents(const std::function<void(const QList<reports::archive::Event> &,
+                                               const reports::archive::PictureSource &)> &write);
     void openLog();
     void showPicture(QLabel *label, const QByteArray &bytes);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/ArchiveEvents.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -76,16 +78,6 @@ Selection buildSelection(const Filter &f, const QString &workDeps, const QDateTi
 
 // "Отчет о событиях" + the period without its dots, made safe as a file name.
 QString reportBaseName(const QString &sTime);
-
-struct Event
-{
-    qint64 n = 0;
-    QDateTime dt;
-    QString evText, cliText, number, numKd, termText;
-};
-
-// Photo or stop frame of an event (JPEG bytes, empty when none).
-using PictureSource = std::function<QByteArray(const Event &, bool stopFrame)>;
 
 // The size of a picture fitted into a box (width first, then height), or an empty size when
 // the bytes are not a picture.

@@ -7,8 +7,10 @@
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "reports/ArchiveEvents.h"
 #include "reports/TFRepATerm.h"
 #include "reports/TermArchive.h"
+#include "core/tests/GlobalsGuard.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
@@ -22,6 +24,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +55,8 @@ QString python(const QString &script, const QStringList &args)
 class TstArchive : public QObject
 {
     Q_OBJECT
+
+    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
 
     std::unique_ptr<core::tests::Office> o;
     QTemporaryDir out;
@@ -90,6 +95,7 @@ class TstArchive : public QObject
 private Q_SLOTS:
     void init()
     {
+        m_globals.emplace();
         o = std::make_unique<core::tests::Office>();
         o->exec(u"create table ARC_IN_OUT (NLOG INTEGER, USER_ID INTEGER, PHOTO BLOB SUB_TYPE 0 SEGMENT SIZE 80)"_s);
         o->addDepartment(10, u"Цех"_s);
@@ -112,6 +118,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        m_globals.reset();
         o.reset();
         GWorkDeps = u"ALL"_s;
     }
@@ -296,6 +303,40 @@ private Q_SLOTS:
         w.QLog->setCurrentRow(1);   // the exit: photo, no stop frame
         QVERIFY(!w.ImageF->pixmap().isNull());
         QVERIFY(w.ImageV->pixmap().isNull());
+    }
+
+    // The export reads pictures by blocks of passes: the same pictures as the per-pass lookups
+    // of the grid, one read per block.
+    void picturesReadByBlocks()
+    {
+        TFRepATerm w;
+        db::Query q(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, u"select * from LOGTAB order by N"_s);
+        const QList<reports::archive::Event> events = reports::archive::readEvents(q);
+        QCOMPARE(events.size(), 5);
+        QCOMPARE(events[0].userId, std::optional<int>(1));
+        {
+            reports::archive::ArchivePictures pictures(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, events, 2);
+            for (const auto &e : events) {
+                QCOMPARE(pictures.picture(e, false), w.photoOf(e.userId ? QVariant(*e.userId) : QVariant()));
+                QCOMPARE(pictures.picture(e, true), w.stopFrameOf(e.n));
+            }
+            QCOMPARE(pictures.blocksRead(), 3);
+            QVERIFY(!pictures.picture(events[0], false).isEmpty());
+            QVERIFY(!pictures.picture(events[0], true).isEmpty());
+        }
+    }
+
+    // A database without the stop-frame table still exports the photos.
+    void picturesWithoutStopFrameTable()
+    {
+        o->exec(u"drop table ARC_IN_OUT"_s);
+        TFRepATerm w;
+        db::Query q(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, u"select * from LOGTAB order by N"_s);
+        const QList<reports::archive::Event> events = reports::archive::readEvents(q);
+        reports::archive::ArchivePictures pictures(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, events, 2);
+        QVERIFY(pictures.picture(events[0], true).isEmpty());
+        QCOMPARE(pictures.picture(events[0], false), w.photoOf(1));
+        QVERIFY(!w.photoOf(1).isEmpty());
     }
 
     void workbookReadBack()
