@@ -11,7 +11,7 @@
 #include "common/IniFile.h"
 #include "common/widgets/FormPlacement.h"
 #include "core/Globals.h"
-#include "core/Help.h"
+#include "common/widgets/Help.h"
 #include "core/IniKeys.h"
 #include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
