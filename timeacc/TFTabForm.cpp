@@ -186,10 +186,8 @@ void TFTabForm::ComboTabChange()
 {
     const int code = ComboTab->currentData().toInt();
     GBRecv->setVisible(code == 1);
-    // Layout 1 puts each brigade on a sheet of its own, layout 3 sorts by brigade; the P-5
-    // timesheet has no use for the box.
+    // Layout 1 puts each brigade on a sheet of its own, the others sort by brigade.
     ChBrig->setText(code == 1 ? QStringLiteral("Побригадно на отдельных листах") : QStringLiteral("С сортировкой по бригадам"));
-    ChBrig->setVisible(code == 1 || code == 3);
 }
 
 void TFTabForm::comboChanged(QComboBox *self)
@@ -254,8 +252,6 @@ QString TFTabForm::BBNextClick()
     }
     if (type.code != 1 && type.code != 2 && type.code != 3)
         return refuse(QStringLiteral("Табель этого типа в этой версии программы не формируется."));
-    if (type.code == 2 && RBBrig->isChecked())
-        return refuse(QStringLiteral("Табель этого типа для бригады в этой версии программы не формируется."));
 
     if (GIniFile) {
         auto put = [](const core::ini::Key &k, bool on) {
@@ -285,7 +281,7 @@ QString TFTabForm::BBNextClick()
     req.showNumber = ChNum->isChecked();
     req.showBrigade = ChPrBrig->isChecked();
     req.showShift = ChSmen->isChecked();
-    req.sortByBrigade = type.code == 3 && ChBrig->isChecked();
+    req.sortByBrigade = (type.code == 2 || type.code == 3) && ChBrig->isChecked();
     req.sortSetting = GIniFile ? GIniFile->readString(core::ini::ReportsSort.section(), core::ini::ReportsSort.key(), QStringLiteral("FIO"))
                                : QStringLiteral("FIO");
     req.colTabs = type.colTabs;

@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace timeacc::tabel1 {
 
 namespace {
@@ -283,6 +285,30 @@ QHash<int, MonthBrigade> loadMonthBrigades(db::Connection &conn, db::Transaction
     return brigadesOfPeriod(conn, tr, first, first.addMonths(1).addDays(-1));
 }
 
+void sortByBrigade(QVector<StaffMember> &staff, const QHash<int, MonthBrigade> &brigades)
+{
+    std::stable_sort(staff.begin(), staff.end(), [&](const StaffMember &a, const StaffMember &b) {
+        return brigades.value(a.userId).code < brigades.value(b.userId).code;
+    });
+}
+
+BrigadeRow loadBrigade(db::Connection &conn, db::Transaction &tr, int brigade)
+{
+    BrigadeRow out;
+    db::Query q(conn, tr,
+                QStringLiteral("select b.KOD, b.NAIM, d.NAME from BRIGTAB b left join DEPARTMENT d on d.CODE = b.COD_DEP where b.CODE = :pB"));
+    q.setParam(QStringLiteral("pB"), brigade);
+    q.exec();
+    if (q.next()) {
+        out.found = true;
+        out.kod = q.value(0).toString().trimmed();
+        out.naim = q.value(1).toString().trimmed();
+        out.department = q.value(2).toString().trimmed();
+    }
+    q.close();
+    return out;
+}
+
 MonthRun analyseRun(TDTab &tab, const QVector<Employee> &everyone, const QDate &month, const MonthOptions &opt)
 {
     MonthRun out;
@@ -540,16 +566,9 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
 
     if (req.scope == Request::Scope::Brigade) {
         run.setManyWorkbooks(false);
-        QString title;
-        db::Query q(conn, tr,
-                    QStringLiteral("select b.KOD, b.NAIM, d.NAME from BRIGTAB b left join DEPARTMENT d on d.CODE = b.COD_DEP where b.CODE = :pB"));
-        q.setParam(QStringLiteral("pB"), req.brigade);
-        q.exec();
-        if (q.next())
-            title = q.value(2).toString().trimmed() + QStringLiteral("   (бригада ") + q.value(0).toString().trimmed() + u' '
-                + q.value(1).toString().trimmed() + u')';
-        q.close();
-        const QString brigadeText = title.mid(title.indexOf(QStringLiteral("(бригада ")) + 9).chopped(1);
+        const BrigadeRow brig = loadBrigade(conn, tr, req.brigade);
+        const QString brigadeText = brig.kod + u' ' + brig.naim;
+        const QString title = brig.found ? brig.department + QStringLiteral("   (бригада ") + brigadeText + u')' : QString();
         for (const Person &p : single)
             brigades.insert(p.userId, brigadeText);
         run.makeWorkbook(fileName(QStringLiteral("Бригада ") + brigadeText, first), title,

@@ -54,6 +54,16 @@ QVector<StaffMember> loadBrigadeMembers(db::Connection &conn, db::Transaction &t
 // latest start. Employees without one are absent.
 using MonthBrigade = PeriodBrigade;
 QHash<int, MonthBrigade> loadMonthBrigades(db::Connection &conn, db::Transaction &tr, const QDate &month);
+// A staff list by brigade (those without one first), the order within each brigade kept.
+void sortByBrigade(QVector<StaffMember> &staff, const QHash<int, MonthBrigade> &brigades);
+
+// A brigade of BRIGTAB by its key: its code and name and its department's name.
+struct BrigadeRow
+{
+    bool found = false;
+    QString kod, naim, department;
+};
+BrigadeRow loadBrigade(db::Connection &conn, db::Transaction &tr, int brigade);
 
 // The month of a run's employees analysed once (each employee once, whatever his repeats):
 // every employee's days, and the engine's text of the days whose events could not be read.

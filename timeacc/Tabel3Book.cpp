@@ -245,20 +245,11 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         const QString name = req.employeeName.isEmpty() ? one.first().fio : req.employeeName;
         books.append({fileName(name, first), QString(), name, {one}});
     } else if (req.scope == Scope::Brigade) {
-        QString name, scope;
-        db::Query q(conn, tr,
-                    QStringLiteral("select b.KOD, b.NAIM, d.NAME from BRIGTAB b left join DEPARTMENT d on d.CODE = b.COD_DEP where b.CODE = :pB"));
-        q.setParam(QStringLiteral("pB"), req.brigade);
-        q.exec();
-        if (q.next()) {
-            const QString kod = q.value(0).toString().trimmed(), naim = q.value(1).toString().trimmed();
-            const QString dep = q.value(2).toString().trimmed();
-            scope = dep + QStringLiteral("    бригада:  ") + kod + u' ' + naim;
-            name = dep + QStringLiteral(" бригада ") + kod + u' ' + naim;
-        }
-        q.close();
-        if (name.isEmpty())
+        const tabel1::BrigadeRow brig = tabel1::loadBrigade(conn, tr, req.brigade);
+        if (!brig.found)
             return;
+        const QString scope = brig.department + QStringLiteral("    бригада:  ") + brig.kod + u' ' + brig.naim;
+        const QString name = brig.department + QStringLiteral(" бригада ") + brig.kod + u' ' + brig.naim;
         books.append({fileName(name, first), scope, name, {tabel1::loadBrigadeMembers(conn, tr, req.brigade, first)}});
     } else {
         tabel1::DepartmentRun set = tabel1::loadDepartments(run, conn, tr, req);
@@ -269,9 +260,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         // By brigade first (those without one before the rest), the order asked for within it.
         if (req.sortByBrigade)
             for (QVector<StaffMember> &list : staff)
-                std::stable_sort(list.begin(), list.end(), [&](const StaffMember &a, const StaffMember &b) {
-                    return sheets.brigades.value(a.userId).code < sheets.brigades.value(b.userId).code;
-                });
+                tabel1::sortByBrigade(list, sheets.brigades);
         if (req.scope == Scope::Department && req.withDescendants && !deps.isEmpty()) {
             // One workbook for the department and every department below it.
             Book b{fileName(deps.first().name + QStringLiteral(" включаючі вкладені "), first), deps.first().name,

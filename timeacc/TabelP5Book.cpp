@@ -27,6 +27,7 @@ struct Person
     bool vip = false;
     int professionId = 0;
     QVector<StaffPeriod> periods;
+    tabel1::MonthBrigade brigade;   // when sorting by brigade
 };
 
 constexpr int FirstRow = 8;
@@ -89,6 +90,10 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             single.append(p);
         }
         q.close();
+    } else if (req.scope == tabel1::Request::Scope::Brigade) {
+        // Each member once, his memberships of the brigade in the month as periods.
+        for (const StaffMember &m : tabel1::loadBrigadeMembers(conn, tr, req.brigade, first))
+            single.append({m.userId, shortName(m.fName, m.sName, m.mName), m.mName, m.tabn, m.vip, m.professionId, m.periods, {}});
     } else {
         tabel1::DepartmentRun set = tabel1::loadDepartments(run, conn, tr, req);
         if (set.declined)
@@ -140,15 +145,18 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
                                : QStringLiteral("ТАБЕЛЬ ОБЛІКУ РОБОЧОГО ЧАСУ за ") + monthText + QStringLiteral(" місяць ")
                                      + QString::number(first.year()) + QStringLiteral(" р.");
 
-    auto fillSheet = [&](common::Workbook &wb, const QString &name, const QVector<Person> &people) {
+    // One workbook: `scope` in L1!A3, `title` in L2!A1, the blocks of `people` one after the
+    // other; when sorting by brigade, a caption row wherever the brigade changes (none for those
+    // without one, who come first).
+    auto fillSheet = [&](common::Workbook &wb, const QString &scope, const QString &title, const QVector<Person> &people) {
         common::Worksheet &l1 = wb.sheet(QStringLiteral("L1"));
         common::Worksheet &sheet = wb.sheet(QStringLiteral("L2"));
         common::Worksheet &form = wb.sheet(QStringLiteral("Signature"));
-        l1.setValue(3, 1, name);
+        l1.setValue(3, 1, scope);
         l1.setValue(7, 12, QDate::currentDate());
         l1.setValue(8, 13, first);
         l1.setValue(8, 14, last);
-        sheet.setValue(1, 1, name.isEmpty() ? heading : QString(name + QStringLiteral("          ") + heading));
+        sheet.setValue(1, 1, title);
 
         // Totals columns beyond the template's three, then their captions by rank.
         if (ctx.columns.colZ > 3) {
@@ -175,8 +183,16 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         double depHours[5] = {0, 0, 0, 0, 0};
         int row = FirstRow;
         int number = 0;
+        int brigade = 0;
         for (int i = 0; i < people.size(); ++i) {
             const Person &p = people[i];
+            if (req.sortByBrigade && p.brigade.code != brigade) {
+                brigade = p.brigade.code;
+                sheet.merge(common::Range(row, 1, row, last_));
+                sheet.setBold(common::Range(row, 1, row, last_));
+                sheet.setValue(row, 1, QString(QStringLiteral(" Бригада:  ") + p.brigade.text()));
+                ++row;
+            }
             EmployeeBlock block(ctx, first.daysInMonth());
             block.setHead(++number, p.tabn, p.shortName, p.patronymic,
                           jobs.value(p.periods.isEmpty() ? p.professionId : p.periods.first().professionId));
@@ -223,16 +239,41 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         if (single.isEmpty())
             return;
         const QString name = req.employeeName.isEmpty() ? single.first().shortName : req.employeeName;
-        run.makeWorkbook(fileName(name, first), name, [&](common::Workbook &wb) { fillSheet(wb, QString(), single); });
+        run.makeWorkbook(fileName(name, first), name, [&](common::Workbook &wb) { fillSheet(wb, QString(), heading, single); });
         return;
     }
+    if (req.scope == tabel1::Request::Scope::Brigade) {
+        run.setManyWorkbooks(false);
+        const tabel1::BrigadeRow brig = tabel1::loadBrigade(conn, tr, req.brigade);
+        if (!brig.found)
+            return;
+        const QString text = brig.kod + u' ' + brig.naim;
+        const QString scope = brig.naim + QStringLiteral("    бригада:  ") + text;
+        // The Ukrainian heading of a brigade has two blanks after its first word.
+        const QString title = brig.naim + QStringLiteral(" бригада: ") + text + QStringLiteral("          ")
+                              + (ru ? heading : QString(heading).replace(QStringLiteral("ОБЛІКУ "), QStringLiteral("ОБЛІКУ  ")));
+        // Named as the dialog shows the brigade: "department / code name".
+        const QString name = brig.department + QStringLiteral(" / ") + text;
+        run.makeWorkbook(fileName(name, first), name, [&](common::Workbook &wb) { fillSheet(wb, scope, title, single); });
+        return;
+    }
+    // With brigade sort, each employee under the brigade he belongs to over the month (the
+    // membership with the latest start), so that he has one block whatever his memberships.
+    QHash<int, tabel1::MonthBrigade> brigadeOf;
+    if (req.sortByBrigade)
+        brigadeOf = tabel1::loadMonthBrigades(conn, tr, first);
     run.setManyWorkbooks(deps.size() > 1);
     for (const Department &d : deps) {
         run.status(d.name);
+        QVector<StaffMember> list = staff.value(d.code);
+        if (req.sortByBrigade)
+            tabel1::sortByBrigade(list, brigadeOf);
         QVector<Person> people;
-        for (const StaffMember &m : staff.value(d.code))
-            people.append({m.userId, shortName(m.fName, m.sName, m.mName), m.mName, m.tabn, m.vip, m.professionId, m.periods});
-        run.makeWorkbook(fileName(d.name, first), d.name, [&](common::Workbook &wb) { fillSheet(wb, d.name, people); });
+        for (const StaffMember &m : list)
+            people.append({m.userId, shortName(m.fName, m.sName, m.mName), m.mName, m.tabn, m.vip, m.professionId, m.periods,
+                           brigadeOf.value(m.userId)});
+        run.makeWorkbook(fileName(d.name, first), d.name,
+                         [&](common::Workbook &wb) { fillSheet(wb, d.name, d.name + QStringLiteral("          ") + heading, people); });
         if (run.stopped())
             break;
     }

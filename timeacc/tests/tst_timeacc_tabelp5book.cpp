@@ -1,6 +1,7 @@
 // The P-5 timesheet's workbooks on a sample month: every scope built, each workbook read back
 // with openpyxl (values and their types, the totals row equal to the sums of the blocks, the
-// error sheet), and an employee with two periods in his department shown in one block.
+// error sheet), an employee with two periods in his department shown in one block, a brigade's
+// workbook and a department sorted by brigade.
 #include "timeacc/ReportRun.h"
 #include "timeacc/TDTab.h"
 #include "timeacc/TabelP5Book.h"
@@ -10,6 +11,9 @@
 #include "core/tests/GlobalsGuard.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -89,6 +93,30 @@ QString cellOf(const QString &file, const QString &coord)
     return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
 }
 
+// The rows of a workbook's L2 from row 8: the blocks ([row, personnel number]), the caption rows
+// ([row, text, merged across the sheet, bold]), and L2!A1 and L1!A3.
+const char16_t *const Rows = uR"(
+import sys, json, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb['L2']
+out = {'blocks': [], 'captions': [], 'a1': ws['A1'].value, 'l1a3': wb['L1']['A3'].value}
+merged = [(m.min_row, m.min_col, m.max_row, m.max_col) for m in ws.merged_cells.ranges]
+for r in range(8, ws.max_row + 1):
+    a = ws.cell(r, 1)
+    if a.data_type == 'n' and a.value is not None: out['blocks'].append([r, ws.cell(r, 2).value])
+    elif isinstance(a.value, str) and a.value.startswith(' Бригада'):
+        out['captions'].append([r, a.value, any(m[0] == r and m[2] == r and m[1] == 1 and m[3] >= 33 for m in merged), bool(a.font.b)])
+print(json.dumps(out))
+)";
+
+QJsonObject rowsOf(const QString &file)
+{
+    QProcess py;
+    py.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf16(Rows), file});
+    py.waitForFinished(60000);
+    return QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+}
+
 tabel1::Request p5Request(tabel1::Request::Scope scope)
 {
     tabel1::Request req;
@@ -112,6 +140,33 @@ class TstTabelP5Book : public QObject
     std::unique_ptr<TDTab> tab;
     QTemporaryDir dir;
     int runs = 0;
+
+    // A department of at least three employees, the most staffed; its staff by USER_ID.
+    int departmentWithStaff()
+    {
+        return office->scalar(u"select first 1 h.DEPARTMENT_ID from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID "
+                              "where h.DATE_END is null and p.CLI_KIND > 0 group by h.DEPARTMENT_ID having count(*) >= 3 "
+                              "order by count(*) desc, h.DEPARTMENT_ID"_s)
+            .toInt();
+    }
+    QVariantList staffOf(int dep)
+    {
+        QVariantList out;
+        db::Transaction tr(office->dm->pFIBdbUrv, db::TransactionParams::reading());
+        db::Query q(office->dm->pFIBdbUrv, tr,
+                    u"select h.USER_ID from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID "
+                    "where h.DEPARTMENT_ID = :d and h.DATE_END is null and p.CLI_KIND > 0 order by h.USER_ID"_s);
+        q.setParam(u"d"_s, dep);
+        q.exec();
+        while (q.next())
+            out << q.value(0);
+        q.close();
+        return out;
+    }
+    QString tabnOf(const QVariant &user)
+    {
+        return office->scalar(u"select TABN from PERSONNEL where USER_ID = :u"_s, {{u"u"_s, user}}).toString();
+    }
 
     // Builds the request into a folder of its own; returns the folder.
     QString build(const tabel1::Request &req, QStringList *errors = nullptr)
@@ -228,6 +283,112 @@ private Q_SLOTS:
         QVERIFY(cellOf(file, u"R"_s + QString::number(row)) != u"-"_s);
         QVERIFY(cellOf(file, u"F"_s + QString::number(row + 2)) != u"-"_s);
         QVERIFY(cellOf(file, u"U"_s + QString::number(row)).toInt() > 0);
+    }
+
+    // A brigade's workbook: its members over the month, a member of two memberships in the month
+    // once with the days of both, nobody whose membership ended before the month; the totals row
+    // sums the blocks.
+    void brigadeWorkbook()
+    {
+        const QVariantList users = staffOf(departmentWithStaff());
+        QVERIFY(users.size() >= 3);
+        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (800, 'Б8', 'Монтажники', "
+                     "(select DEPARTMENT_ID from PERS_HISTORY where USER_ID = :u and DATE_END is null))"_s,
+                     {{u"u"_s, users[0]}});
+        const QString ins = u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:c, 800, :u, :b, :e)"_s;
+        auto member = [&](int code, const QVariant &user, const QDate &from, const QDate &to) {
+            office->exec(ins, {{u"c"_s, code}, {u"u"_s, user}, {u"b"_s, QDateTime(from, {})},
+                               {u"e"_s, to.isValid() ? QVariant(QDateTime(to, {})) : QVariant()}});
+        };
+        member(801, users[0], QDate(2024, 1, 1), QDate(2024, 5, 10));
+        member(802, users[0], QDate(2024, 5, 20), {});
+        member(803, users[1], QDate(2024, 2, 1), {});
+        member(804, users[2], QDate(2024, 1, 1), QDate(2024, 4, 30));
+        tabel1::Request req = p5Request(tabel1::Request::Scope::Brigade);
+        req.brigade = 800;
+        const QString folder = build(req);
+        const QStringList lines = checkFolder(folder);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(u"OK "_s) && lines.first().endsWith(u" Б8 Монтажники Табель П5 за 5-2024.xlsx 2"_s),
+                 qPrintable(lines.first()));
+        QVERIFY(!lines.first().contains(u'/'));
+
+        const QString file = QDir(folder).entryInfoList({u"*.xlsx"_s}).first().filePath();
+        const QJsonObject rows = rowsOf(file);
+        QCOMPARE(rows.value(u"l1a3"_s).toString(), u"Монтажники    бригада:  Б8 Монтажники"_s);
+        QVERIFY2(rows.value(u"a1"_s).toString().startsWith(u"Монтажники бригада: Б8 Монтажники          ТАБЕЛЬ УЧЕТА РАБОЧЕГО ВРЕМЕНИ за май месяц 2024"_s),
+                 qPrintable(rows.value(u"a1"_s).toString()));
+        QVERIFY(rows.value(u"captions"_s).toArray().isEmpty());
+        const QString tabn0 = tabnOf(users[0]);
+        int row = 0, count = 0;
+        for (const QJsonValue &v : rows.value(u"blocks"_s).toArray())
+            if (v.toArray().at(1).toString() == tabn0) {
+                row = v.toArray().at(0).toInt();
+                ++count;
+            }
+        QCOMPARE(count, 1);
+        // Days 6 and 27 (Mondays) in his memberships, day 15 between them.
+        QVERIFY(cellOf(file, u"J"_s + QString::number(row)) != u"-"_s);
+        QCOMPARE(cellOf(file, u"S"_s + QString::number(row)), u"-"_s);
+        QVERIFY(cellOf(file, u"P"_s + QString::number(row + 2)) != u"-"_s);
+        office->exec(u"delete from CLI_IN_BRIG where COD_BRIG = 800"_s);
+    }
+
+    // Sorted by brigade: those without a brigade first, without a caption; a merged bold caption
+    // row at each change of brigade; an employee of two brigades in the month once, under the
+    // one he joined later.
+    void brigadeSortCaptions()
+    {
+        const int dep = departmentWithStaff();
+        const QVariantList users = staffOf(dep);
+        QVERIFY(users.size() >= 3);
+        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (700, 'А1', 'Первая', :d)"_s, {{u"d"_s, dep}});
+        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (710, 'В2', 'Вторая', :d)"_s, {{u"d"_s, dep}});
+        const QString ins = u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:c, :br, :u, :b, :e)"_s;
+        office->exec(ins, {{u"c"_s, 701}, {u"br"_s, 700}, {u"u"_s, users[0]}, {u"b"_s, QDateTime(QDate(2024, 1, 1), {})},
+                           {u"e"_s, QDateTime(QDate(2024, 5, 10), {})}});
+        office->exec(ins, {{u"c"_s, 702}, {u"br"_s, 710}, {u"u"_s, users[0]}, {u"b"_s, QDateTime(QDate(2024, 5, 11), {})},
+                           {u"e"_s, QVariant()}});
+        office->exec(ins, {{u"c"_s, 703}, {u"br"_s, 700}, {u"u"_s, users[1]}, {u"b"_s, QDateTime(QDate(2024, 3, 1), {})},
+                           {u"e"_s, QVariant()}});
+        // users[2] left his brigade before the month: he has none.
+        office->exec(ins, {{u"c"_s, 704}, {u"br"_s, 710}, {u"u"_s, users[2]}, {u"b"_s, QDateTime(QDate(2024, 1, 1), {})},
+                           {u"e"_s, QDateTime(QDate(2024, 4, 30), {})}});
+        tabel1::Request req = p5Request(tabel1::Request::Scope::Department);
+        req.department = dep;
+        req.sortByBrigade = true;
+        const QString folder = build(req);
+        const QStringList lines = checkFolder(folder);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(u"OK "_s), qPrintable(lines.first()));
+
+        const QJsonObject rows = rowsOf(QDir(folder).entryInfoList({u"*.xlsx"_s}).first().filePath());
+        const QJsonArray captions = rows.value(u"captions"_s).toArray();
+        QCOMPARE(captions.size(), 2);
+        QCOMPARE(captions.at(0).toArray().at(1).toString(), u" Бригада:  А1 Первая"_s);
+        QCOMPARE(captions.at(1).toArray().at(1).toString(), u" Бригада:  В2 Вторая"_s);
+        for (const QJsonValue &c : captions) {
+            QVERIFY(c.toArray().at(2).toBool());   // merged
+            QVERIFY(c.toArray().at(3).toBool());   // bold
+        }
+        const int first = captions.at(0).toArray().at(0).toInt(), second = captions.at(1).toArray().at(0).toInt();
+        QMap<QString, QList<int>> rowsOfTabn;
+        int before = 0;
+        const QJsonArray blocks = rows.value(u"blocks"_s).toArray();
+        for (const QJsonValue &v : blocks) {
+            const int row = v.toArray().at(0).toInt();
+            rowsOfTabn[v.toArray().at(1).toString()] << row;
+            before += row < first ? 1 : 0;
+        }
+        QCOMPARE(blocks.size(), users.size());
+        QCOMPARE(rowsOfTabn.value(tabnOf(users[0])).size(), 1);
+        QVERIFY(rowsOfTabn.value(tabnOf(users[0])).first() > second);
+        QVERIFY(rowsOfTabn.value(tabnOf(users[1])).first() > first && rowsOfTabn.value(tabnOf(users[1])).first() < second);
+        QVERIFY(rowsOfTabn.value(tabnOf(users[2])).first() < first);
+        QCOMPARE(before, users.size() - 2);
+        // Each caption row directly above a block.
+        QCOMPARE(rowsOfTabn.value(tabnOf(users[1])).first(), first + 1);
+        QCOMPARE(rowsOfTabn.value(tabnOf(users[0])).first(), second + 1);
     }
 };
 

@@ -141,8 +141,7 @@ private Q_SLOTS:
         QCOMPARE(script.texts(), QStringList{message});
     }
 
-    // Type 3 for a department with the departments below it: one workbook, opened; the sort by
-    // brigade is offered for this type only.
+    // Type 3 for a department with the departments below it: one workbook, opened.
     void workingTimeUseFromDialog()
     {
         dbtest::TestDatabase::Options o;
@@ -180,15 +179,13 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(opened.opened().first()));
         QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(u'\n')));
 
-        w.setType(2);
-        QVERIFY(!w.ChBrig->isVisibleTo(&w));
         DTab = nullptr;
         GProgDir.clear();
         GReportsPath.clear();
     }
 
-    // The brigade box: for layout 1 it puts each brigade on a sheet of its own, layout 3 sorts
-    // by brigade; the P-5 timesheet does not offer it.
+    // The brigade box: for layout 1 it puts each brigade on a sheet of its own, the P-5 and
+    // layout 3 sort by brigade.
     void brigadeBoxFollowsType()
     {
         TFTabForm w;
@@ -199,7 +196,8 @@ private Q_SLOTS:
         QCOMPARE(w.ChBrig->text(), u"С сортировкой по бригадам"_qs);
         QVERIFY(w.ChBrig->isVisibleTo(&w));
         w.setType(2);
-        QVERIFY(!w.ChBrig->isVisibleTo(&w));
+        QCOMPARE(w.ChBrig->text(), u"С сортировкой по бригадам"_qs);
+        QVERIFY(w.ChBrig->isVisibleTo(&w));
     }
 };
 
