@@ -10,7 +10,7 @@
 #include "common/widgets/Messages.h"
 #include "core/Rights.h"
 #include "core/Startup.h"
-#include "core/TFCParam.h"
+#include "common/widgets/TFCParam.h"
 #include "core/TMainDM.h"
 #include "core/WindowRegistry.h"
 #include "db/DataSet.h"
@@ -131,7 +131,7 @@ TFMain::TFMain(QWidget *parent)
     env.progDir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
     env.parent = this;
     env.connectionDialog = [this](const db::ConnectParams &tried) {
-        TFCParam dlg(this);
+        TFCParam dlg(GIniFile, &TMainDM::EncodeIniPassword, this);
         dlg.Sect = QStringLiteral("LoginU");
         dlg.EBase->setText(tried.database);
         dlg.EUser->setText(tried.user);

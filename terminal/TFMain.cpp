@@ -15,7 +15,7 @@
 #include "terminal/FrameSource.h"
 #include "terminal/PassTrace.h"
 #include "terminal/Sound.h"
-#include "terminal/TFCParam.h"
+#include "common/widgets/TFCParam.h"
 #include "terminal/TFFind.h"
 #include "terminal/TFInsLog.h"
 #include "terminal/TFParam.h"
@@ -238,7 +238,7 @@ bool TFMain::FormCreate()
         m_dm.connect(loginParams());
     } catch (const db::Error &first) {
         const db::ConnectParams tried = loginParams();
-        TFCParam dlg(this);
+        TFCParam dlg(GIniFile.get(), [](const QString &p) { return common::XorEncode(p, terminalKey()); }, this);
         dlg.Sect = ini::LoginU;
         dlg.EBase->setText(tried.database);
         dlg.EUser->setText(tried.user);

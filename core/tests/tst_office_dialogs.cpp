@@ -7,7 +7,7 @@
 #include "common/widgets/Help.h"
 #include "common/widgets/HelpViewer.h"
 #include "common/widgets/Messages.h"
-#include "core/TFCParam.h"
+#include "common/widgets/TFCParam.h"
 #include "core/TFErrList.h"
 #include "core/TFFind.h"
 #include "core/TFFindDep.h"
@@ -46,6 +46,7 @@ private Q_SLOTS:
     void errListProposedName();
     void errListSavesSingleByteLines();
     void connectionDialogWritesSettings();
+    void connectionDialogStaysOpenWhenSettingsCannotBeWritten();
     void findDialogResults();
     void progressSteps();
     void helpTargets();
@@ -144,8 +145,7 @@ void TstOfficeDialogs::connectionDialogWritesSettings()
 {
     QTemporaryDir dir;
     common::IniFile ini(dir.filePath(QStringLiteral("Korvantis.INI")));
-    GIniFile = &ini;
-    TFCParam dlg;
+    TFCParam dlg(&ini, &TMainDM::EncodeIniPassword);
     dlg.Sect = QStringLiteral("LoginU");
     QCOMPARE(dlg.EPass->echoMode(), QLineEdit::Password);
     dlg.EBase->setText(QStringLiteral("/srv/db/urv.fdb"));
@@ -160,6 +160,19 @@ void TstOfficeDialogs::connectionDialogWritesSettings()
     const QString stored = back.readString(QStringLiteral("LoginU"), QStringLiteral("Password"));
     QVERIFY(stored != QStringLiteral("секрет"));
     QCOMPARE(TMainDM::DecodeIniPassword(stored), QStringLiteral("секрет"));
+}
+
+void TstOfficeDialogs::connectionDialogStaysOpenWhenSettingsCannotBeWritten()
+{
+    QTemporaryDir dir;
+    common::IniFile ini(dir.filePath(QStringLiteral("no such folder/Korvantis.INI")));
+    TFCParam dlg(&ini, &TMainDM::EncodeIniPassword);
+    dlg.Sect = QStringLiteral("LoginU");
+    dlg.EBase->setText(QStringLiteral("/srv/db/urv.fdb"));
+    core::MessageScript script;
+    dlg.BBOKClick();
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("Не удалось записать файл настроек ") + ini.path()});
 }
 
 void TstOfficeDialogs::findDialogResults()

@@ -1,8 +1,7 @@
-#include "terminal/TFCParam.h"
+#include "common/widgets/TFCParam.h"
 
-#include "common/Scrambler.h"
+#include "common/IniFile.h"
 #include "common/widgets/Messages.h"
-#include "terminal/TermGlobals.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,10 +10,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace term {
-
-TFCParam::TFCParam(QWidget *parent)
+TFCParam::TFCParam(common::IniFile *ini, Scrambler scramble, QWidget *parent)
     : QDialog(parent)
+    , m_ini(ini)
+    , m_scramble(std::move(scramble))
 {
     setObjectName(QStringLiteral("FCParam"));
     setWindowTitle(QStringLiteral("Параметры соединения с БД"));
@@ -30,10 +29,12 @@ TFCParam::TFCParam(QWidget *parent)
     EPass = new QLineEdit(this);
     EPass->setObjectName(QStringLiteral("EPass"));
     EPass->setEchoMode(QLineEdit::Password);
+
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("База данных"), EBase);
     form->addRow(QStringLiteral("Пользователь"), EUser);
     form->addRow(QStringLiteral("Пароль"), EPass);
+
     auto *bOk = new QPushButton(QStringLiteral("Выполнить"), this);
     bOk->setObjectName(QStringLiteral("BBOK"));
     bOk->setDefault(true);
@@ -41,6 +42,7 @@ TFCParam::TFCParam(QWidget *parent)
     bExit->setObjectName(QStringLiteral("BBExit"));
     connect(bOk, &QPushButton::clicked, this, &TFCParam::BBOKClick);
     connect(bExit, &QPushButton::clicked, this, &QDialog::reject);
+
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(bOk);
@@ -61,16 +63,15 @@ void TFCParam::setReason(const QString &text)
 
 void TFCParam::BBOKClick()
 {
-    if (GIniFile) {
-        const bool ok = GIniFile->writeString(Sect, ini::Database, EBase->text())
-            && GIniFile->writeString(Sect, ini::UserName, EUser->text())
-            && GIniFile->writeString(Sect, ini::Password, common::XorEncode(EPass->text(), terminalKey()));
+    if (m_ini) {
+        const bool ok = m_ini->writeString(Sect, QStringLiteral("Database"), EBase->text())
+            && m_ini->writeString(Sect, QStringLiteral("UserName"), EUser->text())
+            && m_ini->writeString(Sect, QStringLiteral("Password"), m_scramble(EPass->text()));
         if (!ok) {
-            core::showError(QStringLiteral("Не удалось записать файл настроек ") + GIniFile->path(), this);
+            // Connecting again with the old settings would only bring the dialog back.
+            core::showError(QStringLiteral("Не удалось записать файл настроек ") + m_ini->path(), this);
             return;
         }
     }
     accept();
 }
-
-} // namespace term
