@@ -9,6 +9,7 @@
 //   korv-install --database PATH --login admin --sample --employees 1000
 // (the month defaults to the current one, where the sample puts its passes).
 
+#include "bench/BenchKit.h"
 #include "reports/InOutBook.h"
 
 #include "timeacc/ReportRun.h"
@@ -34,20 +35,6 @@ namespace {
 timeacc::RunSetup setup(const QString &folder)
 {
     return reports::inout::runSetup(QStringLiteral(KORV_TEMPLATE_DIR) + u'/', folder, true);
-}
-
-// The best of two runs of `build`, in seconds, and the workbooks it saved.
-double best(const std::function<int(const QString &folder)> &build, int *books)
-{
-    double s = 1e9;
-    for (int k = 0; k < 2; ++k) {
-        QTemporaryDir dir;
-        QElapsedTimer t;
-        t.start();
-        *books = build(dir.path());
-        s = std::min(s, double(t.nsecsElapsed()) / 1e9);
-    }
-    return s;
 }
 
 } // namespace
@@ -135,11 +122,11 @@ int main(int argc, char **argv)
         };
 
         int books1 = 0, booksS = 0, booksR = 0;
-        const double t1 = best(layout1, &books1);
-        const double tS = best(inout(true), &booksS);
-        const double tR = best(inout(false), &booksR);
+        const double t1 = benchkit::bestOfTwo(layout1, &books1);
+        const double tS = benchkit::bestOfTwo(inout(true), &booksS);
+        const double tR = benchkit::bestOfTwo(inout(false), &booksR);
         int books2 = 0;
-        const double t2 = best(layout2, &books2);
+        const double t2 = benchkit::bestOfTwo(layout2, &books2);
         std::printf("All departments, %s (best of two runs, start to last workbook saved)\n",
                     qPrintable(month.toString(QStringLiteral("MM.yyyy"))));
         std::printf("  attendance timesheet (layout 1):   %6.2f s, %d workbooks\n", t1, books1);

@@ -5,6 +5,7 @@
 //
 // PATH: e.g. made by korv-install --database PATH --login admin --sample --employees 1000
 
+#include "bench/BenchKit.h"
 #include "reports/SumZvit.h"
 
 #include "timeacc/ReportRun.h"
@@ -27,10 +28,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto arg = [&](const char *name) {
-        const int i = int(args.indexOf(QString::fromLatin1(name)));
-        return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
-    };
+    auto arg = [&](const char *name) { return benchkit::option(args, name); };
     if (arg("--database").isEmpty()) {
         std::fprintf(stderr, "usage: bench_sumzvit --database PATH [--month MM.yyyy]\n");
         return 2;
@@ -47,13 +45,7 @@ int main(int argc, char **argv)
         db::Connection &conn = dm.pFIBdbUrv;
         db::Transaction tr(conn, db::TransactionParams::reading());
 
-        QDate month = QDate::fromString(QStringLiteral("01.") + arg("--month"), QStringLiteral("dd.MM.yyyy"));
-        if (!month.isValid()) {
-            db::Query q(conn, tr, QStringLiteral("select min(MON) from GRAPHS"));
-            q.exec();
-            month = q.next() && !q.isNull(0) ? common::dateOfDayCount(q.dayCount(0)) : QDate::currentDate();
-            month = QDate(month.year(), month.month(), 1);
-        }
+        const QDate month = benchkit::monthToTime(conn, tr, arg("--month"));
         int people = 0;
         {
             db::Query q(conn, tr, QStringLiteral("select count(*) from PERSONNEL where CLI_KIND > 0"));

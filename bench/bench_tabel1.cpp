@@ -12,6 +12,7 @@
 // The month defaults to the current one; the user to the first employee of the run; the
 // per-day path runs over at most N employees of the run (all by default) and is scaled up.
 
+#include "bench/BenchKit.h"
 #include "timeacc/ReportRun.h"
 #include "timeacc/TDTab.h"
 #include "timeacc/Tabel1Book.h"
@@ -41,19 +42,6 @@ timeacc::RunSetup setup(const QString &folder, const QString &templateName = QSt
     s.sheets = {QStringLiteral("Tab"), QStringLiteral("Error"), QStringLiteral("Form")};
     s.errorSheet = QStringLiteral("Error");
     s.errorTitle = QStringLiteral("Список ошибок при составлении табеля");
-    return s;
-}
-
-double best(const std::function<int(const QString &folder)> &build, int *books)
-{
-    double s = 1e9;
-    for (int k = 0; k < 2; ++k) {
-        QTemporaryDir dir;
-        QElapsedTimer t;
-        t.start();
-        *books = build(dir.path());
-        s = std::min(s, double(t.nsecsElapsed()) / 1e9);
-    }
     return s;
 }
 
@@ -168,10 +156,10 @@ int main(int argc, char **argv)
         };
 
         int booksAll = 0, booksOne = 0;
-        const double tAll = best(run(all), &booksAll);
-        const double tOne = best(run(single), &booksOne);
+        const double tAll = benchkit::bestOfTwo(run(all), &booksAll);
+        const double tOne = benchkit::bestOfTwo(run(single), &booksOne);
         int books3 = 0;
-        const double t3 = best(run3(all3), &books3);
+        const double t3 = benchkit::bestOfTwo(run3(all3), &books3);
         const qsizetype sampleN = perDayMax > 0 ? std::min<qsizetype>(perDayMax, staff.size()) : staff.size();
         const double pdSample = perDay(staff.mid(0, sampleN));
         const double pdAll = pdSample * double(staff.size()) / double(sampleN);

@@ -7,6 +7,7 @@
 // PATH: e.g. made by korv-install --database PATH --login admin --sample --employees 1000.
 // --per-day-max N times the per-day path on the first N employees and scales it to all.
 
+#include "bench/BenchKit.h"
 #include "reports/TreeWalk.h"
 #include "reports/WorkTimeBook.h"
 
@@ -31,10 +32,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto arg = [&](const char *name) {
-        const int i = int(args.indexOf(QString::fromLatin1(name)));
-        return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
-    };
+    auto arg = [&](const char *name) { return benchkit::option(args, name); };
     if (arg("--database").isEmpty()) {
         std::fprintf(stderr, "usage: bench_worktime --database PATH [--month MM.yyyy] [--per-day-max N]\n");
         return 2;
@@ -51,13 +49,7 @@ int main(int argc, char **argv)
         db::Connection &conn = dm.pFIBdbUrv;
         db::Transaction tr(conn, db::TransactionParams::reading());
 
-        QDate month = QDate::fromString(QStringLiteral("01.") + arg("--month"), QStringLiteral("dd.MM.yyyy"));
-        if (!month.isValid()) {
-            db::Query q(conn, tr, QStringLiteral("select min(MON) from GRAPHS"));
-            q.exec();
-            month = q.next() && !q.isNull(0) ? common::dateOfDayCount(q.dayCount(0)) : QDate::currentDate();
-            month = QDate(month.year(), month.month(), 1);
-        }
+        const QDate month = benchkit::monthToTime(conn, tr, arg("--month"));
         const QDate last = month.addMonths(1).addDays(-1);
 
         QTemporaryDir out;

@@ -1,0 +1,54 @@
+#pragma once
+
+// What the report benches share: their command-line options, the month they time and the best
+// of two timed runs.
+#include "common/DayCount.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+
+namespace benchkit {
+
+// The value after `name` on the command line; empty when it is not given.
+inline QString option(const QStringList &args, const char *name)
+{
+    const int i = int(args.indexOf(QString::fromLatin1(name)));
+    return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
+}
+
+// The month typed as "MM.yyyy", or else the first month that has schedules (this month when
+// there are none).
+inline QDate monthToTime(db::Connection &conn, db::Transaction &tr, const QString &typed)
+{
+    QDate month = QDate::fromString(QStringLiteral("01.") + typed, QStringLiteral("dd.MM.yyyy"));
+    if (month.isValid())
+        return month;
+    db::Query q(conn, tr, QStringLiteral("select min(MON) from GRAPHS"));
+    q.exec();
+    month = q.next() && !q.isNull(0) ? common::dateOfDayCount(q.dayCount(0)) : QDate::currentDate();
+    return QDate(month.year(), month.month(), 1);
+}
+
+// The best of two runs of `build` into a fresh folder, in seconds, and the workbooks it saved.
+inline double bestOfTwo(const std::function<int(const QString &folder)> &build, int *books)
+{
+    double s = 1e9;
+    for (int k = 0; k < 2; ++k) {
+        QTemporaryDir dir;
+        QElapsedTimer t;
+        t.start();
+        *books = build(dir.path());
+        s = std::min(s, double(t.nsecsElapsed()) / 1e9);
+    }
+    return s;
+}
+
+} // namespace benchkit
