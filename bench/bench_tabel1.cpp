@@ -81,7 +81,7 @@ int main(int argc, char **argv)
         GNightOn = true;
         GNightBeg = 22 * timeacc::kHour;
         GNightLen = 8 * timeacc::kHour;
-        TDTab tab(dm);
+        TDTab tab(dm.pFIBdbUrv, dm.pFIBTrUrvSel);
         DTab = &tab;
         db::Connection &conn = dm.pFIBdbUrv;
 

@@ -281,7 +281,7 @@ int main(int argc, char **argv)
         GNightOn = true;
         GNightBeg = 22 * kHour;
         GNightLen = 8 * kHour;
-        TDTab tab(dm);
+        TDTab tab(dm.pFIBdbUrv, dm.pFIBTrUrvSel);
         DTab = &tab;
         if (!tab.monthPathAllowed()) {
             std::fprintf(stderr, "The database's event procedures are not this system's own "

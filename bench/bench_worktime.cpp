@@ -44,7 +44,7 @@ int main(int argc, char **argv)
         cp.database = arg("--database");
         dm.pFIBdbUrv.open(cp);
         GSessionNo = int(dm.pFIBdbUrv.genId(QStringLiteral("ID_GEN")));
-        TDTab tab(dm);
+        TDTab tab(dm.pFIBdbUrv, dm.pFIBTrUrvSel);
         DTab = &tab;
         db::Connection &conn = dm.pFIBdbUrv;
         db::Transaction tr(conn, db::TransactionParams::reading());

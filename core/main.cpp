@@ -65,7 +65,7 @@ int main(int argc, char **argv)
         if (fMain.isRunning() && !app.quitRequested()) {
 #if __has_include("timeacc/TDTab.h")
             // The time-accounting module binds the session number that the main window drew.
-            TDTab dTab(mainDM);
+            TDTab dTab(mainDM.pFIBdbUrv, mainDM.pFIBTrUrvSel);
             DTab = &dTab;
 #endif
             fMain.showMaximized();

@@ -3,9 +3,9 @@
 #include "timeacc/MonthNorm.h"
 
 #include "core/Globals.h"
-#include "core/TMainDM.h"
 
 #include "common/DayCount.h"
+#include "db/Connection.h"
 #include "db/FullName.h"
 
 TDTab *DTab = nullptr;
@@ -21,18 +21,17 @@ double day(const QDate &d)
 
 } // namespace
 
-TDTab::TDTab(TMainDM &dm, QObject *parent)
+TDTab::TDTab(db::Connection &conn, db::Transaction &sel, QObject *parent)
     : QObject(parent)
-    , pFIBTrCalc(dm.pFIBdbUrv, db::TransactionParams::update())
-    , pFIBTrProc(dm.pFIBdbUrv, db::TransactionParams::update())
-    , pFIBTrPCalc(dm.pFIBdbUrv, db::TransactionParams::update())
-    , m_dm(dm)
+    , pFIBTrCalc(conn, db::TransactionParams::update())
+    , pFIBTrProc(conn, db::TransactionParams::update())
+    , pFIBTrPCalc(conn, db::TransactionParams::update())
+    , m_conn(conn)
+    , m_sel(sel)
     , m_session(GSessionNo)
 {
     setObjectName(QStringLiteral("DTab"));
     pFIBTrProc.setAutoCommit(true);
-    db::Connection &conn = dm.pFIBdbUrv;
-    db::Transaction &sel = dm.pFIBTrUrvSel;
     auto make = [&](const QString &name, const QString &sql) {
         auto *ds = new db::DataSet(conn, sel, this);
         ds->setObjectName(name);
@@ -65,12 +64,11 @@ TDTab::TDTab(TMainDM &dm, QObject *parent)
                   QStringLiteral("select CODE, FLOAT_DIN from GRAPHS where USER_ID = :pcli and MON = :pmon"));
     QTimeT = make(QStringLiteral("QTimeT"), QStringLiteral("select * from TIMETABLE where COD_GRAF = :pGr\norder by DAT"));
     QTimeT->addCalculated(QStringLiteral("Smena"), [this](const db::DataSet &ds, int row) -> QVariant {
-        db::DataSet *s = m_dm.QFSmen;
-        s->close();
-        s->setParam(QStringLiteral("pCode"), ds.fieldAt(row, QStringLiteral("COD_SMEN")));
-        s->open();
-        const QString name = s->isEmpty() ? QString() : s->field(QStringLiteral("NAIM_K")).toString();
-        s->close();
+        db::Query &s = *m_smen;
+        s.setParam(QStringLiteral("pCode"), ds.fieldAt(row, QStringLiteral("COD_SMEN")));
+        s.exec();
+        const QString name = s.next() ? s.value(0).toString() : QString();
+        s.close();
         return name.left(50);
     });
     QFOver = make(QStringLiteral("QFOver"),
@@ -87,7 +85,6 @@ TDTab::TDTab(TMainDM &dm, QObject *parent)
     QSTime = make(QStringLiteral("QSTime"), QStringLiteral("select UPDOWN from SUMMERTIME where DAT = :pDat"));
     QNewWE = make(QStringLiteral("QNewWE"),
                   QStringLiteral("select DAT from NEWWEEKEND where DAT >= :pD1 and DAT <= :pD2\norder by DAT"));
-    QStFromDep = dm.QStFromDep;
     QHistInDep = make(QStringLiteral("QHistInDep"),
                       QStringLiteral("select CODE, DATE_START, DATE_END, PROFESSION_ID from PERS_HISTORY\n"
                                      "where USER_ID = :pN and DEPARTMENT_ID = :pDep and DATE_START <= :pDe\n"
@@ -119,7 +116,7 @@ TDTab::TDTab(TMainDM &dm, QObject *parent)
                       QStringLiteral("select * from TAB_REP_COL where COD_TR = :pCT\norder by NUMCOL"));
     QTCol = make(QStringLiteral("QTCol"), QStringLiteral("select * from TAB_REP_COL where COD_TR = :pTR\norder by NUMCOL"));
 
-    QDelCalc = std::make_unique<db::Query>(conn, dm.pFIBTrUrvQ, QStringLiteral("delete from TABCALC where U_ID = :pID"));
+    QDelCalc = std::make_unique<db::Query>(conn, pFIBTrProc, QStringLiteral("delete from TABCALC where U_ID = :pID"));
     QDelCalc->setParam(QStringLiteral("pID"), m_session);
     pFCard = std::make_unique<db::Query>(conn, pFIBTrProc,
                                          QStringLiteral("execute procedure FINDUSERCARD(:DR1, :DR2, :USID)"));
@@ -134,6 +131,7 @@ TDTab::TDTab(TMainDM &dm, QObject *parent)
     m_over = std::make_unique<db::Query>(conn, sel, QFOver->selectSql());
     m_abs = std::make_unique<db::Query>(conn, sel, QFAbs->selectSql());
     m_stime = std::make_unique<db::Query>(conn, sel, QSTime->selectSql());
+    m_smen = std::make_unique<db::Query>(conn, sel, QStringLiteral("select NAIM_K from SMENA where CODE = :pCode"));
     m_calc = std::make_unique<db::Query>(conn, pFIBTrCalc, QCalc->selectSql());
     m_calc->setParam(QStringLiteral("pID"), m_session);
 
@@ -191,7 +189,8 @@ int TDTab::CalcMonthNorm(int mon, int year)
     for (int r = 0; r < QNewWE->recordCount(); ++r)
         extra.insert(QNewWE->fieldAt(r, QStringLiteral("DAT")).toDate());
     QNewWE->close();
-    return monthNorm(year, mon, [this](int m, int d) { return m_dm.CheckHol(QDate(2000, m, d)); }, extra);
+    const QSet<int> hol = holidays();
+    return monthNorm(year, mon, [&hol](int m, int d) { return hol.contains(m * 100 + d); }, extra);
 }
 
 DayNorm TDTab::CalcNormTime(double tDat, double dBegin, double endD, double dn, double dk, int upD, bool fHol,
@@ -310,7 +309,23 @@ DayResult TDTab::Analysis(DayInput in, ErrorSink &sink)
     return analyseDay(in, ev, st, sink);
 }
 
+QSet<int> TDTab::holidays()
+{
+    db::Query q(m_conn, m_sel, monthSql(MonthSql::Holidays));
+    q.exec();
+    QSet<int> out;
+    while (q.next())
+        out.insert(q.value(0).toInt() * 100 + q.value(1).toInt());
+    return out;
+}
+
 DayOutcome TDTab::analyseDayByProcedures(const Employee &e, const QDate &date, ErrorSink &sink, const MonthOptions &opt)
+{
+    return dayByProcedures(e, date, sink, opt, opt.holidays ? holidays() : QSet<int>());
+}
+
+DayOutcome TDTab::dayByProcedures(const Employee &e, const QDate &date, ErrorSink &sink, const MonthOptions &opt,
+                                  const QSet<int> &hol)
 {
     DayOutcome o;
     o.userId = e.userId;
@@ -344,8 +359,9 @@ DayOutcome TDTab::analyseDayByProcedures(const Employee &e, const QDate &date, E
     st.exec();
     in.upD = st.next() ? st.value(0).toInt() : 0;
     st.close();
-    in.fHol = opt.holidays && m_dm.CheckHol(date);
-    in.fNextHol = opt.holidays && m_dm.CheckHol(date.addDays(1));
+    const QDate next = date.addDays(1);
+    in.fHol = opt.holidays && hol.contains(date.month() * 100 + date.day());
+    in.fNextHol = opt.holidays && hol.contains(next.month() * 100 + next.day());
     applyOptions(in, opt);
     if (notYet) {
         o.status = DayOutcome::NotYet;
@@ -373,13 +389,14 @@ QVector<DayOutcome> TDTab::analyseMonthByProcedures(const QVector<Employee> &sta
     const QDate first(month.year(), month.month(), 1);
     QVector<DayOutcome> out;
     out.reserve(int(staff.size()) * first.daysInMonth());
+    const QSet<int> hol = opt.holidays ? holidays() : QSet<int>();
     QSet<int> done;
     for (const Employee &e : staff) {
         if (done.contains(e.userId))
             continue;
         done.insert(e.userId);
         for (QDate d = first; d.month() == first.month(); d = d.addDays(1))
-            out.append(analyseDayByProcedures(e, d, sink, opt));
+            out.append(dayByProcedures(e, d, sink, opt, hol));
     }
     return out;
 }
@@ -389,6 +406,6 @@ QVector<DayOutcome> TDTab::analyseMonth(const QVector<Employee> &staff, const QD
 {
     if (!m_ownProcedures)
         return analyseMonthByProcedures(staff, month, sink, opt);
-    const MonthData data = loadMonth(m_dm.pFIBdbUrv, m_dm.pFIBTrUrvSel, staff, month);
+    const MonthData data = loadMonth(m_conn, m_sel, staff, month);
     return analyseMonthData(data, staff, settings(), sink, opt);
 }

@@ -12,28 +12,28 @@
 #include <QObject>
 #include <memory>
 
-class TMainDM;
-
 // The time-accounting data module (instance DTab): the datasets and procedure calls that the
 // timesheets and the attendance reports share, the norms, and the day analysis over the
 // event procedures. Created at program entry right after the main window (whose creation
-// draws the session number) and alive until the program ends.
+// draws the session number) and alive until the program ends. It works over the office
+// connection and its shared reading transaction; its own transactions do the writing.
 class TDTab : public QObject
 {
     Q_OBJECT
 
 public:
     // Binds the session number (GSessionNo) to the scratch-table statements and learns
-    // whether the database's event procedures are this system's own.
-    explicit TDTab(TMainDM &dm, QObject *parent = nullptr);
+    // whether the database's event procedures are this system's own. `select` is the shared
+    // reading transaction of `conn` (TMainDM::pFIBTrUrvSel at program entry): the datasets
+    // and the per-day reads go through it.
+    explicit TDTab(db::Connection &conn, db::Transaction &select, QObject *parent = nullptr);
     ~TDTab() override;
 
-    TMainDM &mainDM() const { return m_dm; }
     int sessionNo() const { return m_session; }
 
     // --- transactions
     db::Transaction pFIBTrCalc;    // reads TABCALC through QCalc
-    db::Transaction pFIBTrProc;    // FINDUSERCARD and SELMANEVENT, each committing itself
+    db::Transaction pFIBTrProc;    // FINDUSERCARD, SELMANEVENT and QDelCalc, each committing itself
     db::Transaction pFIBTrPCalc;   // CHECKTABCALC and INSCALCLPASS, ended by the caller
 
     // --- datasets (read-only unless said)
@@ -46,7 +46,6 @@ public:
     db::DataSet *QUvZap = nullptr;       // leave passes of pID meeting pd1..pd2, by DATBEG
     db::DataSet *QSTime = nullptr;       // UPDOWN of the clock change of pDat
     db::DataSet *QNewWE = nullptr;       // extra days off in pD1..pD2
-    db::DataSet *QStFromDep = nullptr;   // staff of pDep in pDb..pDe (the data module's dataset)
     db::DataSet *QHistInDep = nullptr;   // pN's periods in pDep meeting pDb..pDe
     db::DataSet *QFJobHist = nullptr;    // pN's jobs meeting pDb..pDe
     db::DataSet *QFRecv = nullptr;       // TABN, JOB, VIP of pcli
@@ -102,12 +101,18 @@ public:
 
 private:
     std::optional<timeacc::ScheduleRow> scheduleRow(int userId, double day);
+    // The holidays of the calendar (HLDTAB) as month * 100 + day, read afresh: the calendar
+    // may be edited while the program runs.
+    QSet<int> holidays();
+    timeacc::DayOutcome dayByProcedures(const timeacc::Employee &e, const QDate &date, timeacc::ErrorSink &sink,
+                                        const timeacc::MonthOptions &opt, const QSet<int> &hol);
 
-    TMainDM &m_dm;
+    db::Connection &m_conn;
+    db::Transaction &m_sel;
     int m_session = 0;
     bool m_ownProcedures = false;
     // The per-day reads, prepared once from the datasets' statements.
-    std::unique_ptr<db::Query> m_graf, m_over, m_calc, m_abs, m_stime;
+    std::unique_ptr<db::Query> m_graf, m_over, m_calc, m_abs, m_stime, m_smen;
 };
 
 // The instance, created at program entry (and by tests).

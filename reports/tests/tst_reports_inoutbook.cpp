@@ -122,7 +122,7 @@ private Q_SLOTS:
         GNightBeg = 22 * kHour;
         GNightLen = 8 * kHour;
         GEvenOn = false;
-        tab = std::make_unique<TDTab>(*o->dm);
+        tab = std::make_unique<TDTab>(o->dm->pFIBdbUrv, o->dm->pFIBTrUrvSel);
         DTab = tab.get();
         o->addDepartment(10, u"Цех 1/2"_s);
         o->exec(u"insert into PROFESSION (PROFESSION_ID, NAME) values (3, 'Слесарь')"_s);

@@ -85,7 +85,7 @@ private Q_SLOTS:
     {
         m_globals.emplace();
         o = std::make_unique<core::tests::Office>();
-        tab = std::make_unique<TDTab>(*o->dm);
+        tab = std::make_unique<TDTab>(o->dm->pFIBdbUrv, o->dm->pFIBTrUrvSel);
         DTab = tab.get();
         nextEvent = 1;
         o->addDepartment(10, u"Цех 1"_s);

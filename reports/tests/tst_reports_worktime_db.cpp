@@ -208,7 +208,7 @@ private Q_SLOTS:
     {
         m_globals.emplace();
         o = std::make_unique<core::tests::Office>();
-        tab = std::make_unique<TDTab>(*o->dm);
+        tab = std::make_unique<TDTab>(o->dm->pFIBdbUrv, o->dm->pFIBTrUrvSel);
         DTab = tab.get();
         nextEvent = 1;
         o->addDepartment(10, u"Цех 1"_s);
@@ -402,14 +402,14 @@ private Q_SLOTS:
         ddl(u"ALTER PROCEDURE SELMANEVENT (DV1 TIMESTAMP, DV2 TIMESTAMP, CARD1 INTEGER, CARD2 INTEGER, KONT INTEGER, "
             "CURRUS INTEGER) AS BEGIN INSERT INTO TABCALC (U_ID, CODE, DT, EV_N) SELECT :CURRUS, N, DT, EV_N FROM LOGTAB "
             "WHERE CLI_N = :CARD1 AND DT BETWEEN :DV1 AND :DV2; END"_s);
-        tab = std::make_unique<TDTab>(*o->dm);
+        tab = std::make_unique<TDTab>(o->dm->pFIBdbUrv, o->dm->pFIBTrUrvSel);
         DTab = tab.get();
         QVERIFY(!tab->monthPathAllowed());
         QCOMPARE(repRows(runAll()), allRows());
 
         ddl(u"ALTER PROCEDURE SELMANEVENT (DV1 TIMESTAMP, DV2 TIMESTAMP, CARD1 INTEGER, CARD2 INTEGER, KONT INTEGER, "
             "CURRUS INTEGER) AS BEGIN INSERT INTO TABCALC (U_ID, CODE) VALUES (:CURRUS, NULL); END"_s);
-        tab = std::make_unique<TDTab>(*o->dm);
+        tab = std::make_unique<TDTab>(o->dm->pFIBdbUrv, o->dm->pFIBTrUrvSel);
         DTab = tab.get();
         const QString f = runAll();
         const QStringList rows = repRows(f);

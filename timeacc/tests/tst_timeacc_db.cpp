@@ -48,7 +48,7 @@ struct Fixture
         GEvenBeg = 18 * kHour;
         GEvenLen = 4 * kHour;
         GMultiDin = false;
-        tab = std::make_unique<TDTab>(*office->dm);
+        tab = std::make_unique<TDTab>(office->dm->pFIBdbUrv, office->dm->pFIBTrUrvSel);
         DTab = tab.get();
     }
     void exec(const QString &sql, const QVariantMap &params = {}) { office->exec(sql, params); }
@@ -180,7 +180,7 @@ void TstTimeaccDb::ownProcedures()
     f.ddl(u"ALTER PROCEDURE CHECKTABCALC (CURRUS INTEGER) RETURNS (NROW INTEGER, ERRIN INTEGER, ERROUT INTEGER) "
           "AS BEGIN NROW = 0; ERRIN = 0; ERROUT = 0; END"_qs);
     QVERIFY(!eventProceduresAreOwn(f.office->dm->pFIBdbUrv));
-    TDTab other(*f.office->dm);
+    TDTab other(f.office->dm->pFIBdbUrv, f.office->dm->pFIBTrUrvSel);
     QVERIFY(!other.monthPathAllowed());
 }
 
@@ -210,7 +210,7 @@ void TstTimeaccDb::procedureFaults()
     f.ddl(u"ALTER PROCEDURE SELMANEVENT (DV1 TIMESTAMP, DV2 TIMESTAMP, CARD1 INTEGER, CARD2 INTEGER, KONT INTEGER, "
           "CURRUS INTEGER) AS BEGIN INSERT INTO TABCALC (U_ID, CODE, DT, EV_N) SELECT :CURRUS, N, DT, EV_N FROM LOGTAB "
           "WHERE CLI_N = :CARD1 AND DT BETWEEN :DV1 AND :DV2; END"_qs);
-    f.tab = std::make_unique<TDTab>(*f.office->dm);
+    f.tab = std::make_unique<TDTab>(f.office->dm->pFIBdbUrv, f.office->dm->pFIBTrUrvSel);
     sink.clear();
     const QVector<DayOutcome> month = f.tab->analyseMonth({kAnna}, kDay, sink);
     int analysed = 0;
@@ -256,6 +256,19 @@ void TstTimeaccDb::datasetsPrepare()
     QCOMPARE(TDTab::NameCol(15), u"U"_qs);
     QCOMPARE(TDTab::NameCol(31), u"V"_qs);
     QVERIFY(TDTab::NameCol(0).isEmpty() && TDTab::NameCol(32).isEmpty());
+
+    // The day rows of a schedule carry their shift's name: named, unknown, none.
+    addEmployee(f);
+    f.exec(u"insert into SMENA (CODE, NAIM_K) values (7, 'Дневная')"_qs);
+    f.exec(u"update TIMETABLE set COD_SMEN = 7 where DAT = :pD"_qs, {{u"pD"_qs, day(kDay)}});
+    f.exec(u"update TIMETABLE set COD_SMEN = 8 where DAT = :pD"_qs, {{u"pD"_qs, day(kDay.addDays(1))}});
+    f.tab->QTimeT->setParam(u"pGr"_qs, 1);
+    f.tab->QTimeT->open();
+    QStringList shifts;
+    for (int r = 0; r < f.tab->QTimeT->recordCount(); ++r)
+        shifts << f.tab->QTimeT->fieldAt(r, u"Smena"_qs).toString();
+    f.tab->QTimeT->close();
+    QCOMPARE(shifts, QStringList({u"Дневная"_qs, QString(), QString()}));
 }
 
 // A seeded month with the cases of time accounting: the month path and the per-day path give

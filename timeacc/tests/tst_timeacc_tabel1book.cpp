@@ -147,7 +147,7 @@ private Q_SLOTS:
         office.emplace(o);
         sample = office->tdb.sample();
         GSessionNo = 4343;
-        tab = std::make_unique<TDTab>(*office->dm);
+        tab = std::make_unique<TDTab>(office->dm->pFIBdbUrv, office->dm->pFIBTrUrvSel);
         DTab = tab.get();
     }
     void init() { m_globals.emplace(); }

@@ -153,7 +153,7 @@ private Q_SLOTS:
         office.emplace(o);
         sample = office->tdb.sample();
         GSessionNo = 4345;
-        tab = std::make_unique<TDTab>(*office->dm);
+        tab = std::make_unique<TDTab>(office->dm->pFIBdbUrv, office->dm->pFIBTrUrvSel);
         QVERIFY(dir.isValid());
     }
     void init() { m_globals.emplace(); }

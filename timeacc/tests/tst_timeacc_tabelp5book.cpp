@@ -205,7 +205,7 @@ private Q_SLOTS:
         o.sample = sample;
         office.emplace(o);
         GSessionNo = 4243;
-        tab = std::make_unique<TDTab>(*office->dm);
+        tab = std::make_unique<TDTab>(office->dm->pFIBdbUrv, office->dm->pFIBTrUrvSel);
         QVERIFY(dir.isValid());
     }
     void init() { m_globals.emplace(); }

@@ -152,7 +152,7 @@ private Q_SLOTS:
         o.sample = so;
         office.reset();
         office = std::make_unique<core::tests::Office>(o);
-        TDTab tab(*office->dm);
+        TDTab tab(office->dm->pFIBdbUrv, office->dm->pFIBTrUrvSel);
         DTab = &tab;
         QTemporaryDir dir;
         GProgDir = dir.path() + u"/"_qs;
