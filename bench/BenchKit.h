@@ -1,7 +1,7 @@
 #pragma once
 
-// What the report benches share: their command-line options, the month they time and the best
-// of two timed runs.
+// What the report benches share: their database, their command-line options, the month they
+// time and the best of two timed runs.
 #include "common/DayCount.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -16,6 +16,20 @@
 #include <functional>
 
 namespace benchkit {
+
+// The database file at `path`, opened as the program opens its own: the connection and the
+// long-lived reading transaction that the timesheet data module reads through.
+struct Database
+{
+    explicit Database(const QString &path)
+    {
+        db::ConnectParams cp;
+        cp.database = path;
+        conn.open(cp);
+    }
+    db::Connection conn;
+    db::Transaction select{conn, db::TransactionParams::reading()};
+};
 
 // The value after `name` on the command line; empty when it is not given.
 inline QString option(const QStringList &args, const char *name)

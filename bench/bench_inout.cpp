@@ -18,11 +18,10 @@
 #include "timeacc/TabelP5Book.h"
 
 #include "core/Globals.h"
-#include "core/TMainDM.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -41,8 +40,7 @@ timeacc::RunSetup setup(const QString &folder)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QString path;
     QDate month = QDate::currentDate();
@@ -58,18 +56,14 @@ int main(int argc, char **argv)
     }
     month = QDate(month.year(), month.month(), 1);
     try {
-        TMainDM dm;
-        MainDM = &dm;
-        db::ConnectParams cp;
-        cp.database = path;
-        dm.pFIBdbUrv.open(cp);
-        GSessionNo = int(dm.pFIBdbUrv.genId(QStringLiteral("ID_GEN")));
+        benchkit::Database dm(path);
+        GSessionNo = int(dm.conn.genId(QStringLiteral("ID_GEN")));
         GNightOn = true;
         GNightBeg = 22 * timeacc::kHour;
         GNightLen = 8 * timeacc::kHour;
-        TDTab tab(dm.pFIBdbUrv, dm.pFIBTrUrvSel);
+        TDTab tab(dm.conn, dm.select);
         DTab = &tab;
-        db::Connection &conn = dm.pFIBdbUrv;
+        db::Connection &conn = dm.conn;
 
         auto layout1 = [&](const QString &folder) {
             timeacc::ReportRun run(setup(folder), {});

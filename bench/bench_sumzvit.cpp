@@ -13,7 +13,6 @@
 
 #include "common/DayCount.h"
 #include "core/Globals.h"
-#include "core/TMainDM.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -34,15 +33,11 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        TMainDM dm;
-        MainDM = &dm;
-        db::ConnectParams cp;
-        cp.database = arg("--database");
-        dm.pFIBdbUrv.open(cp);
-        GSessionNo = int(dm.pFIBdbUrv.genId(QStringLiteral("ID_GEN")));
-        TDTab tab(dm.pFIBdbUrv, dm.pFIBTrUrvSel);
+        benchkit::Database dm(arg("--database"));
+        GSessionNo = int(dm.conn.genId(QStringLiteral("ID_GEN")));
+        TDTab tab(dm.conn, dm.select);
         DTab = &tab;
-        db::Connection &conn = dm.pFIBdbUrv;
+        db::Connection &conn = dm.conn;
         db::Transaction tr(conn, db::TransactionParams::reading());
 
         const QDate month = benchkit::monthToTime(conn, tr, arg("--month"));

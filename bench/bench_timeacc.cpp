@@ -15,18 +15,18 @@
 // as one made by korv-install --sample, is named with --database; the first month with
 // schedules is analysed.
 
+#include "bench/BenchKit.h"
 #include "timeacc/MonthLoader.h"
 #include "timeacc/TDTab.h"
 
 #include "core/Globals.h"
-#include "core/TMainDM.h"
 #include "db/FbApi_p.h"
 #include "db/Installer.h"
 #include "db/SampleData.h"
 
 #include "common/DayCount.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -251,8 +251,7 @@ struct Run
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     int employees = 1000;
     QString path;
     const QStringList args = QCoreApplication::arguments();
@@ -272,16 +271,12 @@ int main(int argc, char **argv)
         if (!QFileInfo::exists(path))
             makeDatabase(path, employees);
 
-        TMainDM dm;
-        MainDM = &dm;
-        db::ConnectParams cp;
-        cp.database = path;
-        dm.pFIBdbUrv.open(cp);
-        GSessionNo = int(dm.pFIBdbUrv.genId(QStringLiteral("ID_GEN")));
+        benchkit::Database dm(path);
+        GSessionNo = int(dm.conn.genId(QStringLiteral("ID_GEN")));
         GNightOn = true;
         GNightBeg = 22 * kHour;
         GNightLen = 8 * kHour;
-        TDTab tab(dm.pFIBdbUrv, dm.pFIBTrUrvSel);
+        TDTab tab(dm.conn, dm.select);
         DTab = &tab;
         if (!tab.monthPathAllowed()) {
             std::fprintf(stderr, "The database's event procedures are not this system's own "
@@ -294,8 +289,8 @@ int main(int argc, char **argv)
         // staff stands in PERSONNEL).
         QDate month = kMonth;
         {
-            db::Transaction tr(dm.pFIBdbUrv, db::TransactionParams::reading());
-            db::Query q(dm.pFIBdbUrv, tr, QStringLiteral("select min(MON) from GRAPHS"));
+            db::Transaction tr(dm.conn, db::TransactionParams::reading());
+            db::Query q(dm.conn, tr, QStringLiteral("select min(MON) from GRAPHS"));
             q.exec();
             if (q.next() && !q.isNull(0))
                 month = common::dateOfDayCount(q.dayCount(0));
@@ -303,8 +298,8 @@ int main(int argc, char **argv)
         QVector<Employee> everyone, department;
         QHash<int, int> depOf, depSize;
         {
-            db::Transaction tr(dm.pFIBdbUrv, db::TransactionParams::reading());
-            db::Query q(dm.pFIBdbUrv, tr,
+            db::Transaction tr(dm.conn, db::TransactionParams::reading());
+            db::Query q(dm.conn, tr,
                         QStringLiteral("select USER_ID, coalesce(F_NAME, '')||' '||coalesce(S_NAME, '')||' '||"
                                        "coalesce(M_NAME, ''), VIP, DEPARTMENT_ID from PERSONNEL "
                                        "where CLI_KIND > 0 order by USER_ID"));
@@ -343,7 +338,7 @@ int main(int argc, char **argv)
             for (int k = 0; k < 3; ++k) {
                 ErrorSink monthSink;
                 t.start();
-                const MonthData data = loadMonth(dm.pFIBdbUrv, dm.pFIBTrUrvSel, r.staff, month);
+                const MonthData data = loadMonth(dm.conn, dm.select, r.staff, month);
                 const qint64 l = t.nsecsElapsed();
                 t.restart();
                 days = analyseMonthData(data, r.staff, TDTab::settings(), monthSink);
@@ -377,17 +372,17 @@ int main(int argc, char **argv)
                     everyoneRatio);
 
         // The load of everyone beside the bare client loop: a warm-up each, then the best of five.
-        MonthData data = loadMonth(dm.pFIBdbUrv, dm.pFIBTrUrvSel, everyone, month);
-        bareLoad(dm.pFIBdbUrv, everyone, data);
+        MonthData data = loadMonth(dm.conn, dm.select, everyone, month);
+        bareLoad(dm.conn, everyone, data);
         qint64 bestLoad = -1, bestBare = -1;
         BareTotals bare;
         for (int i = 0; i < 5; ++i) {
             QElapsedTimer t;
             t.start();
-            data = loadMonth(dm.pFIBdbUrv, dm.pFIBTrUrvSel, everyone, month);
+            data = loadMonth(dm.conn, dm.select, everyone, month);
             const qint64 l = t.nsecsElapsed();
             t.restart();
-            bare = bareLoad(dm.pFIBdbUrv, everyone, data);
+            bare = bareLoad(dm.conn, everyone, data);
             const qint64 b = t.nsecsElapsed();
             bestLoad = bestLoad < 0 ? l : std::min(bestLoad, l);
             bestBare = bestBare < 0 ? b : std::min(bestBare, b);

@@ -1,6 +1,6 @@
 #include "reports/InOutBook.h"
 
-#include "core/TMainDM.h"
+#include "core/MonthNames.h"
 #include "timeacc/MonthLoader.h"
 #include "timeacc/Tabel1Book.h"
 #include "timeacc/TDTab.h"
@@ -53,7 +53,7 @@ QDate dateOf(const db::Query &q, int i)
 
 QString monthName(int m, bool russian)
 {
-    return russian ? TMainDM::RusMonth(m) : TMainDM::UkrMonth(m);
+    return russian ? core::RusMonth(m) : core::UkrMonth(m);
 }
 
 QString clock(double t)

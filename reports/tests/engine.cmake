@@ -2,4 +2,4 @@
 # presence at a moment, as tables of named cases.
 korv_add_test(tst_reports_engine SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reports_engine.cpp LIBS korv_reports_engine)
 # The violations summary's counting of an employee's stint, as a table of named cases.
-korv_add_test(tst_reports_sumzvit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reports_sumzvit.cpp LIBS korv_reports_windows)
+korv_add_test(tst_reports_sumzvit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reports_sumzvit.cpp LIBS korv_reports_engine)
