@@ -1,10 +1,12 @@
 // A month of the day analysis, side by side in one run:
-//   - one employee, one department and everyone by the month path (a few set-based statements
-//     over the run's staff, then every employee-day in memory; the best of three runs) beside
+//   - one employee, one department and everyone by the month path as the program runs it (a few
+//     set-based statements over the run's staff, a large run's read shared with two reader
+//     connections, then every employee-day in memory; the best of three runs) beside
 //     the per-day path through the event procedures (one run), over the same employee-days;
 //     the two must agree;
-//   - the month path's load of everyone beside the same statements, with the same bound
-//     values, run through the bare client loop (rows decoded, nothing kept).
+//   - the month path's load of everyone on one connection beside the same statements, with the
+//     same bound values, run through the bare client loop (rows decoded, nothing kept), and the
+//     load shared with the readers.
 //
 //   bench_timeacc [--employees N] [--database PATH]
 //
@@ -277,6 +279,7 @@ int main(int argc, char **argv)
         GNightBeg = 22 * kHour;
         GNightLen = 8 * kHour;
         TDTab tab(dm.conn, dm.select);
+        MonthReaders readers;   // as the data module keeps them
         DTab = &tab;
         if (!tab.monthPathAllowed()) {
             std::fprintf(stderr, "The database's event procedures are not this system's own "
@@ -337,8 +340,9 @@ int main(int argc, char **argv)
             QVector<DayOutcome> days;
             for (int k = 0; k < 3; ++k) {
                 ErrorSink monthSink;
+                days = {};   // the previous run's outcomes are not this run's work
                 t.start();
-                const MonthData data = loadMonth(dm.conn, dm.select, r.staff, month);
+                const MonthData data = loadMonth(dm.conn, dm.select, r.staff, month, &readers);
                 const qint64 l = t.nsecsElapsed();
                 t.restart();
                 days = analyseMonthData(data, r.staff, TDTab::settings(), monthSink);
@@ -371,26 +375,35 @@ int main(int argc, char **argv)
         std::printf("month path faster than the per-day path for everyone by %.0fx (goal: at least 50x)\n",
                     everyoneRatio);
 
-        // The load of everyone beside the bare client loop: a warm-up each, then the best of five.
+        // The load of everyone on one connection beside the bare client loop, and shared with the
+        // readers: a warm-up each, then the best of five.
         MonthData data = loadMonth(dm.conn, dm.select, everyone, month);
         bareLoad(dm.conn, everyone, data);
-        qint64 bestLoad = -1, bestBare = -1;
+        qint64 bestLoad = -1, bestBare = -1, bestShared = -1;
         BareTotals bare;
+        int sharedStatements = 0, oneStatements = 0;
+        auto best = [](qint64 &b, qint64 v) { b = b < 0 ? v : std::min(b, v); };
         for (int i = 0; i < 5; ++i) {
             QElapsedTimer t;
             t.start();
             data = loadMonth(dm.conn, dm.select, everyone, month);
-            const qint64 l = t.nsecsElapsed();
+            best(bestLoad, t.nsecsElapsed());
+            oneStatements = data.statements;
             t.restart();
             bare = bareLoad(dm.conn, everyone, data);
-            const qint64 b = t.nsecsElapsed();
-            bestLoad = bestLoad < 0 ? l : std::min(bestLoad, l);
-            bestBare = bestBare < 0 ? b : std::min(bestBare, b);
+            best(bestBare, t.nsecsElapsed());
+            data = {};
+            t.restart();
+            data = loadMonth(dm.conn, dm.select, everyone, month, &readers);
+            best(bestShared, t.nsecsElapsed());
+            sharedStatements = data.statements;
         }
-        std::printf("load of everyone: month path %.3f s (%d statements) beside the same statements through the "
-                    "bare client loop %.3f s (%lld rows): %.2fx (goal: within 1.5x)\n",
-                    seconds(bestLoad), data.statements, seconds(bestBare), bare.rows,
+        std::printf("load of everyone on one connection: month path %.3f s (%d statements) beside the same "
+                    "statements through the bare client loop %.3f s (%lld rows): %.2fx (goal: within 1.5x)\n",
+                    seconds(bestLoad), oneStatements, seconds(bestBare), bare.rows,
                     double(bestLoad) / double(std::max<qint64>(bestBare, 1)));
+        std::printf("load of everyone shared with the two readers: %.3f s (%d statements)\n", seconds(bestShared),
+                    sharedStatements);
         std::printf("days that differ between the paths: %d\n", differ);
         return differ == 0 ? 0 : 1;
     } catch (const db::Error &e) {

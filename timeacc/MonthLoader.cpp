@@ -9,7 +9,16 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 
 namespace timeacc {
 
@@ -142,6 +151,215 @@ void forSlices(db::Query &q, int &statements, const QString &sql, const QVector<
     q.close();
 }
 
+using ScheduleByUser = QHash<int, QVector<MonthData::DayRow>>;
+using EventsByCard = QHash<int, QVector<LogEvent>>;
+
+// Day rows of the month and of the days just before and after it.
+void readSchedule(db::Query &q, int &statements, const QVector<int> &userList, const QSet<int> &users,
+                  const QDate &first, ScheduleByUser &out)
+{
+    const double d1 = day(first), d2 = day(first.addMonths(1).addDays(-1));
+    forSlices(
+        q, statements, monthSql(MonthSql::Schedule), userList, users, 0,
+        [&] {
+            q.setParam(QStringLiteral("pM1"), day(first.addMonths(-1)));
+            q.setParam(QStringLiteral("pM2"), day(first.addMonths(1)));
+            q.setParam(QStringLiteral("pD1"), d1 - 1);
+            q.setParam(QStringLiteral("pD2"), d2 + 2);
+        },
+        [&] {
+            const int uid = integer(q, 0);
+            MonthData::DayRow r;
+            r.mon = storedTicks(q.dayCount(1));
+            r.row.floatDin = integer(q, 2) == 1;
+            r.code = integer(q, 3);
+            r.row.dat = q.dayCount(4);
+            r.dat = storedTicks(r.row.dat);
+            r.row.timeI = q.dayCount(5);
+            r.row.timeAll = q.dayCount(6);
+            r.row.timeDin1 = q.dayCount(7);
+            r.row.timeDin2 = q.dayCount(8);
+            r.row.rIn = integer(q, 9);
+            r.row.pIn = integer(q, 10);
+            r.row.rOut = integer(q, 11);
+            r.row.pOut = integer(q, 12);
+            r.row.maxAb = integer(q, 13);
+            r.row.codSmen = integer(q, 14);
+            out[uid].append(r);
+        });
+}
+
+// The events of the staff's cards from w1 to w2, both included (an index range of each card).
+void readEvents(db::Query &q, int &statements, const QVector<int> &cardList, const QSet<int> &cards, double w1,
+                double w2, EventsByCard &out)
+{
+    forSlices(
+        q, statements, monthSql(MonthSql::Events), cardList, cards, 1,
+        [&] {
+            q.setParam(QStringLiteral("pW1"), w1);
+            q.setParam(QStringLiteral("pW2"), w2);
+        },
+        [&] {
+            const int cli = integer(q, 1);
+            const double dt = q.dayCount(2);
+            out[cli].append({integer(q, 0), cli, dt, integer(q, 3), storedTicks(dt)});
+        });
+}
+
+} // namespace
+
+// One reading connection used by a thread of its own, for the parts of a month that
+// loadMonth hands it. It attaches with the parameters of the connection it serves on its first
+// job and stays attached until destroyed.
+class MonthReaders::Reader
+{
+public:
+    Reader(const db::ConnectParams &params, const db::Connection *serves)
+        : m_params(params)
+        , m_serves(serves)
+        , m_serial(serves->attachmentSerial())
+        , m_thread([this] { loop(); })
+    {
+    }
+    ~Reader()
+    {
+        {
+            std::lock_guard l(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    bool serves(const db::Connection &conn) const
+    {
+        return !m_broken && m_serves == &conn && m_serial == conn.attachmentSerial();
+    }
+
+    void post(std::function<void(db::Query &)> job)
+    {
+        {
+            std::lock_guard l(m_mutex);
+            m_job = std::move(job);
+            m_done = false;
+            m_failed = false;
+        }
+        m_wake.notify_all();
+    }
+    // Waits for the job posted last; false when it failed (the reader is then left broken and
+    // replaced at the next run).
+    bool wait()
+    {
+        std::unique_lock l(m_mutex);
+        m_wake.wait(l, [this] { return m_done; });
+        return !m_failed;
+    }
+
+private:
+    void loop()
+    {
+        std::unique_ptr<db::Connection> conn;
+        std::unique_ptr<db::Transaction> tr;
+        for (;;) {
+            std::function<void(db::Query &)> job;
+            {
+                std::unique_lock l(m_mutex);
+                m_wake.wait(l, [this] { return m_stop || m_job; });
+                if (m_stop)
+                    break;
+                job = std::exchange(m_job, nullptr);
+            }
+            bool failed = false;
+            try {
+                if (!conn) {
+                    conn = std::make_unique<db::Connection>();
+                    conn->open(m_params);
+                    tr = std::make_unique<db::Transaction>(*conn, db::TransactionParams::reading());
+                }
+                db::Query q(*conn, *tr);
+                job(q);
+                q.close();
+                tr->commit();
+            } catch (...) {
+                failed = true;
+            }
+            {
+                std::lock_guard l(m_mutex);
+                m_failed = failed;
+                m_broken = m_broken || failed;
+                m_done = true;
+            }
+            m_wake.notify_all();
+        }
+        tr.reset();
+        if (conn)
+            conn->close();
+    }
+
+    const db::ConnectParams m_params;
+    const db::Connection *const m_serves;
+    const quint64 m_serial;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::function<void(db::Query &)> m_job;
+    bool m_done = true;
+    bool m_failed = false;
+    std::atomic<bool> m_broken = false;
+    bool m_stop = false;
+    std::thread m_thread;   // last: it starts once the rest is there
+};
+
+MonthReaders::MonthReaders(int spreadFrom)
+    : m_spreadFrom(spreadFrom)
+{
+}
+
+MonthReaders::~MonthReaders() = default;
+
+MonthReaders::Reader &MonthReaders::reader(int k, const db::Connection &conn)
+{
+    std::unique_ptr<Reader> &r = m_readers[k];
+    if (!r || !r->serves(conn)) {
+        r.reset();
+        r = std::make_unique<Reader>(conn.params(), &conn);
+    }
+    return *r;
+}
+
+namespace {
+
+// A part of the month handed to a reader: waits for it on every way out of the scope, since the
+// part writes to what the scope holds. finish() says whether it worked; when it did not, the
+// caller reads that part itself.
+class ReadBeside
+{
+public:
+    ReadBeside(MonthReaders::Reader &r, std::function<void(db::Query &)> job)
+        : m_reader(r)
+    {
+        m_reader.post(std::move(job));
+    }
+    ~ReadBeside()
+    {
+        if (!m_finished)
+            m_reader.wait();
+    }
+    ReadBeside(const ReadBeside &) = delete;
+    ReadBeside &operator=(const ReadBeside &) = delete;
+
+    bool finish()
+    {
+        m_finished = true;
+        return m_reader.wait();
+    }
+
+private:
+    MonthReaders::Reader &m_reader;
+    bool m_finished = false;
+};
+
 } // namespace
 
 QString noCardText(const QDate &date)
@@ -187,7 +405,8 @@ std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, 
     return in;
 }
 
-MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Employee> &staff, const QDate &month)
+MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Employee> &staff, const QDate &month,
+                    MonthReaders *readers)
 {
     MonthData data;
     const QDate first(month.year(), month.month(), 1);
@@ -209,37 +428,24 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
         ++data.statements;
     };
 
-    // Day rows of the month and of the days just before and after it.
-    forSlices(
-        q, data.statements,
-        monthSql(MonthSql::Schedule),
-        userList, users, 0,
-        [&] {
-            q.setParam(QStringLiteral("pM1"), day(first.addMonths(-1)));
-            q.setParam(QStringLiteral("pM2"), day(first.addMonths(1)));
-            q.setParam(QStringLiteral("pD1"), d1 - 1);
-            q.setParam(QStringLiteral("pD2"), d2 + 2);
-        },
-        [&] {
-            const int uid = integer(q, 0);
-            MonthData::DayRow r;
-            r.mon = storedTicks(q.dayCount(1));
-            r.row.floatDin = integer(q, 2) == 1;
-            r.code = integer(q, 3);
-            r.row.dat = q.dayCount(4);
-            r.dat = storedTicks(r.row.dat);
-            r.row.timeI = q.dayCount(5);
-            r.row.timeAll = q.dayCount(6);
-            r.row.timeDin1 = q.dayCount(7);
-            r.row.timeDin2 = q.dayCount(8);
-            r.row.rIn = integer(q, 9);
-            r.row.pIn = integer(q, 10);
-            r.row.rOut = integer(q, 11);
-            r.row.pOut = integer(q, 12);
-            r.row.maxAb = integer(q, 13);
-            r.row.codSmen = integer(q, 14);
-            data.schedule[uid].append(r);
+    // A large run reads its two large sets (the day rows, and half of the events) through the
+    // readers while this connection reads the rest. Only through a read-only read-committed
+    // transaction: the readers then see just what it would. A part whose reader fails is read
+    // here after all.
+    const db::TransactionParams &tp = tr.params();
+    const bool spread = readers && readers->spreadFrom() > 0 && userList.size() >= readers->spreadFrom() &&
+                        tp.readOnly && tp.isolation == db::TransactionParams::ReadCommitted && conn.isOpen();
+    std::atomic<int> besideStatements = 0;
+    std::optional<ReadBeside> scheduleBeside;
+    if (spread) {
+        scheduleBeside.emplace(readers->reader(0, conn), [&](db::Query &bq) {
+            int n = 0;
+            readSchedule(bq, n, userList, users, first, data.schedule);
+            besideStatements += n;
         });
+    } else {
+        readSchedule(q, data.statements, userList, users, first, data.schedule);
+    }
 
     // Issued cards held at some time of the month.
     QSet<int> cardsOfStaff;
@@ -329,24 +535,35 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
         }
     }
 
-    // The events of the staff's cards (an index range of each card).
+    // The events of the staff's cards.
     QVector<int> cardList(cardsOfStaff.begin(), cardsOfStaff.end());
     std::sort(cardList.begin(), cardList.end());
-    forSlices(
-        q, data.statements,
-        monthSql(MonthSql::Events),
-        cardList, cardsOfStaff, 1,
-        [&] {
-            q.setParam(QStringLiteral("pW1"), w1);
-            q.setParam(QStringLiteral("pW2"), w2);
-        },
-        [&] {
-            const int cli = integer(q, 1);
-            const double dt = q.dayCount(2);
-            data.events[cli].append({integer(q, 0), cli, dt, integer(q, 3), storedTicks(dt)});
+    if (spread) {
+        // The later half of the window through a reader; an event at the very middle is read by
+        // both halves and kept once.
+        const double mid = (w1 + w2) / 2;
+        EventsByCard later;
+        ReadBeside eventsBeside(readers->reader(1, conn), [&](db::Query &bq) {
+            int n = 0;
+            readEvents(bq, n, cardList, cardsOfStaff, mid, w2, later);
+            besideStatements += n;
         });
-    for (QVector<LogEvent> &list : data.events)
+        readEvents(q, data.statements, cardList, cardsOfStaff, w1, mid, data.events);
+        if (!eventsBeside.finish()) {
+            later.clear();
+            readEvents(q, data.statements, cardList, cardsOfStaff, mid, w2, later);
+        }
+        for (auto it = later.begin(); it != later.end(); ++it)
+            data.events[it.key()] += std::move(it.value());
+    } else {
+        readEvents(q, data.statements, cardList, cardsOfStaff, w1, w2, data.events);
+    }
+    for (QVector<LogEvent> &list : data.events) {
         std::sort(list.begin(), list.end(), eventOrder);
+        list.erase(std::unique(list.begin(), list.end(),
+                               [](const LogEvent &a, const LogEvent &b) { return a.n == b.n && a.ticks == b.ticks; }),
+                   list.end());
+    }
     data.w1 = w1;
     data.w2 = w2;
 
@@ -370,6 +587,11 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
             return x != y ? x < y : a.code < b.code;
         });
     }
+    if (scheduleBeside && !scheduleBeside->finish()) {
+        data.schedule.clear();
+        readSchedule(q, data.statements, userList, users, first, data.schedule);
+    }
+    data.statements += besideStatements;
     return data;
 }
 
@@ -381,63 +603,125 @@ void applyOptions(DayInput &in, const MonthOptions &opt)
         in.iPIn = in.iTMax = in.iROut = opt.tolerance;
 }
 
-QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employee> &staff, const TimeSettings &st,
-                                     ErrorSink &sink, const MonthOptions &opt)
+namespace {
+
+// Every day of the month of one employee, appended to `out`.
+void analyseEmployeeMonth(const MonthData &data, const Employee &e, const TimeSettings &st, ErrorSink &sink,
+                          const MonthOptions &opt, QVector<DayOutcome> &out)
 {
-    QVector<DayOutcome> out;
     const QDate first = data.month;
     const QDate last = first.addMonths(1).addDays(-1);
-    out.reserve(int(staff.size()) * first.daysInMonth());
     QVector<LogEvent> merged;
+    for (QDate d = first; d <= last; d = d.addDays(1)) {
+        DayOutcome o;
+        o.userId = e.userId;
+        o.date = d;
+        int c1 = 0, c2 = 0;
+        std::optional<DayInput> in = monthDayInput(data, e, d, &c1, &c2);
+        if (!in) {
+            out.append(std::move(o));
+            continue;
+        }
+        o.input = std::move(*in);
+        applyOptions(o.input, opt);
+        if (opt.judgedUntil.isValid() && d > opt.judgedUntil) {
+            o.status = DayOutcome::NotYet;
+            o.input.absences.clear();
+            out.append(std::move(o));
+            continue;
+        }
+        if (c1 == 0) {
+            o.status = DayOutcome::NoCard;
+            sink.add({e.userId, e.fio, day(d), noCardText(d)});
+            out.append(std::move(o));
+            continue;
+        }
+        o.status = DayOutcome::Analysed;
+        const DayPlan p = planDay(o.input, st);
+        DayEvents ev;
+        if (!p.badTolerance && !p.stop) {
+            merged = data.events.value(c1);
+            if (c2 != 0) {
+                merged += data.events.value(c2);
+                std::sort(merged.begin(), merged.end(), eventOrder);
+            }
+            ev.rows = selectEvents(merged, c1, c2, p.w1, p.w2);
+            checkEventRows(ev.rows, &ev.nRow, &ev.errIn, &ev.errOut);
+            if (p.hasNorm) {
+                const QVector<LeavePassRow> passes = data.passes.value(e.userId);
+                appendLeavePassRows(ev.rows, passes, p.w1, p.w2, ev.nRow);
+                ev.leaveTime = leavePassTime(passes, p.w1, p.w2, p.dBegin, p.endD, o.input.dn, o.input.dk);
+            }
+        }
+        o.result = analyseDay(o.input, ev, st, sink);
+        out.append(std::move(o));
+    }
+}
+
+// Below this many employees one thread does the whole run unless the caller asks for more.
+constexpr qsizetype kThreadedAnalysis = 64;
+
+} // namespace
+
+QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employee> &staff, const TimeSettings &st,
+                                     ErrorSink &sink, const MonthOptions &opt, int threads)
+{
+    QVector<const Employee *> once;
+    once.reserve(staff.size());
     QSet<int> done;
     for (const Employee &e : staff) {
-        if (done.contains(e.userId))
-            continue;
-        done.insert(e.userId);
-        for (QDate d = first; d <= last; d = d.addDays(1)) {
-            DayOutcome o;
-            o.userId = e.userId;
-            o.date = d;
-            int c1 = 0, c2 = 0;
-            std::optional<DayInput> in = monthDayInput(data, e, d, &c1, &c2);
-            if (!in) {
-                out.append(std::move(o));
-                continue;
-            }
-            o.input = std::move(*in);
-            applyOptions(o.input, opt);
-            if (opt.judgedUntil.isValid() && d > opt.judgedUntil) {
-                o.status = DayOutcome::NotYet;
-                o.input.absences.clear();
-                out.append(std::move(o));
-                continue;
-            }
-            if (c1 == 0) {
-                o.status = DayOutcome::NoCard;
-                sink.add({e.userId, e.fio, day(d), noCardText(d)});
-                out.append(std::move(o));
-                continue;
-            }
-            o.status = DayOutcome::Analysed;
-            const DayPlan p = planDay(o.input, st);
-            DayEvents ev;
-            if (!p.badTolerance && !p.stop) {
-                merged = data.events.value(c1);
-                if (c2 != 0) {
-                    merged += data.events.value(c2);
-                    std::sort(merged.begin(), merged.end(), eventOrder);
-                }
-                ev.rows = selectEvents(merged, c1, c2, p.w1, p.w2);
-                checkEventRows(ev.rows, &ev.nRow, &ev.errIn, &ev.errOut);
-                if (p.hasNorm) {
-                    const QVector<LeavePassRow> passes = data.passes.value(e.userId);
-                    appendLeavePassRows(ev.rows, passes, p.w1, p.w2, ev.nRow);
-                    ev.leaveTime = leavePassTime(passes, p.w1, p.w2, p.dBegin, p.endD, o.input.dn, o.input.dk);
-                }
-            }
-            o.result = analyseDay(o.input, ev, st, sink);
-            out.append(std::move(o));
+        if (!done.contains(e.userId)) {
+            done.insert(e.userId);
+            once.append(&e);
         }
+    }
+    const int days = data.month.daysInMonth();
+    if (threads <= 0)
+        threads = once.size() < kThreadedAnalysis ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    threads = int(std::min<qsizetype>(threads, once.size()));
+
+    QVector<DayOutcome> out;
+    if (threads <= 1) {
+        out.reserve(once.size() * days);
+        for (const Employee *e : once)
+            analyseEmployeeMonth(data, *e, st, sink, opt, out);
+        return out;
+    }
+
+    // Consecutive shares of the staff, each into outcomes and errors of its own, joined in order.
+    struct Share
+    {
+        QVector<DayOutcome> out;
+        ErrorSink sink;
+        std::exception_ptr error;
+    };
+    std::vector<Share> shares(static_cast<std::size_t>(threads));
+    {
+        std::vector<std::thread> workers;
+        workers.reserve(shares.size());
+        for (int t = 0; t < threads; ++t) {
+            const qsizetype from = once.size() * t / threads, to = once.size() * (t + 1) / threads;
+            workers.emplace_back([&, from, to, t] {
+                Share &sh = shares[std::size_t(t)];
+                try {
+                    sh.out.reserve((to - from) * days);
+                    for (qsizetype i = from; i < to; ++i)
+                        analyseEmployeeMonth(data, *once[i], st, sh.sink, opt, sh.out);
+                } catch (...) {
+                    sh.error = std::current_exception();
+                }
+            });
+        }
+        for (std::thread &w : workers)
+            w.join();
+    }
+    out.reserve(once.size() * days);
+    for (Share &sh : shares) {
+        if (sh.error)
+            std::rethrow_exception(sh.error);
+        out.append(std::move(sh.out));
+        for (const RunError &e : sh.sink.errors())
+            sink.add(e);
     }
     return out;
 }

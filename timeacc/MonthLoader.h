@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QVector>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -109,17 +110,47 @@ QString monthSql(MonthSql which);
 // condition left out.
 QString withCodeList(const QString &sql, int n);
 
+// Two reading connections of their own, each used by a thread of its own, through which a run
+// of at least `spreadFrom` employees reads part of its month beside the caller's connection
+// (see loadMonth). Each attaches on its first use with the parameters of the connection it
+// serves and stays attached until the readers are destroyed; a reader that fails is replaced at
+// the next run, and one that serves another connection (or an earlier attachment of it) too.
+// A MonthReaders is used by one thread at a time.
+class MonthReaders
+{
+public:
+    static constexpr int kSpreadRun = 200;
+    explicit MonthReaders(int spreadFrom = kSpreadRun);
+    ~MonthReaders();
+    MonthReaders(const MonthReaders &) = delete;
+    MonthReaders &operator=(const MonthReaders &) = delete;
+
+    int spreadFrom() const { return m_spreadFrom; }
+
+    class Reader;
+    Reader &reader(int k, const db::Connection &conn);   // k: 0 or 1
+
+private:
+    int m_spreadFrom;
+    std::unique_ptr<Reader> m_readers[2];
+};
+
 // Reads the month of the employees of `staff` (each USER_ID once, whatever its repeats) and
 // nothing of anybody else: the rows of their codes, bound as lists of parameters, and the
-// events of their cards. The cost follows the staff, not the site. Throws db::Error.
-MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Employee> &staff, const QDate &month);
+// events of their cards. The cost follows the staff, not the site. With `readers`, a large run
+// read through a read-only read-committed `tr` reads the day rows and the later half of the
+// events through them while `conn` reads the rest; the result is the same. Throws db::Error.
+MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Employee> &staff, const QDate &month,
+                    MonthReaders *readers = nullptr);
 
 // Analyses every employee-day of the month in memory, in the order employee, date: each
 // employee of `staff` once (a repeated USER_ID is skipped), every day of the month. `staff`
 // may be any part of the staff the data was loaded for, so a run over several departments
-// loads its whole staff once and analyses (or splits) department by department.
+// loads its whole staff once and analyses (or splits) department by department. The staff is
+// shared among `threads` threads (0: one for a small staff, else as many as the machine has
+// cores, at most four); the outcomes and the errors come in the same order whatever the number.
 QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employee> &staff, const TimeSettings &st,
-                                     ErrorSink &sink, const MonthOptions &opt = {});
+                                     ErrorSink &sink, const MonthOptions &opt = {}, int threads = 0);
 
 // The days of each employee of a month run's outcomes (they lie together, in date order), by
 // USER_ID. The views point into `run`, which must outlive them.

@@ -406,6 +406,6 @@ QVector<DayOutcome> TDTab::analyseMonth(const QVector<Employee> &staff, const QD
 {
     if (!m_ownProcedures)
         return analyseMonthByProcedures(staff, month, sink, opt);
-    const MonthData data = loadMonth(m_conn, m_sel, staff, month);
+    const MonthData data = loadMonth(m_conn, m_sel, staff, month, &m_readers);
     return analyseMonthData(data, staff, settings(), sink, opt);
 }

@@ -113,6 +113,8 @@ private:
     bool m_ownProcedures = false;
     // The per-day reads, prepared once from the datasets' statements.
     std::unique_ptr<db::Query> m_graf, m_over, m_calc, m_abs, m_stime, m_smen;
+    // The month path's extra reading connections, attached by the first large run.
+    timeacc::MonthReaders m_readers;
 };
 
 // The instance, created at program entry (and by tests).

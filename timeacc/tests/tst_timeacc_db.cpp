@@ -107,6 +107,28 @@ QStringList figures(const DayResult &r)
             fmt(r.LastOut),  fmt(r.NOUv)};
 }
 
+db::SampleOptions sampleMonth()
+{
+    db::SampleOptions sample;
+    sample.employees = 14;
+    sample.months = 1;
+    sample.firstMonth = QDate(2024, 5, 1);
+    sample.accountingCases = true;
+    return sample;
+}
+
+QVector<Employee> staffOf(Fixture &f)
+{
+    QVector<Employee> staff;
+    db::Transaction tr(f.office->tdb.connection(), db::TransactionParams::reading());
+    db::Query q(f.office->tdb.connection(), tr,
+                u"select USER_ID, F_NAME||' '||S_NAME||' '||M_NAME, VIP from PERSONNEL where CLI_KIND > 0 order by USER_ID"_qs);
+    q.exec();
+    while (q.next())
+        staff.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString() == u"1"_qs});
+    return staff;
+}
+
 } // namespace
 
 class TstTimeaccDb : public QObject
@@ -125,6 +147,7 @@ private Q_SLOTS:
     void datasetsPrepare();
     void parity();
     void parityOfHardDays();
+    void spreadRead();
 };
 
 // A day through the procedures: events of two cards (the card replaced at noon), a double
@@ -275,23 +298,11 @@ void TstTimeaccDb::datasetsPrepare()
 // the same figures for every employee-day.
 void TstTimeaccDb::parity()
 {
-    db::SampleOptions sample;
-    sample.employees = 14;
-    sample.months = 1;
-    sample.firstMonth = QDate(2024, 5, 1);
-    sample.accountingCases = true;
+    const db::SampleOptions sample = sampleMonth();
     Fixture f(sample);
     QVERIFY(f.tab->monthPathAllowed());
 
-    QVector<Employee> staff;
-    {
-        db::Transaction tr(f.office->tdb.connection(), db::TransactionParams::reading());
-        db::Query q(f.office->tdb.connection(), tr,
-                    u"select USER_ID, F_NAME||' '||S_NAME||' '||M_NAME, VIP from PERSONNEL where CLI_KIND > 0 order by USER_ID"_qs);
-        q.exec();
-        while (q.next())
-            staff.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString() == u"1"_qs});
-    }
+    const QVector<Employee> staff = staffOf(f);
     QCOMPARE(staff.size(), 14);
 
     ErrorSink monthSink, daySink;
@@ -486,3 +497,67 @@ void TstTimeaccDb::parityOfHardDays()
 
 QTEST_MAIN(TstTimeaccDb)
 #include "tst_timeacc_db.moc"
+
+// A large run reads the day rows and half of the events through two reader connections and
+// analyses in several threads: the same data, and the same outcomes and errors in the same order
+// as on one connection in one thread. An event at the very middle of the event window, read by
+// both halves, comes once. Through a transaction that may write nothing is read beside it.
+void TstTimeaccDb::spreadRead()
+{
+    const db::SampleOptions sample = sampleMonth();
+    Fixture f(sample);
+    const QVector<Employee> staff = staffOf(f);
+    db::Connection &conn = f.office->dm->pFIBdbUrv;
+    db::Transaction &tr = f.office->dm->pFIBTrUrvSel;
+
+    const MonthData first = loadMonth(conn, tr, staff, sample.firstMonth);
+    const int card = first.cards.value(staff[0].userId).front().cliN;
+    addEvent(f, 990001, card, 7, (first.w1 + first.w2) / 2);
+    // Two employees in different threads' shares without a card: an error line for each of
+    // their days, in the order of the staff.
+    f.exec(u"delete from HIST_PCARD where USER_ID in (:pA, :pB)"_qs, {{u"pA"_qs, staff[2].userId}, {u"pB"_qs, staff[11].userId}});
+
+    const MonthData one = loadMonth(conn, tr, staff, sample.firstMonth);
+    MonthReaders readers(1);
+    const MonthData spread = loadMonth(conn, tr, staff, sample.firstMonth, &readers);
+    QCOMPARE(spread.statements, one.statements + 1);   // the events in two halves
+    QCOMPARE(spread.schedule.size(), one.schedule.size());
+    for (auto it = one.schedule.cbegin(); it != one.schedule.cend(); ++it) {
+        const QVector<MonthData::DayRow> &got = spread.schedule.value(it.key());
+        QCOMPARE(got.size(), it->size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            QVERIFY(got[i].code == (*it)[i].code && got[i].dat == (*it)[i].dat && got[i].row.timeI == (*it)[i].row.timeI);
+    }
+    QCOMPARE(spread.events.keys().size(), one.events.keys().size());
+    for (auto it = one.events.cbegin(); it != one.events.cend(); ++it) {
+        QVector<int> a, b;
+        for (const LogEvent &e : *it)
+            a.append(e.n);
+        for (const LogEvent &e : spread.events.value(it.key()))
+            b.append(e.n);
+        QCOMPARE(b, a);
+    }
+    int middle = 0;
+    for (const LogEvent &e : spread.events.value(card))
+        middle += e.n == 990001;
+    QCOMPARE(middle, 1);
+
+    ErrorSink oneSink, threadSink;
+    const QVector<DayOutcome> a = analyseMonthData(one, staff, TDTab::settings(), oneSink, {}, 1);
+    const QVector<DayOutcome> b = analyseMonthData(spread, staff, TDTab::settings(), threadSink, {}, 3);
+    QCOMPARE(b.size(), a.size());
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        QCOMPARE(b[i].userId, a[i].userId);
+        QCOMPARE(b[i].date, a[i].date);
+        QCOMPARE(b[i].status, a[i].status);
+        QCOMPARE(figures(b[i].result), figures(a[i].result));
+    }
+    QVERIFY(!oneSink.isEmpty());
+    QCOMPARE(threadSink.lines(), oneSink.lines());
+
+    // A second run through the same readers (they stay attached), and a run through an update
+    // transaction, which reads everything itself.
+    QCOMPARE(loadMonth(conn, tr, staff, sample.firstMonth, &readers).statements, spread.statements);
+    db::Transaction upd(conn, db::TransactionParams::update());
+    QCOMPARE(loadMonth(conn, upd, staff, sample.firstMonth, &readers).statements, one.statements);
+}
