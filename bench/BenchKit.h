@@ -21,10 +21,13 @@ namespace benchkit {
 // long-lived reading transaction that the timesheet data module reads through.
 struct Database
 {
+    // A plain path opens the file with the embedded engine; "host:path" asks that server, with the
+    // password from KORV_DB_PASSWORD as the installer takes it.
     explicit Database(const QString &path)
     {
         db::ConnectParams cp;
         cp.database = path;
+        cp.password = qEnvironmentVariable("KORV_DB_PASSWORD");
         conn.open(cp);
     }
     db::Connection conn;

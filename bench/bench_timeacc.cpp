@@ -14,8 +14,8 @@
 // installer and the sample-data generator (as korv-install --sample --employees N makes it,
 // with the cases of time accounting and forced writes off, which favours the per-day path
 // whose every step commits) on the first run, and reused by later runs. Another database, such
-// as one made by korv-install --sample, is named with --database; the first month with
-// schedules is analysed.
+// as one made by korv-install --sample, is named with --database (a file, or host:path on a
+// server with the password in KORV_DB_PASSWORD); the first month with schedules is analysed.
 
 #include "bench/BenchKit.h"
 #include "timeacc/MonthLoader.h"
@@ -267,10 +267,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_timeacc [--employees N (12 or more)] [--database PATH]\n");
         return 2;
     }
-    if (path.isEmpty())
+    const bool named = !path.isEmpty();
+    if (!named)
         path = QDir::temp().filePath(QStringLiteral("bench-timeacc-%1.fdb").arg(employees));
     try {
-        if (!QFileInfo::exists(path))
+        if (!named && !QFileInfo::exists(path))
             makeDatabase(path, employees);
 
         benchkit::Database dm(path);
