@@ -214,4 +214,27 @@ DateData loadDate(db::Connection &conn, db::Transaction &tr, const QVector<int> 
     return data;
 }
 
+DateRun loadDateRun(db::Connection &conn, db::Transaction &tr, const QList<int> &codes, const QDate &date,
+                    const timeacc::StaffOrder &order)
+{
+    DateRun out;
+    out.staff = timeacc::loadDepartmentStaff(conn, tr, codes, date, date, order);
+    QVector<int> users;
+    for (const auto &list : std::as_const(out.staff)) {
+        for (const timeacc::StaffMember &m : list)
+            users.append(m.userId);
+    }
+    out.data = loadDate(conn, tr, users, date);
+    return out;
+}
+
+DateRun loadDateRun(db::Connection &conn, db::Transaction &tr, const QList<timeacc::Department> &deps,
+                    const QDate &date, const timeacc::StaffOrder &order)
+{
+    QList<int> codes;
+    for (const timeacc::Department &d : deps)
+        codes.append(d.code);
+    return loadDateRun(conn, tr, codes, date, order);
+}
+
 } // namespace reports

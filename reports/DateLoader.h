@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/DayFacts.h"
+#include "timeacc/ReportRun.h"
 
 #include <QDate>
 #include <QHash>
@@ -30,5 +31,19 @@ struct DateData
 
 // Throws db::Error for a failure outside the events.
 DateData loadDate(db::Connection &conn, db::Transaction &tr, const QVector<int> &users, const QDate &date);
+
+// What a one-date report reads before it judges anyone: the staff of the departments on the
+// date, by department code in `order`, and the date's data of all of them (loadDate).
+struct DateRun
+{
+    QHash<int, QVector<timeacc::StaffMember>> staff;
+    DateData data;
+};
+
+// Throws db::Error.
+DateRun loadDateRun(db::Connection &conn, db::Transaction &tr, const QList<int> &codes, const QDate &date,
+                    const timeacc::StaffOrder &order);
+DateRun loadDateRun(db::Connection &conn, db::Transaction &tr, const QList<timeacc::Department> &deps,
+                    const QDate &date, const timeacc::StaffOrder &order);
 
 } // namespace reports

@@ -3,6 +3,7 @@
 #include "reports/DateLoader.h"
 #include "reports/DepChoice.h"
 #include "reports/DisturbBook.h"
+#include "reports/ReportForm.h"
 
 #include "common/Clock.h"
 #include "timeacc/TFReportParts.h"
@@ -62,10 +63,7 @@ TFDisturb::TFDisturb(QWidget *parent)
     setObjectName(QStringLiteral("FDisturb"));
     setWindowTitle(QStringLiteral("Списки нарушителей трудовой дисциплины"));
     auto *label1 = new QLabel(QStringLiteral("Укажите рассчетную дату:"), this);
-    DEDat = new QDateEdit(common::now().date().addDays(-1), this);
-    DEDat->setObjectName(QStringLiteral("DEDat"));
-    DEDat->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DEDat->setCalendarPopup(true);
+    DEDat = dateEdit(this, QStringLiteral("DEDat"), common::now().date().addDays(-1));
     Dep = new DepChoice(QStringLiteral("TFDisturb"), this);
     QGroupBox *late = minutesGroup(this, QStringLiteral("Учитывать опоздание"), QStringLiteral("больше чем на"),
                                    QStringLiteral("мин."), QStringLiteral("больше допустимого по графику"), &RGLate, &CEPIn,
@@ -75,36 +73,26 @@ TFDisturb::TFDisturb(QWidget *parent)
                                     QStringLiteral("мин."), QStringLiteral("раньше допустимого по графику"), &RGGoHome,
                                     &CEROut, QStringLiteral("RGGoHome"));
     CEROut->setObjectName(QStringLiteral("CEROut"));
-    BBNext = new QPushButton(QStringLiteral("Создать"), this);
-    BBNext->setObjectName(QStringLiteral("BBNext"));
-    BBNext->setAutoDefault(false);
-    BBClose = new QPushButton(QStringLiteral("Выход"), this);
-    BBClose->setObjectName(QStringLiteral("BBClose"));
-    BBClose->setAutoDefault(false);
-    LL = timeacc::statusLabel(this);
-    PBar = timeacc::progressBar(this);
+    const FormFoot foot = makeFoot(this, QStringLiteral("BBNext"), QStringLiteral("BBClose"));
+    BBNext = foot.run;
+    BBClose = foot.close;
+    LL = foot.status;
+    PBar = foot.bar;
 
     auto *dateRow = new QHBoxLayout;
     dateRow->addWidget(label1);
     dateRow->addWidget(DEDat);
     dateRow->addStretch(1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BBNext);
-    buttons->addWidget(BBClose);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(dateRow);
     lay->addWidget(Dep);
     lay->addWidget(late);
     lay->addWidget(early);
-    lay->addLayout(buttons);
-    lay->addWidget(LL);
-    lay->addWidget(PBar);
+    placeFoot(lay, foot);
 
     connect(CEPIn, &QSpinBox::valueChanged, this, [this] { RGLate->button(0)->setChecked(true); });
     connect(CEROut, &QSpinBox::valueChanged, this, [this] { RGGoHome->button(0)->setChecked(true); });
     connect(BBNext, &QPushButton::clicked, this, &TFDisturb::BBNextClick);
-    connect(BBClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFDisturb::~TFDisturb() = default;
@@ -150,23 +138,13 @@ void TFDisturb::BBNextClick()
             core::showInformation(QStringLiteral("Нет подразделений для отчета!"), this);
             return;
         }
-        db::Connection &conn = MainDM->pFIBdbUrv;
-        db::Transaction &tr = MainDM->pFIBTrUrvSel;
         run.status(QStringLiteral("Чтение данных ..."));
-        QList<int> codes;
-        for (const timeacc::Department &d : deps)
-            codes.append(d.code);
-        const auto staff = timeacc::loadDepartmentStaff(conn, tr, codes, dr, dr, staffOrder());
-        QVector<int> users;
-        for (const auto &list : staff) {
-            for (const timeacc::StaffMember &m : list)
-                users.append(m.userId);
-        }
-        const DateData data = loadDate(conn, tr, users, dr);
+        const DateRun read = loadDateRun(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, deps, dr, staffOrder());
+        const DateData &data = read.data;
         discipline::Lists lists;
         for (const timeacc::Department &d : deps) {
             run.status(d.name);
-            const QVector<timeacc::StaffMember> people = staff.value(d.code);
+            const QVector<timeacc::StaffMember> people = read.staff.value(d.code);
             for (int i = 0; i < int(people.size()); ++i) {
                 const timeacc::StaffMember &m = people[i];
                 const Person who{d.name, m.tabn, m.fio, data.jobNames.value(m.professionId), m.vip};

@@ -4,6 +4,7 @@
 #include "reports/DepChoice.h"
 #include "reports/Presence.h"
 #include "reports/PresentBook.h"
+#include "reports/ReportForm.h"
 
 #include "common/Clock.h"
 #include "timeacc/TFReportParts.h"
@@ -30,24 +31,18 @@ TFPresent::TFPresent(QWidget *parent)
     setObjectName(QStringLiteral("FPresent"));
     setWindowTitle(QStringLiteral("Наличие сотрудников на рабочих местах"));
     const QDateTime now = common::now();
-    DE1 = new QDateEdit(now.date(), this);
-    DE1->setObjectName(QStringLiteral("DE1"));
-    DE1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DE1->setCalendarPopup(true);
+    DE1 = dateEdit(this, QStringLiteral("DE1"), now.date());
     MEn = new QLineEdit(this);
     MEn->setObjectName(QStringLiteral("MEn"));
     MEn->setInputMask(QStringLiteral("99:99"));
     MEn->setText(now.time().toString(QStringLiteral("hh:mm")));
     MEn->setMaximumWidth(60);
     Dep = new DepChoice(QStringLiteral("TFPresent"), this);
-    BBCreate = new QPushButton(QStringLiteral("Создать"), this);
-    BBCreate->setObjectName(QStringLiteral("BBCreate"));
-    BBCreate->setAutoDefault(false);
-    BBClose = new QPushButton(QStringLiteral("Выход"), this);
-    BBClose->setObjectName(QStringLiteral("BBClose"));
-    BBClose->setAutoDefault(false);
-    LL = timeacc::statusLabel(this);
-    PBar = timeacc::progressBar(this);
+    const FormFoot foot = makeFoot(this, QStringLiteral("BBCreate"), QStringLiteral("BBClose"));
+    BBCreate = foot.run;
+    BBClose = foot.close;
+    LL = foot.status;
+    PBar = foot.bar;
 
     auto *moment = new QHBoxLayout;
     moment->addWidget(new QLabel(QStringLiteral("Дата:"), this));
@@ -55,19 +50,12 @@ TFPresent::TFPresent(QWidget *parent)
     moment->addWidget(new QLabel(QStringLiteral("Время:"), this));
     moment->addWidget(MEn);
     moment->addStretch(1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BBCreate);
-    buttons->addWidget(BBClose);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(moment);
     lay->addWidget(Dep);
-    lay->addLayout(buttons);
-    lay->addWidget(LL);
-    lay->addWidget(PBar);
+    placeFoot(lay, foot);
 
     connect(BBCreate, &QPushButton::clicked, this, &TFPresent::BBCreateClick);
-    connect(BBClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFPresent::~TFPresent() = default;
@@ -111,25 +99,15 @@ void TFPresent::BBCreateClick()
             core::showInformation(QStringLiteral("Нет подразделений для отчета!"), this);
             return;
         }
-        db::Connection &conn = MainDM->pFIBdbUrv;
-        db::Transaction &tr = MainDM->pFIBTrUrvSel;
-        QList<int> codes;
-        for (const timeacc::Department &dep : deps)
-            codes.append(dep.code);
-        const auto staff = timeacc::loadDepartmentStaff(conn, tr, codes, d, d, staffOrder());
-        QVector<int> users;
-        for (const auto &list : staff) {
-            for (const timeacc::StaffMember &m : list)
-                users.append(m.userId);
-        }
-        const DateData data = loadDate(conn, tr, users, d);
+        const DateRun read = loadDateRun(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, deps, d, staffOrder());
+        const DateData &data = read.data;
         QStringList errors;
         QVector<present::Department> rows;
         for (int k = 0; k < int(deps.size()); ++k) {
             const timeacc::Department &dep = deps[k];
             run.status(dep.name);
             run.progress(k, int(deps.size()));
-            const QVector<timeacc::StaffMember> people = staff.value(dep.code);
+            const QVector<timeacc::StaffMember> people = read.staff.value(dep.code);
             present::Department row;
             row.name = dep.name;
             row.counts.staff = int(people.size());

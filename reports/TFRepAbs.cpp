@@ -3,6 +3,7 @@
 #include "reports/Absentees.h"
 #include "reports/DateLoader.h"
 #include "reports/DepChoice.h"
+#include "reports/ReportForm.h"
 
 #include "common/Clock.h"
 #include "timeacc/TFReportParts.h"
@@ -35,10 +36,7 @@ TFRepAbs::TFRepAbs(QWidget *parent)
 {
     setObjectName(QStringLiteral("FRepAbs"));
     setWindowTitle(QStringLiteral("Суточный рапорт об отсутствующих"));
-    DEDat = new QDateEdit(common::now().date().addDays(-1), this);
-    DEDat->setObjectName(QStringLiteral("DEDat"));
-    DEDat->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DEDat->setCalendarPopup(true);
+    DEDat = dateEdit(this, QStringLiteral("DEDat"), common::now().date().addDays(-1));
     Dep = new DepChoice(QStringLiteral("TFRepAbs"), this);
     Dep->RBAll->setChecked(true);
     Dep->setDepartment(-1);
@@ -47,14 +45,11 @@ TFRepAbs::TFRepAbs(QWidget *parent)
     CElev->setRange(0, 99);
     Dep->ChIn->setChecked(!GIniFile || GIniFile->readBool(kIni, QStringLiteral("ChIn"), true));
     CElev->setValue(GIniFile ? GIniFile->readInteger(kIni, QStringLiteral("CElev"), 0) : 0);
-    BBNext = new QPushButton(QStringLiteral("Создать"), this);
-    BBNext->setObjectName(QStringLiteral("BBNext"));
-    BBNext->setAutoDefault(false);
-    BBClose = new QPushButton(QStringLiteral("Выход"), this);
-    BBClose->setObjectName(QStringLiteral("BBClose"));
-    BBClose->setAutoDefault(false);
-    LL = timeacc::statusLabel(this);
-    PBar = timeacc::progressBar(this);
+    const FormFoot foot = makeFoot(this, QStringLiteral("BBNext"), QStringLiteral("BBClose"));
+    BBNext = foot.run;
+    BBClose = foot.close;
+    LL = foot.status;
+    PBar = foot.bar;
 
     auto *dateRow = new QHBoxLayout;
     dateRow->addWidget(new QLabel(QStringLiteral("Укажите рассчетную дату:"), this));
@@ -65,20 +60,13 @@ TFRepAbs::TFRepAbs(QWidget *parent)
     levels->addWidget(CElev);
     levels->addWidget(new QLabel(QStringLiteral("уровня вложенности"), this));
     levels->addStretch(1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BBNext);
-    buttons->addWidget(BBClose);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(dateRow);
     lay->addWidget(Dep);
     lay->addLayout(levels);
-    lay->addLayout(buttons);
-    lay->addWidget(LL);
-    lay->addWidget(PBar);
+    placeFoot(lay, foot);
 
     connect(BBNext, &QPushButton::clicked, this, &TFRepAbs::BBNextClick);
-    connect(BBClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFRepAbs::~TFRepAbs()
@@ -137,18 +125,13 @@ void TFRepAbs::BBNextClick()
         for (const TreeDepartment &d : tree)
             codes.append(d.dep.code);
         run.status(QStringLiteral("Чтение данных ..."));
-        const auto staff = timeacc::loadDepartmentStaff(conn, tr, codes, dr, dr, staffOrder());
-        QVector<int> users;
-        for (const auto &list : staff) {
-            for (const timeacc::StaffMember &m : list)
-                users.append(m.userId);
-        }
-        const DateData data = loadDate(conn, tr, users, dr);
+        const DateRun read = loadDateRun(conn, tr, codes, dr, staffOrder());
+        const DateData &data = read.data;
         QVector<absentees::Node> nodes;
         for (int i = 0; i < int(tree.size()); ++i) {
             run.status(tree[i].dep.name + QStringLiteral(" ..."));
             run.progress(i, int(tree.size()));
-            const QVector<timeacc::StaffMember> people = staff.value(tree[i].dep.code);
+            const QVector<timeacc::StaffMember> people = read.staff.value(tree[i].dep.code);
             absentees::Node n;
             n.level = tree[i].level;
             n.hasChildren = tree[i].hasChildren;

@@ -1,6 +1,7 @@
 #include "reports/TFSumZvit.h"
 
 #include "reports/DepChoice.h"
+#include "reports/ReportForm.h"
 #include "reports/SumZvit.h"
 
 #include "common/Clock.h"
@@ -34,15 +35,8 @@ TFSumZvit::TFSumZvit(QWidget *parent)
     setWindowTitle(QStringLiteral("Итоговый отчет по нарушителям"));
     setMinimumSize(488, 289);
     const QDate yesterday = common::now().date().addDays(-1);
-    auto dateEdit = [this, &yesterday](const char *name) {
-        auto *e = new QDateEdit(yesterday, this);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        e->setCalendarPopup(true);
-        return e;
-    };
-    DE1 = dateEdit("DE1");
-    DE2 = dateEdit("DE2");
+    DE1 = dateEdit(this, QStringLiteral("DE1"), yesterday);
+    DE2 = dateEdit(this, QStringLiteral("DE2"), yesterday);
     auto *period = new QGroupBox(QStringLiteral("Укажите отчетный период:"), this);
     period->setObjectName(QStringLiteral("GroupBox1"));
     auto *pl = new QHBoxLayout(period);
@@ -53,30 +47,20 @@ TFSumZvit::TFSumZvit(QWidget *parent)
     pl->addStretch(1);
     // The department choice reads "Отдел" and "Вложенные" of the window's section.
     Dep = new DepChoice(kSection, this);
-    BBCreate = new QPushButton(QStringLiteral("Создать"), this);
-    BBCreate->setObjectName(QStringLiteral("BBCreate"));
-    BBCreate->setAutoDefault(false);
-    BitBtn2 = new QPushButton(QStringLiteral("Выход"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setAutoDefault(false);
-    LL = timeacc::statusLabel(this);
-    PBar = timeacc::progressBar(this);
+    const FormFoot foot = makeFoot(this, QStringLiteral("BBCreate"), QStringLiteral("BitBtn2"));
+    BBCreate = foot.run;
+    BitBtn2 = foot.close;
+    LL = foot.status;
+    PBar = foot.bar;
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BBCreate);
-    buttons->addWidget(BitBtn2);
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(period);
     lay->addWidget(Dep);
-    lay->addLayout(buttons);
-    lay->addWidget(LL);
-    lay->addWidget(PBar);
+    placeFoot(lay, foot);
 
     connect(DE1, &QDateEdit::editingFinished, this, &TFSumZvit::DE1Exit);
     connect(DE2, &QDateEdit::editingFinished, this, &TFSumZvit::DE2Exit);
     connect(BBCreate, &QPushButton::clicked, this, &TFSumZvit::BBCreateClick);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     core::restorePlacement(this, GIniFile, kSection);
 }
 
