@@ -32,7 +32,6 @@ namespace {
 const char *const Months[] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
                               "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
 
-using timeacc::chosen;
 using timeacc::lookupCombo;
 
 } // namespace
@@ -118,17 +117,9 @@ TFTabInOut::TFTabInOut(QWidget *parent) : QDialog(parent)
     }
 
     // The last choice (shared with the timesheet), or this month.
-    const QDate today = QDate::currentDate();
-    const int month = GIniFile ? GIniFile->readInteger(core::ini::TimesheetMonth.section(), core::ini::TimesheetMonth.key(), -1) : -1;
-    const int year = GIniFile ? GIniFile->readInteger(core::ini::TimesheetYear.section(), core::ini::TimesheetYear.key(), today.year())
-                              : today.year();
-    ComboMes->setCurrentIndex(month >= 0 && month <= 11 ? month : today.month() - 1);
-    SEGod->setValue(year >= 2000 && year <= 3000 ? year : today.year());
-    if (GIniFile) {
-        const int dep = GIniFile->readInteger(core::ini::TimesheetDepartment.section(), core::ini::TimesheetDepartment.key(), 0);
-        ComboDep->setCurrentIndex(ComboDep->findData(dep));
+    timeacc::restoreMonthChoice(ComboMes, SEGod, ComboDep);
+    if (GIniFile)
         ChBrig->setChecked(GIniFile->readBool(core::ini::InOutGroupByBrigade.section(), core::ini::InOutGroupByBrigade.key(), false));
-    }
 
     connect(ComboDep, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboDep); });
     connect(ComboMes, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboDep); });
@@ -136,7 +127,7 @@ TFTabInOut::TFTabInOut(QWidget *parent) : QDialog(parent)
     connect(ComboBrig, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboBrig); });
     connect(RBAll, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            timeacc::clearScopes({{ComboDep, RBDep}, {ComboSt, RBSotr}, {ComboBrig, RBBrig}});
+            timeacc::clearScopes(scopes());
     });
     connect(SBStr, &QPushButton::clicked, this, &TFTabInOut::SBFindClick);
     connect(BBNext, &QPushButton::clicked, this, [this] { BBNextClick(); });
@@ -145,9 +136,14 @@ TFTabInOut::TFTabInOut(QWidget *parent) : QDialog(parent)
 
 TFTabInOut::~TFTabInOut() = default;
 
+QList<timeacc::ScopeList> TFTabInOut::scopes() const
+{
+    return timeacc::timesheetScopes(ComboDep, RBDep, ComboSt, RBSotr, ComboBrig, RBBrig);
+}
+
 void TFTabInOut::comboChanged(QComboBox *self)
 {
-    timeacc::scopeChosen(self, {{ComboDep, RBDep}, {ComboSt, RBSotr}, {ComboBrig, RBBrig}});
+    timeacc::scopeChosen(self, scopes());
 }
 
 void TFTabInOut::SBFindClick()
@@ -183,12 +179,8 @@ QString TFTabInOut::BBNextClick()
     };
     if (ComboMes->currentIndex() < 0)
         return refuse(QStringLiteral("Выберите месяц!"));
-    if (RBDep->isChecked() && !chosen(ComboDep))
-        return refuse(QStringLiteral("Выберите подразделение!"));
-    if (RBSotr->isChecked() && !chosen(ComboSt))
-        return refuse(QStringLiteral("Выберите сотрудника!"));
-    if (RBBrig->isChecked() && !chosen(ComboBrig))
-        return refuse(QStringLiteral("Выберите бригаду!"));
+    if (const QString missing = timeacc::scopeRefusal(scopes()); !missing.isEmpty())
+        return refuse(missing);
     if (!RBDep->isChecked() && !RBSotr->isChecked() && !RBBrig->isChecked() && !RBAll->isChecked())
         return refuse(QStringLiteral("Выберите подразделение!"));
 
@@ -212,14 +204,9 @@ QString TFTabInOut::BBNextClick()
         req.withDescendants = ChIn->isChecked();
     }
     req.groupByBrigade = ChBrig->isChecked();
-    if (GIniFile) {
-        GIniFile->writeInteger(core::ini::TimesheetMonth.section(), core::ini::TimesheetMonth.key(), ComboMes->currentIndex());
-        GIniFile->writeInteger(core::ini::TimesheetYear.section(), core::ini::TimesheetYear.key(), SEGod->value());
-        if (chosen(ComboDep))
-            GIniFile->writeInteger(core::ini::TimesheetDepartment.section(), core::ini::TimesheetDepartment.key(),
-                                   ComboDep->currentData().toInt());
+    timeacc::rememberMonthChoice(ComboMes, SEGod, ComboDep);
+    if (GIniFile)
         GIniFile->writeBool(core::ini::InOutGroupByBrigade.section(), core::ini::InOutGroupByBrigade.key(), ChBrig->isChecked());
-    }
     req.sortSetting = GIniFile ? GIniFile->readString(core::ini::ReportsSort.section(), core::ini::ReportsSort.key(), QStringLiteral("FIO"))
                                : QStringLiteral("FIO");
     req.russian = GRusLang;

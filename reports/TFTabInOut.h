@@ -11,6 +11,10 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
+namespace timeacc {
+struct ScopeList;
+}
+
 // "Отчет "табель приход-уход"": the month's first entries, last exits and hours of an employee,
 // a brigade, a department (with the departments below it, grouped by brigade if asked) or all
 // the operator's departments, judged against the work schedules or from the raw pass events;
@@ -42,5 +46,7 @@ protected:
     void reject() override;
 
 private:
+    // The department, employee and brigade scopes (timeacc::timesheetScopes).
+    QList<timeacc::ScopeList> scopes() const;
     void comboChanged(QComboBox *self);
 };

@@ -2,7 +2,9 @@
 
 #include "timeacc/ReportRun.h"
 
+#include "common/IniFile.h"
 #include "core/Globals.h"
+#include "core/IniKeys.h"
 #include "core/TFFindDep.h"
 #include "core/TMainDM.h"
 #include "db/DataSet.h"
@@ -12,6 +14,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 
 namespace timeacc {
 
@@ -102,6 +105,50 @@ void pickDepartment(QWidget *parent, QComboBox *departments)
         if (i >= 0)
             departments->setCurrentIndex(i);
     }
+}
+
+QString scopeRefusal(const QList<ScopeList> &scopes)
+{
+    for (const ScopeList &s : scopes) {
+        if (s.button && s.button->isChecked() && !chosen(s.combo))
+            return s.missing;
+    }
+    return QString();
+}
+
+QList<ScopeList> timesheetScopes(QComboBox *departments, QRadioButton *departmentButton, QComboBox *employees,
+                                 QRadioButton *employeeButton, QComboBox *brigades, QRadioButton *brigadeButton)
+{
+    return {{departments, departmentButton, QStringLiteral("Выберите подразделение!")},
+            {employees, employeeButton, QStringLiteral("Выберите сотрудника!")},
+            {brigades, brigadeButton, QStringLiteral("Выберите бригаду!")}};
+}
+
+void restoreMonthChoice(QComboBox *months, QSpinBox *year, QComboBox *departments)
+{
+    using core::ini::TimesheetDepartment;
+    using core::ini::TimesheetMonth;
+    using core::ini::TimesheetYear;
+    const QDate today = QDate::currentDate();
+    const int m = GIniFile ? GIniFile->readInteger(TimesheetMonth.section(), TimesheetMonth.key(), -1) : -1;
+    const int y = GIniFile ? GIniFile->readInteger(TimesheetYear.section(), TimesheetYear.key(), 0) : 0;
+    months->setCurrentIndex(m >= 0 && m <= 11 ? m : today.month() - 1);
+    year->setValue(y >= year->minimum() && y <= year->maximum() ? y : today.year());
+    if (GIniFile)
+        departments->setCurrentIndex(departments->findData(GIniFile->readInteger(TimesheetDepartment.section(), TimesheetDepartment.key(), 0)));
+}
+
+void rememberMonthChoice(const QComboBox *months, const QSpinBox *year, const QComboBox *departments)
+{
+    using core::ini::TimesheetDepartment;
+    using core::ini::TimesheetMonth;
+    using core::ini::TimesheetYear;
+    if (!GIniFile)
+        return;
+    GIniFile->writeInteger(TimesheetMonth.section(), TimesheetMonth.key(), months->currentIndex());
+    GIniFile->writeInteger(TimesheetYear.section(), TimesheetYear.key(), year->value());
+    if (chosen(departments))
+        GIniFile->writeInteger(TimesheetDepartment.section(), TimesheetDepartment.key(), departments->currentData().toInt());
 }
 
 QLabel *statusLabel(QWidget *form, const QString &name, bool emphasised)

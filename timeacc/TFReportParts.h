@@ -8,6 +8,7 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
+class QSpinBox;
 class QWidget;
 
 // Parts that the timesheet and report windows share: the lists of the operator's departments,
@@ -37,10 +38,24 @@ struct ScopeList
 {
     QComboBox *combo = nullptr;
     QRadioButton *button = nullptr;
+    QString missing = {};   // the refusal when the button is checked and the list shows no row
 };
 void scopeChosen(QComboBox *self, const QList<ScopeList> &scopes);
 // Empties the lists without telling their scope rules.
 void clearScopes(const QList<ScopeList> &scopes);
+// The first scope whose button is checked while its list shows no row: its refusal; "" when none.
+QString scopeRefusal(const QList<ScopeList> &scopes);
+// The department, employee and brigade scopes of the timesheet windows, with their refusals
+// ("Выберите подразделение!", "Выберите сотрудника!", "Выберите бригаду!").
+QList<ScopeList> timesheetScopes(QComboBox *departments, QRadioButton *departmentButton, QComboBox *employees,
+                                 QRadioButton *employeeButton, QComboBox *brigades, QRadioButton *brigadeButton);
+
+// The month, year and department last chosen in the timesheet windows (settings [Табель]
+// "Месяц", "Год", "Отдел"): read into the month list, the year field and the department list
+// (a month or year never saved or outside the field's range: this month), and written back
+// when a run starts (the department only when the list shows one).
+void restoreMonthChoice(QComboBox *months, QSpinBox *year, QComboBox *departments);
+void rememberMonthChoice(const QComboBox *months, const QSpinBox *year, const QComboBox *departments);
 
 // The department picker; the picked department becomes the list's row when the list holds it.
 void pickDepartment(QWidget *parent, QComboBox *departments);

@@ -146,15 +146,7 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
     setType(1);
 
     // The last choice, or this month.
-    const QDate today = QDate::currentDate();
-    const int month = GIniFile ? GIniFile->readInteger(core::ini::TimesheetMonth.section(), core::ini::TimesheetMonth.key(), -1) : -1;
-    const int year = GIniFile ? GIniFile->readInteger(core::ini::TimesheetYear.section(), core::ini::TimesheetYear.key(), 0) : 0;
-    ComboMes->setCurrentIndex(month >= 0 && month <= 11 ? month : today.month() - 1);
-    CEPer->setValue(year >= 1980 && year <= 3000 ? year : today.year());
-    if (GIniFile) {
-        const int dep = GIniFile->readInteger(core::ini::TimesheetDepartment.section(), core::ini::TimesheetDepartment.key(), 0);
-        ComboDep->setCurrentIndex(ComboDep->findData(dep));
-    }
+    timeacc::restoreMonthChoice(ComboMes, CEPer, ComboDep);
     ChNum->setChecked(yes(core::ini::ReportsShowTabN));
     ChPrBrig->setChecked(yes(core::ini::ReportsShowBrigade));
     ChSmen->setChecked(yes(core::ini::ReportsShowShift));
@@ -165,7 +157,7 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
     connect(ComboBrig, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboBrig); });
     connect(RBAll, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            timeacc::clearScopes({{ComboDep, RBDep}, {ComboSt, RBSotr}, {ComboBrig, RBBrig}});
+            timeacc::clearScopes(scopes());
     });
     connect(SBStr, &QPushButton::clicked, this, &TFTabForm::BBStrClick);
     connect(BBNext, &QPushButton::clicked, this, [this] { BBNextClick(); });
@@ -190,9 +182,14 @@ void TFTabForm::ComboTabChange()
     ChBrig->setText(code == 1 ? QStringLiteral("Побригадно на отдельных листах") : QStringLiteral("С сортировкой по бригадам"));
 }
 
+QList<timeacc::ScopeList> TFTabForm::scopes() const
+{
+    return timeacc::timesheetScopes(ComboDep, RBDep, ComboSt, RBSotr, ComboBrig, RBBrig);
+}
+
 void TFTabForm::comboChanged(QComboBox *self)
 {
-    timeacc::scopeChosen(self, {{ComboDep, RBDep}, {ComboSt, RBSotr}, {ComboBrig, RBBrig}});
+    timeacc::scopeChosen(self, scopes());
 }
 
 void TFTabForm::BBStrClick()
@@ -223,12 +220,8 @@ QString TFTabForm::BBNextClick()
     };
     if (ComboMes->currentIndex() < 0)
         return refuse(QStringLiteral("Выберите месяц!"));
-    if (RBDep->isChecked() && ComboDep->currentIndex() < 0)
-        return refuse(QStringLiteral("Выберите подразделение!"));
-    if (RBSotr->isChecked() && (ComboSt->currentIndex() < 0 || ComboSt->currentText() != ComboSt->itemText(ComboSt->currentIndex())))
-        return refuse(QStringLiteral("Выберите сотрудника!"));
-    if (RBBrig->isChecked() && ComboBrig->currentIndex() < 0)
-        return refuse(QStringLiteral("Выберите бригаду!"));
+    if (const QString missing = timeacc::scopeRefusal(scopes()); !missing.isEmpty())
+        return refuse(missing);
     const int ti = ComboTab->currentIndex();
     if (ti < 0 || ti >= m_types.size())
         return refuse(QStringLiteral("Укажите тип табеля."));
@@ -243,13 +236,7 @@ QString TFTabForm::BBNextClick()
         return refuse(core::withReason(settingsMissing, e));
     }
     const QDate month(CEPer->value(), ComboMes->currentIndex() + 1, 1);
-    if (GIniFile) {
-        GIniFile->writeInteger(core::ini::TimesheetMonth.section(), core::ini::TimesheetMonth.key(), ComboMes->currentIndex());
-        GIniFile->writeInteger(core::ini::TimesheetYear.section(), core::ini::TimesheetYear.key(), CEPer->value());
-        if (ComboDep->currentIndex() >= 0)
-            GIniFile->writeInteger(core::ini::TimesheetDepartment.section(), core::ini::TimesheetDepartment.key(),
-                                   ComboDep->currentData().toInt());
-    }
+    timeacc::rememberMonthChoice(ComboMes, CEPer, ComboDep);
     if (type.code != 1 && type.code != 2 && type.code != 3)
         return refuse(QStringLiteral("Табель этого типа в этой версии программы не формируется."));
 

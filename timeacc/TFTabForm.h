@@ -11,6 +11,10 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
+namespace timeacc {
+struct ScopeList;
+}
+
 // "Табель": the monthly timesheet of an employee, a department (with the departments below it)
 // or all the operator's departments, in the timesheet type chosen; saved as workbooks in the
 // reports folder and opened.
@@ -49,5 +53,7 @@ private:
         QString name, colTabs;
     };
     QList<Type> m_types;
+    // The department, employee and brigade scopes (timeacc::timesheetScopes).
+    QList<timeacc::ScopeList> scopes() const;
     void comboChanged(QComboBox *self);
 };

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
 #include "reports/TFTabInOut.h"
+#include "timeacc/TFTabForm.h"
 #include "core/tests/OfficeFixture.h"
 #include "timeacc/TDTab.h"
 #include "timeacc/TimeMath.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QProcess>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -226,6 +228,42 @@ print(openpyxl.load_workbook(sys.argv[1])['Form'].sheet_state))"_s, {files.first
         QVERIFY(w.RBDep->isChecked());
         QCOMPARE(w.ComboBrig->currentIndex(), -1);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), before);
+    }
+
+    void monthChoiceSharedWithTheTimesheet()
+    {
+        // A stored year is kept where the window's year field can show it, else this year.
+        GIniFile->writeInteger(u"Табель"_s, u"Месяц"_s, 4);
+        GIniFile->writeInteger(u"Табель"_s, u"Год"_s, 1990);
+        GIniFile->writeInteger(u"Табель"_s, u"Отдел"_s, 10);
+        {
+            TFTabInOut w;
+            QCOMPARE(w.ComboMes->currentIndex(), 4);
+            QCOMPARE(w.SEGod->value(), QDate::currentDate().year());
+            QCOMPARE(w.ComboDep->currentData().toInt(), 10);
+        }
+        {
+            TFTabForm w;
+            QCOMPARE(w.ComboMes->currentIndex(), 4);
+            QCOMPARE(w.CEPer->value(), 1990);
+            QCOMPARE(w.ComboDep->currentData().toInt(), 10);
+        }
+        // A run started in the in/out window stores its choice for the timesheet, even when
+        // the template then turns out to be missing.
+        QTemporaryDir noTemplate;
+        GProgDir = noTemplate.path() + u"/"_s;
+        core::MessageScript script;
+        {
+            TFTabInOut w;
+            w.ComboMes->setCurrentIndex(7);
+            w.SEGod->setValue(2031);
+            QCOMPARE(w.BBNextClick(), QString());
+            QCOMPARE(script.texts().size(), 1);
+        }
+        TFTabForm w;
+        QCOMPARE(w.ComboMes->currentIndex(), 7);
+        QCOMPARE(w.CEPer->value(), 2031);
+        QCOMPARE(w.ComboDep->currentData().toInt(), 10);
     }
 };
 
