@@ -32,16 +32,11 @@ const QString kComment = QStringLiteral("COMMENT");
 }
 
 TFAbsent::TFAbsent(QWidget *parent)
-    : QDialog(parent)
+    : DeviationWindow({BrowserKind::Absences, QStringLiteral("FAbsent"), QStringLiteral("Отсутствие по уважительным причинам"), 129,
+                       u'A'},
+                      parent)
     , pTrAbs(MainDM->pFIBdbUrv, db::TransactionParams::update())
 {
-    setObjectName(QStringLiteral("FAbsent"));
-    setWindowTitle(QStringLiteral("Отсутствие по уважительным причинам"));
-    core::setHelpContext(this, 129);
-    m_canEdit = core::rights::operatorMay(u'A');
-
-    Browser = new DeviationBrowser(BrowserKind::Absences, this);
-
     QTypes = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
     QTypes->setSelectSql(QStringLiteral("select CODE, NAIM_D from TIPE_ABS\norder by CODE"));
     QTypes->setReadOnly(true);
@@ -85,29 +80,12 @@ TFAbsent::TFAbsent(QWidget *parent)
     recLay->setContentsMargins(0, 0, 0, 0);
     recLay->addLayout(core::buttonRow({DBNavigator1}, {exitButton}));
     recLay->addWidget(DBGridAb, 1);
-    Browser->setRecordsWidget(records);
 
-    auto *menu = new QMenuBar(this);
-    QMenu *mAct = menu->addMenu(QStringLiteral("Действия "));
-    NAdd = mAct->addAction(QStringLiteral("Добавить исключение"));
-    NDel = mAct->addAction(QStringLiteral("Удалить исключение"));
-    NAdd->setEnabled(m_canEdit);
-    NDel->setEnabled(m_canEdit);
-    Browser->addTreeMenus(menu);
-    QAction *nExit = menu->addAction(QStringLiteral("Выход "));
-
-    auto *lay = new QVBoxLayout(this);
-    lay->setMenuBar(menu);
-    lay->addWidget(Browser, 1);
-    resize(1100, 640);
-    setWindowState(windowState() | Qt::WindowMaximized);
+    QMenuBar *menu = startMenu(QStringLiteral("Добавить исключение"), QStringLiteral("Удалить исключение"));
+    finishFrame(menu, records, exitButton, QAbs, DBGridAb);
 
     connect(NAdd, &QAction::triggered, this, &TFAbsent::NAddClick);
     connect(NDel, &QAction::triggered, this, &TFAbsent::NDelClick);
-    connect(nExit, &QAction::triggered, this, &QDialog::reject);
-    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Browser, &DeviationBrowser::employeeChanged, this, &TFAbsent::readRecords);
-    connect(Browser, &DeviationBrowser::focusRecords, DBGridAb, [this] { DBGridAb->setFocus(); });
 
     try {
         QTypes->open();
@@ -129,11 +107,6 @@ TFAbsent::~TFAbsent()
 {
     QAbs->close();
     QTypes->close();
-}
-
-void TFAbsent::readRecords(int userId)
-{
-    Browser->readRecords(QAbs, userId);
 }
 
 bool TFAbsent::QAbsBeforePost(db::DataSet &ds)
@@ -178,11 +151,4 @@ void TFAbsent::NDelClick()
     if (!m_canEdit || !QAbs->isOpen() || QAbs->isEmpty())
         return;
     DBNavigator1->doDelete();
-}
-
-void TFAbsent::done(int r)
-{
-    if (!gridkit::settlePendingRows(this))
-        return;
-    QDialog::done(r);
 }

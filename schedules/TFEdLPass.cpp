@@ -9,6 +9,7 @@
 #include "db/DataSet.h"
 #include "schedules/DayView.h"
 #include "schedules/Deviations.h"
+#include "schedules/LeavePassRecords.h"
 #include "common/widgets/GridKit.h"
 #include "schedules/WindowBits.h"
 
@@ -61,19 +62,7 @@ TFEdLPass::TFEdLPass(QWidget *parent)
             ds.setField(QStringLiteral("DATEND"), Day->date().startOfDay());
         }
     };
-    QPass->beforePost = [this](db::DataSet &ds) {
-        const QString refusal = schedules::deviations::leavePassRefusal(ds.field(QStringLiteral("DATBEG")).toDateTime(),
-                                                                        ds.field(QStringLiteral("DATEND")).toDateTime());
-        if (!refusal.isEmpty()) {
-            core::showInformation(refusal, this);
-            return false;
-        }
-        for (const auto &[name, len] : {std::pair{QStringLiteral("NDOC"), 10}, std::pair{QStringLiteral("REASON"), 255}}) {
-            const QString v = ds.field(name).toString().trimmed().left(len);
-            ds.setField(name, v.isEmpty() ? QVariant() : QVariant(v));
-        }
-        return true;
-    };
+    QPass->beforePost = [this](db::DataSet &ds) { return schedules::deviations::checkLeavePassRow(ds, this); };
     QPass->afterPost = [this](db::DataSet &) { DBGridL->setFocus(); };
     QPass->beforeDelete = [this](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить запись?"), this); };
 
@@ -82,19 +71,8 @@ TFEdLPass::TFEdLPass(QWidget *parent)
                                 core::DbNavigator::Insert | core::DbNavigator::Delete | core::DbNavigator::Edit
                                     | core::DbNavigator::Post | core::DbNavigator::Cancel,
                                 this);
-    DBGridL = gridkit::makeGrid(this, QPass, {QStringLiteral("NDOC"), QStringLiteral("TYPEPASS"), QStringLiteral("DATBEG"),
-                                                QStringLiteral("DATEND"), QStringLiteral("REASON")},
-                                  false);
+    DBGridL = schedules::deviations::leavePassGrid(this, QPass, false, false);
     DBGridL->setObjectName(QStringLiteral("DBGridL"));
-    DBGridL->setSelectionBehavior(QAbstractItemView::SelectItems);
-    gridkit::setFieldDelegate(DBGridL, QPass, QStringLiteral("NDOC"), new gridkit::TextDelegate(10, DBGridL));
-    gridkit::setFieldDelegate(DBGridL, QPass, QStringLiteral("REASON"), new gridkit::TextDelegate(255, DBGridL));
-    gridkit::setFieldDelegate(DBGridL, QPass, QStringLiteral("TYPEPASS"),
-                                new gridkit::LookupDelegate({{QStringLiteral("0"), QStringLiteral("оплачиваемая")},
-                                                    {QStringLiteral("1"), QStringLiteral("не оплачиваемая")}},
-                                                   DBGridL));
-    gridkit::setFieldDelegate(DBGridL, QPass, QStringLiteral("DATBEG"), new gridkit::DateDelegate(gridkit::DateDelegate::Format::ShortDateTime, DBGridL));
-    gridkit::setFieldDelegate(DBGridL, QPass, QStringLiteral("DATEND"), new gridkit::DateDelegate(gridkit::DateDelegate::Format::ShortDateTime, DBGridL));
     auto *close = core::makeButton(this, QStringLiteral("BBClose"), QStringLiteral("Выход"));
 
     auto *lay = new QVBoxLayout(this);

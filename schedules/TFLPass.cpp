@@ -17,6 +17,7 @@
 #include "schedules/DeviationBrowser.h"
 #include "common/widgets/GridKit.h"
 #include "schedules/LeavePassForm.h"
+#include "schedules/LeavePassRecords.h"
 #include "schedules/PeriodBar.h"
 #include "schedules/TFEdLPass.h"
 #include "schedules/WindowBits.h"
@@ -38,16 +39,10 @@ const QString kSection = QStringLiteral("TFLPass");
 }
 
 TFLPass::TFLPass(QWidget *parent)
-    : QDialog(parent)
+    : DayRecordList({BrowserKind::LeavePasses, QStringLiteral("FLPass"), QStringLiteral("Увольнительные записки"), 130, u'L'},
+                    parent)
     , pTrLPass(MainDM->pFIBdbUrv, db::TransactionParams::update())
 {
-    setObjectName(QStringLiteral("FLPass"));
-    setWindowTitle(QStringLiteral("Увольнительные записки"));
-    core::setHelpContext(this, 130);
-    m_canEdit = core::rights::operatorMay(u'L');
-
-    Browser = new DeviationBrowser(BrowserKind::LeavePasses, this);
-
     QLPass = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
     QLPass->setObjectName(QStringLiteral("QLPass"));
     QLPass->setSelectSql(QStringLiteral("select CODE, USER_ID, NDOC, TYPEPASS, DATBEG, DATEND, REASON from LEAVEPASS\n"
@@ -65,89 +60,33 @@ TFLPass::TFLPass(QWidget *parent)
     QLPass->setDisplayLabel(QStringLiteral("DATBEG"), QStringLiteral("с"));
     QLPass->setDisplayLabel(QStringLiteral("DATEND"), QStringLiteral("по"));
     QLPass->setDisplayLabel(QStringLiteral("REASON"), QStringLiteral("Причина"));
-    QLPass->beforePost = [this](db::DataSet &ds) {
-        const QString refusal = schedules::deviations::leavePassRefusal(ds.field(QStringLiteral("DATBEG")).toDateTime(),
-                                                                        ds.field(QStringLiteral("DATEND")).toDateTime());
-        if (!refusal.isEmpty()) {
-            core::showInformation(refusal, this);
-            return false;
-        }
-        for (const auto &[name, len] : {std::pair{QStringLiteral("NDOC"), 10}, std::pair{QStringLiteral("REASON"), 255}}) {
-            const QString v = ds.field(name).toString().trimmed().left(len);
-            ds.setField(name, v.isEmpty() ? QVariant() : QVariant(v));
-        }
-        return true;
-    };
+    QLPass->beforePost = [this](db::DataSet &ds) { return schedules::deviations::checkLeavePassRow(ds, this); };
     QLPass->beforeDelete = [this](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить запись?"), this); };
 
     auto *records = new QWidget(this);
-    DBNavigator1 = new core::DbNavigator(QLPass, core::DbNavigator::First | core::DbNavigator::Last, records);
-    DBNavigator2 = new core::DbNavigator(QLPass, core::DbNavigator::Delete, records);
-    DBNavigator3 = new core::DbNavigator(QLPass, core::DbNavigator::Post | core::DbNavigator::Cancel, records);
-    DBNavigator2->setReadOnly(!m_canEdit);
-    DBNavigator3->setReadOnly(!m_canEdit);
-    SBInsert = core::makeButton(records, QStringLiteral("SBInsert"), QStringLiteral("Добавить увольнительную"));
-    SBEdit = core::makeButton(records, QStringLiteral("SBEdit"), QStringLiteral("Редактировать увольнительную"));
+    makeCommands(records, QLPass, QStringLiteral("DATBEG"), QStringLiteral("Добавить увольнительную"),
+                 QStringLiteral("Редактировать увольнительную"));
     SBPrint = core::makeButton(records, QStringLiteral("SBPrint"), QStringLiteral("Создать отчет в формате MSExcel"));
-    SBInsert->setEnabled(m_canEdit);
-    SBEdit->setEnabled(m_canEdit);
     auto *exitButton = core::makeButton(records, QStringLiteral("SBExit"), QStringLiteral("Выход"));
-    DBGridEh2 = gridkit::makeGrid(records, QLPass, {QStringLiteral("NDOC"), QStringLiteral("TYPEPASS"), QStringLiteral("DATBEG"),
-                                                      QStringLiteral("DATEND"), QStringLiteral("REASON")},
-                                    !m_canEdit);
+    // Spans are changed in the day dialog alone.
+    DBGridEh2 = schedules::deviations::leavePassGrid(records, QLPass, !m_canEdit, true);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
-    DBGridEh2->setSelectionBehavior(QAbstractItemView::SelectItems);
-    gridkit::setFieldDelegate(DBGridEh2, QLPass, QStringLiteral("NDOC"), new gridkit::TextDelegate(10, DBGridEh2));
-    gridkit::setFieldDelegate(DBGridEh2, QLPass, QStringLiteral("REASON"), new gridkit::TextDelegate(255, DBGridEh2));
-    gridkit::setFieldDelegate(DBGridEh2, QLPass, QStringLiteral("TYPEPASS"),
-                                new gridkit::LookupDelegate({{QStringLiteral("0"), QStringLiteral("оплачиваемая")},
-                                                    {QStringLiteral("1"), QStringLiteral("не оплачиваемая")}},
-                                                   DBGridEh2));
-    for (const QString &f : {QStringLiteral("DATBEG"), QStringLiteral("DATEND")}) {
-        auto *del = new gridkit::DateDelegate(gridkit::DateDelegate::Format::ShortDateTime, DBGridEh2);
-        del->setReadOnly(true);
-        gridkit::setFieldDelegate(DBGridEh2, QLPass, f, del);
-    }
     auto *recLay = new QVBoxLayout(records);
     recLay->setContentsMargins(0, 0, 0, 0);
     // Two rows of commands: in one row their captions need more width than a 1024-pixel screen has.
     recLay->addLayout(core::buttonRow({DBNavigator1, SBInsert, SBEdit, DBNavigator2, DBNavigator3}, {}));
     recLay->addLayout(core::buttonRow({SBPrint}, {exitButton}));
     recLay->addWidget(DBGridEh2, 1);
-    Browser->setRecordsWidget(records);
 
-    auto *menu = new QMenuBar(this);
-    QMenu *mAct = menu->addMenu(QStringLiteral("Действия "));
-    NAdd = mAct->addAction(QStringLiteral("Добавить увольнительную записку"));
-    NDel = mAct->addAction(QStringLiteral("Удалить увольнительную записку"));
-    NAdd->setEnabled(m_canEdit);
-    NDel->setEnabled(m_canEdit);
+    QMenuBar *menu = startListMenu(QStringLiteral("Добавить увольнительную записку"), QStringLiteral("Удалить увольнительную записку"));
     QAction *n2 = menu->addAction(QStringLiteral("Отчет "));
-    QMenu *mFind = Browser->addTreeMenus(menu);
-    QAction *nFUv = mFind->addAction(QStringLiteral("Найти увольнительные сотрудника"));
-    nFUv->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
-    QAction *nExit = menu->addAction(QStringLiteral("Выход "));
+    QMenu *mFind = finishFrame(menu, records, exitButton, QLPass, DBGridEh2);
+    addMonthSearch(mFind, QStringLiteral("Найти увольнительные сотрудника"), QStringLiteral("Поиск увольнительных сотрудника"),
+                   QStringLiteral("Найти увольнительные"));
+    setDayDialog<TFEdLPass>(QStringLiteral("Увольнительные записки сотрудника "));
 
-    auto *lay = new QVBoxLayout(this);
-    lay->setMenuBar(menu);
-    lay->addWidget(Browser, 1);
-    resize(1100, 640);
-    setWindowState(windowState() | Qt::WindowMaximized);
-
-    connect(SBInsert, &QPushButton::clicked, this, &TFLPass::SBInsertClick);
-    connect(NAdd, &QAction::triggered, this, &TFLPass::SBInsertClick);
-    connect(SBEdit, &QPushButton::clicked, this, &TFLPass::SBEditClick);
-    connect(NDel, &QAction::triggered, this, [this] {
-        if (m_canEdit && QLPass->isOpen() && !QLPass->isEmpty())
-            DBNavigator2->doDelete();
-    });
     connect(SBPrint, &QPushButton::clicked, this, &TFLPass::SBPrintClick);
     connect(n2, &QAction::triggered, this, &TFLPass::SBPrintClick);
-    connect(nFUv, &QAction::triggered, this, &TFLPass::NFUvClick);
-    connect(nExit, &QAction::triggered, this, &QDialog::reject);
-    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Browser, &DeviationBrowser::employeeChanged, this, &TFLPass::readRecords);
-    connect(Browser, &DeviationBrowser::focusRecords, DBGridEh2, [this] { DBGridEh2->setFocus(); });
 
     // The start month and year are kept between openings.
     QDate kept;
@@ -167,38 +106,6 @@ TFLPass::~TFLPass()
         GIniFile->writeInteger(kSection, QStringLiteral("Год"), Browser->Period->first().year());
     }
     QLPass->close();
-}
-
-void TFLPass::readRecords(int userId)
-{
-    Browser->readRecords(QLPass, userId);
-}
-
-void TFLPass::openDialog(const QDate &date, int code)
-{
-    TFEdLPass dlg(this);
-    dlg.setWindowTitle(QStringLiteral("Увольнительные записки сотрудника ") + Browser->currentFio());
-    dlg.setEmployee(Browser->currentUserId());
-    if (date.isValid())
-        dlg.loadDate(date);
-    dlg.exec();
-    readRecords(Browser->currentUserId());
-    if (code != 0)
-        QLPass->locateKey(code);
-}
-
-void TFLPass::SBInsertClick()
-{
-    if (!m_canEdit || Browser->currentUserId() == 0)
-        return;
-    openDialog({}, 0);
-}
-
-void TFLPass::SBEditClick()
-{
-    if (!m_canEdit || Browser->currentUserId() == 0 || !QLPass->isOpen() || QLPass->currentRow() < 0)
-        return;
-    openDialog(QLPass->field(QStringLiteral("DATBEG")).toDateTime().date(), QLPass->field(kCode).toInt());
 }
 
 QString TFLPass::writeForm()
@@ -238,26 +145,4 @@ void TFLPass::SBPrintClick()
         core::openReport(path,
                          QStringLiteral("Не удается вызвать MS Excel! Бланк сохранен в файле ") + QDir::toNativeSeparators(path),
                          core::MessageKind::Information, this);
-}
-
-void TFLPass::NFUvClick()
-{
-    QDate month;
-    if (!Browser->findMonth(QStringLiteral("Поиск увольнительных сотрудника"), QStringLiteral("Найти увольнительные"), &month))
-        return;
-    const QDateTime first = month.startOfDay();
-    const QDateTime last = QDateTime(QDate(month.year(), month.month(), month.daysInMonth()), QTime(23, 59, 59));
-    for (int i = 0; QLPass->isOpen() && i < QLPass->recordCount(); ++i)
-        if (QLPass->fieldAt(i, QStringLiteral("DATEND")).toDateTime() >= first
-            && QLPass->fieldAt(i, QStringLiteral("DATBEG")).toDateTime() <= last) {
-            QLPass->setCurrentRow(i);
-            break;
-        }
-}
-
-void TFLPass::done(int r)
-{
-    if (!gridkit::settlePendingRows(this))
-        return;
-    QDialog::done(r);
 }

@@ -1,0 +1,59 @@
+#include "schedules/DeviationWindow.h"
+
+#include "common/widgets/GridKit.h"
+#include "common/widgets/Help.h"
+#include "core/Rights.h"
+#include "schedules/DeviationBrowser.h"
+
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+DeviationWindow::DeviationWindow(const Frame &frame, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(frame.objectName);
+    setWindowTitle(frame.caption);
+    core::setHelpContext(this, frame.helpTopic);
+    m_canEdit = core::rights::operatorMay(QChar(frame.right));
+    Browser = new DeviationBrowser(frame.kind, this);
+}
+
+QMenuBar *DeviationWindow::startMenu(const QString &addItem, const QString &deleteItem)
+{
+    auto *menu = new QMenuBar(this);
+    QMenu *mAct = menu->addMenu(QStringLiteral("Действия "));
+    NAdd = mAct->addAction(addItem);
+    NDel = mAct->addAction(deleteItem);
+    NAdd->setEnabled(m_canEdit);
+    NDel->setEnabled(m_canEdit);
+    return menu;
+}
+
+QMenu *DeviationWindow::finishFrame(QMenuBar *menu, QWidget *records, QPushButton *exitButton, db::DataSet *ds,
+                                    QTableView *grid)
+{
+    Browser->setRecordsWidget(records);
+    QMenu *mFind = Browser->addTreeMenus(menu);
+    QAction *nExit = menu->addAction(QStringLiteral("Выход "));
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setMenuBar(menu);
+    lay->addWidget(Browser, 1);
+    resize(1100, 640);
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    connect(nExit, &QAction::triggered, this, &QDialog::reject);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Browser, &DeviationBrowser::employeeChanged, this, [this, ds](int userId) { Browser->readRecords(ds, userId); });
+    connect(Browser, &DeviationBrowser::focusRecords, grid, [grid] { grid->setFocus(); });
+    return mFind;
+}
+
+void DeviationWindow::done(int r)
+{
+    if (!gridkit::settlePendingRows(this))
+        return;
+    QDialog::done(r);
+}
