@@ -2,13 +2,10 @@
 // (openpyxl through the system's python3): the header, each employee's two-row block with its
 // typed figures, the merged headings, the signature and footer rows, the hidden block sheet
 // and the error sheet.
-#include "timeacc/ReportRun.h"
-#include "timeacc/TDTab.h"
 #include "timeacc/Tabel1Book.h"
+#include "timeacc/tests/TimesheetBooks.h"
 
 #include "common/Clock.h"
-#include "core/Globals.h"
-#include "core/tests/OfficeFixture.h"
 #include "core/tests/GlobalsGuard.h"
 
 #include <QJsonArray>
@@ -72,40 +69,24 @@ class TestTabel1Book : public QObject
 
     std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
 
-    std::optional<core::tests::Office> office;
-    std::unique_ptr<TDTab> tab;
-    db::SampleSummary sample;
-    QTemporaryDir prog, reports;
+    tests::SampleMonth m;
+    QTemporaryDir prog;   // the program folder with the template
 
-    struct Outcome
-    {
-        QStringList results, information, errors, shownErrors;
-    };
+    using Outcome = tests::BookRun;
 
+    // Every run into the same reports folder: a run replaces the workbook of the run before.
     Outcome run(const tabel1::Request &req)
     {
-        Outcome out;
-        RunHooks h;
-        h.information = [&](const QString &t) { out.information << t; };
-        h.error = [&](const QString &t) { out.errors << t; };
-        h.ask = [](const QString &) { return true; };
-        h.showErrors = [&](const QStringList &l) { out.shownErrors << l; };
         RunSetup s;
         s.progDir = prog.path() + u'/';
-        s.reportsPath = reports.path() + u'/';
+        s.reportsPath = m.files.path() + u'/';
         s.templateName = u"Template_Tabel.xlsx"_qs;
         s.templateMissing = u"Шаблон табеля \"Template_Tabel.xlsx\" не найден!"_qs;
         s.wrongTemplate = u"Шаблон не верного формата!"_qs;
         s.sheets = {u"Tab"_qs, u"Error"_qs, u"Form"_qs};
         s.errorSheet = u"Error"_qs;
         s.errorTitle = u"Список ошибок при составлении табеля"_qs;
-        ReportRun r(s, h);
-        if (!r.checkTemplate())
-            return out;
-        tabel1::build(r, *tab, office->dm->pFIBdbUrv, office->dm->pFIBTrUrvSel, req);
-        out.results = r.results();
-        r.finish();
-        return out;
+        return tests::runBook(s, [&](ReportRun &r) { tabel1::build(r, *m.tab, m.office->dm->pFIBdbUrv, m.office->dm->pFIBTrUrvSel, req); });
     }
 
     tabel1::Request request() const
@@ -121,42 +102,20 @@ class TestTabel1Book : public QObject
         return req;
     }
 
-    int departmentOf(int userId)
-    {
-        return office->scalar(u"select first 1 DEPARTMENT_ID from PERS_HISTORY where USER_ID = :pU order by DATE_START desc"_qs,
-                              {{u"pU"_qs, userId}})
-            .toInt();
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(QFile::exists(kPython), "python3 of the system is needed (python3-openpyxl)");
-        if (qEnvironmentVariableIsSet("KORV_KEEP_TEST_FILES")) {
-            reports.setAutoRemove(false);
-            qInfo("workbooks kept in %s", qPrintable(reports.path()));
-        }
         QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE), prog.path() + u"/Template_Tabel.xlsx"_qs));
-        dbtest::TestDatabase::Options o;
-        db::SampleOptions so;
-        so.employees = 30;
-        so.months = 1;
-        so.firstMonth = kMonth;
-        so.accountingCases = true;
-        o.sample = so;
-        office.emplace(o);
-        sample = office->tdb.sample();
-        GSessionNo = 4343;
-        tab = std::make_unique<TDTab>(office->dm->pFIBdbUrv, office->dm->pFIBTrUrvSel);
-        DTab = tab.get();
+        m.open(kMonth, 30, 4343);
+        DTab = m.tab.get();
     }
     void init() { m_globals.emplace(); }
     void cleanup() { m_globals.reset(); }
     void cleanupTestCase()
     {
         DTab = nullptr;
-        tab.reset();
-        office.reset();
+        m.close();
     }
 
     // One employee with every optional column kept: the layout's own column letters.
@@ -164,7 +123,7 @@ private Q_SLOTS:
     {
         tabel1::Request req = request();
         req.scope = tabel1::Request::Scope::Employee;
-        req.userId = sample.firstUserId + 5;   // the business trip of three working days
+        req.userId = m.sample.firstUserId + 5;   // the business trip of three working days
         req.showNumber = req.showBrigade = true;
         const Outcome out = run(req);
         QCOMPARE(out.results.size(), 1);
@@ -224,7 +183,7 @@ private Q_SLOTS:
     {
         tabel1::Request req = request();
         req.scope = tabel1::Request::Scope::Department;
-        req.department = departmentOf(sample.firstUserId);
+        req.department = m.departmentOf(m.sample.firstUserId);
         req.showNumber = req.showBrigade = false;
         req.settings.nightOn = req.settings.evenOn = false;
         const Outcome out = run(req);
@@ -235,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(b.sheet(u"Tab"_qs).value(u"maxColumn"_qs).toInt(), total);
         QCOMPARE(b.val(u"Tab"_qs, letter(total) + u'4').toString(), u"Всего, дн."_qs);
         QCOMPARE(b.val(u"Tab"_qs, u"B4"_qs).toString(), u"Ф.И.О."_qs);
-        const QString name = office->scalar(u"select NAME from DEPARTMENT where CODE = :pC"_qs, {{u"pC"_qs, req.department}}).toString();
+        const QString name = m.office->scalar(u"select NAME from DEPARTMENT where CODE = :pC"_qs, {{u"pC"_qs, req.department}}).toString();
         QCOMPARE(b.val(u"Tab"_qs, u"B3"_qs).toString(), name);
         int blocks = 0;
         for (int row = 7; b.kind(u"Tab"_qs, u"A"_qs + QString::number(row))== u"number"_qs; row += 2) {
@@ -259,18 +218,14 @@ private Q_SLOTS:
     // has one block with dashes on the days between; the title names the brigade.
     void oneBrigade()
     {
-        const int dep = departmentOf(sample.firstUserId);
-        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (900, 'Б9', 'Сварщики', :pD)"_qs, {{u"pD"_qs, dep}});
-        const QString ins = u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:pC, 900, :pU, :pB, :pE)"_qs;
-        office->exec(ins, {{u"pC"_qs, 901}, {u"pU"_qs, sample.firstUserId}, {u"pB"_qs, QDateTime(QDate(2024, 1, 1), {})},
-                           {u"pE"_qs, QDateTime(QDate(2024, 3, 12), {})}});
-        office->exec(ins, {{u"pC"_qs, 902}, {u"pU"_qs, sample.firstUserId}, {u"pB"_qs, QDateTime(QDate(2024, 3, 20), {})},
-                           {u"pE"_qs, QVariant()}});
-        office->exec(ins, {{u"pC"_qs, 903}, {u"pU"_qs, sample.firstUserId + 1}, {u"pB"_qs, QDateTime(QDate(2024, 2, 1), {})},
-                           {u"pE"_qs, QVariant()}});
+        const int dep = m.departmentOf(m.sample.firstUserId);
+        const int first = m.sample.firstUserId;
+        m.addBrigade(900, u"Б9"_qs, u"Сварщики"_qs, dep);
+        m.addMember(901, 900, first, QDate(2024, 1, 1), QDate(2024, 3, 12));
+        m.addMember(902, 900, first, QDate(2024, 3, 20));
+        m.addMember(903, 900, first + 1, QDate(2024, 2, 1));
         // Someone who left before the month is no member of it.
-        office->exec(ins, {{u"pC"_qs, 904}, {u"pU"_qs, sample.firstUserId + 2}, {u"pB"_qs, QDateTime(QDate(2024, 1, 1), {})},
-                           {u"pE"_qs, QDateTime(QDate(2024, 2, 29), {})}});
+        m.addMember(904, 900, first + 2, QDate(2024, 1, 1), QDate(2024, 2, 29));
         tabel1::Request req = request();
         req.scope = tabel1::Request::Scope::Brigade;
         req.brigade = 900;
@@ -284,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(b.kind(u"Tab"_qs, u"A11"_qs), u"empty"_qs);   // two blocks, then the signature row
         QCOMPARE(b.val(u"Tab"_qs, u"D7"_qs).toString(), u"Б9 Сварщики"_qs);
         // The first member (by name either block): days 13..15 on row 1 (Q..S), 16..19 on row 2 (E..H).
-        const int row = office->scalar(u"select F_NAME from PERSONNEL where USER_ID = :pU"_qs, {{u"pU"_qs, sample.firstUserId}})
+        const int row = m.office->scalar(u"select F_NAME from PERSONNEL where USER_ID = :pU"_qs, {{u"pU"_qs, m.sample.firstUserId}})
                                     .toString()
                                     .trimmed()
                     == b.val(u"Tab"_qs, u"C7"_qs).toString().section(u' ', 0, 0)
@@ -304,7 +259,7 @@ private Q_SLOTS:
         req.scope = tabel1::Request::Scope::All;
         req.operDeps = u"ALL"_qs;
         const Outcome out = run(req);
-        QCOMPARE(out.results.size(), sample.departments);
+        QCOMPARE(out.results.size(), m.sample.departments);
         QCOMPARE(QSet<QString>(out.results.cbegin(), out.results.cend()).size(), out.results.size());
         // The sample's missing exit and entry are error lines: the department's workbook lists
         // them on its error sheet under the title, and the run's list names the department.
@@ -329,24 +284,22 @@ private Q_SLOTS:
     void departmentByBrigade()
     {
         // The department with the most staff over the month, its first three people by name.
-        const int dep = office->scalar(u"select first 1 DEPARTMENT_ID from PERS_HISTORY where DATE_END is null "
+        const int dep = m.office->scalar(u"select first 1 DEPARTMENT_ID from PERS_HISTORY where DATE_END is null "
                                        "group by DEPARTMENT_ID order by count(*) desc, DEPARTMENT_ID"_qs)
                             .toInt();
         QVector<StaffMember> staff;
         {
-            db::Transaction tr(office->tdb.connection(), db::TransactionParams::reading());
-            staff = loadDepartmentStaff(office->tdb.connection(), tr, {dep}, kMonth, kMonth.addMonths(1).addDays(-1),
+            db::Transaction tr(m.office->tdb.connection(), db::TransactionParams::reading());
+            staff = loadDepartmentStaff(m.office->tdb.connection(), tr, {dep}, kMonth, kMonth.addMonths(1).addDays(-1),
                                         StaffOrder::fromSetting(u"FIO"_qs))
                         .value(dep);
         }
         QVERIFY2(staff.size() >= 3, qPrintable(QString::number(staff.size())));
-        office->exec(u"delete from CLI_IN_BRIG"_qs);
-        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (911, 'Б2', 'Монтажники', :pD)"_qs, {{u"pD"_qs, dep}});
-        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (910, 'Б1', 'Сварщики', :pD)"_qs, {{u"pD"_qs, dep}});
-        const QString ins = u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:pC, :pB, :pU, :pS, :pE)"_qs;
+        m.office->exec(u"delete from CLI_IN_BRIG"_qs);
+        m.addBrigade(911, u"Б2"_qs, u"Монтажники"_qs, dep);
+        m.addBrigade(910, u"Б1"_qs, u"Сварщики"_qs, dep);
         auto member = [&](int code, int brigade, int who, const QDate &from, const QDate &to) {
-            office->exec(ins, {{u"pC"_qs, code}, {u"pB"_qs, brigade}, {u"pU"_qs, staff[who].userId},
-                               {u"pS"_qs, QDateTime(from, {})}, {u"pE"_qs, to.isValid() ? QVariant(QDateTime(to, {})) : QVariant()}});
+            m.addMember(code, brigade, staff[who].userId, from, to);
         };
         member(920, 911, 0, QDate(2024, 1, 1), {});
         member(921, 911, 1, QDate(2024, 1, 1), QDate(2024, 3, 5));   // left on the 5th ...
@@ -364,7 +317,7 @@ private Q_SLOTS:
         const Book b = readBack(out.results.first());
         QCOMPARE(b.json.value(u"sheets"_qs).toArray().toVariantList(),
                  QVariantList({u"B1"_qs, u"B2"_qs, u"Tab"_qs, u"Error"_qs, u"Form"_qs}));
-        const QString depName = office->scalar(u"select NAME from DEPARTMENT where CODE = :pC"_qs, {{u"pC"_qs, dep}}).toString();
+        const QString depName = m.office->scalar(u"select NAME from DEPARTMENT where CODE = :pC"_qs, {{u"pC"_qs, dep}}).toString();
         struct Expect
         {
             QString sheet, title;
@@ -415,8 +368,8 @@ private Q_SLOTS:
     // calls the days without events truancy.
     void daysAfterTodayNotJudged()
     {
-        const int who = sample.firstUserId + 20;
-        office->exec(u"delete from LOGTAB where USER_ID = :pU and DT >= :pD"_qs,
+        const int who = m.sample.firstUserId + 20;
+        m.office->exec(u"delete from LOGTAB where USER_ID = :pU and DT >= :pD"_qs,
                      {{u"pU"_qs, who}, {u"pD"_qs, QDateTime(QDate(2024, 3, 16), {})}});
         tabel1::Request req = request();
         req.scope = tabel1::Request::Scope::Employee;

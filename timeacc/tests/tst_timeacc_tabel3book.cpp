@@ -2,20 +2,15 @@
 // scope of the dialog, the cells' types, the footer's sums equal to the blocks' sums, one
 // workbook numbered on across a department's descendants, brigade header rows with one block
 // per employee, and the error sheet.
-#include "timeacc/ReportRun.h"
-#include "timeacc/TDTab.h"
 #include "timeacc/Tabel3Book.h"
+#include "timeacc/tests/TimesheetBooks.h"
 
-#include "core/Globals.h"
-#include "core/tests/OfficeFixture.h"
 #include "core/tests/GlobalsGuard.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
 
@@ -69,16 +64,10 @@ class TstTabel3Book : public QObject
 
     std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
 
-    std::optional<core::tests::Office> office;
-    std::unique_ptr<TDTab> tab;
-    db::SampleSummary sample;
-    QTemporaryDir dir;
-    int runs = 0;
+    tests::SampleMonth m;
 
-    struct Outcome
+    struct Outcome : tests::BookRun
     {
-        QString folder;
-        QStringList results, shownErrors;
         QMap<QString, QJsonObject> books;
     };
 
@@ -100,27 +89,18 @@ class TstTabel3Book : public QObject
     // Builds the request into a folder of its own and reads every workbook back.
     Outcome build(const tabel1::Request &req)
     {
-        Outcome out;
         RunSetup setup;
         setup.progDir = QStringLiteral(KORV_TEMPLATE_DIR) + u"/"_s;
-        out.folder = dir.path() + u"/run"_s + QString::number(++runs) + u"/"_s;
-        setup.reportsPath = out.folder;
-        QDir().mkpath(out.folder);
+        setup.reportsPath = m.newFolder();
         setup.templateName = u"Template_Tab1.xlsx"_s;
         setup.sheets = {u"Tab"_s, u"Error"_s, u"Form"_s};
         setup.errorSheet = u"Error"_s;
         setup.errorTitle = u"Список ошибок при составлении табеля"_s;
-        RunHooks hooks;
-        hooks.ask = [](const QString &) { return true; };
-        hooks.showErrors = [&out](const QStringList &lines) { out.shownErrors << lines; };
-        hooks.error = [](const QString &t) { qWarning("error box: %s", qPrintable(t)); };
-        ReportRun run(setup, hooks);
-        if (!run.checkTemplate())
-            return out;
-        db::Transaction tr(office->dm->pFIBdbUrv, db::TransactionParams::reading());
-        tabel3::build(run, *tab, office->dm->pFIBdbUrv, tr, req);
-        out.results = run.results();
-        run.finish();
+        Outcome out;
+        static_cast<tests::BookRun &>(out) = tests::runBook(setup, [&](ReportRun &run) {
+            db::Transaction tr(m.office->dm->pFIBdbUrv, db::TransactionParams::reading());
+            tabel3::build(run, *m.tab, m.office->dm->pFIBdbUrv, tr, req);
+        });
         out.books = readFolder(out.folder, req.russian);
         for (const QJsonObject &b : std::as_const(out.books))
             if (!b.value(u"fails"_s).toArray().isEmpty())
@@ -128,48 +108,22 @@ class TstTabel3Book : public QObject
         return out;
     }
 
-    int departmentOf(int userId)
-    {
-        return office->scalar(u"select first 1 DEPARTMENT_ID from PERS_HISTORY where USER_ID = :u order by DATE_START desc"_s,
-                              {{u"u"_s, userId}})
-            .toInt();
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(QFile::exists(u"/usr/bin/python3"_s));
-        if (qEnvironmentVariableIsSet("KORV_KEEP_TEST_FILES")) {
-            dir.setAutoRemove(false);
-            qInfo("workbooks kept in %s", qPrintable(dir.path()));
-        }
-        dbtest::TestDatabase::Options o;
-        db::SampleOptions so;
-        so.employees = 24;
-        so.months = 1;
-        so.firstMonth = May;
-        so.accountingCases = true;
-        o.sample = so;
-        office.emplace(o);
-        sample = office->tdb.sample();
-        GSessionNo = 4345;
-        tab = std::make_unique<TDTab>(office->dm->pFIBdbUrv, office->dm->pFIBTrUrvSel);
-        QVERIFY(dir.isValid());
+        m.open(May, 24, 4345);
     }
     void init() { m_globals.emplace(); }
     void cleanup() { m_globals.reset(); }
-    void cleanupTestCase()
-    {
-        tab.reset();
-        office.reset();
-    }
+    void cleanupTestCase() { m.close(); }
 
     // All departments: one workbook each. A department with its descendants: one workbook, its
     // employees numbered on from department to department, as many as their own workbooks hold.
     void departmentScopes()
     {
         const Outcome all = build(request(tabel1::Request::Scope::All));
-        QCOMPARE(all.results.size(), sample.departments);
+        QCOMPARE(all.results.size(), m.sample.departments);
         QHash<QString, int> blocksOf;   // by department name
         int withErrors = 0;
         for (const QJsonObject &b : all.books) {
@@ -181,10 +135,10 @@ private Q_SLOTS:
         QVERIFY(!all.shownErrors.filter(u" - не найден "_s).isEmpty());
 
         // A department whose branch has staff in more than one department.
-        db::Transaction tr(office->dm->pFIBdbUrv, db::TransactionParams::reading());
+        db::Transaction tr(m.office->dm->pFIBdbUrv, db::TransactionParams::reading());
         QList<Department> deps;
-        for (const Department &d : departmentList(office->dm->pFIBdbUrv, tr, u"ALL"_s)) {
-            const QList<Department> branch = withDescendants(office->dm->pFIBdbUrv, tr, d.code);
+        for (const Department &d : departmentList(m.office->dm->pFIBdbUrv, tr, u"ALL"_s)) {
+            const QList<Department> branch = withDescendants(m.office->dm->pFIBdbUrv, tr, d.code);
             if (std::count_if(branch.begin(), branch.end(), [&](const Department &b) { return blocksOf.value(b.name) > 0; }) > 1
                 && blocksOf.value(d.name) > 0) {
                 deps = branch;
@@ -228,7 +182,7 @@ private Q_SLOTS:
     void employeeAndBrigade()
     {
         tabel1::Request req = request(tabel1::Request::Scope::Employee);
-        req.userId = sample.firstUserId + 5;
+        req.userId = m.sample.firstUserId + 5;
         req.employeeName = u"Сотрудник"_s;
         const Outcome one = build(req);
         QCOMPARE(one.results.size(), 1);
@@ -244,13 +198,7 @@ private Q_SLOTS:
         QVERIFY2(ub.value(u"fails"_s).toArray().isEmpty(), qPrintable(faults(ub)));
         QCOMPARE(numbers(ub), QList<int>{1});
 
-        const int dep = departmentOf(sample.firstUserId);
-        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (800, 'Б8', 'Монтажники', :d)"_s, {{u"d"_s, dep}});
-        const QString ins = u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:c, 800, :u, :b, :e)"_s;
-        office->exec(ins, {{u"c"_s, 801}, {u"u"_s, sample.firstUserId}, {u"b"_s, QDateTime(QDate(2024, 1, 1), {})},
-                           {u"e"_s, QDateTime(QDate(2024, 5, 10), {})}});
-        office->exec(ins, {{u"c"_s, 802}, {u"u"_s, sample.firstUserId}, {u"b"_s, QDateTime(QDate(2024, 5, 20), {})}, {u"e"_s, QVariant()}});
-        office->exec(ins, {{u"c"_s, 803}, {u"u"_s, sample.firstUserId + 3}, {u"b"_s, QDateTime(QDate(2024, 2, 1), {})}, {u"e"_s, QVariant()}});
+        m.fitters(m.departmentOf(m.sample.firstUserId), m.sample.firstUserId, m.sample.firstUserId + 3);
         req = request(tabel1::Request::Scope::Brigade);
         req.brigade = 800;
         const Outcome brig = build(req);
@@ -266,34 +214,12 @@ private Q_SLOTS:
     // brigade come first, without a header.
     void brigadeSortOneBlockEach()
     {
-        const int dep = office->scalar(u"select first 1 DEPARTMENT_ID from PERS_HISTORY where DATE_END is null "
-                                       "group by DEPARTMENT_ID having count(*) >= 3 order by count(*) desc"_s)
-                            .toInt();
+        const int dep = m.departmentWithStaff();
         QVERIFY(dep > 0);
-        const QVariantList users = [&] {
-            QVariantList out;
-            db::Transaction tr(office->dm->pFIBdbUrv, db::TransactionParams::reading());
-            db::Query q(office->dm->pFIBdbUrv, tr,
-                        u"select h.USER_ID from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID "
-                        "where h.DEPARTMENT_ID = :d and h.DATE_END is null and p.CLI_KIND > 0 order by h.USER_ID"_s);
-            q.setParam(u"d"_s, dep);
-            q.exec();
-            while (q.next())
-                out << q.value(0);
-            q.close();
-            return out;
-        }();
+        const QVariantList users = m.staffOf(dep);
         QVERIFY(users.size() >= 3);
-        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (700, 'А1', 'Первая', :d)"_s, {{u"d"_s, dep}});
-        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (710, 'В2', 'Вторая', :d)"_s, {{u"d"_s, dep}});
-        const QString ins = u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:c, :br, :u, :b, :e)"_s;
         // users[0]: the first brigade until the 10th, the second from the 11th.
-        office->exec(ins, {{u"c"_s, 701}, {u"br"_s, 700}, {u"u"_s, users[0]}, {u"b"_s, QDateTime(QDate(2024, 1, 1), {})},
-                           {u"e"_s, QDateTime(QDate(2024, 5, 10), {})}});
-        office->exec(ins, {{u"c"_s, 702}, {u"br"_s, 710}, {u"u"_s, users[0]}, {u"b"_s, QDateTime(QDate(2024, 5, 11), {})},
-                           {u"e"_s, QVariant()}});
-        office->exec(ins, {{u"c"_s, 703}, {u"br"_s, 700}, {u"u"_s, users[1]}, {u"b"_s, QDateTime(QDate(2024, 3, 1), {})},
-                           {u"e"_s, QVariant()}});
+        m.twoBrigades(dep, users[0], users[1]);
         tabel1::Request req = request(tabel1::Request::Scope::Department);
         req.department = dep;
         req.sortByBrigade = true;
@@ -306,17 +232,14 @@ private Q_SLOTS:
         QCOMPARE(headers.at(0).toArray().at(1).toString(), u" Бригада:  А1 Первая"_s);
         QCOMPARE(headers.at(1).toArray().at(1).toString(), u" Бригада:  В2 Вторая"_s);
         const int firstHeader = headers.at(0).toArray().at(0).toInt(), secondHeader = headers.at(1).toArray().at(0).toInt();
-        auto tabnOf = [&](const QVariant &u) {
-            return office->scalar(u"select TABN from PERSONNEL where USER_ID = :u"_s, {{u"u"_s, u}}).toString();
-        };
         int rowsOfFirst = 0;
         QList<int> rowsOfUser0, rowsOfUser1;
         for (const QJsonValue &v : book.value(u"blocks"_s).toArray()) {
             const QJsonArray b = v.toArray();
             const int row = b.at(0).toInt();
-            if (b.at(2).toString() == tabnOf(users[0]))
+            if (b.at(2).toString() == m.tabnOf(users[0]))
                 rowsOfUser0 << row;
-            if (b.at(2).toString() == tabnOf(users[1]))
+            if (b.at(2).toString() == m.tabnOf(users[1]))
                 rowsOfUser1 << row;
             rowsOfFirst += row < firstHeader ? 1 : 0;
         }
@@ -332,10 +255,10 @@ private Q_SLOTS:
     // the list shown; the other employees' blocks are made all the same.
     void employeeWithoutSchedule()
     {
-        const int dep = departmentOf(sample.firstUserId);
-        office->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, CLI_KIND, PROFESSION_ID, VIP) "
+        const int dep = m.departmentOf(m.sample.firstUserId);
+        m.office->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, CLI_KIND, PROFESSION_ID, VIP) "
                      "values (9911, 'Яковлева', 'Мария', 'Ивановна', '9911', 1, null, '0')"_s);
-        office->exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID) values (gen_id(GEN_HISTORY, 1), 9911, :d, :dep)"_s,
+        m.office->exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID) values (gen_id(GEN_HISTORY, 1), 9911, :d, :dep)"_s,
                      {{u"d"_s, QDate(2024, 1, 1)}, {u"dep"_s, dep}});
         tabel1::Request req = request(tabel1::Request::Scope::Department);
         req.department = dep;

@@ -2,12 +2,9 @@
 // with openpyxl (values and their types, the totals row equal to the sums of the blocks, the
 // error sheet), an employee with two periods in his department shown in one block, a brigade's
 // workbook and a department sorted by brigade.
-#include "timeacc/ReportRun.h"
-#include "timeacc/TDTab.h"
 #include "timeacc/TabelP5Book.h"
+#include "timeacc/tests/TimesheetBooks.h"
 
-#include "core/Globals.h"
-#include "core/tests/OfficeFixture.h"
 #include "core/tests/GlobalsGuard.h"
 
 #include <QDir>
@@ -15,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
 
@@ -136,85 +132,32 @@ class TstTabelP5Book : public QObject
 
     std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
 
-    std::optional<core::tests::Office> office;
-    std::unique_ptr<TDTab> tab;
-    QTemporaryDir dir;
-    int runs = 0;
-
-    // A department of at least three employees, the most staffed; its staff by USER_ID.
-    int departmentWithStaff()
-    {
-        return office->scalar(u"select first 1 h.DEPARTMENT_ID from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID "
-                              "where h.DATE_END is null and p.CLI_KIND > 0 group by h.DEPARTMENT_ID having count(*) >= 3 "
-                              "order by count(*) desc, h.DEPARTMENT_ID"_s)
-            .toInt();
-    }
-    QVariantList staffOf(int dep)
-    {
-        QVariantList out;
-        db::Transaction tr(office->dm->pFIBdbUrv, db::TransactionParams::reading());
-        db::Query q(office->dm->pFIBdbUrv, tr,
-                    u"select h.USER_ID from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID "
-                    "where h.DEPARTMENT_ID = :d and h.DATE_END is null and p.CLI_KIND > 0 order by h.USER_ID"_s);
-        q.setParam(u"d"_s, dep);
-        q.exec();
-        while (q.next())
-            out << q.value(0);
-        q.close();
-        return out;
-    }
-    QString tabnOf(const QVariant &user)
-    {
-        return office->scalar(u"select TABN from PERSONNEL where USER_ID = :u"_s, {{u"u"_s, user}}).toString();
-    }
+    tests::SampleMonth m;
 
     // Builds the request into a folder of its own; returns the folder.
     QString build(const tabel1::Request &req, QStringList *errors = nullptr)
     {
         RunSetup setup;
         setup.progDir = QStringLiteral(KORV_TEMPLATE_DIR) + u"/"_s;
-        setup.reportsPath = dir.path() + u"/run"_s + QString::number(++runs) + u"/"_s;
-        QDir().mkpath(setup.reportsPath);
+        setup.reportsPath = m.newFolder();
         setup.templateName = u"Template_P5.xlsx"_s;
         setup.sheets = {u"L2"_s, u"L1"_s, u"Signature"_s, u"Err"_s};
         setup.errorSheet = u"Err"_s;
         setup.errorTitle = u"Список ошибок при формировании табеля"_s;
-        QStringList shown;
-        RunHooks hooks;
-        hooks.showErrors = [&shown](const QStringList &lines) { shown = lines; };
-        ReportRun run(setup, hooks);
-        if (!run.checkTemplate())
-            return {};
-        db::Transaction tr(office->dm->pFIBdbUrv, db::TransactionParams::reading());
-        tabelp5::build(run, *tab, office->dm->pFIBdbUrv, tr, req);
-        run.finish();
+        const tests::BookRun run = tests::runBook(setup, [&](ReportRun &r) {
+            db::Transaction tr(m.office->dm->pFIBdbUrv, db::TransactionParams::reading());
+            tabelp5::build(r, *m.tab, m.office->dm->pFIBdbUrv, tr, req);
+        });
         if (errors)
-            *errors = shown;
-        return setup.reportsPath;
+            *errors = run.shownErrors;
+        return run.built ? run.folder : QString();
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        dbtest::TestDatabase::Options o;
-        db::SampleOptions sample;
-        sample.employees = 14;
-        sample.months = 1;
-        sample.firstMonth = May;
-        sample.accountingCases = true;
-        o.sample = sample;
-        office.emplace(o);
-        GSessionNo = 4243;
-        tab = std::make_unique<TDTab>(office->dm->pFIBdbUrv, office->dm->pFIBTrUrvSel);
-        QVERIFY(dir.isValid());
-    }
+    void initTestCase() { m.open(May, 14, 4243); }
     void init() { m_globals.emplace(); }
     void cleanup() { m_globals.reset(); }
-    void cleanupTestCase()
-    {
-        tab.reset();
-        office.reset();
-    }
+    void cleanupTestCase() { m.close(); }
 
     void everyScope()
     {
@@ -225,7 +168,7 @@ private Q_SLOTS:
             QVERIFY2(line.startsWith(u"OK "_s), qPrintable(line));
 
         // A department with its descendants: one workbook each.
-        const int top = office->scalar(u"select first 1 CHILD_ID from STRUCTURE where PARENT_ID = 0 order by POS"_s).toInt();
+        const int top = m.office->scalar(u"select first 1 CHILD_ID from STRUCTURE where PARENT_ID = 0 order by POS"_s).toInt();
         req.scope = tabel1::Request::Scope::Department;
         req.department = top;
         req.withDescendants = true;
@@ -236,7 +179,7 @@ private Q_SLOTS:
 
         // One employee: one block, no totals row.
         req.scope = tabel1::Request::Scope::Employee;
-        req.userId = office->scalar(u"select min(USER_ID) from PERSONNEL where CLI_KIND > 0"_s).toInt();
+        req.userId = m.office->scalar(u"select min(USER_ID) from PERSONNEL where CLI_KIND > 0"_s).toInt();
         req.employeeName = u"Сотрудник"_s;
         const QStringList one = checkFolder(build(req));
         QCOMPARE(one, QStringList{u"OK Сотрудник Табель П5 за 5-2024.xlsx 1"_s});
@@ -246,20 +189,20 @@ private Q_SLOTS:
     // first period's job; an employee without a card gets his error lines.
     void twoPeriodsOneBlock()
     {
-        const QVariant uid = office->scalar(
+        const QVariant uid = m.office->scalar(
             u"select first 1 h.USER_ID from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID "
             "where p.CLI_KIND > 0 and h.DATE_END is null order by h.USER_ID"_s);
-        const QVariant dep = office->scalar(u"select DEPARTMENT_ID from PERS_HISTORY where USER_ID = :u and DATE_END is null"_s,
+        const QVariant dep = m.office->scalar(u"select DEPARTMENT_ID from PERS_HISTORY where USER_ID = :u and DATE_END is null"_s,
                                             {{u"u"_s, uid}});
-        office->exec(u"insert into PROFESSION (PROFESSION_ID, NAME) values (901, 'Мастер смены')"_s);
-        office->exec(u"update PERS_HISTORY set DATE_END = :d where USER_ID = :u and DATE_END is null"_s,
+        m.office->exec(u"insert into PROFESSION (PROFESSION_ID, NAME) values (901, 'Мастер смены')"_s);
+        m.office->exec(u"update PERS_HISTORY set DATE_END = :d where USER_ID = :u and DATE_END is null"_s,
                      {{u"u"_s, uid}, {u"d"_s, QDate(2024, 5, 15)}});
-        office->exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID, PROFESSION_ID) "
+        m.office->exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID, PROFESSION_ID) "
                      "values (gen_id(GEN_HISTORY, 1), :u, :d, :dep, 901)"_s,
                      {{u"u"_s, uid}, {u"d"_s, QDate(2024, 5, 16)}, {u"dep"_s, dep}});
-        office->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, CLI_KIND, PROFESSION_ID, VIP) "
+        m.office->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, CLI_KIND, PROFESSION_ID, VIP) "
                      "values (9901, 'Яковлева', 'Мария', 'Ивановна', '9901', 1, 901, '0')"_s);
-        office->exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID, PROFESSION_ID) "
+        m.office->exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID, PROFESSION_ID) "
                      "values (gen_id(GEN_HISTORY, 1), 9901, :d, :dep, 901)"_s,
                      {{u"d"_s, QDate(2024, 1, 1)}, {u"dep"_s, dep}});
 
@@ -273,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(errors.contains(u"Яковлева М.И. - нет графика за Май2024г."_s));
 
         const QString file = QDir(folder).entryInfoList({u"*.xlsx"_s}).first().filePath();
-        const QString tabn = office->scalar(u"select TABN from PERSONNEL where USER_ID = :u"_s, {{u"u"_s, uid}}).toString();
+        const QString tabn = m.tabnOf(uid);
         int row = 8;
         while (row < 200 && cellOf(file, u"B"_s + QString::number(row)) != tabn)
             ++row;
@@ -290,20 +233,11 @@ private Q_SLOTS:
     // sums the blocks.
     void brigadeWorkbook()
     {
-        const QVariantList users = staffOf(departmentWithStaff());
+        const int dep = m.departmentWithStaff();
+        const QVariantList users = m.staffOf(dep);
         QVERIFY(users.size() >= 3);
-        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (800, 'Б8', 'Монтажники', "
-                     "(select DEPARTMENT_ID from PERS_HISTORY where USER_ID = :u and DATE_END is null))"_s,
-                     {{u"u"_s, users[0]}});
-        const QString ins = u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:c, 800, :u, :b, :e)"_s;
-        auto member = [&](int code, const QVariant &user, const QDate &from, const QDate &to) {
-            office->exec(ins, {{u"c"_s, code}, {u"u"_s, user}, {u"b"_s, QDateTime(from, {})},
-                               {u"e"_s, to.isValid() ? QVariant(QDateTime(to, {})) : QVariant()}});
-        };
-        member(801, users[0], QDate(2024, 1, 1), QDate(2024, 5, 10));
-        member(802, users[0], QDate(2024, 5, 20), {});
-        member(803, users[1], QDate(2024, 2, 1), {});
-        member(804, users[2], QDate(2024, 1, 1), QDate(2024, 4, 30));
+        m.fitters(dep, users[0], users[1]);
+        m.addMember(804, 800, users[2], QDate(2024, 1, 1), QDate(2024, 4, 30));
         tabel1::Request req = p5Request(tabel1::Request::Scope::Brigade);
         req.brigade = 800;
         const QString folder = build(req);
@@ -319,7 +253,7 @@ private Q_SLOTS:
         QVERIFY2(rows.value(u"a1"_s).toString().startsWith(u"Монтажники бригада: Б8 Монтажники          ТАБЕЛЬ УЧЕТА РАБОЧЕГО ВРЕМЕНИ за май месяц 2024"_s),
                  qPrintable(rows.value(u"a1"_s).toString()));
         QVERIFY(rows.value(u"captions"_s).toArray().isEmpty());
-        const QString tabn0 = tabnOf(users[0]);
+        const QString tabn0 = m.tabnOf(users[0]);
         int row = 0, count = 0;
         for (const QJsonValue &v : rows.value(u"blocks"_s).toArray())
             if (v.toArray().at(1).toString() == tabn0) {
@@ -331,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(cellOf(file, u"J"_s + QString::number(row)) != u"-"_s);
         QCOMPARE(cellOf(file, u"S"_s + QString::number(row)), u"-"_s);
         QVERIFY(cellOf(file, u"P"_s + QString::number(row + 2)) != u"-"_s);
-        office->exec(u"delete from CLI_IN_BRIG where COD_BRIG = 800"_s);
+        m.office->exec(u"delete from CLI_IN_BRIG where COD_BRIG = 800"_s);
     }
 
     // Sorted by brigade: those without a brigade first, without a caption; a merged bold caption
@@ -339,21 +273,12 @@ private Q_SLOTS:
     // one he joined later.
     void brigadeSortCaptions()
     {
-        const int dep = departmentWithStaff();
-        const QVariantList users = staffOf(dep);
+        const int dep = m.departmentWithStaff();
+        const QVariantList users = m.staffOf(dep);
         QVERIFY(users.size() >= 3);
-        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (700, 'А1', 'Первая', :d)"_s, {{u"d"_s, dep}});
-        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (710, 'В2', 'Вторая', :d)"_s, {{u"d"_s, dep}});
-        const QString ins = u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:c, :br, :u, :b, :e)"_s;
-        office->exec(ins, {{u"c"_s, 701}, {u"br"_s, 700}, {u"u"_s, users[0]}, {u"b"_s, QDateTime(QDate(2024, 1, 1), {})},
-                           {u"e"_s, QDateTime(QDate(2024, 5, 10), {})}});
-        office->exec(ins, {{u"c"_s, 702}, {u"br"_s, 710}, {u"u"_s, users[0]}, {u"b"_s, QDateTime(QDate(2024, 5, 11), {})},
-                           {u"e"_s, QVariant()}});
-        office->exec(ins, {{u"c"_s, 703}, {u"br"_s, 700}, {u"u"_s, users[1]}, {u"b"_s, QDateTime(QDate(2024, 3, 1), {})},
-                           {u"e"_s, QVariant()}});
+        m.twoBrigades(dep, users[0], users[1]);
         // users[2] left his brigade before the month: he has none.
-        office->exec(ins, {{u"c"_s, 704}, {u"br"_s, 710}, {u"u"_s, users[2]}, {u"b"_s, QDateTime(QDate(2024, 1, 1), {})},
-                           {u"e"_s, QDateTime(QDate(2024, 4, 30), {})}});
+        m.addMember(704, 710, users[2], QDate(2024, 1, 1), QDate(2024, 4, 30));
         tabel1::Request req = p5Request(tabel1::Request::Scope::Department);
         req.department = dep;
         req.sortByBrigade = true;
@@ -381,14 +306,14 @@ private Q_SLOTS:
             before += row < first ? 1 : 0;
         }
         QCOMPARE(blocks.size(), users.size());
-        QCOMPARE(rowsOfTabn.value(tabnOf(users[0])).size(), 1);
-        QVERIFY(rowsOfTabn.value(tabnOf(users[0])).first() > second);
-        QVERIFY(rowsOfTabn.value(tabnOf(users[1])).first() > first && rowsOfTabn.value(tabnOf(users[1])).first() < second);
-        QVERIFY(rowsOfTabn.value(tabnOf(users[2])).first() < first);
+        QCOMPARE(rowsOfTabn.value(m.tabnOf(users[0])).size(), 1);
+        QVERIFY(rowsOfTabn.value(m.tabnOf(users[0])).first() > second);
+        QVERIFY(rowsOfTabn.value(m.tabnOf(users[1])).first() > first && rowsOfTabn.value(m.tabnOf(users[1])).first() < second);
+        QVERIFY(rowsOfTabn.value(m.tabnOf(users[2])).first() < first);
         QCOMPARE(before, users.size() - 2);
         // Each caption row directly above a block.
-        QCOMPARE(rowsOfTabn.value(tabnOf(users[1])).first(), first + 1);
-        QCOMPARE(rowsOfTabn.value(tabnOf(users[0])).first(), second + 1);
+        QCOMPARE(rowsOfTabn.value(m.tabnOf(users[1])).first(), first + 1);
+        QCOMPARE(rowsOfTabn.value(m.tabnOf(users[0])).first(), second + 1);
     }
 };
 

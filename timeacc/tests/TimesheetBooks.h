@@ -1,0 +1,173 @@
+#pragma once
+
+// The timesheet workbooks' tests on a sample month: a fresh database with the sample's staff,
+// schedules and events of one month (its accounting cases among them), the office data module
+// and the timesheet data module over it; a book's run with what it showed recorded; and the
+// brigades the tests add to the sample. The tables of cases without a database are in
+// TimesheetCases.h.
+#include "timeacc/ReportRun.h"
+#include "timeacc/TDTab.h"
+
+#include "core/Globals.h"
+#include "core/tests/OfficeFixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace timeacc::tests {
+
+// What a book's run made and showed.
+struct BookRun
+{
+    QString folder;                                   // the reports folder, with a trailing "/"
+    bool built = false;                               // the template passed its check
+    QStringList results;                              // workbooks saved, in order
+    QStringList information, errors, shownErrors;     // boxes and the error list
+};
+
+// Runs a book as its window does: the template checked first (nothing built when it fails),
+// then `build`, then the run's end. Questions are answered Yes; boxes and the error list are
+// recorded, and error boxes are also logged so a failing test shows them.
+inline BookRun runBook(const RunSetup &setup, const std::function<void(ReportRun &)> &build)
+{
+    BookRun out;
+    out.folder = setup.reportsPath;
+    RunHooks hooks;
+    hooks.ask = [](const QString &) { return true; };
+    hooks.information = [&out](const QString &t) { out.information << t; };
+    hooks.error = [&out](const QString &t) {
+        qWarning("error box: %s", qPrintable(t));
+        out.errors << t;
+    };
+    hooks.showErrors = [&out](const QStringList &lines) { out.shownErrors << lines; };
+    ReportRun run(setup, hooks);
+    if (!run.checkTemplate())
+        return out;
+    out.built = true;
+    build(run);
+    out.results = run.results();
+    run.finish();
+    return out;
+}
+
+// A sample database of one month, opened in initTestCase and closed in cleanupTestCase; the
+// tests share it, so what one adds (a brigade, a person) the next ones see.
+struct SampleMonth
+{
+    std::optional<core::tests::Office> office;
+    std::unique_ptr<TDTab> tab;
+    db::SampleSummary sample;
+    QTemporaryDir files;   // the runs' workbooks; kept when KORV_KEEP_TEST_FILES is set
+    int runs = 0;
+
+    // `employees` people with the accounting cases, their schedules and events of `month`;
+    // `sessionNo` is the session the timesheet data module binds its scratch rows to.
+    void open(const QDate &month, int employees, int sessionNo)
+    {
+        QVERIFY(files.isValid());
+        if (qEnvironmentVariableIsSet("KORV_KEEP_TEST_FILES")) {
+            files.setAutoRemove(false);
+            qInfo("workbooks kept in %s", qPrintable(files.path()));
+        }
+        dbtest::TestDatabase::Options o;
+        db::SampleOptions so;
+        so.employees = employees;
+        so.months = 1;
+        so.firstMonth = month;
+        so.accountingCases = true;
+        o.sample = so;
+        office.emplace(o);
+        sample = office->tdb.sample();
+        GSessionNo = sessionNo;
+        tab = std::make_unique<TDTab>(office->dm->pFIBdbUrv, office->dm->pFIBTrUrvSel);
+    }
+    void close()
+    {
+        tab.reset();
+        office.reset();
+    }
+
+    // A new folder under `files` for one run, with a trailing "/".
+    QString newFolder()
+    {
+        const QString folder = files.path() + u"/run"_qs + QString::number(++runs) + u'/';
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    // The department of a person's latest period.
+    int departmentOf(int userId)
+    {
+        return office->scalar(u"select first 1 DEPARTMENT_ID from PERS_HISTORY where USER_ID = :u order by DATE_START desc"_qs,
+                              {{u"u"_qs, userId}})
+            .toInt();
+    }
+    // The department with the most people employed now (three at least), the lower code first.
+    int departmentWithStaff()
+    {
+        return office->scalar(u"select first 1 h.DEPARTMENT_ID from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID "
+                              "where h.DATE_END is null and p.CLI_KIND > 0 group by h.DEPARTMENT_ID having count(*) >= 3 "
+                              "order by count(*) desc, h.DEPARTMENT_ID"_qs)
+            .toInt();
+    }
+    // The people employed in a department now, by USER_ID.
+    QVariantList staffOf(int dep)
+    {
+        QVariantList out;
+        db::Transaction tr(office->dm->pFIBdbUrv, db::TransactionParams::reading());
+        db::Query q(office->dm->pFIBdbUrv, tr,
+                    u"select h.USER_ID from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID "
+                    "where h.DEPARTMENT_ID = :d and h.DATE_END is null and p.CLI_KIND > 0 order by h.USER_ID"_qs);
+        q.setParam(u"d"_qs, dep);
+        q.exec();
+        while (q.next())
+            out << q.value(0);
+        q.close();
+        return out;
+    }
+    QString tabnOf(const QVariant &userId)
+    {
+        return office->scalar(u"select TABN from PERSONNEL where USER_ID = :u"_qs, {{u"u"_qs, userId}}).toString();
+    }
+
+    void addBrigade(int code, const QString &kod, const QString &name, const QVariant &dep)
+    {
+        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (:c, :k, :n, :d)"_qs,
+                     {{u"c"_qs, code}, {u"k"_qs, kod}, {u"n"_qs, name}, {u"d"_qs, dep}});
+    }
+    // A membership from `from` to `to` (open when `to` is null).
+    void addMember(int code, int brigade, const QVariant &userId, const QDate &from, const QDate &to = {})
+    {
+        office->exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:c, :br, :u, :b, :e)"_qs,
+                     {{u"c"_qs, code}, {u"br"_qs, brigade}, {u"u"_qs, userId}, {u"b"_qs, QDateTime(from, {})},
+                      {u"e"_qs, to.isValid() ? QVariant(QDateTime(to, {})) : QVariant()}});
+    }
+
+    // Brigade 800 "Б8 Монтажники" of `dep` in May 2024: `twice` a member until the 10th and
+    // again from the 20th, `member` since February.
+    void fitters(const QVariant &dep, const QVariant &twice, const QVariant &member)
+    {
+        addBrigade(800, u"Б8"_qs, u"Монтажники"_qs, dep);
+        addMember(801, 800, twice, QDate(2024, 1, 1), QDate(2024, 5, 10));
+        addMember(802, 800, twice, QDate(2024, 5, 20));
+        addMember(803, 800, member, QDate(2024, 2, 1));
+    }
+    // Brigades 700 "А1 Первая" and 710 "В2 Вторая" of `dep` in May 2024: `changes` in the first
+    // until the 10th and in the second from the 11th, `first` in the first since March.
+    void twoBrigades(int dep, const QVariant &changes, const QVariant &first)
+    {
+        addBrigade(700, u"А1"_qs, u"Первая"_qs, dep);
+        addBrigade(710, u"В2"_qs, u"Вторая"_qs, dep);
+        addMember(701, 700, changes, QDate(2024, 1, 1), QDate(2024, 5, 10));
+        addMember(702, 710, changes, QDate(2024, 5, 11));
+        addMember(703, 700, first, QDate(2024, 3, 1));
+    }
+};
+
+} // namespace timeacc::tests
