@@ -5,6 +5,7 @@
 // it. March 2024: the 1st a Friday, the 2nd and 3rd a weekend.
 
 #include "timeacc/MonthLoader.h"
+#include "timeacc/Tabel1.h"
 
 #include "common/DayCount.h"
 #include "common/Workbook.h"
@@ -114,3 +115,62 @@ inline void checkCells(const common::Block &block, const Cells &cells)
 Q_DECLARE_METATYPE(QVector<timeacc::DayOutcome>)
 Q_DECLARE_METATYPE(timeacc::tests::Cells)
 Q_DECLARE_METATYPE(QList<timeacc::tests::Period>)
+
+namespace timeacc::tests {
+
+// One row of a table of employee months: the day outcomes, the periods of the month they fall
+// in, the truancy kinds (NN 1..3) the type has a column for, the cells expected and the error
+// lines. The timesheets whose block takes its periods one by one share it.
+struct EmployeeMonthCase
+{
+    QVector<DayOutcome> days;
+    QList<Period> periods;
+    QList<int> columnsNN;
+    Cells cells;
+    QStringList errors;
+
+    // The table's columns, in the `_data` function.
+    static void addColumns()
+    {
+        QTest::addColumn<QVector<DayOutcome>>("days");
+        QTest::addColumn<QList<Period>>("periods");
+        QTest::addColumn<QList<int>>("columnsNN");   // which NN kinds the type has
+        QTest::addColumn<Cells>("cells");
+        QTest::addColumn<QStringList>("errors");
+    }
+    // The current row, in the test function.
+    static EmployeeMonthCase fetch()
+    {
+        QFETCH(QVector<DayOutcome>, days);
+        QFETCH(QList<Period>, periods);
+        QFETCH(QList<int>, columnsNN);
+        QFETCH(Cells, cells);
+        QFETCH(QStringList, errors);
+        return {days, periods, columnsNN, cells, errors};
+    }
+
+    // The type's columns without those of the truancy kinds the row leaves out.
+    QVector<tabel1::TotalsColumn> columns(const QVector<tabel1::TotalsColumn> &standard) const
+    {
+        QVector<tabel1::TotalsColumn> out;
+        for (const tabel1::TotalsColumn &c : standard)
+            if (c.nn == 0 || columnsNN.contains(c.nn))
+                out << c;
+        return out;
+    }
+
+    // Each period added to the employee's block, the block finished; its error lines and cells
+    // checked.
+    template <class Block>
+    void check(Block &block, const QString &name) const
+    {
+        QStringList got;
+        for (const Period &p : periods)
+            block.addPeriod(name, days, mar(p.from), mar(p.to), got);
+        block.finish();
+        QCOMPARE(got, errors);
+        checkCells(block.cells(), cells);
+    }
+};
+
+} // namespace timeacc::tests

@@ -127,11 +127,7 @@ void TestTabel3::calendarHours()
 
 void TestTabel3::employeeMonth_data()
 {
-    QTest::addColumn<QVector<DayOutcome>>("days");
-    QTest::addColumn<QList<Period>>("periods");
-    QTest::addColumn<QList<int>>("columnsNN");   // which NN kinds the type has
-    QTest::addColumn<Cells>("cells");
-    QTest::addColumn<QStringList>("errors");
+    EmployeeMonthCase::addColumns();
 
     const QList<Period> whole = {{1, 31}};
     const QList<int> all = {1, 2, 3};
@@ -279,24 +275,10 @@ void TestTabel3::employeeMonth_data()
 
 void TestTabel3::employeeMonth()
 {
-    QFETCH(QVector<DayOutcome>, days);
-    QFETCH(QList<Period>, periods);
-    QFETCH(QList<int>, columnsNN);
-    QFETCH(Cells, cells);
-    QFETCH(QStringList, errors);
-
-    QVector<TotalsColumn> cols;
-    for (const TotalsColumn &c : standardColumns())
-        if (c.nn == 0 || columnsNN.contains(c.nn))
-            cols << c;
-    const Context ctx = context(cols);
+    const EmployeeMonthCase row = EmployeeMonthCase::fetch();
+    const Context ctx = context(row.columns(standardColumns()));
     EmployeeBlock block(ctx);
-    QStringList got;
-    for (const Period &p : periods)
-        block.addPeriod(u"Иванов Иван Иванович"_qs, days, mar(p.from), mar(p.to), got);
-    block.finish();
-    QCOMPARE(got, errors);
-    checkCells(block.cells(), cells);
+    row.check(block, u"Иванов Иван Иванович"_qs);
 }
 
 void TestTabel3::noScheduleForTheMonth()

@@ -108,11 +108,7 @@ void TestTabelP5::gender()
 
 void TestTabelP5::employeeMonth_data()
 {
-    QTest::addColumn<QVector<DayOutcome>>("days");
-    QTest::addColumn<QList<Period>>("periods");
-    QTest::addColumn<QList<int>>("columnsNN");   // which NN kinds the type has
-    QTest::addColumn<Cells>("cells");
-    QTest::addColumn<QStringList>("errors");
+    EmployeeMonthCase::addColumns();
 
     const QList<Period> whole = {{1, 31}};
     const QList<int> all = {1, 2, 3};
@@ -227,34 +223,20 @@ void TestTabelP5::employeeMonth_data()
 
 void TestTabelP5::employeeMonth()
 {
-    QFETCH(QVector<DayOutcome>, days);
-    QFETCH(QList<Period>, periods);
-    QFETCH(QList<int>, columnsNN);
-    QFETCH(Cells, cells);
-    QFETCH(QStringList, errors);
-
-    QVector<TotalsColumn> cols;
-    for (const TotalsColumn &c : standardColumns())
-        if (c.nn == 0 || columnsNN.contains(c.nn))
-            cols << c;
+    const EmployeeMonthCase row = EmployeeMonthCase::fetch();
     Context ctx;
-    ctx.columns = Columns::from(cols);
+    ctx.columns = Columns::from(row.columns(standardColumns()));
     ctx.month = March;
     ctx.marks.weekEnd = u"В"_qs;
     ctx.absenceColumn = {{1, 12}, {2, 11}};   // type 1 business trip, type 2 vacation
     ctx.settings.nightOn = true;              // evening hours are not counted
     ctx.settings.nightBeg = 22 * kHour;
     ctx.settings.nightLen = 8 * kHour;
-    if (!columnsNN.contains(1))
+    if (!row.columnsNN.contains(1))
         QCOMPARE(ctx.columns.colNN, 0);
 
     EmployeeBlock block(ctx, 31);
-    QStringList got;
-    for (const Period &p : periods)
-        block.addPeriod(u"Иванов И.И."_qs, days, mar(p.from), mar(p.to), got);
-    block.finish();
-    QCOMPARE(got, errors);
-    checkCells(block.cells(), cells);
+    row.check(block, u"Иванов И.И."_qs);
 }
 
 void TestTabelP5::noScheduleForTheMonth()
