@@ -121,14 +121,9 @@ TFTabInOut::TFTabInOut(QWidget *parent) : QDialog(parent)
     if (GIniFile)
         ChBrig->setChecked(GIniFile->readBool(core::ini::InOutGroupByBrigade.section(), core::ini::InOutGroupByBrigade.key(), false));
 
-    connect(ComboDep, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboDep); });
-    connect(ComboMes, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboDep); });
-    connect(ComboSt, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboSt); });
-    connect(ComboBrig, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboBrig); });
-    connect(RBAll, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            timeacc::clearScopes(scopes());
-    });
+    timeacc::wireScopes(this, scopes(), RBAll);
+    // A month chosen while a department is shown checks the department scope.
+    connect(ComboMes, &QComboBox::currentIndexChanged, this, [this] { timeacc::scopeChosen(ComboDep, scopes()); });
     connect(SBStr, &QPushButton::clicked, this, &TFTabInOut::SBFindClick);
     connect(BBNext, &QPushButton::clicked, this, [this] { BBNextClick(); });
     connect(BBClose, &QPushButton::clicked, this, &TFTabInOut::reject);
@@ -139,11 +134,6 @@ TFTabInOut::~TFTabInOut() = default;
 QList<timeacc::ScopeList> TFTabInOut::scopes() const
 {
     return timeacc::timesheetScopes(ComboDep, RBDep, ComboSt, RBSotr, ComboBrig, RBBrig);
-}
-
-void TFTabInOut::comboChanged(QComboBox *self)
-{
-    timeacc::scopeChosen(self, scopes());
 }
 
 void TFTabInOut::SBFindClick()

@@ -48,5 +48,4 @@ protected:
 private:
     // The department, employee and brigade scopes (timeacc::timesheetScopes).
     QList<timeacc::ScopeList> scopes() const;
-    void comboChanged(QComboBox *self);
 };

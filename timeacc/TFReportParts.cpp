@@ -107,6 +107,18 @@ void pickDepartment(QWidget *parent, QComboBox *departments)
     }
 }
 
+void wireScopes(QWidget *form, const QList<ScopeList> &scopes, QRadioButton *all)
+{
+    for (const ScopeList &s : scopes) {
+        QComboBox *combo = s.combo;
+        QObject::connect(combo, &QComboBox::currentIndexChanged, form, [combo, scopes] { scopeChosen(combo, scopes); });
+    }
+    QObject::connect(all, &QRadioButton::toggled, form, [scopes](bool on) {
+        if (on)
+            clearScopes(scopes);
+    });
+}
+
 QString scopeRefusal(const QList<ScopeList> &scopes)
 {
     for (const ScopeList &s : scopes) {

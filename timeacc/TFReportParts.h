@@ -43,6 +43,9 @@ struct ScopeList
 void scopeChosen(QComboBox *self, const QList<ScopeList> &scopes);
 // Empties the lists without telling their scope rules.
 void clearScopes(const QList<ScopeList> &scopes);
+// Wires the scope rules in `form`: a row chosen in a list runs scopeChosen, and checking `all`
+// empties every list.
+void wireScopes(QWidget *form, const QList<ScopeList> &scopes, QRadioButton *all);
 // The first scope whose button is checked while its list shows no row: its refusal; "" when none.
 QString scopeRefusal(const QList<ScopeList> &scopes);
 // The department, employee and brigade scopes of the timesheet windows, with their refusals

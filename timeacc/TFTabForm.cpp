@@ -152,13 +152,7 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
     ChSmen->setChecked(yes(core::ini::ReportsShowShift));
 
     connect(ComboTab, &QComboBox::currentIndexChanged, this, &TFTabForm::ComboTabChange);
-    connect(ComboDep, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboDep); });
-    connect(ComboSt, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboSt); });
-    connect(ComboBrig, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboBrig); });
-    connect(RBAll, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            timeacc::clearScopes(scopes());
-    });
+    timeacc::wireScopes(this, scopes(), RBAll);
     connect(SBStr, &QPushButton::clicked, this, &TFTabForm::BBStrClick);
     connect(BBNext, &QPushButton::clicked, this, [this] { BBNextClick(); });
     connect(BBClose, &QPushButton::clicked, this, &TFTabForm::reject);
@@ -185,11 +179,6 @@ void TFTabForm::ComboTabChange()
 QList<timeacc::ScopeList> TFTabForm::scopes() const
 {
     return timeacc::timesheetScopes(ComboDep, RBDep, ComboSt, RBSotr, ComboBrig, RBBrig);
-}
-
-void TFTabForm::comboChanged(QComboBox *self)
-{
-    timeacc::scopeChosen(self, scopes());
 }
 
 void TFTabForm::BBStrClick()

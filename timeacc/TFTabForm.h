@@ -55,5 +55,4 @@ private:
     QList<Type> m_types;
     // The department, employee and brigade scopes (timeacc::timesheetScopes).
     QList<timeacc::ScopeList> scopes() const;
-    void comboChanged(QComboBox *self);
 };
