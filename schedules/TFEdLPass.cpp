@@ -23,15 +23,11 @@ const QString kCode = QStringLiteral("CODE");
 }
 
 TFEdLPass::TFEdLPass(QWidget *parent)
-    : QDialog(parent)
+    : DayRecordDialog({QStringLiteral("FEdLPass"), QStringLiteral("Увольнительная записка"), 130, true, true,
+                       QStringLiteral("Укажите дату:")},
+                      parent)
     , pTrPass(MainDM->pFIBdbUrv, db::TransactionParams::update())
 {
-    setObjectName(QStringLiteral("FEdLPass"));
-    setWindowTitle(QStringLiteral("Увольнительная записка"));
-    core::setHelpContext(this, 130);
-
-    Day = new DayView(true, true, QStringLiteral("Укажите дату:"), this);
-
     QPass = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
     QPass->setObjectName(QStringLiteral("QPass"));
     QPass->setSelectSql(QStringLiteral("select CODE, USER_ID, NDOC, TYPEPASS, DATBEG, DATEND, REASON from LEAVEPASS\n"
@@ -66,7 +62,7 @@ TFEdLPass::TFEdLPass(QWidget *parent)
     QPass->afterPost = [this](db::DataSet &) { DBGridL->setFocus(); };
     QPass->beforeDelete = [this](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить запись?"), this); };
 
-    LLPass = new QLabel(QStringLiteral("Увольнительные записки сотрудника на указанную дату"), this);
+    makeRecordsTitle(QStringLiteral("Увольнительные записки сотрудника"));
     Nav = new core::DbNavigator(QPass,
                                 core::DbNavigator::Insert | core::DbNavigator::Delete | core::DbNavigator::Edit
                                     | core::DbNavigator::Post | core::DbNavigator::Cancel,
@@ -92,26 +88,11 @@ TFEdLPass::~TFEdLPass()
     QPass->close();
 }
 
-void TFEdLPass::setEmployee(int userId)
-{
-    ID = userId;
-    Day->ID = userId;
-}
-
-void TFEdLPass::loadDate(const QDate &date)
-{
-    Day->setDate(date);
-    Day->loadDate();
-}
-
 void TFEdLPass::readPasses(const QDate &date)
 {
     QPass->close();
-    if (!date.isValid()) {
-        LLPass->setText(QStringLiteral("Увольнительные записки сотрудника на указанную дату"));
+    if (!titleRecords(date))
         return;
-    }
-    LLPass->setText(QStringLiteral("Увольнительные записки сотрудника на ") + date.toString(QStringLiteral("dd.MM.yyyy")));
     // A night shift's passes run into the next morning.
     QDateTime bound = date.addDays(1).startOfDay();
     if (Day->day() && Day->day()->row.end() > bound)
@@ -124,11 +105,4 @@ void TFEdLPass::readPasses(const QDate &date)
     } catch (const std::exception &e) {
         core::reportException(e);
     }
-}
-
-void TFEdLPass::done(int r)
-{
-    if (!gridkit::settlePendingRows(this))
-        return;
-    QDialog::done(r);
 }

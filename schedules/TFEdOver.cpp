@@ -18,15 +18,11 @@
 #include <QVBoxLayout>
 
 TFEdOver::TFEdOver(QWidget *parent)
-    : QDialog(parent)
+    : DayRecordDialog({QStringLiteral("FEdOver"), QStringLiteral("Оформление сверхурочных"), 131, false, false,
+                       QStringLiteral("Укажите дату учета сверхурочных:")},
+                      parent)
     , pTrOver(MainDM->pFIBdbUrv, db::TransactionParams::update())
 {
-    setObjectName(QStringLiteral("FEdOver"));
-    setWindowTitle(QStringLiteral("Оформление сверхурочных"));
-    core::setHelpContext(this, 131);
-
-    Day = new DayView(false, false, QStringLiteral("Укажите дату учета сверхурочных:"), this);
-
     QOver = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
     QOver->setObjectName(QStringLiteral("QOver"));
     QOver->setSelectSql(QStringLiteral("select CODE, USER_ID, DAT, TYPEOVER, DATBEG, DATEND, REASON from OVERTIME\n"
@@ -48,7 +44,7 @@ TFEdOver::TFEdOver(QWidget *parent)
     };
     QOver->beforeDelete = [this](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить запись?"), this); };
 
-    LLPass = new QLabel(QStringLiteral("Сверхурочные сотрудника на указанную дату"), this);
+    makeRecordsTitle(QStringLiteral("Сверхурочные сотрудника"));
     DBNavigatorGr = new core::DbNavigator(QOver,
                                           core::DbNavigator::Insert | core::DbNavigator::Delete | core::DbNavigator::Edit
                                               | core::DbNavigator::Post | core::DbNavigator::Cancel,
@@ -81,26 +77,11 @@ TFEdOver::~TFEdOver()
     QOver->close();
 }
 
-void TFEdOver::setEmployee(int userId)
-{
-    ID = userId;
-    Day->ID = userId;
-}
-
-void TFEdOver::loadDate(const QDate &date)
-{
-    Day->setDate(date);
-    Day->loadDate();
-}
-
 void TFEdOver::readRecords(const QDate &date)
 {
     QOver->close();
-    if (!date.isValid()) {
-        LLPass->setText(QStringLiteral("Сверхурочные сотрудника на указанную дату"));
+    if (!titleRecords(date))
         return;
-    }
-    LLPass->setText(QStringLiteral("Сверхурочные сотрудника на ") + date.toString(QStringLiteral("dd.MM.yyyy")));
     try {
         QOver->setParam(QStringLiteral("pID"), ID);
         QOver->setParam(QStringLiteral("pDat"), date.startOfDay());
@@ -134,11 +115,4 @@ void TFEdOver::fieldChanged(const QString &field)
         if (b.isValid() && e.isValid() && b > e)
             QOver->setField(QStringLiteral("DATEND"), type == QLatin1String("0") && working ? day->row.start : b);
     }
-}
-
-void TFEdOver::done(int r)
-{
-    if (!gridkit::settlePendingRows(this))
-        return;
-    QDialog::done(r);
 }
