@@ -21,6 +21,18 @@ QDateEdit *dateEdit(QWidget *parent, const QString &name, const QDate &date)
     return e;
 }
 
+void startLeft(QDateEdit *from, QDateEdit *to)
+{
+    if (to->date() < from->date())
+        to->setDate(from->date());
+}
+
+void endLeft(QDateEdit *from, QDateEdit *to)
+{
+    if (from->date() > to->date())
+        from->setDate(to->date());
+}
+
 FormFoot makeFoot(QDialog *form, const QString &runName, const QString &closeName)
 {
     FormFoot f;

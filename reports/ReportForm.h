@@ -18,6 +18,11 @@ namespace reports {
 // A date field "dd.MM.yyyy" with a calendar pop-up, showing `date`.
 QDateEdit *dateEdit(QWidget *parent, const QString &name, const QDate &date);
 
+// A period's two fields stay in order: leaving the start after the end moves the end to it
+// (startLeft), leaving the end before the start moves the start to it (endLeft).
+void startLeft(QDateEdit *from, QDateEdit *to);
+void endLeft(QDateEdit *from, QDateEdit *to);
+
 // The foot of a report form: the run button (captioned "Создать") and the close button
 // ("Выход", rejects the dialog) at the right, the status label and the progress bar below them.
 // Neither button is an auto-default: Enter in a field does not start a run.

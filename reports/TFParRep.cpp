@@ -1,5 +1,6 @@
 #include "reports/TFParRep.h"
 
+#include "reports/ReportForm.h"
 #include "reports/TreeWalk.h"
 #include "reports/WorkTimeBook.h"
 
@@ -55,15 +56,8 @@ TFParRep::TFParRep(QWidget *parent) : QDialog(parent)
     core::setHelpContext(this, 142);
 
     const QDate today = common::now().date();
-    auto dateEdit = [this](const char *name, const QDate &d) {
-        auto *e = new QDateEdit(d, this);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDisplayFormat(kDateFormat);
-        e->setCalendarPopup(true);
-        return e;
-    };
-    DE1 = dateEdit("DE1", today.addDays(-2));
-    DE2 = dateEdit("DE2", today.addDays(-1));
+    DE1 = reports::dateEdit(this, QStringLiteral("DE1"), today.addDays(-2));
+    DE2 = reports::dateEdit(this, QStringLiteral("DE2"), today.addDays(-1));
     GBPeriod = new QGroupBox(this);
     GBPeriod->setObjectName(QStringLiteral("GBPeriod"));
     auto *pl = new QHBoxLayout(GBPeriod);
@@ -218,14 +212,12 @@ void TFParRep::reject()
 
 void TFParRep::DE1Exit()
 {
-    if (DE2->date() < DE1->date())
-        DE2->setDate(DE1->date());
+    reports::startLeft(DE1, DE2);
 }
 
 void TFParRep::DE2Exit()
 {
-    if (DE1->date() > DE2->date())
-        DE1->setDate(DE2->date());
+    reports::endLeft(DE1, DE2);
 }
 
 void TFParRep::ComboDepChange()

@@ -71,14 +71,12 @@ TFSumZvit::~TFSumZvit()
 
 void TFSumZvit::DE1Exit()
 {
-    if (DE2->date() < DE1->date())
-        DE2->setDate(DE1->date());
+    startLeft(DE1, DE2);
 }
 
 void TFSumZvit::DE2Exit()
 {
-    if (DE1->date() > DE2->date())
-        DE1->setDate(DE2->date());
+    endLeft(DE1, DE2);
 }
 
 void TFSumZvit::BBCreateClick()
