@@ -4,14 +4,13 @@
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/TMainDM.h"
-#include "core/tests/OfficeFixture.h"
 #include "reports/DateLoader.h"
 #include "reports/DepChoice.h"
 #include "reports/TFDisturb.h"
 #include "reports/TFPresent.h"
 #include "reports/TFRepAbs.h"
+#include "reports/tests/ReadBack.h"
 #include "timeacc/TFReportRun.h"
-#include "core/tests/GlobalsGuard.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -20,10 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 
@@ -43,8 +40,7 @@ QDateTime at(int h, int m, int dayOffset = 0)
 // each cell when `types` (s text, n number, d date, f formula).
 QStringList readBack(const QString &path, const QString &sheet, int from, bool types = false)
 {
-    QProcess py;
-    py.start(u"/usr/bin/python3"_s, {u"-c"_s, uR"(
+    return reports::tests::runPython(uR"(
 import sys, datetime, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]
 types = sys.argv[4] == '1'
@@ -61,90 +57,37 @@ for row in ws.iter_rows(min_row=int(sys.argv[3])):
     cells = [show(c) for c in row]
     while cells and cells[-1] == '': cells.pop()
     print('|'.join(cells))
-)"_s, path, sheet, QString::number(from), types ? u"1"_s : u"0"_s});
-    if (!py.waitForFinished(60000))
-        return {u"python timed out"_s};
-    const QString out = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
-    if (py.exitCode() != 0)
-        return {QString::fromUtf8(py.readAllStandardError())};
-    return out.isEmpty() ? QStringList() : out.split(u'\n');
+)"_s, {path, sheet, QString::number(from), types ? u"1"_s : u"0"_s});
 }
 
 } // namespace
 
-class TstReportsDates : public QObject
+class TstReportsDates : public QObject, reports::tests::ReportDb
 {
     Q_OBJECT
 
-    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
-
-    std::unique_ptr<core::tests::Office> o;
-    QTemporaryDir dir;
-    int nextEvent = 1;
-    int runs = 0;
-
+    // 09:00 to 18:00 with the lunch 13:00 to 14:00, allowances 10 and 5 minutes, on the date
+    // and the day before.
     void employee(int uid, const QString &surname, const QString &tabn, QList<int> deps, int card)
     {
-        o->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, CLI_KIND, PROFESSION_ID, VIP) "
-                "values (:u, :f, 'Иван', 'Иванович', :t, 1, 1, '0')"_s,
-                {{u"u"_s, uid}, {u"f"_s, surname}, {u"t"_s, tabn}});
-        for (int dep : deps)
-            o->exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID, PROFESSION_ID) "
-                    "values (gen_id(GEN_HISTORY, 1), :u, :d, :dep, 1)"_s,
-                    {{u"u"_s, uid}, {u"d"_s, QDate(2025, 1, 1)}, {u"dep"_s, dep}});
-        if (card)
-            o->exec(u"insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS) "
-                    "values (gen_id(GEN_HIST_PCARD, 1), :u, :c, :d, 1)"_s,
-                    {{u"u"_s, uid}, {u"c"_s, card}, {u"d"_s, QDate(2025, 1, 1)}});
-        // 09:00 to 18:00 with the lunch 13:00 to 14:00, allowances 10 and 5 minutes, on the
-        // date and the day before.
-        o->exec(u"insert into GRAPHS (CODE, USER_ID, MON, FLOAT_DIN) values (:g, :u, :m, 0)"_s,
-                {{u"g"_s, uid}, {u"u"_s, uid}, {u"m"_s, QDate(2026, 3, 1)}});
-        for (int off : {-1, 0})
-            o->exec(u"insert into TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_ALL, TIME_DIN1, TIME_DIN2, R_IN, P_IN, R_OUT, P_OUT, MAX_AB) "
-                    "values (:g, :d, :i, :a, :d1, :d2, 0, 10, 5, 0, 15)"_s,
-                    {{u"g"_s, uid}, {u"d"_s, Day.addDays(off)}, {u"i"_s, at(9, 0, off)}, {u"a"_s, at(9, 0, off)},
-                     {u"d1"_s, at(13, 0, off)}, {u"d2"_s, at(14, 0, off)}});
-    }
-    void event(int card, const QDateTime &dt, int ev)
-    {
-        o->exec(u"insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N, USER_ID) values (:n, :dt, :ev, 1, :c, 1)"_s,
-                {{u"n"_s, nextEvent++}, {u"dt"_s, dt}, {u"ev"_s, ev}, {u"c"_s, card}});
+        addEmployee({.uid = uid, .surname = surname, .tabn = tabn, .deps = deps, .card = card, .days = {Day.addDays(-1), Day}});
     }
 
 private Q_SLOTS:
     void init()
     {
-        m_globals.emplace();
-        o = std::make_unique<core::tests::Office>();
-        nextEvent = 1;
-        o->addDepartment(10, u"Цех 1"_s);
-        o->addDepartment(11, u"Склад/Цех:2"_s);
-        o->exec(u"insert into STRUCTURE (CHILD_ID, PARENT_ID, POS) values (10, 0, 0)"_s);
-        o->exec(u"insert into STRUCTURE (CHILD_ID, PARENT_ID, POS) values (11, 10, 1)"_s);
-        o->exec(u"insert into PROFESSION (PROFESSION_ID, NAME) values (1, 'Слесарь')"_s);
+        open(QStringLiteral(KORV_TEMPLATE_DIR), {u"Template_Late.xlsx"_s, u"Template_Present.xlsx"_s, u"Template_Absent.xlsx"_s},
+             false);
         employee(1, u"Антонов"_s, u"0042"_s, {10}, 501);          // late
         employee(2, u"Борисов"_s, u"0007"_s, {10}, 502);          // absent
         employee(3, u"Васильев; мл."_s, u"0100"_s, {10, 11}, 503);   // in both departments, present
         employee(4, u"Григорьев"_s, u"0200"_s, {11}, 0);           // no card
-        event(501, at(9, 20), 7);
-        event(501, at(18, 0), 8);
-        event(503, at(8, 50), 7);
-        event(503, at(20, 30), 8);
-        QVERIFY(dir.isValid());
-        GProgDir = dir.path() + u"/"_s;
-        GReportsPath = dir.path() + u"/out"_s + QString::number(++runs) + u"/"_s;
-        GRusLang = true;
-        for (const char *t : {"Template_Late.xlsx", "Template_Present.xlsx", "Template_Absent.xlsx"}) {
-            QFile::remove(GProgDir + QString::fromLatin1(t));
-            QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE_DIR "/") + QString::fromLatin1(t), GProgDir + QString::fromLatin1(t)));
-        }
+        addEvent(501, at(9, 20), 7);
+        addEvent(501, at(18, 0), 8);
+        addEvent(503, at(8, 50), 7);
+        addEvent(503, at(20, 30), 8);
     }
-    void cleanup()
-    {
-        o.reset();
-        m_globals.reset();
-    }
+    void cleanup() { close(); }
 
     void loadReadsTheRunInOneGo()
     {

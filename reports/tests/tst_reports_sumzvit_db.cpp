@@ -4,20 +4,16 @@
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/TMainDM.h"
-#include "core/tests/OfficeFixture.h"
 #include "reports/tests/ReadBack.h"
 #include "reports/DepChoice.h"
 #include "reports/TFSumZvit.h"
-#include "timeacc/TDTab.h"
 #include "timeacc/TFReportRun.h"
-#include "core/tests/GlobalsGuard.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 
@@ -35,44 +31,16 @@ QDateTime at(int h, int m, int dayOffset = 0)
 
 } // namespace
 
-class TstReportsSumZvit : public QObject
+class TstReportsSumZvit : public QObject, reports::tests::ReportDb
 {
     Q_OBJECT
-
-    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
-
-    std::unique_ptr<core::tests::Office> o;
-    std::unique_ptr<TDTab> tab;
-    QTemporaryDir dir;
-    int nextEvent = 1;
-    int runs = 0;
 
     // 09:00 to 18:00 with the lunch 13:00 to 14:00, allowances 10 (late), 5 (early) and 15
     // minutes, on the two days of the period.
     void employee(int uid, const QString &surname, int dep, int card, int pIn = 10)
     {
-        o->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, CLI_KIND, PROFESSION_ID, VIP) "
-                "values (:u, :f, 'Иван', 'Иванович', :t, 1, 1, '0')"_s,
-                {{u"u"_s, uid}, {u"f"_s, surname}, {u"t"_s, QString::number(100 + uid)}});
-        o->exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID, PROFESSION_ID) "
-                "values (gen_id(GEN_HISTORY, 1), :u, :d, :dep, 1)"_s,
-                {{u"u"_s, uid}, {u"d"_s, QDate(2025, 1, 1)}, {u"dep"_s, dep}});
-        if (card)
-            o->exec(u"insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS) "
-                    "values (gen_id(GEN_HIST_PCARD, 1), :u, :c, :d, 1)"_s,
-                    {{u"u"_s, uid}, {u"c"_s, card}, {u"d"_s, QDate(2025, 1, 1)}});
-        o->exec(u"insert into GRAPHS (CODE, USER_ID, MON, FLOAT_DIN) values (:g, :u, :m, 0)"_s,
-                {{u"g"_s, uid}, {u"u"_s, uid}, {u"m"_s, QDate(2026, 3, 1)}});
-        for (int off : {0, 1})
-            o->exec(u"insert into TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_ALL, TIME_DIN1, TIME_DIN2, R_IN, P_IN, R_OUT, P_OUT, MAX_AB) "
-                    "values (:g, :d, :i, :a, :d1, :d2, 0, :p, 5, 0, 15)"_s,
-                    {{u"g"_s, uid}, {u"d"_s, Day.addDays(off)}, {u"i"_s, at(9, 0, off)}, {u"a"_s, at(9, 0, off)},
-                     {u"d1"_s, at(13, 0, off)}, {u"d2"_s, at(14, 0, off)}, {u"p"_s, pIn}});
-    }
-    void event(int card, const QDateTime &dt, int ev)
-    {
-        o->exec(u"insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N, USER_ID) values (:n, :dt, :ev, 1, :c, 1)"_s,
-                {{u"n"_s, nextEvent++}, {u"dt"_s, dt}, {u"ev"_s, ev}, {u"c"_s, card}});
+        addEmployee({.uid = uid, .surname = surname, .tabn = QString::number(100 + uid), .deps = {dep}, .card = card,
+                     .days = {Day, Day.addDays(1)}, .pIn = pIn});
     }
     void period(TFSumZvit &w)
     {
@@ -83,43 +51,22 @@ class TstReportsSumZvit : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_globals.emplace();
-        o = std::make_unique<core::tests::Office>();
-        tab = std::make_unique<TDTab>(o->dm->pFIBdbUrv, o->dm->pFIBTrUrvSel);
-        DTab = tab.get();
-        nextEvent = 1;
-        o->addDepartment(10, u"Цех 1"_s);
-        o->addDepartment(11, u"Склад/Цех:2"_s);
-        o->exec(u"insert into STRUCTURE (CHILD_ID, PARENT_ID, POS) values (10, 0, 0)"_s);
-        o->exec(u"insert into STRUCTURE (CHILD_ID, PARENT_ID, POS) values (11, 10, 1)"_s);
-        o->exec(u"insert into PROFESSION (PROFESSION_ID, NAME) values (1, 'Слесарь')"_s);
+        open(QStringLiteral(KORV_TEMPLATE_DIR), {u"Template_SumZvit.xlsx"_s}, true);
         o->exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WDAY, PDAY) values (900, 'О', 'Отпуск', '0', '0')"_s);
         employee(1, u"Антонов"_s, 10, 501);        // late both days, leaves early on the second
         employee(2, u"Борисов; мл."_s, 10, 502);   // absent; on leave the second day
         employee(3, u"Григорьев"_s, 11, 0);        // no card
         employee(4, u"Дмитриев"_s, 11, 504, 1440); // a tolerance that is no time of day
-        event(501, at(9, 20), 7);
-        event(501, at(18, 0), 8);
-        event(501, at(9, 20, 1), 7);
-        event(501, at(17, 0, 1), 8);
-        event(504, at(9, 0), 7);
-        event(504, at(18, 0), 8);
+        addEvent(501, at(9, 20), 7);
+        addEvent(501, at(18, 0), 8);
+        addEvent(501, at(9, 20, 1), 7);
+        addEvent(501, at(17, 0, 1), 8);
+        addEvent(504, at(9, 0), 7);
+        addEvent(504, at(18, 0), 8);
         o->exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (1, 2, 900, :d, :d)"_s,
                 {{u"d"_s, Day.addDays(1)}});
-        QVERIFY(dir.isValid());
-        GProgDir = dir.path() + u"/"_s;
-        GReportsPath = dir.path() + u"/out"_s + QString::number(++runs) + u"/"_s;
-        GRusLang = true;
-        QFile::remove(GProgDir + u"Template_SumZvit.xlsx"_s);
-        QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE_DIR "/Template_SumZvit.xlsx"), GProgDir + u"Template_SumZvit.xlsx"_s));
     }
-    void cleanup()
-    {
-        DTab = nullptr;
-        tab.reset();
-        o.reset();
-        m_globals.reset();
-    }
+    void cleanup() { close(); }
 
     // Every department its own row with its own employees' counts, the total row summing them,
     // each violation listed; days without a card and days the analysis could not judge are

@@ -6,12 +6,9 @@
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/TMainDM.h"
-#include "core/tests/OfficeFixture.h"
 #include "reports/tests/ReadBack.h"
 #include "reports/TFParRep.h"
-#include "timeacc/TDTab.h"
 #include "timeacc/TFReportRun.h"
-#include "core/tests/GlobalsGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,7 +17,6 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 
@@ -60,56 +56,21 @@ double number(const QString &cell)
 
 } // namespace
 
-class TstReportsWorkTime : public QObject
+class TstReportsWorkTime : public QObject, reports::tests::ReportDb
 {
     Q_OBJECT
-
-    std::optional<core::tests::GlobalsGuard> m_globals;   // put back after every test
-
-    std::unique_ptr<core::tests::Office> o;
-    std::unique_ptr<TDTab> tab;
-    QTemporaryDir dir;
-    int nextEvent = 1;
-    int runs = 0;
 
     // 09:00 to 18:00 with the lunch 13:00 to 14:00 on both days of the period (a month row
     // each), allowances 10 minutes late, 5 early, 15 away.
     void employee(int uid, const QString &surname, int dep, int card, int pIn = 10)
     {
-        o->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, CLI_KIND, PROFESSION_ID, VIP, DEPARTMENT_ID) "
-                "values (:u, :f, 'Иван', 'Иванович', :t, 1, 1, '0', :dep)"_s,
-                {{u"u"_s, uid}, {u"f"_s, surname}, {u"dep"_s, dep}, {u"t"_s, QString(u"0"_s + QString::number(100 + uid))}});
-        o->exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID, PROFESSION_ID) "
-                "values (gen_id(GEN_HISTORY, 1), :u, :d, :dep, 1)"_s,
-                {{u"u"_s, uid}, {u"d"_s, QDate(2025, 1, 1)}, {u"dep"_s, dep}});
-        if (card)
-            o->exec(u"insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS) "
-                    "values (gen_id(GEN_HIST_PCARD, 1), :u, :c, :d, 1)"_s,
-                    {{u"u"_s, uid}, {u"c"_s, card}, {u"d"_s, QDate(2025, 1, 1)}});
-        for (const QDate &d : {Day1, Day2}) {
-            const int g = uid * 100 + d.month();
-            o->exec(u"insert into GRAPHS (CODE, USER_ID, MON, FLOAT_DIN) values (:g, :u, :m, 0)"_s,
-                    {{u"g"_s, g}, {u"u"_s, uid}, {u"m"_s, QDate(d.year(), d.month(), 1)}});
-            o->exec(u"insert into TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_ALL, TIME_DIN1, TIME_DIN2, R_IN, P_IN, R_OUT, P_OUT, MAX_AB) "
-                    "values (:g, :d, :i, :a, :d1, :d2, 0, :p, 5, 0, 15)"_s,
-                    {{u"g"_s, g}, {u"d"_s, d}, {u"i"_s, at(d, 9, 0)}, {u"a"_s, at(d, 9, 0)}, {u"d1"_s, at(d, 13, 0)},
-                     {u"d2"_s, at(d, 14, 0)}, {u"p"_s, pIn}});
-        }
-    }
-    void event(int card, const QDateTime &dt, int ev)
-    {
-        o->exec(u"insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N, USER_ID) values (:n, :dt, :ev, 1, :c, 1)"_s,
-                {{u"n"_s, nextEvent++}, {u"dt"_s, dt}, {u"ev"_s, ev}, {u"c"_s, card}});
+        addEmployee({.uid = uid, .surname = surname, .tabn = u"0"_s + QString::number(100 + uid), .deps = {dep},
+                     .card = card, .days = {Day1, Day2}, .pIn = pIn, .departmentOnCard = true});
     }
     void worked(int card, const QDate &d)
     {
-        event(card, at(d, 8, 55), 7);
-        event(card, at(d, 18, 5), 8);
-    }
-    void structure(int child, int parent, int pos)
-    {
-        o->exec(u"insert into STRUCTURE (CHILD_ID, PARENT_ID, POS) values (:c, :p, :pos)"_s,
-                {{u"c"_s, child}, {u"p"_s, parent}, {u"pos"_s, pos}});
+        addEvent(card, at(d, 8, 55), 7);
+        addEvent(card, at(d, 18, 5), 8);
     }
     void period(TFParRep &w)
     {
@@ -206,18 +167,9 @@ class TstReportsWorkTime : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_globals.emplace();
-        o = std::make_unique<core::tests::Office>();
-        tab = std::make_unique<TDTab>(o->dm->pFIBdbUrv, o->dm->pFIBTrUrvSel);
-        DTab = tab.get();
-        nextEvent = 1;
-        o->addDepartment(10, u"Цех 1"_s);
-        o->addDepartment(11, u"Склад/Цех:2"_s);
+        open(QStringLiteral(KORV_TEMPLATE_DIR), {u"Template_WorkTime.xlsx"_s}, true);
         o->addDepartment(12, u"Участок"_s);
-        structure(10, 0, 0);
-        structure(11, 10, 1);
         structure(12, 0, 2);
-        o->exec(u"insert into PROFESSION (PROFESSION_ID, NAME) values (1, 'Слесарь')"_s);
         o->exec(u"update KORV_PARAMS set NMOVER = 'СУ'"_s);
         o->exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WTIME, WDAY, PDAY) values (900, 'О', 'Отпуск', '0', '0', '0')"_s);
         employee(1, u"Антонов"_s, 10, 501);         // late both days, early the second
@@ -225,36 +177,24 @@ private Q_SLOTS:
         employee(3, u"Григорьев"_s, 11, 0);         // no card
         employee(4, u"Дмитриев"_s, 11, 504, 1440);  // a tolerance that is no time of day
         employee(5, u"Егоров"_s, 12, 505);          // worked in full, an hour's overtime the second day
-        event(501, at(Day1, 9, 20), 7);
-        event(501, at(Day1, 18, 0), 8);
-        event(501, at(Day2, 9, 20), 7);
-        event(501, at(Day2, 17, 0), 8);
+        addEvent(501, at(Day1, 9, 20), 7);
+        addEvent(501, at(Day1, 18, 0), 8);
+        addEvent(501, at(Day2, 9, 20), 7);
+        addEvent(501, at(Day2, 17, 0), 8);
         worked(504, Day1);
         worked(505, Day1);
-        event(505, at(Day2, 8, 55), 7);
-        event(505, at(Day2, 19, 0), 8);
+        addEvent(505, at(Day2, 8, 55), 7);
+        addEvent(505, at(Day2, 19, 0), 8);
         o->exec(u"insert into OVERTIME (CODE, USER_ID, DAT, DATBEG, DATEND, TYPEOVER) values (1, 5, :d, :b, :e, '1')"_s,
                 {{u"d"_s, Day2}, {u"b"_s, at(Day2, 18, 0)}, {u"e"_s, at(Day2, 19, 0)}});
         o->exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (1, 2, 900, :d, :d)"_s,
                 {{u"d"_s, Day2}});
-        QVERIFY(dir.isValid());
-        GProgDir = dir.path() + u"/"_s;
-        GReportsPath = dir.path() + u"/out"_s + QString::number(++runs) + u"/"_s;
-        GRusLang = true;
         GEvenName = u"Вечерние"_s;
         GOperDeps = u"10,12"_s;
         GWorkDeps = u"10,11,12"_s;
         MainDM->setDepFilter(GWorkDeps);
-        QFile::remove(GProgDir + u"Template_WorkTime.xlsx"_s);
-        QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE_DIR "/Template_WorkTime.xlsx"), GProgDir + u"Template_WorkTime.xlsx"_s));
     }
-    void cleanup()
-    {
-        DTab = nullptr;
-        tab.reset();
-        o.reset();
-        m_globals.reset();
-    }
+    void cleanup() { close(); }
 
     // The operator's tree: a header before each department, a total after it and its
     // descendants, each top department its own; the deviation lines per department; days
