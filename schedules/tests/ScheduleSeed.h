@@ -2,8 +2,10 @@
 
 // Rows the schedule tests seed into a fresh database.
 #include "core/tests/OfficeFixture.h"
+#include "db/Transaction.h"
 
 #include <QDate>
+#include <QDateTime>
 
 namespace schedtest {
 
@@ -18,6 +20,52 @@ inline void addEmployee(Office &o, int id, int dep, const QDate &from, const QDa
     o.exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DATE_END, DEPARTMENT_ID) "
            u"values (gen_id(GEN_HISTORY, 1), :pId, :pD1, :pD2, :pDep)"_qs,
            {{u"pId"_qs, id}, {u"pD1"_qs, from}, {u"pD2"_qs, to.isValid() ? QVariant(to) : QVariant()}, {u"pDep"_qs, dep}});
+}
+
+// A person "<surname> Иван Петрович" of department `dep`, without a period of employment.
+inline void addPerson(Office &o, int id, const QString &surname, const QString &tabn, int dep = 1)
+{
+    o.exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, DEPARTMENT_ID, CLI_KIND) "
+           "values (:id, :f, 'Иван', 'Петрович', :t, :d, 1)"_qs,
+           {{u"id"_qs, id}, {u"f"_qs, surname}, {u"t"_qs, tabn}, {u"d"_qs, dep}});
+}
+
+// The same person employed in `dep` since 01.01.2020.
+inline void addEmployee(Office &o, int id, const QString &surname, const QString &tabn, int dep = 1)
+{
+    addPerson(o, id, surname, tabn, dep);
+    o.exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID) "
+           "values (gen_id(GEN_HISTORY, 1), :id, '01.01.2020', :d)"_qs,
+           {{u"id"_qs, id}, {u"d"_qs, dep}});
+}
+
+inline void addBrigade(Office &o, int code, const QString &kod, const QString &name, int dep = 1)
+{
+    o.exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (:c, :k, :n, :d)"_qs,
+           {{u"c"_qs, code}, {u"k"_qs, kod}, {u"n"_qs, name}, {u"d"_qs, dep}});
+}
+
+// A brigade membership from `start` to `end` (open when `end` is null). Returns its code.
+inline int addMembership(Office &o, int brigade, int userId, const QDate &start, const QDate &end = {})
+{
+    const int code = o.scalar(u"select gen_id(CLI_GEN_BRIG, 1) from RDB$DATABASE"_qs).toInt();
+    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:c, :b, :u, :s, :e)"_qs,
+           {{u"c"_qs, code}, {u"b"_qs, brigade}, {u"u"_qs, userId}, {u"s"_qs, start.startOfDay()},
+            {u"e"_qs, end.isValid() ? QVariant(end.startOfDay()) : QVariant()}});
+    return code;
+}
+
+// Makes the database refuse some writes: the exception E_REFUSED and `trigger`, which raises it.
+inline void refuseWhen(Office &o, const QString &trigger)
+{
+    db::Connection &c = o.tdb.connection();
+    db::Transaction tr(c);
+    tr.start();
+    c.executeImmediate(u"create exception E_REFUSED 'refused'"_qs, tr);
+    tr.commit();
+    tr.start();
+    c.executeImmediate(trigger, tr);
+    tr.commit();
 }
 
 inline void addStructure(Office &o, int child, int parent, int pos)

@@ -87,19 +87,6 @@ save::Request monthRequest(int month, int cli)
     return req;
 }
 
-// Makes the database refuse some writes: an exception E_REFUSED and the trigger that raises it.
-void refuseWhen(Office &o, const QString &trigger)
-{
-    db::Connection &c = o.tdb.connection();
-    db::Transaction tr(c);
-    tr.start();
-    c.executeImmediate(u"create exception E_REFUSED 'refused'"_qs, tr);
-    tr.commit();
-    tr.start();
-    c.executeImmediate(trigger, tr);
-    tr.commit();
-}
-
 void fillScratchFor(Office &o, int tmpl, int year, int month)
 {
     GSessionNo = kSession;
@@ -246,10 +233,10 @@ void TstSchedDb::saveTargets()
     schedtest::addEmployee(o, 150, 30, QDate(2020, 1, 1));
     schedtest::addEmployee(o, 151, 10, QDate(2020, 1, 1), QDate(2026, 6, 10));
     schedtest::addEmployee(o, 152, 10, QDate(2026, 7, 1));
-    o.exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (1, '01', 'Бригада', 13)"_qs);
-    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (1, 1, 113, '01.01.2026', null)"_qs);
-    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (2, 1, 150, '01.06.2026', '15.06.2026')"_qs);
-    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (3, 1, 114, '01.01.2026', '31.05.2026')"_qs);
+    schedtest::addBrigade(o, 1, u"01"_qs, u"Бригада"_qs, 13);
+    schedtest::addMembership(o, 1, 113, QDate(2026, 1, 1));
+    schedtest::addMembership(o, 1, 150, QDate(2026, 6, 1), QDate(2026, 6, 15));
+    schedtest::addMembership(o, 1, 114, QDate(2026, 1, 1), QDate(2026, 5, 31));
     o.exec(u"insert into CLIGROUP (CODE, NAIM) values (1, 'Сменщики')"_qs);
     o.exec(u"insert into CLI_IN_GR (USER_ID, COD_GR) values (111, 1)"_qs);
     o.exec(u"insert into CLI_IN_GR (USER_ID, COD_GR) values (121, 1)"_qs);
@@ -332,7 +319,7 @@ void TstSchedDb::saveFailingHalfwayChangesNothing()
     save::Request req = monthRequest(6, 1);
     const int kept = save::saveSchedules(o.dm->pFIBdbUrv, req);
     // The database refuses the third employee's month.
-    refuseWhen(o, u"create trigger GRAPHS_REFUSE for GRAPHS before insert as begin "
+    schedtest::refuseWhen(o, u"create trigger GRAPHS_REFUSE for GRAPHS before insert as begin "
                   u"if (new.USER_ID = 3) then exception E_REFUSED; end"_qs);
     req.target = {0, 5, 0, 0, false};
     QVERIFY_THROWS_EXCEPTION(db::Error, save::saveSchedules(o.dm->pFIBdbUrv, req));
@@ -528,7 +515,7 @@ void TstSchedDb::builderInputsBackAfterFirstStepError()
     Office o;
     schedtest::addTemplate(o, 1, 7);
     GSessionNo = kSession;
-    refuseWhen(o, u"create trigger BUFER_REFUSE for BUFER before delete as begin exception E_REFUSED; end"_qs);
+    schedtest::refuseWhen(o, u"create trigger BUFER_REFUSE for BUFER before delete as begin exception E_REFUSED; end"_qs);
     o.exec(u"insert into BUFER (UID, DAT) values (:pU, '05.06.2026')"_qs, {{u"pU"_qs, kSession}});
     core::MessageScript script;
     TFNewGr w;
@@ -736,7 +723,7 @@ void TstSchedDb::swapDaysOffPairwise()
     // Employee 3's Wednesday carries shift 99, whose write the database refuses.
     o.exec(u"update TIMETABLE set COD_SMEN = 99, R_IN = 7 where DAT = '10.06.2026' and COD_GRAF = "
            u"(select CODE from GRAPHS where USER_ID = 3)"_qs);
-    refuseWhen(o, u"create trigger TT_REFUSE for TIMETABLE before update as begin "
+    schedtest::refuseWhen(o, u"create trigger TT_REFUSE for TIMETABLE before update as begin "
                   u"if (new.COD_SMEN = 99 and new.DAT = '06.06.2026') then exception E_REFUSED; end"_qs);
     const DayRow sat3 = dayOf(o, 3, QDate(2026, 6, 6));
     const DayRow wed3 = dayOf(o, 3, QDate(2026, 6, 10));

@@ -21,6 +21,7 @@
 #include "schedules/TFTipAb.h"
 #include "schedules/TFCliToBr.h"
 #include "core/tests/GlobalsGuard.h"
+#include "schedules/tests/ScheduleSeed.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,37 +39,15 @@
 #include <optional>
 
 using core::tests::Office;
+using schedtest::addBrigade;
+using schedtest::addEmployee;
+using schedtest::addMembership;
 
 namespace {
 
 QDate d(const char *text)
 {
     return QDate::fromString(QString::fromLatin1(text), u"dd.MM.yyyy"_qs);
-}
-
-void addEmployee(Office &o, int id, const QString &surname, const QString &tabn, int dep = 1)
-{
-    o.exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, DEPARTMENT_ID, CLI_KIND) "
-           "values (:id, :f, 'Иван', 'Петрович', :t, :d, 1)"_qs,
-           {{u"id"_qs, id}, {u"f"_qs, surname}, {u"t"_qs, tabn}, {u"d"_qs, dep}});
-    o.exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID) "
-           "values (gen_id(GEN_HISTORY, 1), :id, '01.01.2020', :d)"_qs,
-           {{u"id"_qs, id}, {u"d"_qs, dep}});
-}
-
-void addBrigade(Office &o, int code, const QString &kod, const QString &name, int dep = 1)
-{
-    o.exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (:c, :k, :n, :d)"_qs,
-           {{u"c"_qs, code}, {u"k"_qs, kod}, {u"n"_qs, name}, {u"d"_qs, dep}});
-}
-
-int addMembership(Office &o, int brigade, int userId, const QDate &start, const QDate &end = {})
-{
-    const int code = o.scalar(u"select gen_id(CLI_GEN_BRIG, 1) from RDB$DATABASE"_qs).toInt();
-    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:c, :b, :u, :s, :e)"_qs,
-           {{u"c"_qs, code}, {u"b"_qs, brigade}, {u"u"_qs, userId}, {u"s"_qs, start.startOfDay()},
-            {u"e"_qs, end.isValid() ? QVariant(end.startOfDay()) : QVariant()}});
-    return code;
 }
 
 // "brigade:dd.MM.yyyy-dd.MM.yyyy" rows of one employee by start ("*" for an open end).
@@ -184,9 +163,8 @@ void TstSchedDeviations::brigadeAddIsOneTransaction()
     addBrigade(o, 1, u"1"_qs, u"Первая"_qs);
     addBrigade(o, 2, u"2"_qs, u"Вторая"_qs);
     addMembership(o, 1, 10, d("01.03.2026"));
-    o.exec(u"create exception E_REFUSED 'refused'"_qs);
-    o.exec(u"create trigger T_REFUSE for CLI_IN_BRIG before insert as begin "
-           "if (new.COD_BRIG = 2) then exception E_REFUSED; end"_qs);
+    schedtest::refuseWhen(o, u"create trigger T_REFUSE for CLI_IN_BRIG before insert as begin "
+                             "if (new.COD_BRIG = 2) then exception E_REFUSED; end"_qs);
     QVERIFY_THROWS_EXCEPTION(db::Error, core::memberships::addMember(o.tdb.connection(), 2, 10, d("01.06.2026")));
     QCOMPARE(rowsOf(o, 10), QStringList{u"1:01.03.2026-*"_qs});   // not half moved
 }

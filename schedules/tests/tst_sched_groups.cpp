@@ -7,6 +7,7 @@
 #include "schedules/TFCliToGr.h"
 #include "schedules/TFFindCli.h"
 #include "schedules/TFFindMan.h"
+#include "schedules/tests/ScheduleSeed.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,13 +24,6 @@
 using core::tests::Office;
 
 namespace {
-
-void addEmployee(Office &o, int id, const QString &surname, const QString &tabn, int dep = 1)
-{
-    o.exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, DEPARTMENT_ID, CLI_KIND) "
-           "values (:id, :f, 'Иван', 'Петрович', :t, :d, 1)"_qs,
-           {{u"id"_qs, id}, {u"f"_qs, surname}, {u"t"_qs, tabn}, {u"d"_qs, dep}});
-}
 
 void addGroup(Office &o, int code, const QString &name)
 {
@@ -57,7 +51,7 @@ QStringList memberships(Office &o)
 void seedGroups(Office &o)
 {
     for (int i = 10; i <= 14; ++i)
-        addEmployee(o, i, u"Сотрудник"_qs + QString::number(i), u"T"_qs + QString::number(i));
+        schedtest::addPerson(o, i, u"Сотрудник"_qs + QString::number(i), u"T"_qs + QString::number(i));
     addGroup(o, 1, u"Смена А"_qs);
     addGroup(o, 2, u"Смена Б"_qs);
     addMember(o, 1, 10);
@@ -87,8 +81,8 @@ private Q_SLOTS:
 void TstSchedGroups::findCliChoiceFollowsInput()
 {
     Office o;
-    addEmployee(o, 10, u"Абрамов"_qs, u"A-1"_qs);
-    addEmployee(o, 11, u"Борисов"_qs, u"B-2"_qs);
+    schedtest::addPerson(o, 10, u"Абрамов"_qs, u"A-1"_qs);
+    schedtest::addPerson(o, 11, u"Борисов"_qs, u"B-2"_qs);
     TFFindCli dlg;
     QCOMPARE(dlg.RGchItemIndex(), int(TFFindCli::ByName));
     QCOMPARE(dlg.userId(), -1);
@@ -118,7 +112,7 @@ void TstSchedGroups::findCliChoiceFollowsInput()
 void TstSchedGroups::findCliRefusesEmptyChoice()
 {
     Office o;
-    addEmployee(o, 10, u"Абрамов"_qs, u"A-1"_qs);
+    schedtest::addPerson(o, 10, u"Абрамов"_qs, u"A-1"_qs);
     core::MessageScript script;
     {
         TFFindCli dlg;
@@ -140,7 +134,7 @@ void TstSchedGroups::findCliRefusesEmptyChoice()
 void TstSchedGroups::findManRemembersMonthAndYear()
 {
     Office o;
-    addEmployee(o, 10, u"Абрамов"_qs, u"A-1"_qs);
+    schedtest::addPerson(o, 10, u"Абрамов"_qs, u"A-1"_qs);
     core::MessageScript script;
     {
         TFFindMan dlg;
@@ -215,9 +209,8 @@ void TstSchedGroups::membershipFailureWritesNothing()
     Office o;
     seedGroups(o);
     // A trigger that refuses one employee makes the save fail halfway.
-    o.exec(u"create exception E_REFUSED 'refused'"_qs);
-    o.exec(u"create trigger T_REFUSE for CLI_IN_GR before insert as begin "
-           "if (new.USER_ID = 14) then exception E_REFUSED; end"_qs);
+    schedtest::refuseWhen(o, u"create trigger T_REFUSE for CLI_IN_GR before insert as begin "
+                             "if (new.USER_ID = 14) then exception E_REFUSED; end"_qs);
     QVERIFY_THROWS_EXCEPTION(db::Error, schedules::groups::saveMembership(o.tdb.connection(), 1, {13, 14}, {}));
     QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs}));
 
@@ -308,8 +301,7 @@ void TstSchedGroups::chooserShowsWholeNames()
 {
     Office o;
     o.addDepartment(1, u"Цех"_qs);
-    addEmployee(o, 10, u"Константинопольский"_qs, u"T10"_qs);
-    o.exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID) values (1, 10, '01.01.2020', 1)"_qs);
+    schedtest::addEmployee(o, 10, u"Константинопольский"_qs, u"T10"_qs);
     core::MessageScript script;
     TFCliToGr dlg;
     dlg.ComboDep->setCurrentIndex(0);
