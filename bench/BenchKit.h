@@ -1,8 +1,12 @@
 #pragma once
 
 // What the report benches share: their database, their command-line options, the month they
-// time and the best of two timed runs.
+// time, the best of two timed runs, and the setting of a month report's run.
+#include "timeacc/ReportRun.h"
+#include "timeacc/TDTab.h"
+
 #include "common/DayCount.h"
+#include "core/Globals.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -13,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace benchkit {
@@ -67,5 +72,57 @@ inline double bestOfTwo(const std::function<int(const QString &folder)> &build, 
     }
     return s;
 }
+
+// A month report timed over a whole database: the database, the timesheet data module on a
+// session of its own (drawn as the program draws it at start), a reading transaction, the month
+// to time, a reports folder, and what the run showed.
+struct MonthReport
+{
+    MonthReport(const QString &path, const QString &typedMonth)
+        : dm(path)
+        , session(GSessionNo = int(dm.conn.genId(QStringLiteral("ID_GEN"))))
+        , tab(dm.conn, dm.select)
+        , month(monthToTime(dm.conn, tr, typedMonth))
+        , last(month.addMonths(1).addDays(-1))
+    {
+        DTab = &tab;
+    }
+    ~MonthReport() { DTab = nullptr; }
+
+    Database dm;
+    int session;
+    TDTab tab;
+    db::Transaction tr{dm.conn, db::TransactionParams::reading()};
+    QDate month, last;
+    QTemporaryDir out;     // the reports folder
+    QString failure;       // the last error or information box
+    int errorLines = 0;    // lines of the error list shown at the end
+
+    // Hooks that keep the boxes and count the error lines; nothing is asked or opened.
+    timeacc::RunHooks hooks()
+    {
+        timeacc::RunHooks h;
+        h.error = [this](const QString &t) { failure = t; };
+        h.information = h.error;
+        h.showErrors = [this](const QStringList &lines) { errorLines = int(lines.size()); };
+        return h;
+    }
+    // The template checked before the timing; its box printed when it fails.
+    bool templateReady(timeacc::ReportRun &run)
+    {
+        if (run.checkTemplate())
+            return true;
+        std::fprintf(stderr, "template: %s\n", qPrintable(failure));
+        return false;
+    }
+    // The run made its workbook; the box printed when it did not.
+    bool madeWorkbook(const timeacc::ReportRun &run)
+    {
+        if (!run.results().isEmpty())
+            return true;
+        std::fprintf(stderr, "no workbook: %s\n", qPrintable(failure));
+        return false;
+    }
+};
 
 } // namespace benchkit

@@ -11,19 +11,10 @@
 #include "reports/TreeWalk.h"
 #include "reports/WorkTimeBook.h"
 
-#include "timeacc/ReportRun.h"
-#include "timeacc/TDTab.h"
-
-#include "common/DayCount.h"
-#include "core/Globals.h"
-#include "db/Connection.h"
-#include "db/Query.h"
-#include "db/Transaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -37,28 +28,15 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        benchkit::Database dm(arg("--database"));
-        GSessionNo = int(dm.conn.genId(QStringLiteral("ID_GEN")));
-        TDTab tab(dm.conn, dm.select);
-        DTab = &tab;
-        db::Connection &conn = dm.conn;
-        db::Transaction tr(conn, db::TransactionParams::reading());
+        benchkit::MonthReport b(arg("--database"), arg("--month"));
+        db::Connection &conn = b.dm.conn;
+        db::Transaction &tr = b.tr;
+        const QDate month = b.month, last = b.last;
+        TDTab &tab = b.tab;
 
-        const QDate month = benchkit::monthToTime(conn, tr, arg("--month"));
-        const QDate last = month.addMonths(1).addDays(-1);
-
-        QTemporaryDir out;
-        QString failure;
-        timeacc::RunHooks hooks;
-        hooks.error = [&failure](const QString &t) { failure = t; };
-        hooks.information = hooks.error;
-        int errorLines = 0;
-        hooks.showErrors = [&errorLines](const QStringList &lines) { errorLines = int(lines.size()); };
-        timeacc::ReportRun run(reports::worktime::runSetup(QStringLiteral(KORV_TEMPLATE_DIR "/"), out.path(), true), hooks);
-        if (!run.checkTemplate()) {
-            std::fprintf(stderr, "template: %s\n", qPrintable(failure));
+        timeacc::ReportRun run(reports::worktime::runSetup(QStringLiteral(KORV_TEMPLATE_DIR "/"), b.out.path(), true), b.hooks());
+        if (!b.templateReady(run))
             return 1;
-        }
         reports::worktime::Request req;
         req.scope = reports::worktime::Request::Scope::All;
         req.from = month;
@@ -72,10 +50,8 @@ int main(int argc, char **argv)
             reports::departmentWalk(conn, tr, true, QStringLiteral("ALL"), 0, QString(), false, &singleRoot);
         reports::worktime::build(run, tab, conn, tr, req, walk);
         const double s = double(t.elapsed()) / 1000.0;
-        if (run.results().isEmpty()) {
-            std::fprintf(stderr, "no workbook: %s\n", qPrintable(failure));
+        if (!b.madeWorkbook(run))
             return 1;
-        }
 
         // The same staff analysed day by day through the event procedures.
         QVector<timeacc::Employee> staff;
@@ -103,7 +79,7 @@ int main(int argc, char **argv)
         std::printf("worked-time report, %s, %d departments, %lld employees, %s: %.2f s (goal <= 3 s), %d error lines;"
                     "  per-day procedure path, analysis only: %.2f s%s\n",
                     qPrintable(month.toString(QStringLiteral("MM.yyyy"))), int(walk.size()), qlonglong(staff.size()),
-                    tab.monthPathAllowed() ? "month path" : "day by day through the procedures", s, errorLines, perDay,
+                    tab.monthPathAllowed() ? "month path" : "day by day through the procedures", s, b.errorLines, perDay,
                     sampleN < staff.size() ? qPrintable(QStringLiteral(" (scaled from %1 employees)").arg(sampleN)) : "");
         return s <= 3.0 ? 0 : 1;
     } catch (const std::exception &e) {
