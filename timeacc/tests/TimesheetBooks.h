@@ -22,6 +22,23 @@
 
 namespace timeacc::tests {
 
+// The attendance timesheet's run ("Template_Tabel.xlsx" in `progDir`, workbooks into
+// `reportsPath`) with the texts of its boxes.
+inline RunSetup attendanceSetup(const QString &progDir, const QString &reportsPath)
+{
+    RunSetup s;
+    s.progDir = progDir;
+    s.reportsPath = reportsPath;
+    s.templateName = u"Template_Tabel.xlsx"_qs;
+    s.templateMissing = u"Шаблон табеля \"Template_Tabel.xlsx\" не найден!"_qs;
+    s.wrongTemplate = u"Шаблон не верного формата!"_qs;
+    s.sheets = {u"Tab"_qs, u"Error"_qs, u"Form"_qs};
+    s.errorSheet = u"Error"_qs;
+    s.errorTitle = u"Список ошибок при составлении табеля"_qs;
+    s.openFailed = u"Не удается вызвать MS Excel!"_qs;
+    return s;
+}
+
 // What a book's run made and showed.
 struct BookRun
 {

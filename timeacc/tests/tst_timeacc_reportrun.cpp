@@ -6,7 +6,7 @@
 
 #include "common/Workbook.h"
 #include "core/DepTree.h"
-#include "core/tests/OfficeFixture.h"
+#include "timeacc/tests/TimesheetBooks.h"
 
 #include <QDialog>
 #include <QFile>
@@ -62,20 +62,7 @@ struct ProgFolder
             wb.addSheet(sheets[i]);
         wb.save(prog() + u"Template_Tabel.xlsx"_qs);
     }
-    RunSetup setup(const QString &reports = {}) const
-    {
-        RunSetup s;
-        s.progDir = prog();
-        s.reportsPath = reports;
-        s.templateName = u"Template_Tabel.xlsx"_qs;
-        s.templateMissing = u"Шаблон табеля \"Template_Tabel.xlsx\" не найден!"_qs;
-        s.wrongTemplate = u"Шаблон не верного формата!"_qs;
-        s.sheets = {u"Tab"_qs, u"Error"_qs, u"Form"_qs};
-        s.errorSheet = u"Error"_qs;
-        s.errorTitle = u"Список ошибок при составлении табеля"_qs;
-        s.openFailed = u"Не удается вызвать MS Excel!"_qs;
-        return s;
-    }
+    RunSetup setup(const QString &reports = {}) const { return tests::attendanceSetup(prog(), reports); }
 };
 
 void mark(common::Workbook &wb, const QString &text)

@@ -77,16 +77,9 @@ class TestTabel1Book : public QObject
     // Every run into the same reports folder: a run replaces the workbook of the run before.
     Outcome run(const tabel1::Request &req)
     {
-        RunSetup s;
-        s.progDir = prog.path() + u'/';
-        s.reportsPath = m.files.path() + u'/';
-        s.templateName = u"Template_Tabel.xlsx"_qs;
-        s.templateMissing = u"Шаблон табеля \"Template_Tabel.xlsx\" не найден!"_qs;
-        s.wrongTemplate = u"Шаблон не верного формата!"_qs;
-        s.sheets = {u"Tab"_qs, u"Error"_qs, u"Form"_qs};
-        s.errorSheet = u"Error"_qs;
-        s.errorTitle = u"Список ошибок при составлении табеля"_qs;
-        return tests::runBook(s, [&](ReportRun &r) { tabel1::build(r, *m.tab, m.office->dm->pFIBdbUrv, m.office->dm->pFIBTrUrvSel, req); });
+        return tests::runBook(tests::attendanceSetup(prog.path() + u'/', m.files.path() + u'/'), [&](ReportRun &r) {
+            tabel1::build(r, *m.tab, m.office->dm->pFIBdbUrv, m.office->dm->pFIBTrUrvSel, req);
+        });
     }
 
     tabel1::Request request() const
