@@ -21,18 +21,22 @@
 
 namespace reports::tests {
 
-// The lines python3 prints for `script` run over `args`; the error output as the one line
-// when the script fails.
-inline QStringList runPython(const QString &script, const QStringList &args)
+// What python3 prints running `script` over `args`, trimmed; "FAILED: " and its error output
+// when the script fails or runs over a minute.
+inline QString python(const QString &script, const QStringList &args)
 {
     using namespace Qt::StringLiterals;
     QProcess py;
     py.start(u"/usr/bin/python3"_s, QStringList{u"-c"_s, script} + args);
-    if (!py.waitForFinished(60000))
-        return {u"python timed out"_s};
-    const QString out = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
-    if (py.exitCode() != 0)
-        return {QString::fromUtf8(py.readAllStandardError())};
+    if (!py.waitForFinished(60000) || py.exitCode() != 0)
+        return u"FAILED: "_s + QString::fromUtf8(py.readAllStandardError());
+    return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+}
+
+// The same, line by line.
+inline QStringList pythonLines(const QString &script, const QStringList &args)
+{
+    const QString out = python(script, args);
     return out.isEmpty() ? QStringList() : out.split(u'\n');
 }
 
@@ -42,7 +46,7 @@ inline QStringList runPython(const QString &script, const QStringList &args)
 inline QStringList readBack(const QString &path, const QString &sheet, int from)
 {
     using namespace Qt::StringLiterals;
-    return runPython(uR"(
+    return pythonLines(uR"(
 import sys, datetime, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]
 def show(c):

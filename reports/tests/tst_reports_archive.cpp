@@ -10,6 +10,7 @@
 #include "reports/ArchiveEvents.h"
 #include "reports/TFRepATerm.h"
 #include "reports/TermArchive.h"
+#include "reports/tests/ReadBack.h"
 #include "core/tests/GlobalsGuard.h"
 
 #include <QBuffer>
@@ -21,7 +22,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -41,14 +41,7 @@ QByteArray jpeg(int w, int h)
     return out;
 }
 
-QString python(const QString &script, const QStringList &args)
-{
-    QProcess py;
-    py.start(u"/usr/bin/python3"_s, QStringList{u"-c"_s, script} + args);
-    if (!py.waitForFinished(60000) || py.exitCode() != 0)
-        return u"FAILED: "_s + QString::fromUtf8(py.readAllStandardError());
-    return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
-}
+using reports::tests::python;
 
 } // namespace
 

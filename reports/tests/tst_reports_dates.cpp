@@ -40,7 +40,7 @@ QDateTime at(int h, int m, int dayOffset = 0)
 // each cell when `types` (s text, n number, d date, f formula).
 QStringList readBack(const QString &path, const QString &sheet, int from, bool types = false)
 {
-    return reports::tests::runPython(uR"(
+    return reports::tests::pythonLines(uR"(
 import sys, datetime, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]
 types = sys.argv[4] == '1'

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
 #include "reports/TFTabInOut.h"
+#include "reports/tests/ReadBack.h"
 #include "timeacc/TFTabForm.h"
 #include "core/tests/OfficeFixture.h"
 #include "timeacc/TDTab.h"
@@ -14,7 +15,6 @@
 #include "core/tests/GlobalsGuard.h"
 
 #include <QComboBox>
-#include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -40,14 +40,7 @@ double at(const QDate &d, int h, int m)
 const QDate kMonth(2025, 3, 1);
 const QDate kDay(2025, 3, 12);
 
-QString python(const QString &script, const QStringList &args)
-{
-    QProcess py;
-    py.start(u"/usr/bin/python3"_s, QStringList{u"-c"_s, script} + args);
-    if (!py.waitForFinished(60000) || py.exitCode() != 0)
-        return u"FAILED: "_s + QString::fromUtf8(py.readAllStandardError());
-    return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
-}
+using reports::tests::python;
 
 // The values of the cells asked of a sheet, as "A1=repr" joined by "|".
 const QString kRead = uR"(
