@@ -11,6 +11,7 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setDefault(isDefault);
+    b->setAutoDefault(isDefault);
     return b;
 }
 

@@ -11,7 +11,9 @@ class QWidget;
 
 namespace core {
 
-// A push button with its object name and caption.
+// A push button with its object name and caption. Only the window's default button answers
+// Enter: the others take it only when clicked or pressed with the space bar, so Enter typed in a
+// field (a date, a search text) never presses some other button of a dialog.
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, bool isDefault = false);
 
 // A drop-down list of at most `rows` rows, also where the style would drop a non-editable

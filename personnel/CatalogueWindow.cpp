@@ -131,7 +131,7 @@ CatalogueWindow::CatalogueWindow(Kind kind, QWidget *parent)
     NNext->setShortcut(QKeySequence(Qt::Key_F3));
     QAction *exit = menu->addAction(QStringLiteral("Выход "));
 
-    bbCheck = core::makeButton(this, QStringLiteral("bbCheck"), QStringLiteral("Выбрать"));
+    bbCheck = core::makeButton(this, QStringLiteral("bbCheck"), QStringLiteral("Выбрать"), true);
     BBClose = core::makeButton(this, QStringLiteral("BBClose"), QStringLiteral("Выход"));
 
     auto *tools = new QHBoxLayout;

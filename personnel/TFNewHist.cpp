@@ -91,8 +91,6 @@ TFNewHist::TFNewHist(QWidget *parent)
     f.setBold(true);
     Label1->setFont(f);
     BBFire = core::makeButton(this, QStringLiteral("BBFire"), QStringLiteral("Уволить"));
-    // The window's only push button would otherwise take every Enter pressed in the list.
-    BBFire->setAutoDefault(false);
     SBExit = new QToolButton(this);
     SBExit->setObjectName(QStringLiteral("SBExit"));
     SBExit->setText(QStringLiteral("Выход"));

@@ -113,6 +113,7 @@ private Q_SLOTS:
     void dayViewDatesStayReadable();
     void leavePassListFitsSmallScreen();
     void overtimeDialogUsesTheRecordsOwnDate();
+    void enterInTheDateFieldLoadsTheDay();
 };
 
 void TstSchedDeviations::brigadeAdd_data()
@@ -784,6 +785,35 @@ void TstSchedDeviations::overtimeDialogUsesTheRecordsOwnDate()
     list.QOver->first();
     list.QOver->setField(u"DATEND"_qs, QDateTime(d("10.12.2026"), QTime(21, 0)));
     QVERIFY(list.QOver->post());
+}
+
+// Enter typed after the date loads that day and leaves the dialog open: only a window's default
+// button answers Enter, and these dialogs have none ("Выход" closes them when clicked).
+void TstSchedDeviations::enterInTheDateFieldLoadsTheDay()
+{
+    Office o;
+    o.addDepartment(1, u"Цех"_qs);
+    addEmployee(o, 10, u"Абрамов"_qs, u"T-10"_qs);
+    seedDays(o);
+    core::MessageScript script;
+    TFEdOver over;
+    TFEdLPass pass;
+    for (DayRecordDialog *dlg : {static_cast<DayRecordDialog *>(&over), static_cast<DayRecordDialog *>(&pass)}) {
+        dlg->setEmployee(10);
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg));
+        dlg->activateWindow();
+        dlg->Day->DE->setFocus();
+        dlg->Day->DE->setCursorPosition(0);
+        QTest::keyClicks(dlg->Day->DE, u"10122026"_qs);
+        QTest::keyClick(dlg->Day->DE, Qt::Key_Return);
+        QVERIFY2(dlg->isVisible(), qPrintable(dlg->objectName()));
+        QCOMPARE(dlg->Day->LGraf->text(), u"График сотрудника на 10.12.2026:"_qs);
+        QVERIFY(dlg->Day->day().has_value());
+        dlg->close();
+    }
+    // Each dialog read its day once (this employee holds no card in the window).
+    QCOMPARE(script.texts(), QStringList(2, u"В указанный период сотруднику не была выдана карта."_qs));
 }
 
 QTEST_MAIN(TstSchedDeviations)
