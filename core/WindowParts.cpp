@@ -2,13 +2,37 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 
 namespace core {
 
+namespace {
+
+// A button that is not the window's default still takes Enter when it has the focus, as it takes
+// the space bar.
+class Button : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (!autoDefault() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            && e->modifiers() == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(e);
+    }
+};
+
+} // namespace
+
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, bool isDefault)
 {
-    auto *b = new QPushButton(caption, parent);
+    auto *b = new Button(caption, parent);
     b->setObjectName(name);
     b->setDefault(isDefault);
     b->setAutoDefault(isDefault);

@@ -11,9 +11,9 @@ class QWidget;
 
 namespace core {
 
-// A push button with its object name and caption. Only the window's default button answers
-// Enter: the others take it only when clicked or pressed with the space bar, so Enter typed in a
-// field (a date, a search text) never presses some other button of a dialog.
+// A push button with its object name and caption. Enter typed in a field (a date, a search text)
+// presses only the window's default button, never some other button of a dialog; a button with
+// the focus takes Enter as it takes the space bar.
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, bool isDefault = false);
 
 // A drop-down list of at most `rows` rows, also where the style would drop a non-editable

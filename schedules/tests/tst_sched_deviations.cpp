@@ -788,7 +788,8 @@ void TstSchedDeviations::overtimeDialogUsesTheRecordsOwnDate()
 }
 
 // Enter typed after the date loads that day and leaves the dialog open: only a window's default
-// button answers Enter, and these dialogs have none ("Выход" closes them when clicked).
+// button answers Enter typed in a field, and these dialogs have none; Enter on the focused "Выход"
+// closes them.
 void TstSchedDeviations::enterInTheDateFieldLoadsTheDay()
 {
     Office o;
@@ -810,7 +811,12 @@ void TstSchedDeviations::enterInTheDateFieldLoadsTheDay()
         QVERIFY2(dlg->isVisible(), qPrintable(dlg->objectName()));
         QCOMPARE(dlg->Day->LGraf->text(), u"График сотрудника на 10.12.2026:"_qs);
         QVERIFY(dlg->Day->day().has_value());
-        dlg->close();
+        // Enter on "Выход" itself, once it has the focus, closes the dialog.
+        auto *exit = dlg->findChild<QPushButton *>(dlg == &over ? u"SBExit"_qs : u"BBClose"_qs);
+        QVERIFY(exit);
+        exit->setFocus();
+        QTest::keyClick(exit, Qt::Key_Return);
+        QVERIFY(!dlg->isVisible());
     }
     // Each dialog read its day once (this employee holds no card in the window).
     QCOMPARE(script.texts(), QStringList(2, u"В указанный период сотруднику не была выдана карта."_qs));
