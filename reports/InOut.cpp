@@ -86,14 +86,14 @@ RawDay rawDay(const MonthData &data, int userId, const QDate &date)
     int c1 = 0, c2 = 0;
     findUserCards(data.cards.value(userId), d, d + GDayEnd, &c1, &c2);
     r.card = c1;
-    if (c1 == 0)
-        return r;
     const qint64 dt = paramTicks(d);
     // The last absence that covers the day gives its name.
     for (const MonthData::Absence &a : data.absences.value(userId)) {
         if (storedTicks(a.datN) <= dt && (a.open || storedTicks(a.datK) >= dt))
             r.absence = a.row.naimK;
     }
+    if (c1 == 0)
+        return r;
     const double dayLast = d + 1 - GSec1;
     QVector<LogEvent> merged = data.events.value(c1);
     if (c2 != 0 && c2 != c1) {
@@ -144,9 +144,7 @@ void EmployeeBlock::addScheduled(const QString &fio, std::span<const DayOutcome>
     const QString noSchedule = ru ? QStringLiteral("Нет графика") : QStringLiteral("Немає графіка");
 
     // No schedule in the whole month: one line for the period, every day of it marked.
-    const bool anySchedule = std::any_of(days.begin(), days.end(),
-                                         [](const DayOutcome &o) { return o.status != DayOutcome::NoSchedule; });
-    if (!anySchedule) {
+    if (timeacc::monthWithoutSchedule(days)) {
         const int m = ctx.month.month();
         const QString year = QString::number(ctx.month.year());
         errors << (ru ? QString(fio + QStringLiteral(" - нет графика за ") + core::RusMonth(m) + year + QStringLiteral("г."))
@@ -173,8 +171,14 @@ void EmployeeBlock::addScheduled(const QString &fio, std::span<const DayOutcome>
                           : QString(fio + QStringLiteral(" - немає графіка на ") + date + QStringLiteral("р.")));
             continue;
         }
+        // A day still to come is not judged: its cell stays empty, unless an absence entered
+        // for it counts (it needs no events).
+        if (o.status == DayOutcome::NotYet && !timeacc::absenceAhead(o)) {
+            setDay(dn, QString());
+            continue;
+        }
         // The events could not be read: the day is unknown, not an absence.
-        const QString failure = ctx.failureOf ? ctx.failureOf(o.userId, o.date) : QString();
+        const QString failure = ctx.failureOf && o.status != DayOutcome::NotYet ? ctx.failureOf(o.userId, o.date) : QString();
         if (!failure.isEmpty()) {
             setDay(dn, ru ? QStringLiteral("Ошибка") : QStringLiteral("Помилка"));
             errors << fio + QStringLiteral(" - ") + date + QStringLiteral(": ") + failure;
@@ -258,6 +262,11 @@ void EmployeeBlock::addRaw(const QString &fio, const std::function<RawDay(const 
     for (QDate date = from; date <= to; date = date.addDays(1)) {
         const RawDay r = dayOf(date);
         const int dn = date.day();
+        // A day still to come shows only an absence entered for it.
+        if (m_ctx.now != 0 && !dayJudged(common::toDayCount(date), m_ctx.now)) {
+            setDay(dn, r.absence);
+            continue;
+        }
         if (r.card == 0) {
             setDay(dn, ru ? QStringLiteral("Не выдана карта") : QStringLiteral("Не видана карта"));
             errors << fio + (ru ? QStringLiteral(" - не выдана карта ") : QStringLiteral(" - не видана карта "))

@@ -45,6 +45,10 @@ struct Context
     bool russian = true;              // report texts (GRusLang)
     QString dayOff;                   // KORV_PARAMS NMWEND as the day cells show it
     timeacc::TimeSettings settings;   // night / evening counting
+    // The run's moment (timeacc::runMoment()): from the raw events a day is judged only once
+    // its date is over (timeacc::dayJudged); before that it shows only its absence. 0: every
+    // day is judged. The scheduled days come judged or not from the month path.
+    double now = 0;
     // An employee-day whose event reading failed: the engine's text, "" when it did not.
     std::function<QString(int userId, const QDate &date)> failureOf;
 };

@@ -350,13 +350,17 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     ctx.russian = ru;
     ctx.dayOff = req.dayOff;
     ctx.settings = req.settings;
+    // A day is judged only once its event window has closed.
+    ctx.now = runMoment();
     QVector<DayOutcome> outcomes;
     QHash<int, std::span<const DayOutcome>> days;
     QHash<QPair<int, QDate>, QString> failures;
     MonthData raw;
     if (req.withSchedules) {
         ErrorSink sink;
-        outcomes = tab.analyseMonth(everyone, first, sink);
+        MonthOptions opt;
+        opt.now = ctx.now;
+        outcomes = tab.analyseMonth(everyone, first, sink, opt);
         days = byEmployee(outcomes);
         // The analysis's own errors of a day (its events could not be read or checked, its
         // tolerances are no times): the day is shown as an error, not as an absence.

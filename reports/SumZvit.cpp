@@ -42,6 +42,9 @@ void countStint(const Stint &s, std::span<const DayOutcome> days, Counts &counts
         const DayOutcome *o = byDate.value(d);
         if (!o)
             continue;
+        // A day whose event window has not closed yet counts nowhere.
+        if (o->status == DayOutcome::NotYet)
+            continue;
         if (s.excused && s.excused(d))
             continue;
         if (o->status == DayOutcome::NoCard) {
@@ -186,6 +189,8 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
         run.status(req.russian ? QStringLiteral("Идет построение отчета ...") : QStringLiteral("Йде побудова звіту ..."));
         timeacc::MonthOptions opt;
         opt.holidays = false;
+        // A period that reaches into the future judges nothing ahead.
+        opt.now = runMoment();
         for (QDate m(req.from.year(), req.from.month(), 1); m <= req.to; m = m.addMonths(1)) {
             ErrorSink sink;
             const QVector<DayOutcome> month = tab.analyseMonth(everyone, m, sink, opt);

@@ -142,6 +142,13 @@ void addPeriod(const Person &p, std::span<const DayOutcome> days, const QDate &f
         if (o.date < from || o.date > to)
             continue;
         const QString date = dateText(o.date);
+        // A day whose event window has not closed yet counts nowhere, but an excused absence
+        // entered for it needs no events.
+        if (o.status == DayOutcome::NotYet) {
+            if (!o.input.absences.isEmpty() && o.input.absences.first().codAbs > 0)
+                excusedDay(o, ctx, t);
+            continue;
+        }
         if (o.status == DayOutcome::NoCard) {
             // Checked before the schedule: a day without a card gives only this line.
             errors << p.fio + (ru ? QStringLiteral(" - не выдана карта ") : QStringLiteral(" - не видана карта ")) + date;

@@ -326,6 +326,8 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
     ctx.failureOf = [&failures](int user, const QDate &d) { return failures.value({user, d}); };
     MonthOptions opt;
     opt.tolerance = req.tolerance;
+    // A period that reaches into the future judges nothing ahead.
+    opt.now = runMoment();
     const QDate first(req.from.year(), req.from.month(), 1);
     int months = 0;
     for (QDate m = first; m <= req.to; m = m.addMonths(1))

@@ -152,6 +152,23 @@ DayPlan planDay(const DayInput &in, const TimeSettings &st)
     return p;
 }
 
+double dayCloses(const DayInput &in)
+{
+    // The window depends on the shift and the overtime alone, not on the night and evening settings.
+    const DayPlan p = planDay(in, {});
+    return p.stop ? dayOf(in.dr) + 1 : p.w2;
+}
+
+bool dayJudged(const DayInput &in, double now)
+{
+    return ms(now) > ms(dayCloses(in));
+}
+
+bool dayJudged(double date, double now)
+{
+    return ms(now) > ms(dayOf(date) + 1);
+}
+
 namespace {
 
 void Day::prepare()

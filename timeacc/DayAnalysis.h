@@ -184,6 +184,18 @@ struct DayPlan
 
 DayPlan planDay(const DayInput &in, const TimeSettings &st);
 
+// Which days are judged, one rule for every timesheet and report: a day is judged only once the
+// moment `now` (a day count) is past the last moment at which its events still count, the end
+// of its event window (the shift's end, or the end of the overtime after it or of the overtime
+// that replaces a day off, plus the window's margin). A day that reads no events (a day off
+// without overtime, or a date without a schedule row) closes with its date. Until then the day
+// shows nothing and counts nowhere: no truancy, no lateness, no missing exit, no missing card or
+// schedule row. An excused absence needs no events and counts on such a day all the same.
+double dayCloses(const DayInput &in);
+bool dayJudged(const DayInput &in, double now);
+// A date without a schedule row.
+bool dayJudged(double date, double now);
+
 // The analysis of one employee-day. Errors of the day go to `sink`.
 DayResult analyseDay(const DayInput &in, const DayEvents &events, const TimeSettings &st, ErrorSink &sink);
 

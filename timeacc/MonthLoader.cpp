@@ -5,6 +5,7 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 
+#include "common/Clock.h"
 #include "common/DayCount.h"
 
 #include <QRegularExpression>
@@ -595,6 +596,29 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     return data;
 }
 
+double runMoment()
+{
+    return common::toDayCount(common::now());
+}
+
+bool monthWithoutSchedule(std::span<const DayOutcome> days)
+{
+    return std::all_of(days.begin(), days.end(), [](const DayOutcome &o) {
+        return o.status == DayOutcome::NoSchedule || (o.status == DayOutcome::NotYet && o.noRow);
+    });
+}
+
+const AbsenceRow *absenceAhead(const DayOutcome &o)
+{
+    if (o.status != DayOutcome::NotYet || o.noRow || o.input.absences.isEmpty())
+        return nullptr;
+    const AbsenceRow &abs = o.input.absences.first();
+    const QString &allowed = o.input.fHol ? abs.pDay : abs.wDay;
+    if (planDay(o.input, {}).hasNorm || allowed.trimmed().startsWith(u'1'))
+        return &abs;
+    return nullptr;
+}
+
 void applyOptions(DayInput &in, const MonthOptions &opt)
 {
     if (!opt.holidays)
@@ -619,14 +643,17 @@ void analyseEmployeeMonth(const MonthData &data, const Employee &e, const TimeSe
         int c1 = 0, c2 = 0;
         std::optional<DayInput> in = monthDayInput(data, e, d, &c1, &c2);
         if (!in) {
+            if (opt.now != 0 && !dayJudged(day(d), opt.now)) {
+                o.status = DayOutcome::NotYet;
+                o.noRow = true;
+            }
             out.append(std::move(o));
             continue;
         }
         o.input = std::move(*in);
         applyOptions(o.input, opt);
-        if (opt.judgedUntil.isValid() && d > opt.judgedUntil) {
+        if (opt.now != 0 && !dayJudged(o.input, opt.now)) {
             o.status = DayOutcome::NotYet;
-            o.input.absences.clear();
             out.append(std::move(o));
             continue;
         }

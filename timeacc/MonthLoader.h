@@ -34,11 +34,15 @@ struct MonthOptions
     // Minutes typed by the operator that replace the schedule row's allowed lateness, longest
     // absence and allowed early leaving; below 0 the row's own.
     int tolerance = -1;
-    // The last day judged (a timesheet passes the clock's today): a later day with a schedule row
-    // comes back NotYet, with its schedule input (for its norm) and no result; it holds no
-    // truancy, no lateness, no absence and no card error. Invalid: every day is judged.
-    QDate judgedUntil;
+    // The moment of the run (a day count; every timesheet and report passes runMoment()): a day
+    // not judged at it (dayJudged) comes back NotYet, with its schedule input (for its norm and
+    // the absences that cover it) and no result; it holds no truancy, no lateness, no missing
+    // exit and no card error. 0: every day is judged.
+    double now = 0;
 };
+
+// The clock's now as a day count, the moment a run judges its days at.
+double runMoment();
 
 // The options' changes to a day's input taken from its schedule row.
 void applyOptions(DayInput &in, const MonthOptions &opt);
@@ -50,6 +54,7 @@ struct DayOutcome
     int userId = 0;
     QDate date;
     Status status = NoSchedule;
+    bool noRow = false;   // NotYet: the date has no schedule row either
     DayInput input;
     DayResult result;
 };
@@ -159,6 +164,14 @@ QHash<int, std::span<const DayOutcome>> byEmployee(const QVector<DayOutcome> &ru
 // The day input of an employee-day of a loaded month (no schedule row: nullopt).
 std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, const QDate &date, int *card1,
                                       int *card2);
+
+// The month has no schedule row on any day (NoSchedule, or NotYet without a row).
+bool monthWithoutSchedule(std::span<const DayOutcome> days);
+
+// The excused absence that shows and counts on a day not yet judged (an absence needs no
+// events): the first one covering the day, when the day has a norm or the absence's type counts
+// on such a day off (PDAY on a holiday, WDAY on another day off); else none.
+const AbsenceRow *absenceAhead(const DayOutcome &o);
 
 // The message of a day without a card.
 QString noCardText(const QDate &date);

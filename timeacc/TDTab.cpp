@@ -230,7 +230,12 @@ std::optional<ScheduleRow> TDTab::scheduleRow(int userId, double d)
 
 DayResult TDTab::Analysis(DayInput in, ErrorSink &sink)
 {
-    const TimeSettings st = settings();
+    readAround(in);
+    return analyseRead(in, sink);
+}
+
+void TDTab::readAround(DayInput &in)
+{
     db::Query &over = *m_over;
     over.setParam(QStringLiteral("pID"), in.userId);
     over.setParam(QStringLiteral("pD1"), in.dr);
@@ -244,7 +249,11 @@ DayResult TDTab::Analysis(DayInput in, ErrorSink &sink)
         in.prev = neighbourOf(*r);
     if (const auto r = scheduleRow(in.userId, in.dr + 1))
         in.next = neighbourOf(*r);
+}
 
+DayResult TDTab::analyseRead(const DayInput &in, ErrorSink &sink)
+{
+    const TimeSettings st = settings();
     const DayPlan p = planDay(in, st);
     DayEvents ev;
     if (p.badTolerance || p.stop)
@@ -332,8 +341,13 @@ DayOutcome TDTab::dayByProcedures(const Employee &e, const QDate &date, ErrorSin
     o.date = date;
     const double d = day(date);
     const std::optional<ScheduleRow> row = scheduleRow(e.userId, d);
-    if (!row)
+    if (!row) {
+        if (opt.now != 0 && !dayJudged(d, opt.now)) {
+            o.status = DayOutcome::NotYet;
+            o.noRow = true;
+        }
         return o;
+    }
     DayInput &in = o.input;
     in.userId = e.userId;
     in.fio = e.fio;
@@ -347,12 +361,6 @@ DayOutcome TDTab::dayByProcedures(const Employee &e, const QDate &date, ErrorSin
     in.codS = pFCard->value(QStringLiteral("CARD1")).toInt();
     in.codS1 = pFCard->value(QStringLiteral("CARD2")).toInt();
     pFCard->close();
-    const bool notYet = opt.judgedUntil.isValid() && date > opt.judgedUntil;
-    if (in.codS == 0 && !notYet) {
-        o.status = DayOutcome::NoCard;
-        sink.add({e.userId, e.fio, d, noCardText(date)});
-        return o;
-    }
 
     db::Query &st = *m_stime;
     st.setParam(QStringLiteral("pDat"), d);
@@ -363,10 +371,7 @@ DayOutcome TDTab::dayByProcedures(const Employee &e, const QDate &date, ErrorSin
     in.fHol = opt.holidays && hol.contains(date.month() * 100 + date.day());
     in.fNextHol = opt.holidays && hol.contains(next.month() * 100 + next.day());
     applyOptions(in, opt);
-    if (notYet) {
-        o.status = DayOutcome::NotYet;
-        return o;
-    }
+    readAround(in);
 
     db::Query &ab = *m_abs;
     ab.setParam(QStringLiteral("UsID"), e.userId);
@@ -378,8 +383,17 @@ DayOutcome TDTab::dayByProcedures(const Employee &e, const QDate &date, ErrorSin
     }
     ab.close();
 
+    if (opt.now != 0 && !dayJudged(in, opt.now)) {
+        o.status = DayOutcome::NotYet;
+        return o;
+    }
+    if (in.codS == 0) {
+        o.status = DayOutcome::NoCard;
+        sink.add({e.userId, e.fio, d, noCardText(date)});
+        return o;
+    }
     o.status = DayOutcome::Analysed;
-    o.result = Analysis(in, sink);
+    o.result = analyseRead(in, sink);
     return o;
 }
 

@@ -101,6 +101,10 @@ public:
 
 private:
     std::optional<timeacc::ScheduleRow> scheduleRow(int userId, double day);
+    // The day's overtime and its neighbours' shifts into `in`, as the analysis reads them.
+    void readAround(timeacc::DayInput &in);
+    // The analysis of a day whose overtime and neighbours are read.
+    timeacc::DayResult analyseRead(const timeacc::DayInput &in, timeacc::ErrorSink &sink);
     // The holidays of the calendar (HLDTAB) as month * 100 + day, read afresh: the calendar
     // may be edited while the program runs.
     QSet<int> holidays();

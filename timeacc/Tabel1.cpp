@@ -41,11 +41,6 @@ QString noMonthScheduleLine(const QString &fio, const QDate &month, bool ru)
               : QStringLiteral(" - немає графіка за ") + monthName(month.month(), false) + QString::number(month.year()) + QStringLiteral("р."));
 }
 
-bool monthWithoutSchedule(std::span<const DayOutcome> days)
-{
-    return std::none_of(days.begin(), days.end(), [](const DayOutcome &o) { return o.status != DayOutcome::NoSchedule; });
-}
-
 DayFigures dayFigures(const DayOutcome &o, const TimeSettings &st,
                       const std::function<QString(int userId, const QDate &date)> &failureOf)
 {
@@ -58,8 +53,9 @@ DayFigures dayFigures(const DayOutcome &o, const TimeSettings &st,
         f.state = DayFigures::NoCard;
         return f;
     }
-    // A day still to come is not judged: its norm (with a card) is all there is of it.
-    if (o.status == DayOutcome::NotYet) {
+    // A day still to come is not judged: its norm (with a card) is all there is of it, unless
+    // an absence entered for it counts (it needs no events).
+    if (o.status == DayOutcome::NotYet && !absenceAhead(o)) {
         f.state = DayFigures::NotYet;
         if (o.input.codS != 0) {
             const DayPlan plan = planDay(o.input, st);
@@ -72,7 +68,7 @@ DayFigures dayFigures(const DayOutcome &o, const TimeSettings &st,
         return f;
     }
     // The events could not be read: the day is unknown, not a truancy.
-    if (failureOf)
+    if (failureOf && o.status != DayOutcome::NotYet)
         f.failure = failureOf(o.userId, o.date);
     if (!f.failure.isEmpty()) {
         f.state = DayFigures::Failed;

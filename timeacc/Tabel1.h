@@ -99,8 +99,9 @@ struct Totals
 // truancy, leave passes and lost time. Layouts build their cells and totals from it.
 struct DayFigures
 {
-    // NotYet: a day after the run's today, not judged; only hasNorm, norma and normHours hold
-    // (its planned norm, with a card).
+    // NotYet: a day whose event window has not closed at the run's moment, not judged; only
+    // hasNorm, norma and normHours hold (its planned norm, with a card). Such a day covered by
+    // an absence that counts on it is Analysed: the absence needs no events.
     enum State { NoSchedule, NoCard, Failed, Analysed, NotYet };
     State state = Analysed;
     bool hasNorm = false;          // one definition of a day with a norm: the analysis's
@@ -131,8 +132,6 @@ DayFigures dayFigures(const DayOutcome &o, const TimeSettings &st,
 void dayErrors(const DayFigures &f, const QString &fio, const QDate &date, bool russian, QStringList &errors);
 // "<fio> - нет графика за Март2024г.": the line of a month without a schedule.
 QString noMonthScheduleLine(const QString &fio, const QDate &month, bool russian);
-// No day of the month has a schedule row.
-bool monthWithoutSchedule(std::span<const DayOutcome> days);
 // The month's name ("Март" / "Березень").
 QString monthName(int month, bool russian);
 

@@ -446,9 +446,9 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     for (const Person &p : single)
         seen.insert(p.userId);
     run.status(QStringLiteral("Идет расчет табеля ..."));
-    // The days still to come are not judged: no truancy for tomorrow.
+    // A day is judged only once its event window has closed: no truancy for a shift to come.
     MonthOptions opt;
-    opt.judgedUntil = common::now().date();
+    opt.now = runMoment();
     const MonthRun month = analyseRun(tab, everyone, first, opt);
     const QHash<int, std::span<const DayOutcome>> &days = month.days;
     ctx.failureOf = [&month](int user, const QDate &d) { return month.failureOf(user, d); };

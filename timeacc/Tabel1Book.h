@@ -78,7 +78,7 @@ struct MonthRun
     MonthRun(const MonthRun &) = delete;
     QString failureOf(int userId, const QDate &date) const { return failures.value({userId, date}); }
 };
-// `opt` as the month path takes it (a timesheet passes the clock's today as judgedUntil).
+// `opt` as the month path takes it (a timesheet passes the run's moment, runMoment()).
 MonthRun analyseRun(TDTab &tab, const QVector<Employee> &everyone, const QDate &month, const MonthOptions &opt = {});
 
 struct Request
@@ -126,8 +126,8 @@ QString versionLine(const Request &req);
 QString fileName(const QString &name, const QDate &month);
 
 // Builds the timesheets of the request with `run` (template checked by the caller). Analyses
-// the month of everyone in the run once with `tab`; days after the clock's today are not
-// judged. Throws db::Error for a failed read.
+// the month of everyone in the run once with `tab`; a day whose event window has not closed by
+// the clock's now is not judged. Throws db::Error for a failed read.
 void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr, const Request &req);
 
 } // namespace timeacc::tabel1

@@ -75,7 +75,7 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
     auto setDay = [this](int day, const QString &text) { m_cells(1, day + FirstDay - 1) = text; };
 
     // No schedule for the month at all: one line, every day of the period marked.
-    if (tabel1::monthWithoutSchedule(days)) {
+    if (timeacc::monthWithoutSchedule(days)) {
         errors << tabel1::noMonthScheduleLine(fio, ctx.month, ru);
         for (QDate d = from; d <= to; d = d.addDays(1))
             setDay(d.day(), noSchedule);

@@ -285,9 +285,9 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
                     everyone.append({m.userId, m.fio, m.vip});
                 }
     run.status(QStringLiteral("Идет расчет табеля ..."));
-    // The days still to come are not judged: no truancy for tomorrow.
+    // A day is judged only once its event window has closed: no truancy for a shift to come.
     MonthOptions opt;
-    opt.judgedUntil = common::now().date();
+    opt.now = runMoment();
     const tabel1::MonthRun month = tabel1::analyseRun(tab, everyone, first, opt);
     sheets.month = &month;
     ctx.failureOf = [&month](int user, const QDate &d) { return month.failureOf(user, d); };

@@ -133,9 +133,7 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
     const QString noSchedule = QStringLiteral("н/г");
     const QString dash = QStringLiteral("-");
 
-    const bool anySchedule = std::any_of(days.begin(), days.end(),
-                                         [](const DayOutcome &o) { return o.status != DayOutcome::NoSchedule; });
-    if (!anySchedule) {
+    if (monthWithoutSchedule(days)) {
         errors << fio
                 + (ru ? QStringLiteral(" - нет графика за ") + monthName(ctx.month.month(), true) + QString::number(ctx.month.year()) + QStringLiteral("г.")
                       : QStringLiteral(" - немає графіка за ") + monthName(ctx.month.month(), false) + QString::number(ctx.month.year()) + QStringLiteral("р."));
@@ -162,13 +160,14 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
             errors << fio + (ru ? QStringLiteral(" - не выдана карта ") : QStringLiteral(" - не видана карта ")) + date;
             continue;
         }
-        // A day still to come is not judged: both its cells stay empty.
-        if (o.status == DayOutcome::NotYet) {
+        // A day still to come is not judged: both its cells stay empty, unless an absence
+        // entered for it counts (it needs no events).
+        if (o.status == DayOutcome::NotYet && !absenceAhead(o)) {
             setDay(d, QString(), QString());
             continue;
         }
         // The events could not be read: the day is unknown, not a truancy.
-        const QString failure = ctx.failureOf ? ctx.failureOf(o.userId, o.date) : QString();
+        const QString failure = ctx.failureOf && o.status != DayOutcome::NotYet ? ctx.failureOf(o.userId, o.date) : QString();
         if (!failure.isEmpty()) {
             setDay(d, ru ? QStringLiteral("Ошибка") : QStringLiteral("Помилка"), dash);
             errors << fio + QStringLiteral(" - ") + date + QStringLiteral(": ") + failure;

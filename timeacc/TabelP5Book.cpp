@@ -117,9 +117,9 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
                 everyone.append({m.userId, shortName(m.fName, m.sName, m.mName), m.vip});
             }
     ErrorSink sink;
-    // The days still to come are not judged.
+    // A day is judged only once its event window has closed.
     MonthOptions opt;
-    opt.judgedUntil = common::now().date();
+    opt.now = runMoment();
     const QVector<DayOutcome> outcomes = tab.analyseMonth(everyone, first, sink, opt);
     const QHash<int, std::span<const DayOutcome>> days = byEmployee(outcomes);
     QHash<QPair<int, QDate>, QString> failures;

@@ -107,6 +107,7 @@ struct Case
     std::function<void(Month &)> build;
     Expect expect;
     QDate from, to;   // the period (defaults: the whole month)
+    double now = 0;   // the moment the timesheet is made (0: after the month)
 };
 
 const QDate Mar(2024, 3, 1);   // a Friday; 8 March is a holiday in the cases that say so
@@ -173,6 +174,35 @@ QList<Case> cases()
          },
          {{{8, QStringLiteral(" вх 8:00") + Sep + QStringLiteral("вых 17:00") + Sep + QStringLiteral(" (08:00)")}},
           1, 8.0, 0, 8.0, {}, -1}},
+        // Made at 10:00 of Monday the 4th: the day shift in progress and the evening shift of
+        // Friday night are not judged yet (no missing exit, nothing counted); the absences
+        // entered for the days ahead show and count, and nothing else ahead does.
+        {"schedule: made at 10:00, shifts not over, absences ahead", true, Mar,
+         [](Month &m) {
+             m.dayShifts(mar(1), mar(31));
+             m.event(mar(1), 7, 55, 7);
+             m.event(mar(1), 17, 0, 8);
+             m.event(mar(4), 7, 55, 7);
+             m.absence(mar(5), mar(5), QStringLiteral("ОТ"), QStringLiteral("0"));
+             m.absence(mar(6), mar(6), QStringLiteral("К"), QStringLiteral("1"));
+         },
+         {{{1, QStringLiteral(" вх 7:55") + Sep + QStringLiteral("вых 17:00") + Sep + QStringLiteral(" (08:00)")},
+           {4, QString()},
+           {5, QStringLiteral("ОТ         ")},
+           {6, QStringLiteral("К          ") + Sep + QStringLiteral(" (08:00)")},
+           {7, QString()},
+           {9, QString()}},
+          2, 16.0, 0, 0, {}, 0},
+         {}, {}, at(mar(4), 10, 0)},
+        // Still inside at 10:00 after the night shift of the 3rd: its window is open till noon.
+        {"schedule: made at 10:00, a night shift begun the day before", true, Mar,
+         [](Month &m) {
+             for (QDate d = mar(1); d <= mar(31); d = d.addDays(1))
+                 m.shift(d, 20, 12);
+             m.event(mar(3), 19, 50, 7);
+         },
+         {{{3, QString()}, {4, QString()}}, 0, 0, 0, 0, {}, 0},
+         {}, {}, at(mar(4), 10, 0)},
         {"schedule: a failed event fetch is an error, not an empty day", true, Mar,
          [](Month &m) {
              m.dayShifts(mar(1), mar(31));
@@ -236,6 +266,13 @@ QList<Case> cases()
              m.absence(mar(4), mar(5), QStringLiteral("ОТ"), QStringLiteral("0"));
          },
          {{{4, QStringLiteral("ОТ")}, {5, QStringLiteral("ОТ")}}, 0, 0, 0, 0, {}, 0}},
+        {"raw: made at 10:00, today not over, an absence ahead", false, Mar,
+         [](Month &m) {
+             m.event(mar(4), 8, 0, 7);
+             m.absence(mar(6), mar(6), QStringLiteral("ОТ"), QStringLiteral("0"));
+         },
+         {{{4, QString()}, {6, QStringLiteral("ОТ")}}, 0, 0, 0, 0, {}, 0},
+         {}, {}, at(mar(4), 10, 0)},
         {"raw: no card", false, Mar, [](Month &m) { m.data.cards.clear(); },
          {{{1, noCard}}, 0, 0, 0, 0, {QStringLiteral("Иванов - не выдана карта 01.03.2024")}, 31}},
         {"raw: a leave pass on a day without events", false, Mar,
@@ -326,6 +363,7 @@ void TstReportsInOut::employeeMonth()
     ctx.settings.nightOn = true;
     ctx.settings.nightBeg = 22 * kHour;
     ctx.settings.nightLen = 8 * kHour;
+    ctx.now = c.now;
     const QDate from = c.from.isValid() ? c.from : c.first;
     const QDate to = c.to.isValid() ? c.to : c.first.addMonths(1).addDays(-1);
     EmployeeBlock b(ctx);
@@ -333,7 +371,9 @@ void TstReportsInOut::employeeMonth()
     if (c.scheduled) {
         ErrorSink sink;
         const QVector<Employee> staff{{kUser, QStringLiteral("Иванов"), false}};
-        const QVector<DayOutcome> days = analyseMonthData(m.data, staff, ctx.settings, sink);
+        MonthOptions opt;
+        opt.now = c.now;
+        const QVector<DayOutcome> days = analyseMonthData(m.data, staff, ctx.settings, sink, opt);
         b.addScheduled(QStringLiteral("Иванов"), days, from, to, errors);
     } else {
         b.addRaw(QStringLiteral("Иванов"), [&](const QDate &d) { return rawDay(m.data, kUser, d); }, from, to, errors);

@@ -104,6 +104,15 @@ void TstSumZvit::counting_data()
         << QVector<DayOutcome>{analysed(kDay, 480, false, false, true, true)} << false << true
         << QStringLiteral("lock conflict") << 0 << 0 << 0
         << QStringList{QStringLiteral("Цех 1. Иванов Иван Иванович - 05.03.2024: lock conflict")};
+    // A day whose event window has not closed counts nowhere: a period that ends in the future
+    // finds no truancy ahead (whatever a result would say).
+    {
+        DayOutcome ahead = analysed(kDay, 480, true, true, true);
+        ahead.status = DayOutcome::NotYet;
+        QTest::newRow("days not judged yet counted nowhere")
+            << QVector<DayOutcome>{ahead} << false << true << QString()
+            << 0 << 0 << 0 << none;
+    }
     QTest::newRow("days outside the stint ignored")
         << QVector<DayOutcome>{analysed(kDay.addDays(-1), 480, true, true, true), analysed(kDay.addDays(1), 480, true, true, true)}
         << false << true << QString() << 0 << 0 << 0 << none;

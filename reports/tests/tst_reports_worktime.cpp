@@ -221,6 +221,26 @@ const QVector<Case> &allCases()
          [] { return QVector<DayOutcome>{excusedDay(true, "1", "1")}; }, {.excused = 1}, {}, {}},
         {"excused day off not counted otherwise",
          [] { return QVector<DayOutcome>{excusedDay(true, "1", "0")}; }, {}, {}, {}},
+        // A day whose event window has not closed (a period that reaches into the future, or
+        // a shift still in progress) counts nowhere, not even in the plan; an absence entered
+        // for it needs no events and counts.
+        {"day not judged yet: nothing counted, no line",
+         [] {
+             return one([](DayOutcome &o) {
+                 o.status = DayOutcome::NotYet;
+                 o.result = {};
+                 o.result.FProg = true;
+                 o.result.SErr = QStringLiteral("00010");
+             });
+         },
+         {}, {}, {}},
+        {"excused day not judged yet",
+         [] {
+             DayOutcome o = excusedDay(false, "0", "0");
+             o.status = DayOutcome::NotYet;
+             return QVector<DayOutcome>{o};
+         },
+         {.plan = 8, .excused = 1}, {}, {}},
         {"days outside the range are skipped",
          [] {
              DayOutcome before = workDay();

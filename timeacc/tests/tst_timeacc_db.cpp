@@ -381,38 +381,50 @@ void TstTimeaccDb::parity()
         }
     }
 
-    // A run whose today is the 15th: the days up to it as in the full run; each later day with a
-    // schedule row comes back not judged through both paths, with its schedule (for the norm)
-    // and its card, no result and no error line.
+    // A run made at 10:00 of the 14th: the days up to the 12th as in the full run; the 13th as
+    // well unless its event window was still open (a night shift); every later day comes back not
+    // judged through both paths, with its schedule (for the norm), its card and the absences that
+    // cover it, no result and no error line. A later date without a row is not judged either.
     MonthOptions opt;
-    opt.judgedUntil = sample.firstMonth.addDays(14);
+    const QDate today = sample.firstMonth.addDays(13);
+    opt.now = at(today, 10, 0);
     ErrorSink cutMonthSink, cutDaySink;
     const QVector<DayOutcome> cut = f.tab->analyseMonth(staff, sample.firstMonth, cutMonthSink, opt);
     const QVector<DayOutcome> cutPerDay = f.tab->analyseMonthByProcedures(staff, sample.firstMonth, cutDaySink, opt);
     QCOMPARE(cut.size(), month.size());
     QCOMPARE(cutPerDay.size(), month.size());
-    int notYet = 0;
+    int notYet = 0, openYesterday = 0;
     for (int i = 0; i < cut.size(); ++i) {
         const DayOutcome &a = cut[i], &b = cutPerDay[i], &full = month[i];
         QCOMPARE(a.status, b.status);
+        QCOMPARE(a.noRow, b.noRow);
         QCOMPARE(figures(a.result), figures(b.result));
-        if (a.date <= opt.judgedUntil) {
+        QCOMPARE(a.input.absences.size(), full.input.absences.size());
+        QCOMPARE(b.input.absences.size(), full.input.absences.size());
+        const bool stillOpen = a.date == today.addDays(-1) && full.status != DayOutcome::NoSchedule
+            && toMsec(dayCloses(full.input)) >= toMsec(opt.now);
+        if (a.date < today && !stillOpen) {
             QCOMPARE(a.status, full.status);
             QCOMPARE(figures(a.result), figures(full.result));
             continue;
         }
-        QCOMPARE(a.status, full.status == DayOutcome::NoSchedule ? DayOutcome::NoSchedule : DayOutcome::NotYet);
-        notYet += a.status == DayOutcome::NotYet;
+        openYesterday += stillOpen;
+        QCOMPARE(a.status, DayOutcome::NotYet);
+        QCOMPARE(a.noRow, full.status == DayOutcome::NoSchedule);
+        notYet += !a.noRow;
         QCOMPARE(figures(a.result), figures(DayResult()));
         QCOMPARE(a.input.dBegin, full.input.dBegin);
         QCOMPARE(a.input.endD, full.input.endD);
         QCOMPARE(a.input.codS, full.input.codS);
-        QVERIFY(a.input.absences.isEmpty() && b.input.absences.isEmpty());
     }
-    QCOMPARE(notYet, int(staff.size()) * (sample.firstMonth.daysInMonth() - 15));
+    QVERIFY(openYesterday > 0);   // the sample has night shifts
+    QCOMPARE(notYet - openYesterday,
+             int(std::count_if(month.begin(), month.end(), [&](const DayOutcome &o) {
+                 return o.date >= today && o.status != DayOutcome::NoSchedule;
+             })));
     QCOMPARE(cutMonthSink.errors().size(), cutDaySink.errors().size());
     for (const RunError &e : cutMonthSink.errors())
-        QVERIFY2(common::dateOfDayCount(e.date) <= opt.judgedUntil, qPrintable(e.text));
+        QVERIFY2(common::dateOfDayCount(e.date) < today, qPrintable(e.text));
 
     const QStringList cases = {u"night"_qs, u"clock"_qs, u"no entry"_qs, u"no exit"_qs, u"double entry"_qs,
                              u"double exit"_qs, u"late"_qs, u"early"_qs, u"leave pass"_qs, u"overtime"_qs,

@@ -171,6 +171,8 @@ private Q_SLOTS:
     void monthNorm();
     void russianYear2023();
     void plan();
+    void judged_data();
+    void judged();
     void day_data();
     void day();
 };
@@ -378,6 +380,62 @@ void TstTimeaccEngine::plan()
     in.overtime.clear();
     in.endD = in.dBegin = in.dn = in.dk = D;
     QVERIFY(planDay(in, {}).stop);
+}
+
+// A day is judged only once its event window has closed: the standard day shift is not judged
+// at 10:00 of its date, nor an evening or night shift that starts that day; overtime after the
+// shift keeps the window open; a day off closes with its date.
+void TstTimeaccEngine::judged_data()
+{
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<double>("now");
+    QTest::addColumn<QString>("closes");
+    QTest::addColumn<bool>("judged");
+
+    QTest::newRow("day shift at 10:00 of its date") << "day" << at(10, 0) << "21:00" << false;
+    QTest::newRow("day shift at the window's end") << "day" << at(21, 0) << "21:00" << false;
+    QTest::newRow("day shift a second after") << "day" << at(21, 0, 0, 1) << "21:00" << true;
+    QTest::newRow("day shift the next morning") << "day" << at(8, 0, 1) << "21:00" << true;
+    QTest::newRow("evening shift at 10:00") << "evening" << at(10, 0) << "+1d03:00" << false;
+    QTest::newRow("night shift the next morning") << "night" << at(10, 0, 1) << "+1d12:00" << false;
+    QTest::newRow("night shift after noon") << "night" << at(12, 1, 1) << "+1d12:00" << true;
+    QTest::newRow("overtime after the shift") << "overtime after" << at(22, 0) << "+1d00:00" << false;
+    QTest::newRow("overtime on a day off") << "overtime off" << at(17, 0) << "18:00" << false;
+    QTest::newRow("overtime on a day off, over") << "overtime off" << at(18, 1) << "18:00" << true;
+    QTest::newRow("day off during its date") << "off" << at(23, 0) << "+1d00:00" << false;
+    QTest::newRow("day off after its date") << "off" << at(0, 0, 1, 1) << "+1d00:00" << true;
+    QTest::newRow("day a week ago") << "day" << at(10, 0, 7) << "21:00" << true;
+    QTest::newRow("day shift tomorrow") << "day" << at(10, 0, -1) << "21:00" << false;
+}
+
+void TstTimeaccEngine::judged()
+{
+    QFETCH(QString, day);
+    QFETCH(double, now);
+    QFETCH(QString, closes);
+    QFETCH(bool, judged);
+    DayInput in;
+    in.dr = D;
+    shift(in, 8, 0, 9);
+    lunchAt(in, 12, 0, 13, 0);
+    if (day == QLatin1String("evening")) {
+        shift(in, 15, 0, 8);
+        lunchAt(in, 19, 0, 19, 30);
+    } else if (day == QLatin1String("night")) {
+        shift(in, 20, 0, 12);
+        lunchAt(in, 0, 0, 1, 0);
+    } else if (day == QLatin1String("overtime after")) {
+        in.overtime = {{1, at(17, 0), at(23, 0), QStringLiteral("1")}};
+    } else if (day.startsWith(QLatin1String("overtime off")) || day == QLatin1String("off")) {
+        in.endD = in.dBegin = in.dn = in.dk = D;
+        if (day != QLatin1String("off"))
+            in.overtime = {{1, at(10, 0), at(14, 0), QStringLiteral("2")}};
+    }
+    QCOMPARE(fmtAt(dayCloses(in)), closes);
+    QCOMPARE(dayJudged(in, now), judged);
+    // A date without a schedule row closes with the date, as a day off does.
+    if (day == QLatin1String("off"))
+        QCOMPARE(dayJudged(D, now), judged);
 }
 
 namespace {

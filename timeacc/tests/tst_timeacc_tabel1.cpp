@@ -123,6 +123,7 @@ private Q_SLOTS:
     void procedureFailureIsNoTruancy();
     void shiftShown();
     void daysStillToCome();
+    void absencesStillToCome();
     void brigadeSheets_data();
     void brigadeSheets();
 };
@@ -421,6 +422,43 @@ void TestTabel1::daysStillToCome()
     QVERIFY(m.cell(1, 30).isEmpty());   // the Saturday to come is no day off without work yet
     QCOMPARE(m.cell(1, 24).text(), u"план 24,00    факт 8,00"_qs);
     QCOMPARE(m.num(1, 36), 2.0);     // all days: the worked one and the truancy
+}
+
+// A timesheet made before the month's end keeps the absences entered for the days ahead: an
+// absence needs no events, so it shows and counts on a day not yet judged (with or without a
+// card); an absence that does not count on a day off leaves that day empty, as any day ahead.
+void TestTabel1::absencesStillToCome()
+{
+    Month m;
+    auto ahead = [](DayOutcome o, const AbsenceRow &a) {
+        o.status = DayOutcome::NotYet;
+        o.input.absences = {a};
+        return o;
+    };
+    DayOutcome vacNoCard = ahead(day(March.addDays(5)), absence(2, "ОТ", "0", "0"));   // the 6th
+    vacNoCard.input.codS = 0;
+    m.days = {worked(March, 8),
+              ahead(day(March.addDays(4)), absence(2, "ОТ", "0", "0")),          // the 5th: vacation
+              vacNoCard,
+              ahead(day(March.addDays(6)), absence(1, "К", "1", "0")),           // the 7th: business trip
+              ahead(day(March.addDays(8), false), absence(2, "ОТ", "0", "0")),   // Saturday 9th: no WDAY
+              ahead(day(March.addDays(7)), absence(2, "ОТ", "0", "0"))};        // the 8th
+    m.days.last().result.FProg = true;   // no result is read on a day ahead
+    m.run();
+    QCOMPARE(m.text(5), u"ОТ         "_qs);
+    QCOMPARE(m.text(6), u"ОТ         "_qs);
+    QCOMPARE(m.text(8), u"ОТ         "_qs);
+    QCOMPARE(m.text(7), u"К             8:00"_qs);
+    QCOMPARE(m.text(9), QString());
+    QVERIFY(m.errors.isEmpty());
+    QCOMPARE(m.num(1, 31), 3.0);       // vacation: three days, 24 hours
+    QCOMPARE(m.num(2, 31), 24.0);
+    QCOMPARE(m.num(1, 32), 1.0);       // the trip
+    QCOMPARE(m.num(1, 29), 1.0);
+    QVERIFY(m.cell(1, 33).isEmpty());  // no truancy
+    QVERIFY(m.cell(1, 30).isEmpty());  // the Saturday ahead is no day off yet
+    QCOMPARE(m.cell(1, 24).text(), u"план 40,00    факт 16,00"_qs);   // the trip is worked time
+    QCOMPARE(m.num(1, 36), 5.0);       // "Всего, дн.": the worked day and the four ahead
 }
 
 // A department split by brigade: one sheet per brigade in the order of its code and name, its

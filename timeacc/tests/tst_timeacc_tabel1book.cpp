@@ -356,9 +356,9 @@ private Q_SLOTS:
         QVERIFY(b.val(u"B1"_qs, u"E7"_qs).toString() != u"-"_qs);
     }
 
-    // A month seen from its 15th: the days after it are empty in the day grid and count as no
-    // truancy, while the plan keeps the whole month's norm. The same month seen after its end
-    // calls the days without events truancy.
+    // A month seen from the morning after its 15th: the days after it are empty in the day grid
+    // and count as no truancy, while the plan keeps the whole month's norm. The same month seen
+    // after its end calls the days without events truancy.
     void daysAfterTodayNotJudged()
     {
         const int who = m.sample.firstUserId + 20;
@@ -374,7 +374,7 @@ private Q_SLOTS:
         const Outcome after = run(req);
         QCOMPARE(after.results.size(), 1);
         const Book a = readBack(after.results.first());
-        common::setFixedNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0)));
+        common::setFixedNow(QDateTime(QDate(2024, 3, 16), QTime(10, 0)));
         const Outcome during = run(req);
         QCOMPARE(during.results.size(), 1);
         const Book d = readBack(during.results.first());
@@ -396,6 +396,54 @@ private Q_SLOTS:
         QCOMPARE(d.val(u"Tab"_qs, u"V7"_qs).toString(), a.val(u"Tab"_qs, u"V7"_qs).toString());
         QCOMPARE(d.val(u"Tab"_qs, u"U7"_qs), a.val(u"Tab"_qs, u"U7"_qs));   // days worked
         QCOMPARE(d.val(u"Tab"_qs, u"AI7"_qs).toInt() + 10 + 6, a.val(u"Tab"_qs, u"AI7"_qs).toInt());   // and 6 days off
+    }
+
+    // A timesheet of the current month made at 10:00 of Tuesday the 5th, the pass events as far
+    // as they go: a shift not over is not judged. The night shift that began last night (its
+    // events still count till noon) and the one that starts tonight show nothing and are no
+    // truancy; someone at work since the morning has no missing last exit. The business trip
+    // entered for the 6th, 7th and 11th shows and counts ahead.
+    void madeAtTenInTheMorning()
+    {
+        const int night = m.sample.firstUserId;       // night shifts on the 4th and the 5th
+        const int tripper = m.sample.firstUserId + 5;   // at work on the 5th, the trip after it
+        const QDateTime now(QDate(2024, 3, 5), QTime(10, 0));
+        for (const int who : {night, tripper})
+            m.office->exec(u"delete from LOGTAB where USER_ID = :pU and DT >= :pD"_qs, {{u"pU"_qs, who}, {u"pD"_qs, now}});
+        QVERIFY(m.office->scalar(u"select count(*) from LOGTAB where USER_ID = :pU and DT >= :pD"_qs,
+                                 {{u"pU"_qs, tripper}, {u"pD"_qs, QDateTime(now.date(), {})}})
+                    .toInt() > 0);
+        common::setFixedNow(now);
+        tabel1::Request req = request();
+        req.scope = tabel1::Request::Scope::Employee;
+        req.showNumber = req.showBrigade = true;
+
+        req.userId = night;
+        const Outcome n = run(req);
+        QCOMPARE(n.results.size(), 1);
+        const Book nb = readBack(n.results.first());
+        QVERIFY(nb.val(u"Tab"_qs, u"E7"_qs).toString().contains(u':'));   // the night of the 1st, over
+        QCOMPARE(nb.kind(u"Tab"_qs, u"H7"_qs), u"empty"_qs);   // the night of the 4th: events count till noon
+        QCOMPARE(nb.kind(u"Tab"_qs, u"I7"_qs), u"empty"_qs);   // tonight's shift
+        QCOMPARE(nb.kind(u"Tab"_qs, u"AF7"_qs), u"empty"_qs);  // no truancy
+        QVERIFY2(n.shownErrors.isEmpty(), qPrintable(n.shownErrors.join(u'\n')));
+
+        req.userId = tripper;
+        const Outcome t = run(req);
+        QCOMPARE(t.results.size(), 1);
+        const Book tb = readBack(t.results.first());
+        QCOMPARE(tb.kind(u"Tab"_qs, u"I7"_qs), u"empty"_qs);   // at work now
+        for (const QString &line : t.shownErrors)
+            QVERIFY2(!line.contains(u"последний выход"_qs), qPrintable(line));
+        QVERIFY(tb.val(u"Tab"_qs, u"J7"_qs).toString().startsWith(u"К "_qs));
+        QVERIFY(tb.val(u"Tab"_qs, u"K7"_qs).toString().startsWith(u"К "_qs));
+        QVERIFY(tb.val(u"Tab"_qs, u"O7"_qs).toString().startsWith(u"К "_qs));
+        QCOMPARE(tb.kind(u"Tab"_qs, u"L7"_qs), u"empty"_qs);   // the 8th, a holiday ahead
+        QCOMPARE(tb.cell(u"Tab"_qs, u"AA7"_qs), (QJsonArray{u"number"_qs, 3}));   // worked absences
+        QCOMPARE(tb.cell(u"Tab"_qs, u"AE7"_qs), (QJsonArray{u"number"_qs, 3}));   // the business-trip column
+        QCOMPARE(tb.kind(u"Tab"_qs, u"AF7"_qs), u"empty"_qs);
+        // "Всего, дн.": the days before today (1st worked, 2nd-3rd off, 4th worked) and the trip.
+        QCOMPARE(tb.cell(u"Tab"_qs, u"AI7"_qs), (QJsonArray{u"number"_qs, 4 + 3}));
     }
 };
 

@@ -263,6 +263,16 @@ void TestTabel3::employeeMonth_data()
         QTest::newRow("day still to come")
             << QVector<DayOutcome>{tests::worked(4, 8), ahead} << whole << all
             << text(20, QString()) + Cells{{1, NN, none}, {1, Extra, none}, {1, All, 1}, {1, Worked, 1}} << QStringList();
+        // An absence entered for days ahead needs no events: it shows and counts.
+        DayOutcome vac = absent(day(21), 2, "ОТ", "0");
+        vac.status = DayOutcome::NotYet;
+        DayOutcome offAhead = absent(day(23, false), 2, "ОТ", "0");
+        offAhead.status = DayOutcome::NotYet;
+        QTest::newRow("vacation on days still to come")
+            << QVector<DayOutcome>{tests::worked(4, 8), ahead, vac, offAhead} << whole << all
+            << text(20, QString()) + text(21, u"ОТ     "_qs) + text(23, QString())
+                + Cells{{1, Vac, 1}, {2, Vac, 8.0}, {1, NN, none}, {1, Off, none}, {1, Extra, none}, {1, All, 2}}
+            << QStringList();
     }
     // Two periods of one month (a job change, two memberships): both add to the one block.
     QTest::newRow("two periods")

@@ -154,6 +154,25 @@ void TestTabelP5::employeeMonth_data()
             << at(4, u""_qs, u""_qs) + Cells{{1, 21, 0}, {1, 28, 0}, {3, 28, 0}, {1, NN, none}, {3, NN, none}}
             << QStringList();
     }
+    {
+        // An absence needs no events: entered for days ahead it shows and counts; on a day off
+        // where its type does not count, the day stays as empty as any day ahead.
+        auto ahead = [](DayOutcome o) {
+            o.status = DayOutcome::NotYet;
+            return o;
+        };
+        QTest::newRow("vacation on a day still to come")
+            << QVector<DayOutcome>{ahead(absent(day(4), 2, "ОТ", "0")), ahead(absent(day(5), 2, "ОТ", "0"))} << whole << all
+            << at(4, u"ОТ"_qs, u""_qs) + at(5, u"ОТ"_qs, u""_qs)
+                + Cells{{1, 21, 0}, {1, 28, 2}, {3, 28, 16.0}, {1, Vac, 2}, {3, Vac, 16.0}, {1, NN, none}}
+            << QStringList();
+        QTest::newRow("business trip on a day still to come")
+            << QVector<DayOutcome>{ahead(absent(day(4), 1, "К", "1"))} << whole << all
+            << at(4, u"К"_qs, u"8"_qs) + Cells{{1, 21, 1}, {1, 22, 8.0}, {1, 27, 1}, {3, 27, 8.0}, {1, 28, 0}} << QStringList();
+        QTest::newRow("vacation on a Saturday still to come, WDAY 0")
+            << QVector<DayOutcome>{ahead(absent(day(2, false), 2, "ОТ", "0"))} << whole << all
+            << at(2, u""_qs, u""_qs) + Cells{{1, 28, 0}, {1, Vac, none}} << QStringList();
+    }
     QTest::newRow("truancy day with a leave pass")
         << QVector<DayOutcome>{withLeave(day(4), 2)} << whole << all
         << at(4, u"НА"_qs, u""_qs) + Cells{{1, 28, 1}, {3, 28, 8.0}, {1, Uv, 1}, {3, Uv, 2.0}, {1, NN, none}, {3, NN, 6.0}}
