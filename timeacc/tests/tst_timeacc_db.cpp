@@ -147,6 +147,8 @@ private Q_SLOTS:
     void datasetsPrepare();
     void parity();
     void parityOfHardDays();
+    void judgedOnBothPaths_data();
+    void judgedOnBothPaths();
     void spreadRead();
 };
 
@@ -505,6 +507,74 @@ void TstTimeaccDb::parityOfHardDays()
     QVERIFY(!res(d18).FGo);
     QCOMPARE(fmt(res(d19).LastOut), u"0"_qs);
     QCOMPARE(res(d19).SErr, u"00000"_qs);
+}
+
+// Which days a run judges, through both paths alike: day shifts on 12-14 March (none on the 11th
+// or the 15th), worked on the 12th with overtime till 22:00, at work since 07:55 on the 13th, a
+// vacation on the 14th. Statuses of the 11th to the 15th: S no schedule, A analysed, N not judged
+// yet, V not judged yet with its vacation, R not judged yet without a row.
+void TstTimeaccDb::judgedOnBothPaths_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("statuses");
+    QTest::addColumn<QString>("faults13");   // SErr of the 13th when judged
+    QTest::newRow("12th 21:30: the overtime keeps the window open") << QDateTime(QDate(2025, 3, 12), QTime(21, 30)) << "SNNVR" << "";
+    QTest::newRow("13th 10:00: at work since the morning") << QDateTime(QDate(2025, 3, 13), QTime(10, 0)) << "SANVR" << "";
+    QTest::newRow("14th 21:00: the window of the 14th just closing") << QDateTime(QDate(2025, 3, 14), QTime(21, 0)) << "SAAVR" << "00010";
+    QTest::newRow("15th 00:00:01") << QDateTime(QDate(2025, 3, 15), QTime(0, 0, 1)) << "SAAAR" << "00010";
+    QTest::newRow("16th: every day judged") << QDateTime(QDate(2025, 3, 16), QTime(0, 0, 1)) << "SAAAS" << "00010";
+}
+
+void TstTimeaccDb::judgedOnBothPaths()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QString, statuses);
+    QFETCH(QString, faults13);
+    Fixture f;
+    addEmployee(f);
+    const QDate d12 = kDay, d13 = kDay.addDays(1), d14 = kDay.addDays(2);
+    addEvent(f, 1, 11, 7, at(d12, 7, 55));
+    addEvent(f, 2, 11, 8, at(d12, 22, 0));
+    addEvent(f, 3, 11, 7, at(d13, 7, 55));
+    f.exec(u"insert into OVERTIME (CODE, USER_ID, DAT, DATBEG, DATEND, TYPEOVER) values (1, 1, :pD, :pB, :pE, '1')"_qs,
+           {{u"pD"_qs, day(d12)}, {u"pB"_qs, at(d12, 17, 0)}, {u"pE"_qs, at(d12, 22, 0)}});
+    f.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WTIME, WDAY, PDAY) values (5, 'ОТ', 'Отпуск', '0', '0', '0')"_qs);
+    f.exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (1, 1, 5, :pD, :pD)"_qs, {{u"pD"_qs, day(d14)}});
+
+    MonthOptions opt;
+    opt.now = common::toDayCount(now);
+    ErrorSink monthSink, daySink;
+    const QVector<DayOutcome> month = f.tab->analyseMonth({kAnna}, kDay, monthSink, opt);
+    const QVector<DayOutcome> perDay = f.tab->analyseMonthByProcedures({kAnna}, kDay, daySink, opt);
+    QCOMPARE(month.size(), perDay.size());
+    auto letter = [](const DayOutcome &o) {
+        switch (o.status) {
+        case DayOutcome::NoSchedule: return u'S';
+        case DayOutcome::NoCard: return u'C';
+        case DayOutcome::Analysed: return u'A';
+        case DayOutcome::NotYet: return o.noRow ? u'R' : o.input.absences.isEmpty() ? u'N' : u'V';
+        }
+        return u'?';
+    };
+    for (const QVector<DayOutcome> *run : {&month, &perDay}) {
+        QString got;
+        for (int d = 11; d <= 15; ++d)
+            got += letter(run->at(d - 1));
+        QCOMPARE(got, statuses);
+        const DayOutcome &o13 = run->at(12);
+        if (o13.status == DayOutcome::Analysed)
+            QCOMPARE(o13.result.SErr, faults13);
+        else
+            QCOMPARE(figures(o13.result), figures(DayResult()));
+        // The overtime of the 12th counted once the day is judged.
+        if (run->at(11).status == DayOutcome::Analysed)
+            QCOMPARE(fmt(run->at(11).result.POv), QString::number(5 * 3600000));
+    }
+    for (int i = 0; i < month.size(); ++i)
+        QCOMPARE(figures(month[i].result), figures(perDay[i].result));
+    // No error line for a day not judged: no missing card, no missing exit.
+    QCOMPARE(monthSink.errors().size(), daySink.errors().size());
+    QVERIFY(monthSink.isEmpty());
 }
 
 QTEST_MAIN(TstTimeaccDb)
