@@ -2,13 +2,17 @@
 // workbook saved (goal <= 4 s for 1,000 employees on 8 cores), and one employee's timesheet
 // (goal <= 0.3 s on a 5,000-employee database), each the best of two runs, with the time the
 // per-day procedure path takes to analyse the same employees' month printed beside it. Then the
-// working-time use timesheet (layout 3) for all departments beside layout 1's time (goal: within
-// 1.2 times it).
+// working-time use timesheet (layout 3), the violations summary and the worked-time report for
+// all departments beside layout 1's time (goals: layout 3 within 1.2 times it, the summary and
+// the worked-time report within 1.5 times it).
 //
-//   bench_tabel1 --database PATH [--month YYYY-MM] [--user USER_ID] [--per-day-max N]
+//   bench_tabel1 --database PATH[,PATH...] [--month YYYY-MM] [--user USER_ID] [--per-day-max N]
 //
 // PATH: a sample database, e.g. made by
 //   korv-install --database PATH --login admin --sample --employees 1000
+// With several databases (say of 1,000 and 5,000 employees) each is timed in turn and a last
+// table prints their figures side by side, with how layout 1 grew against the staff (goal:
+// within 5.5 times from 1,000 to 5,000 employees).
 // The month defaults to the current one; the user to the first employee of the run; the
 // per-day path runs over at most N employees of the run (all by default) and is scaled up.
 
@@ -17,6 +21,9 @@
 #include "timeacc/TDTab.h"
 #include "timeacc/Tabel1Book.h"
 #include "timeacc/Tabel3Book.h"
+#include "reports/SumZvit.h"
+#include "reports/TreeWalk.h"
+#include "reports/WorkTimeBook.h"
 
 #include "core/Globals.h"
 #include "db/Query.h"
@@ -44,31 +51,15 @@ timeacc::RunSetup setup(const QString &folder, const QString &templateName = QSt
     return s;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The figures of one database.
+struct Figures
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    QString path;
-    QDate month = QDate::currentDate();
-    int user = 0;
-    int perDayMax = 0;
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--database"))
-            path = args[i + 1];
-        else if (args[i] == QLatin1String("--month"))
-            month = QDate::fromString(args[i + 1] + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
-        else if (args[i] == QLatin1String("--user"))
-            user = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--per-day-max"))
-            perDayMax = args[i + 1].toInt();
-    }
-    if (path.isEmpty() || !month.isValid()) {
-        std::fprintf(stderr, "usage: bench_tabel1 --database PATH [--month YYYY-MM] [--user USER_ID] [--per-day-max N]\n");
-        return 2;
-    }
-    month = QDate(month.year(), month.month(), 1);
+    qsizetype employees = 0;
+    double all = 0, one = 0, layout3 = 0, summary = 0, workTime = 0, perDayAll = 0;
+};
+
+bool benchDatabase(const QString &path, const QDate &month, int user, int perDayMax, Figures &f)
+{
     try {
         benchkit::Database dm(path);
         GSessionNo = int(dm.conn.genId(QStringLiteral("ID_GEN")));
@@ -99,7 +90,7 @@ int main(int argc, char **argv)
         }
         if (staff.isEmpty()) {
             std::fprintf(stderr, "no employees in %s\n", qPrintable(month.toString(QStringLiteral("MM.yyyy"))));
-            return 1;
+            return false;
         }
         if (user <= 0)
             user = staff.first().userId;
@@ -168,9 +159,113 @@ int main(int argc, char **argv)
                     user, tOne, booksOne, pdOne);
         std::printf("  working-time use timesheet (layout 3), all departments: %6.2f s, %d workbooks;  layout 1: %6.2f s;  ratio %.2f (goal <= 1.2)\n",
                     t3, books3, tAll, t3 / tAll);
+
+        // The violations summary and the worked-time report over the same departments and month.
+        auto summary = [&](const QString &folder) {
+            timeacc::RunSetup su;
+            su.progDir = QStringLiteral(KORV_TEMPLATE_DIR "/");
+            su.reportsPath = folder + u'/';
+            su.templateName = QStringLiteral("Template_SumZvit.xlsx");
+            su.sheets = {QStringLiteral("Rep"), QStringLiteral("Late"), QStringLiteral("Go"), QStringLiteral("Abs")};
+            timeacc::ReportRun r(su, {});
+            if (!r.checkTemplate())
+                return -1;
+            db::Transaction tr(conn, db::TransactionParams::reading());
+            reports::sumzvit::Request req;
+            req.all = true;
+            req.from = month;
+            req.to = month.addMonths(1).addDays(-1);
+            reports::sumzvit::build(r, tab, conn, tr, req, timeacc::operatorTree(conn, tr, QStringLiteral("ALL")));
+            return int(r.results().size());
+        };
+        auto workTime = [&](const QString &folder) {
+            timeacc::ReportRun r(reports::worktime::runSetup(QStringLiteral(KORV_TEMPLATE_DIR "/"), folder + u'/', true), {});
+            if (!r.checkTemplate())
+                return -1;
+            db::Transaction tr(conn, db::TransactionParams::reading());
+            reports::worktime::Request req;
+            req.scope = reports::worktime::Request::Scope::All;
+            req.from = month;
+            req.to = month.addMonths(1).addDays(-1);
+            req.evenName = QStringLiteral("Вечерние");
+            bool singleRoot = false;
+            reports::worktime::build(r, tab, conn, tr, req,
+                                     reports::departmentWalk(conn, tr, true, QStringLiteral("ALL"), 0, QString(), false, &singleRoot));
+            return int(r.results().size());
+        };
+        int booksSum = 0, booksWork = 0;
+        const double tSum = benchkit::bestOfTwo(summary, &booksSum);
+        const double tWork = benchkit::bestOfTwo(workTime, &booksWork);
+        std::printf("  violations summary, all departments: %6.2f s, %d workbook;  layout 1: %6.2f s;  ratio %.2f (goal <= 1.5)\n",
+                    tSum, booksSum, tAll, tSum / tAll);
+        std::printf("  worked-time report, all departments: %6.2f s, %d workbook;  layout 1: %6.2f s;  ratio %.2f (goal <= 1.5)\n",
+                    tWork, booksWork, tAll, tWork / tAll);
+        std::fflush(stdout);
+        f = {staff.size(), tAll, tOne, t3, tSum, tWork, pdAll};
+        return true;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
-        return 1;
+        return false;
+    }
+}
+
+} // namespace
+
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QStringList paths;
+    QDate month = QDate::currentDate();
+    int user = 0;
+    int perDayMax = 0;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--database"))
+            paths = args[i + 1].split(u',', Qt::SkipEmptyParts);
+        else if (args[i] == QLatin1String("--month"))
+            month = QDate::fromString(args[i + 1] + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+        else if (args[i] == QLatin1String("--user"))
+            user = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--per-day-max"))
+            perDayMax = args[i + 1].toInt();
+    }
+    if (paths.isEmpty() || !month.isValid()) {
+        std::fprintf(stderr, "usage: bench_tabel1 --database PATH[,PATH...] [--month YYYY-MM] [--user USER_ID] [--per-day-max N]\n");
+        return 2;
+    }
+    month = QDate(month.year(), month.month(), 1);
+    QList<Figures> figs;
+    for (const QString &path : paths) {
+        std::printf("%s\n", qPrintable(path));
+        Figures f;
+        if (!benchDatabase(path, month, paths.size() > 1 ? 0 : user, perDayMax, f))
+            return 1;
+        figs.append(f);
+    }
+    if (figs.size() < 2)
+        return 0;
+    auto row = [&](const char *name, double Figures::*v) {
+        std::printf("%-34s", name);
+        for (const Figures &f : figs)
+            std::printf(" %10.2f", f.*v);
+        std::printf("\n");
+    };
+    std::printf("\nAll departments, side by side (s)\n%-34s", "employees");
+    for (const Figures &f : figs)
+        std::printf(" %10lld", qlonglong(f.employees));
+    std::printf("\n");
+    row("attendance timesheet (layout 1)", &Figures::all);
+    row("working-time use (layout 3)", &Figures::layout3);
+    row("violations summary", &Figures::summary);
+    row("worked-time report", &Figures::workTime);
+    row("per-day path, analysis only", &Figures::perDayAll);
+    for (qsizetype i = 1; i < figs.size(); ++i) {
+        const Figures &a = figs[i - 1], &b = figs[i];
+        std::printf("%lld -> %lld employees (%.1fx the staff): layout 1 %.2fx the time (goal <= 5.5x for 5x the staff), "
+                    "summary %.2fx, worked time %.2fx\n",
+                    qlonglong(a.employees), qlonglong(b.employees), double(b.employees) / double(a.employees),
+                    b.all / a.all, b.summary / a.summary, b.workTime / a.workTime);
     }
     return 0;
 }

@@ -8,7 +8,11 @@
 //     same bound values, run through the bare client loop (rows decoded, nothing kept), and the
 //     load shared with the readers.
 //
-//   bench_timeacc [--employees N] [--database PATH]
+//   bench_timeacc [--employees N[,N...]] [--database PATH]
+//
+// With several sizes (the default is 1000,5000) each is run in turn and a last table prints
+// everyone's figures of every size side by side, with how the month path grew against the
+// staff and the goal of at least 50x the per-day path at every size.
 //
 // The database (default: bench-timeacc-<N>.fdb in the temporary folder) is made by the
 // installer and the sample-data generator (as korv-install --sample --employees N makes it,
@@ -249,24 +253,17 @@ struct Run
     QVector<Employee> staff;
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+// Everyone's figures of one database, for the table of sizes.
+struct Summary
 {
-    QCoreApplication app(argc, argv);
-    int employees = 1000;
-    QString path;
-    const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--employees"))
-            employees = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--database"))
-            path = args[i + 1];
-    }
-    if (employees < 12) {
-        std::fprintf(stderr, "usage: bench_timeacc [--employees N (12 or more)] [--database PATH]\n");
-        return 2;
-    }
+    int employees = 0;
+    double monthS = 0, perDayS = 0, ratio = 0;
+    int differ = 0;
+};
+
+// Runs the bench over one database; false when it could not.
+bool benchDatabase(QString path, int employees, Summary &sum)
+{
     const bool named = !path.isEmpty();
     if (!named)
         path = QDir::temp().filePath(QStringLiteral("bench-timeacc-%1.fdb").arg(employees));
@@ -285,7 +282,7 @@ int main(int argc, char **argv)
         if (!tab.monthPathAllowed()) {
             std::fprintf(stderr, "The database's event procedures are not this system's own "
                                  "(a database made before a change of their bodies: delete it to make a new one).\n");
-            return 1;
+            return false;
         }
 
         // The first month with schedules (the one month of a database made here; the first,
@@ -367,8 +364,12 @@ int main(int argc, char **argv)
             differ += d;
             const double monthNs = double(loadNs + analysisNs);
             const double ratio = monthNs > 0 ? double(perDayNs) / monthNs : 0;
-            if (&r == &runs.last())
+            if (&r == &runs.last()) {
                 everyoneRatio = ratio;
+                sum.employees = int(r.staff.size());
+                sum.monthS = monthNs / 1e9;
+                sum.perDayS = seconds(perDayNs);
+            }
             std::printf("%-15s %9d %10.3f s %8.3f s %8.3f s %10.3f s %7.0fx %7d\n", r.name, int(r.staff.size()),
                         monthNs / 1e9, seconds(loadNs), seconds(analysisNs), seconds(perDayNs), ratio, d);
             std::fflush(stdout);
@@ -405,10 +406,73 @@ int main(int argc, char **argv)
                     double(bestLoad) / double(std::max<qint64>(bestBare, 1)));
         std::printf("load of everyone shared with the two readers: %.3f s (%d statements)\n", seconds(bestShared),
                     sharedStatements);
-        std::printf("days that differ between the paths: %d\n", differ);
-        return differ == 0 ? 0 : 1;
+        std::printf("days that differ between the paths: %d\n\n", differ);
+        std::fflush(stdout);
+        sum.ratio = everyoneRatio;
+        sum.differ = differ;
+        return true;
     } catch (const db::Error &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
+        return false;
     }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QList<int> sizes;
+    QString path;
+    const QStringList args = QCoreApplication::arguments();
+    bool ok = true;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--employees")) {
+            for (const QString &n : args[i + 1].split(u',', Qt::SkipEmptyParts)) {
+                sizes.append(n.toInt());
+                ok = ok && sizes.last() >= 12;
+            }
+        } else if (args[i] == QLatin1String("--database")) {
+            path = args[i + 1];
+        }
+    }
+    if (sizes.isEmpty())
+        sizes = path.isEmpty() ? QList<int>{1000, 5000} : QList<int>{0};
+    if (!ok || (!path.isEmpty() && sizes.size() > 1)) {
+        std::fprintf(stderr, "usage: bench_timeacc [--employees N[,N...] (12 or more)] [--database PATH (one size)]\n");
+        return 2;
+    }
+    QList<Summary> sums;
+    for (int n : sizes) {
+        Summary sum;
+        if (!benchDatabase(path, n, sum))
+            return 1;
+        sums.append(sum);
+    }
+    // Everyone of each size side by side.
+    std::printf("Everyone, side by side\n%-28s", "employees");
+    for (const Summary &m : sums)
+        std::printf(" %12d", m.employees);
+    std::printf("\n%-28s", "month path, s");
+    for (const Summary &m : sums)
+        std::printf(" %12.3f", m.monthS);
+    std::printf("\n%-28s", "per-day path, s");
+    for (const Summary &m : sums)
+        std::printf(" %12.3f", m.perDayS);
+    std::printf("\n%-28s", "faster (goal: at least 50x)");
+    for (const Summary &m : sums)
+        std::printf(" %11.0fx", m.ratio);
+    std::printf("\n%-28s", "days that differ");
+    bool differ = false;
+    for (const Summary &m : sums) {
+        std::printf(" %12d", m.differ);
+        differ = differ || m.differ != 0;
+    }
+    std::printf("\n");
+    for (qsizetype i = 1; i < sums.size(); ++i) {
+        const Summary &a = sums[i - 1], &b = sums[i];
+        std::printf("%d -> %d employees (%.1fx the staff): month path %.2fx the time, per-day path %.2fx\n", a.employees,
+                    b.employees, double(b.employees) / a.employees, b.monthS / a.monthS, b.perDayS / a.perDayS);
+    }
+    return differ ? 1 : 0;
 }

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <deque>
 
 namespace reports::sumzvit {
 
@@ -34,14 +35,12 @@ bool wholeHourShift(const timeacc::DayInput &in)
 void countStint(const Stint &s, std::span<const DayOutcome> days, Counts &counts, Lists &out)
 {
     const QString head = s.department + QStringLiteral(". ") + s.fio;
-    QHash<QDate, const DayOutcome *> byDate;
-    for (const DayOutcome &o : days)
-        if (o.date >= s.from && o.date <= s.to)
-            byDate.insert(o.date, &o);
-    for (QDate d = s.from; d.isValid() && d <= s.to; d = d.addDays(1)) {
-        const DayOutcome *o = byDate.value(d);
-        if (!o)
+    // An employee's outcomes lie in date order, one a day.
+    for (const DayOutcome &day : days) {
+        const QDate d = day.date;
+        if (!d.isValid() || d < s.from || d > s.to)
             continue;
+        const DayOutcome *o = &day;
         // A day whose event window has not closed yet counts nowhere.
         if (o->status == DayOutcome::NotYet)
             continue;
@@ -183,7 +182,10 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
                 seen.insert(m.userId);
                 everyone.append({m.userId, m.fio, m.vip});
             }
-    QHash<int, QVector<DayOutcome>> days;
+    // Each month's outcomes stay where the analysis wrote them; an employee's days are views
+    // into them, month by month.
+    std::deque<QVector<DayOutcome>> months;
+    QHash<int, QVector<std::span<const DayOutcome>>> days;
     QHash<QPair<int, QDate>, QString> failures;
     if (!everyone.isEmpty()) {
         run.status(req.russian ? QStringLiteral("Идет построение отчета ...") : QStringLiteral("Йде побудова звіту ..."));
@@ -193,9 +195,10 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
         opt.now = runMoment();
         for (QDate m(req.from.year(), req.from.month(), 1); m <= req.to; m = m.addMonths(1)) {
             ErrorSink sink;
-            const QVector<DayOutcome> month = tab.analyseMonth(everyone, m, sink, opt);
-            for (const DayOutcome &o : month)
-                days[o.userId].append(o);
+            months.push_back(tab.analyseMonth(everyone, m, sink, opt));
+            const QHash<int, std::span<const DayOutcome>> mine = byEmployee(months.back());
+            for (auto it = mine.begin(); it != mine.end(); ++it)
+                days[it.key()].append(it.value());
             for (const RunError &e : sink.errors()) {
                 const QDate d = common::dateOfDayCount(std::floor(e.date));
                 if (e.text != noCardText(d))
@@ -227,8 +230,8 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
                     return std::any_of(ex.begin(), ex.end(), [&d](const auto &r) { return r.first <= d && d <= r.second; });
                 };
                 s.failure = [&failures, user](const QDate &d) { return failures.value({user, d}); };
-                const QVector<DayOutcome> &mine = days[user];
-                countStint(s, std::span<const DayOutcome>(mine.constData(), std::size_t(mine.size())), c, lists);
+                for (const std::span<const DayOutcome> &month : days.value(user))
+                    countStint(s, month, c, lists);
             }
             run.progress(k + 1, int(people.size()));
         }

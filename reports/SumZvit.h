@@ -56,9 +56,9 @@ struct Stint
     std::function<QString(const QDate &)> failure;
 };
 
-// Judges each day of the stint from the employee's analysed days (any order, any months):
-// adds to `counts` and appends list rows and error lines to `out`. A day without an outcome
-// is not judged.
+// Judges each day of the stint from the employee's analysed days (in date order, as a month
+// run gives them; days outside the stint are passed over): adds to `counts` and appends list
+// rows and error lines to `out`. A day without an outcome is not judged.
 void countStint(const Stint &s, std::span<const timeacc::DayOutcome> days, Counts &counts, Lists &out);
 
 struct Request

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -629,9 +630,28 @@ void applyOptions(DayInput &in, const MonthOptions &opt)
 
 namespace {
 
-// Every day of the month of one employee, appended to `out`.
+// Where one employee's days go: the next slots of the run's outcomes, which were sized once
+// for the whole run, so that a thread writes its share in place and nothing is copied after.
+struct OutcomeSlots
+{
+    DayOutcome *next;
+    DayOutcome *end;
+    void append(DayOutcome &&o)
+    {
+        if (next == end)
+            throw std::logic_error("more outcomes than days in the month");
+        *next++ = std::move(o);
+    }
+    void checkFull() const
+    {
+        if (next != end)
+            throw std::logic_error("fewer outcomes than days in the month");
+    }
+};
+
+// Every day of the month of one employee (one outcome a day), written to `out`.
 void analyseEmployeeMonth(const MonthData &data, const Employee &e, const TimeSettings &st, ErrorSink &sink,
-                          const MonthOptions &opt, QVector<DayOutcome> &out)
+                          const MonthOptions &opt, OutcomeSlots &out)
 {
     const QDate first = data.month;
     const QDate last = first.addMonths(1).addDays(-1);
@@ -707,23 +727,27 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
         threads = once.size() < kThreadedAnalysis ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     threads = int(std::min<qsizetype>(threads, once.size()));
 
-    QVector<DayOutcome> out;
+    // One outcome an employee-day: the run's vector is sized once and each share of the staff
+    // writes its own consecutive range of it.
+    QVector<DayOutcome> out(once.size() * days);
     if (threads <= 1) {
-        out.reserve(once.size() * days);
-        for (const Employee *e : once)
-            analyseEmployeeMonth(data, *e, st, sink, opt, out);
+        for (qsizetype i = 0; i < once.size(); ++i) {
+            OutcomeSlots slots{out.data() + i * days, out.data() + (i + 1) * days};
+            analyseEmployeeMonth(data, *once[i], st, sink, opt, slots);
+            slots.checkFull();
+        }
         return out;
     }
 
-    // Consecutive shares of the staff, each into outcomes and errors of its own, joined in order.
+    // Consecutive shares of the staff, each with errors of its own, joined in order.
     struct Share
     {
-        QVector<DayOutcome> out;
         ErrorSink sink;
         std::exception_ptr error;
     };
     std::vector<Share> shares(static_cast<std::size_t>(threads));
     {
+        DayOutcome *const base = out.data();
         std::vector<std::thread> workers;
         workers.reserve(shares.size());
         for (int t = 0; t < threads; ++t) {
@@ -731,9 +755,11 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
             workers.emplace_back([&, from, to, t] {
                 Share &sh = shares[std::size_t(t)];
                 try {
-                    sh.out.reserve((to - from) * days);
-                    for (qsizetype i = from; i < to; ++i)
-                        analyseEmployeeMonth(data, *once[i], st, sh.sink, opt, sh.out);
+                    for (qsizetype i = from; i < to; ++i) {
+                        OutcomeSlots slots{base + i * days, base + (i + 1) * days};
+                        analyseEmployeeMonth(data, *once[i], st, sh.sink, opt, slots);
+                        slots.checkFull();
+                    }
                 } catch (...) {
                     sh.error = std::current_exception();
                 }
@@ -742,11 +768,9 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
         for (std::thread &w : workers)
             w.join();
     }
-    out.reserve(once.size() * days);
     for (Share &sh : shares) {
         if (sh.error)
             std::rethrow_exception(sh.error);
-        out.append(std::move(sh.out));
         for (const RunError &e : sh.sink.errors())
             sink.add(e);
     }
