@@ -5,6 +5,7 @@
 #include "common/DayCount.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace reports::discipline {
 
@@ -17,8 +18,17 @@ using timeacc::kHour;
 using timeacc::kMinute;
 using timeacc::kMsec;
 using timeacc::timePart;
+using timeacc::toMsec;
 
 namespace {
+
+// Instants and lengths are compared in whole milliseconds, as the day analysis compares them:
+// a time computed from the schedule (start plus duration) and the same time read from a row
+// may differ in the last bits of the day count.
+bool before(double a, double b)
+{
+    return toMsec(a) < toMsec(b);
+}
 
 constexpr int kEntry = 7;
 constexpr int kExit = 8;
@@ -97,6 +107,8 @@ private:
     void dayOff();
     void offSchedule();
     void pair(const QVector<EventRow> &rows, bool second);
+    bool insideOvertime(double entry, double exit) const;
+    std::optional<double> exitAfter(double entry) const;
     double boundaryAfter(const std::optional<timeacc::ScheduleRow> &row, double day) const;
 };
 
@@ -267,7 +279,7 @@ void Check::workingDay()
     }
     hasPass = !shiftPasses.isEmpty();
 
-    absent = w.isEmpty() || (!m_who.vip && w.last().evN == kExit && w.last().dt < start);
+    absent = w.isEmpty() || (!m_who.vip && w.last().evN == kExit && before(w.last().dt, start));
     if (absent && hasPass)
         absent = false;
     if (absent)
@@ -280,20 +292,20 @@ void Check::workingDay()
             firstIn = e.dt;
         } else if (e.evN == kExit && firstOut == 0) {
             firstOut = e.dt;
-            if (firstOut < start - GHour1Half && (ovBeg == 0 || firstOut < ovBeg))
+            if (before(firstOut, start - GHour1Half) && (ovBeg == 0 || before(firstOut, ovBeg)))
                 firstIn = firstOut = 0;
         }
-        if (e.dt >= start)
+        if (!before(e.dt, start))
             break;
     }
     // A first entry at or after the shift's end means the shift was skipped, whatever
     // overtime follows it.
-    if (firstIn >= end)
+    if (firstIn > 0 && !before(firstIn, end))
         firstIn = 0;
     if (firstIn == 0 && firstOut > 0) {
         const double limit = ovEnd > 0 ? ovEnd : end + GHour1;
-        if (firstOut <= limit) {
-            if (continuing || firstOut >= start)
+        if (!before(limit, firstOut)) {
+            if (continuing || !before(firstOut, start))
                 firstIn = start;
             else if (ovBeg > 0)
                 firstIn = ovBeg;
@@ -305,7 +317,7 @@ void Check::workingDay()
 
     if (firstIn > 0) {
         const double threshold = roomIn ? start - allowIn : start + allowIn;
-        if (firstIn > threshold && firstIn - start < dur) {
+        if (before(threshold, firstIn) && before(firstIn, end)) {
             const double lateness = roomIn ? firstIn - (start - allowIn) : firstIn - start;
             if (!hasPass) {
                 addLate(firstIn, lateness, std::nullopt, 0);
@@ -316,17 +328,17 @@ void Check::workingDay()
             }
         }
     } else if (hasPass) {
-        if (!blocks.isEmpty() && blocks.first().first > start) {
+        if (!blocks.isEmpty() && before(start, blocks.first().first)) {
             const double arrival = blocks.first().first;
             const double lateness = roomIn ? arrival - (start - allowIn) : arrival - start;
-            if (roomIn || lateness > allowIn)
+            if (roomIn || before(allowIn, lateness))
                 addLate(arrival, lateness, std::make_pair(0.0, 0.0), lateness);
         }
     } else {
         addAbsent();
         absent = true;
     }
-    if (firstIn > start)
+    if (before(start, firstIn))
         firstIn = start;
     if (absent)
         return;
@@ -336,23 +348,23 @@ void Check::workingDay()
         // later visit is a stay of its own, listed outside the schedule).
         int n = int(w.size());
         for (int i = 0; i < int(w.size()); ++i) {
-            if (w[i].evN == kEntry && w[i].dt >= end) {
+            if (w[i].evN == kEntry && !before(w[i].dt, end)) {
                 n = i;
                 break;
             }
         }
         if (n > 0 && w[n - 1].evN == kExit) {
             lastOut = w[n - 1].dt;
-            if (lastOut > start) {
+            if (before(start, lastOut)) {
                 bool early = false;
                 double earlyTime = 0;
                 if (roomOut) {
                     const double limit = end + allowOut;
-                    early = lastOut < limit && limit - lastOut > 0.00001;
+                    early = before(lastOut, limit) && limit - lastOut > 0.00001;
                     earlyTime = end + allowOut - lastOut;
-                } else if (lastOut < end) {
+                } else if (before(lastOut, end)) {
                     earlyTime = end - lastOut;
-                    early = earlyTime > allowOut;
+                    early = before(allowOut, earlyTime);
                 }
                 if (early && !hasPass) {
                     addEarly(lastOut, earlyTime, std::nullopt, 0);
@@ -360,16 +372,16 @@ void Check::workingDay()
                     QVector<LeavePass> counted;
                     for (const LeavePass &p : shiftPasses) {
                         if (!roomOut) {
-                            if (p.end > lastOut && p.beg < end)
+                            if (before(lastOut, p.end) && before(p.beg, end))
                                 counted.append(p);
-                        } else if ((p.end > lastOut || p.end >= end) && p.beg < end) {
+                        } else if ((before(lastOut, p.end) || !before(p.end, end)) && before(p.beg, end)) {
                             LeavePass c = p;
-                            if (lastOut > end) {
+                            if (before(end, lastOut)) {
                                 c.beg = lastOut;
                                 c.end = end + allowOut;
                             } else {
                                 c.beg = std::max(p.beg, lastOut);
-                                c.end = p.end >= end ? end + allowOut : p.end;
+                                c.end = !before(p.end, end) ? end + allowOut : p.end;
                             }
                             counted.append(c);
                         }
@@ -388,7 +400,7 @@ void Check::workingDay()
         // passes' first block, and the passes after it excuse what they cover.
         if (!blocks.isEmpty()) {
             const double departure = blocks.first().second;
-            if (departure < end && end - departure > allowOut) {
+            if (before(departure, end) && before(allowOut, end - departure)) {
                 const double early = end - departure;
                 if (blocks.size() == 1) {
                     addEarly(departure, early, std::nullopt, 0);
@@ -399,7 +411,7 @@ void Check::workingDay()
                 }
             }
         }
-        if (lastOut < end)
+        if (before(lastOut, end))
             lastOut = end;
     }
 }
@@ -410,10 +422,14 @@ void Check::dayOff()
         return;
     const QVector<EventRow> w = events(ovBeg - GHour1, ovEnd + GHour1, false);
     if (!w.isEmpty()) {
-        if (w.first().evN == kEntry)
-            firstIn = w.first().dt;
-        else if (w.first().dt > ovBeg)
-            firstIn = ovBeg;
+        // The first entry inside the overtime's window: an exit before it closes a stay of
+        // its own, which the lists before the overtime show with that exit.
+        for (const EventRow &e : w) {
+            if (e.evN == kEntry) {
+                firstIn = e.dt;
+                break;
+            }
+        }
         if (w.last().evN == kExit)
             lastOut = w.last().dt;
         else if (w.last().dt < ovEnd)
@@ -480,8 +496,26 @@ void Check::pair(const QVector<EventRow> &rows, bool second)
         }
         i = 1;
     }
-    auto pendingRow = [&](double entry) {
-        addStay(hhnn(entry), common::CellValue(attended && entry < start && !excused ? byPlan : notFound));
+    auto stay = [&](double entry, double exit) {
+        const bool planned = attended && before(entry, start) && before(end, exit);
+        if (planned)
+            addStay(hhnn(entry), common::CellValue(byPlan));
+        else if (!insideOvertime(entry, exit))
+            addStay(hhnn(entry), textCell(hhnn(exit)));
+    };
+    // An entry that no exit of the window follows.
+    auto pendingRow = [&](double entry, bool last) {
+        if (attended && before(entry, start) && !excused) {
+            addStay(hhnn(entry), common::CellValue(byPlan));
+            return;
+        }
+        // The window ends inside the stay: its exit lies beyond (in the overtime or the
+        // shift, or after midnight), and it is shown when it exists.
+        const std::optional<double> exit = last ? exitAfter(entry) : std::nullopt;
+        if (exit)
+            stay(entry, *exit);
+        else
+            addStay(hhnn(entry), common::CellValue(notFound));
     };
     bool isPending = false;
     double pending = 0;
@@ -490,18 +524,42 @@ void Check::pair(const QVector<EventRow> &rows, bool second)
         if (e.evN == kExit) {
             if (!isPending)
                 continue;   // an exit with nothing pending closes nothing
-            const bool planned = attended && pending < start && e.dt > end;
-            addStay(hhnn(pending), planned ? common::CellValue(byPlan) : textCell(hhnn(e.dt)));
+            stay(pending, e.dt);
             isPending = false;
         } else {
             if (isPending)
-                pendingRow(pending);
+                pendingRow(pending, false);
             pending = e.dt;   // the later entry starts the stay
             isPending = true;
         }
     }
     if (isPending)
-        pendingRow(pending);
+        pendingRow(pending, true);
+}
+
+// A stay within an ordered overtime (with the hour around it that the overtime's events are
+// read from) is work ordered, not a visit outside the schedule.
+bool Check::insideOvertime(double entry, double exit) const
+{
+    for (const timeacc::OvertimeRow &o : m_day.overtime) {
+        if (!before(entry, o.datBeg - GHour1) && !before(o.datEnd + GHour1, exit))
+            return true;
+    }
+    return false;
+}
+
+// The exit that closes a stay begun at `entry`: the next event of the day's cards, when it is
+// an exit.
+std::optional<double> Check::exitAfter(double entry) const
+{
+    for (const EventRow &e : m_day.events) {
+        if ((e.evN != kEntry && e.evN != kExit) || !before(entry, e.dt))
+            continue;
+        if (e.evN == kExit)
+            return e.dt;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace

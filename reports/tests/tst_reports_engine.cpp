@@ -227,7 +227,30 @@ const QVector<DisciplineCase> &disciplineCases()
          day(nine, {"i 18:00", "o 21:00"}, [](PersonDay &p, discipline::Rules &) {
              p.overtime.append({1, at("18:00"), at("21:00"), QStringLiteral("1")});
          }),
-         {"A: 09:00 - 18:00", "S1: 18:00|21:00"}},
+         {"A: 09:00 - 18:00"}},
+        {"a skipped shift: the stay inside the ordered overtime is not off-schedule",
+         day(nine, {"i 18:30", "o 20:00"}, [](PersonDay &p, discipline::Rules &) {
+             p.overtime.append({1, at("18:00"), at("20:00"), QStringLiteral("1")});
+         }),
+         {"A: 09:00 - 18:00"}},
+        {"a skipped shift: a stay beyond the ordered overtime is listed",
+         day(nine, {"i 18:30", "o 20:00", "i 22:00", "o 23:00"}, [](PersonDay &p, discipline::Rules &) {
+             p.overtime.append({1, at("18:00"), at("20:00"), QStringLiteral("1")});
+         }),
+         {"A: 09:00 - 18:00", "S1: 22:00|23:00"}},
+        {"a return after the shift inside the ordered overtime is not off-schedule",
+         day(nine, {"i 08:55", "o 18:00", "i 18:30", "o 20:00"}, [](PersonDay &p, discipline::Rules &) {
+             p.overtime.append({1, at("18:00"), at("20:00"), QStringLiteral("1")});
+         }),
+         {}},
+        {"exit at the shift's end exactly with no allowance is not early",
+         day(shift(0, "08:00", "08:00", 0, 0), {"i 07:55", "o 16:00"}), {}},
+        {"typed time after the end and a paid pass to the end: the pass counts to the threshold",
+         day(shift(0, "08:00", "08:00"), {"i 07:55", "o 13:53"}, [](PersonDay &p, discipline::Rules &r) {
+             typedAllowances(r, 1, -22);
+             p.passes.append(pass("14:00", "16:00"));
+         }),
+         {"G: 16:00|13:53|02:29|02:22||00:07"}},
         {"day off with a visit", day(shift(0, "00:00", "00:00"), {"i 10:00", "o 12:30"}), {"S1: 10:00|12:30"}},
         {"day off: exits before the first entry do not end the pairing",
          day(shift(0, "00:00", "00:00"), {"o 01:00", "o 02:00", "i 10:00", "o 11:00"}), {"S1: 10:00|11:00"}},
@@ -237,6 +260,16 @@ const QVector<DisciplineCase> &disciplineCases()
          day(shift(0, "00:00", "00:00"), {"o 09:30", "i 10:05", "o 13:50", "i 16:00", "o 17:00"},
              [](PersonDay &p, discipline::Rules &) { p.overtime.append({1, at("10:00"), at("14:00"), QStringLiteral("2")}); }),
          {"S1: 16:00|17:00"}},
+        {"day off with overtime: an exit before it closes a stay, the overtime's stay is not listed",
+         day(shift(0, "00:00", "00:00"), {"o 09:30", "i 09:45", "o 14:00"},
+             [](PersonDay &p, discipline::Rules &) { p.overtime.append({1, at("10:00"), at("14:00"), QStringLiteral("2")}); }),
+         {}},
+        {"day off with overtime entered long before: the stay shows its exit",
+         day(shift(0, "00:00", "00:00"), {"i 07:00", "o 14:00"},
+             [](PersonDay &p, discipline::Rules &) { p.overtime.append({1, at("10:00"), at("14:00"), QStringLiteral("2")}); }),
+         {"S1: 07:00|14:00"}},
+        {"a stay past midnight shows the exit of the next day",
+         day(shift(0, "00:00", "00:00"), {"i 22:00", "o +1 02:00"}), {"S1: 22:00|02:00"}},
         {"day off with overtime without events: later stays listed once",
          day(shift(0, "00:00", "00:00"), {"i 16:00", "o 17:00"},
              [](PersonDay &p, discipline::Rules &) { p.overtime.append({1, at("10:00"), at("14:00"), QStringLiteral("2")}); }),
