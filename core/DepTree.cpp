@@ -77,6 +77,64 @@ QString DepStructure::parentList(int code) const
     return out;
 }
 
+struct DepStructure::Walk
+{
+    const DepStructure &st;
+    const QHash<int, QString> &names;
+    QVector<WalkedDepartment> out;
+    QSet<int> seen;       // departments yielded
+    QList<int> path;      // codes on the way down (a loop ends here)
+    QStringList above;    // names of the departments on the way down
+
+    void visit(int code)
+    {
+        if (code <= 0 || path.contains(code))
+            return;
+        const bool isDepartment = names.contains(code);
+        if (isDepartment) {
+            if (seen.contains(code))
+                return;   // met before, with its branch: a department under two parents
+            seen.insert(code);
+            out.append({code, names.value(code), int(above.size()), false, above});
+            above.append(names.value(code));
+        }
+        path.append(code);
+        for (int i : st.m_byParent.value(code))
+            visit(st.m_rows.at(i).child);
+        path.removeLast();
+        if (isDepartment)
+            above.removeLast();
+    }
+
+    void finish()
+    {
+        for (int i = 0; i + 1 < out.size(); ++i)
+            out[i].hasChildren = out[i + 1].level > out[i].level;
+    }
+};
+
+QVector<WalkedDepartment> DepStructure::walk(const QList<int> &roots, const QHash<int, QString> &names) const
+{
+    Walk w{*this, names, {}, {}, {}, {}};
+    for (int code : roots)
+        w.visit(code);
+    w.finish();
+    return w.out;
+}
+
+QVector<WalkedDepartment> DepStructure::walkAll(const QHash<int, QString> &names) const
+{
+    Walk w{*this, names, {}, {}, {}, {}};
+    for (const StructRow &top : topRows())
+        w.visit(top.child);
+    QList<int> rest = names.keys();
+    std::sort(rest.begin(), rest.end());
+    for (int code : rest)
+        w.visit(code);
+    w.finish();
+    return w.out;
+}
+
 DepStructure loadStructure(db::Connection &conn, db::Transaction &tr)
 {
     db::Query q(conn, tr,

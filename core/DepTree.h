@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <optional>
 
 namespace db {
@@ -20,6 +22,16 @@ struct StructRow
     int pos = 0;                   // STRUCTURE.POS: orders siblings
     bool hasDepartment = false;    // a DEPARTMENT row with CODE = child exists
     QString name;                  // that department's NAME (empty without one)
+};
+
+// A department as a walk of the structure meets it.
+struct WalkedDepartment
+{
+    int code = 0;
+    QString name;
+    int level = 0;              // 0 for the walk's top departments
+    bool hasChildren = false;   // the walk yields departments below it
+    QStringList ancestors;      // the names of the departments above it in the walk, top first
 };
 
 // The structure held in memory, walked to any depth. A structure that loops back on itself
@@ -46,10 +58,22 @@ public:
     // department stored under 0 ends the list with 0; a department without a row gives "".
     QString parentList(int code) const;
 
+    // The department tree as every report and the department choice walk it: each root in
+    // order with everything below it, depth-first, siblings in POS order, to any depth. A
+    // structure row without a department (a code not in `names`) is no department of the walk:
+    // the departments below it take its place in the branch, at its level. Each department
+    // comes once, where the walk meets it first, with the depth and the path of that place;
+    // a loop is walked once round.
+    QVector<WalkedDepartment> walk(const QList<int> &roots, const QHash<int, QString> &names) const;
+    // The whole structure from its top rows, then every department of `names` outside it, by
+    // code, as a top department.
+    QVector<WalkedDepartment> walkAll(const QHash<int, QString> &names) const;
+
 private:
     QList<StructRow> m_rows;            // sorted by POS
     QHash<int, QList<int>> m_byParent;  // parent (null as 0) -> indexes into m_rows
     void appendChildren(int code, QString &out, QList<int> &path) const;
+    struct Walk;
 };
 
 // The whole structure (STRUCTURE rows with their departments' names), read through `tr`.

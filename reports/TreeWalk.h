@@ -7,6 +7,7 @@
 
 namespace core {
 class DepStructure;
+struct WalkedDepartment;
 }
 namespace db {
 class Connection;
@@ -28,21 +29,18 @@ struct TreeDepartment
     QString path;
 };
 
-// The department's subtree from the structure, the department at level 0, depth-first in
-// structure order; a department met again is left out.
-QVector<TreeDepartment> subtree(const core::DepStructure &structure, int code, const QString &name);
+// The walk as the reports show it. `singleRoot` (may be null): the walk has one top
+// department, whose name is then left out of the paths below it (its own path keeps it).
+QVector<TreeDepartment> treeDepartments(const QVector<core::WalkedDepartment> &walk, bool dropSingleRoot,
+                                        bool *singleRoot);
 
-// The departments of a set walked as the run service gives them (each once, depth-first, e.g.
-// the operator's tree), each with its depth among the departments of the set: a department
-// whose nearest ancestor in the set is at level L is at L + 1. `singleRoot`: the set lies under
-// one top department, whose name is then left out of the paths.
-QVector<TreeDepartment> treeWalk(const core::DepStructure &structure, const QList<timeacc::Department> &deps,
-                                 bool *singleRoot);
+// The department's subtree from the structure, the department at level 0.
+QVector<TreeDepartment> subtree(const core::DepStructure &structure, const QHash<int, QString> &names, int code);
 
 // The walk of a report's department choice: with `all` the operator's tree (`operDeps`, see
-// timeacc::operatorTree) with each department's depth in it; otherwise the department `code`
-// with every department below it (`withDescendants`), or alone (level -1). Each department
-// once. Throws db::Error.
+// timeacc::operatorWalk); otherwise the department `code` with every department below it
+// (`withDescendants`), or alone (level -1). Each department once. `singleRoot`: all
+// departments under one top department (only with `all`). Throws db::Error.
 QVector<TreeDepartment> departmentWalk(db::Connection &conn, db::Transaction &tr, bool all, const QString &operDeps,
                                        int code, const QString &name, bool withDescendants, bool *singleRoot);
 

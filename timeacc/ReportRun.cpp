@@ -279,67 +279,40 @@ QHash<int, QString> departmentNames(db::Connection &conn, db::Transaction &tr)
 
 namespace {
 
-void appendOnce(QList<Department> &out, QSet<int> &seen, const QHash<int, QString> &names, int code)
+QList<Department> departmentsOf(const QVector<core::WalkedDepartment> &walk)
 {
-    if (code <= 0 || !names.contains(code) || seen.contains(code))
-        return;
-    seen.insert(code);
-    out.append({code, names.value(code)});
-}
-
-// The department and everything below it, depth-first, siblings in structure order. A
-// structure row without a department is passed through: the departments under it belong to
-// the branch as the department tree shows them. A loop is walked once round.
-void appendBranch(QList<Department> &out, QSet<int> &seen, const core::DepStructure &st,
-                  const QHash<int, QString> &names, int code, QList<int> &path)
-{
-    appendOnce(out, seen, names, code);
-    path.append(code);
-    for (const core::StructRow &r : st.children(code))
-        if (r.child != 0 && !path.contains(r.child))
-            appendBranch(out, seen, st, names, r.child, path);
-    path.removeLast();
-}
-
-void appendBranch(QList<Department> &out, QSet<int> &seen, const core::DepStructure &st,
-                  const QHash<int, QString> &names, int code)
-{
-    QList<int> path;
-    appendBranch(out, seen, st, names, code, path);
+    QList<Department> out;
+    for (const core::WalkedDepartment &w : walk)
+        out.append({w.code, w.name});
+    return out;
 }
 
 } // namespace
 
 QList<Department> withDescendants(const core::DepStructure &st, const QHash<int, QString> &names, int code)
 {
-    QList<Department> out;
-    QSet<int> seen;
-    appendBranch(out, seen, st, names, code);
-    return out;
+    return departmentsOf(st.walk({code}, names));
+}
+
+QVector<core::WalkedDepartment> operatorWalk(const core::DepStructure &st, const QHash<int, QString> &names,
+                                             const QString &operDeps)
+{
+    if (operDeps == QStringLiteral("ALL"))
+        return st.walkAll(names);
+    QList<int> roots;
+    for (const QString &element : operDeps.split(u',')) {
+        bool ok = false;
+        const int code = element.trimmed().toInt(&ok);
+        if (ok)
+            roots.append(code);
+    }
+    return st.walk(roots, names);
 }
 
 QList<Department> operatorTree(const core::DepStructure &st, const QHash<int, QString> &names,
                                const QString &operDeps)
 {
-    QList<Department> out;
-    QSet<int> seen;
-    if (operDeps == QStringLiteral("ALL")) {
-        for (const core::StructRow &top : st.topRows())
-            appendBranch(out, seen, st, names, top.child);
-        // Departments outside the structure follow, by code.
-        QList<int> rest = names.keys();
-        std::sort(rest.begin(), rest.end());
-        for (int code : rest)
-            appendOnce(out, seen, names, code);
-        return out;
-    }
-    for (const QString &element : operDeps.split(u',')) {
-        bool ok = false;
-        const int code = element.trimmed().toInt(&ok);
-        if (ok)
-            appendBranch(out, seen, st, names, code);
-    }
-    return out;
+    return departmentsOf(operatorWalk(st, names, operDeps));
 }
 
 QList<Department> withDescendants(db::Connection &conn, db::Transaction &tr, int code)

@@ -41,6 +41,7 @@ class Workbook;
 }
 namespace core {
 class DepStructure;
+struct WalkedDepartment;
 }
 namespace db {
 class Connection;
@@ -169,6 +170,9 @@ QList<Department> departmentList(db::Connection &conn, db::Transaction &tr, cons
 // Every department by code, with its name.
 QHash<int, QString> departmentNames(db::Connection &conn, db::Transaction &tr);
 
+// Every set is a walk of the department tree (core::DepStructure::walk): a structure row without
+// a department passes its departments on to the branch above it, and each department comes once.
+
 // `code` and every department below it, depth-first in structure order, to any depth.
 QList<Department> withDescendants(const core::DepStructure &st, const QHash<int, QString> &names, int code);
 
@@ -178,6 +182,9 @@ QList<Department> withDescendants(const core::DepStructure &st, const QHash<int,
 // is walked once.
 QList<Department> operatorTree(const core::DepStructure &st, const QHash<int, QString> &names,
                                const QString &operDeps);
+// The same walk with each department's depth and path in it.
+QVector<core::WalkedDepartment> operatorWalk(const core::DepStructure &st, const QHash<int, QString> &names,
+                                             const QString &operDeps);
 
 // Reads both through the connection.
 QList<Department> withDescendants(db::Connection &conn, db::Transaction &tr, int code);

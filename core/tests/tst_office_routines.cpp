@@ -33,6 +33,8 @@ private Q_SLOTS:
     void parentList_data();
     void parentList();
     void structureLoopEnds();
+    void walk_data();
+    void walk();
     void compareVersions_data();
     void compareVersions();
     void fileVersionOfStampedProgram();
@@ -284,6 +286,71 @@ void TstOfficeRoutines::structureLoopEnds()
     const core::DepStructure st({row(1, 0, 0), row(2, 1, 1), row(3, 2, 2), row(2, 3, 3)});
     QCOMPARE(st.childList(1), QStringLiteral("1,2,3"));
     QVERIFY(!st.parentList(3).isEmpty());
+}
+
+namespace {
+
+// "name/level[+]" for each department of a walk ("+": it has children), and its path.
+QStringList walked(const QVector<core::WalkedDepartment> &w)
+{
+    QStringList out;
+    for (const core::WalkedDepartment &d : w) {
+        QStringList path = d.ancestors;
+        path.append(d.name);
+        out.append(QStringLiteral("%1/%2%3 %4").arg(d.name).arg(d.level).arg(d.hasChildren ? QStringLiteral("+") : QString(),
+                                                                            path.join(QLatin1Char('>'))));
+    }
+    return out;
+}
+
+} // namespace
+
+void TstOfficeRoutines::walk_data()
+{
+    QTest::addColumn<QList<core::StructRow>>("rows");
+    QTest::addColumn<QList<int>>("roots");   // empty: the whole structure
+    QTest::addColumn<QList<int>>("outside");   // departments without a structure row
+    QTest::addColumn<QStringList>("expected");
+    // Names are "Dep <code>"; a row built with `false` has no department.
+    QTest::newRow("a loop A-B-A with C under A: each once, depths of the walk")
+        << QList<core::StructRow>{row(1, 2, 0), row(2, 1, 1), row(3, 1, 2)} << QList<int>{}
+        << QList<int>{} << QStringList{"Dep 1/0+ Dep 1", "Dep 2/1 Dep 1>Dep 2", "Dep 3/1 Dep 1>Dep 3"};
+    QTest::newRow("a loop below a top department")
+        << QList<core::StructRow>{row(10, 0, 0), row(1, 10, 1), row(2, 1, 2), row(1, 2, 3), row(3, 1, 4)} << QList<int>{}
+        << QList<int>{} << QStringList{"Dep 10/0+ Dep 10", "Dep 1/1+ Dep 10>Dep 1", "Dep 2/2 Dep 10>Dep 1>Dep 2", "Dep 3/2 Dep 10>Dep 1>Dep 3"};
+    QTest::newRow("a department under two parents: once, where first met, with its branch")
+        << QList<core::StructRow>{row(1, 0, 0), row(2, 0, 1), row(5, 1, 2), row(6, 5, 3), row(5, 2, 4)} << QList<int>{}
+        << QList<int>{} << QStringList{"Dep 1/0+ Dep 1", "Dep 5/1+ Dep 1>Dep 5", "Dep 6/2 Dep 1>Dep 5>Dep 6", "Dep 2/0 Dep 2"};
+    QTest::newRow("a row without a department passes its departments to the branch")
+        << QList<core::StructRow>{row(1, 0, 0), row(4, 1, 1, false), row(7, 4, 2), row(8, 7, 3), row(9, 1, 4)}
+        << QList<int>{}
+        << QList<int>{} << QStringList{"Dep 1/0+ Dep 1", "Dep 7/1+ Dep 1>Dep 7", "Dep 8/2 Dep 1>Dep 7>Dep 8", "Dep 9/1 Dep 1>Dep 9"};
+    QTest::newRow("a top row without a department: its departments at the top")
+        << QList<core::StructRow>{row(4, 0, 0, false), row(7, 4, 1), row(8, 4, 2)} << QList<int>{}
+        << QList<int>{} << QStringList{"Dep 7/0 Dep 7", "Dep 8/0 Dep 8"};
+    QTest::newRow("departments outside the structure follow by code")
+        << QList<core::StructRow>{row(5, 0, 0)} << QList<int>{}
+        << QList<int>{99, 3} << QStringList{"Dep 5/0 Dep 5", "Dep 3/0 Dep 3", "Dep 99/0 Dep 99"};
+    QTest::newRow("roots: a subtree, a root below another one walked once, a code without department")
+        << QList<core::StructRow>{row(1, 0, 0), row(2, 1, 1), row(3, 2, 2), row(4, 1, 3, false), row(6, 4, 4)}
+        << QList<int>{2, 1, 2, 4}
+        << QList<int>{} << QStringList{"Dep 2/0+ Dep 2", "Dep 3/1 Dep 2>Dep 3", "Dep 1/0+ Dep 1", "Dep 6/1 Dep 1>Dep 6"};
+}
+
+void TstOfficeRoutines::walk()
+{
+    QFETCH(QList<core::StructRow>, rows);
+    QFETCH(QList<int>, roots);
+    QFETCH(QList<int>, outside);
+    QFETCH(QStringList, expected);
+    QHash<int, QString> names;
+    for (const core::StructRow &r : rows)
+        if (r.hasDepartment)
+            names.insert(r.child, r.name);
+    for (int c : outside)
+        names.insert(c, QStringLiteral("Dep %1").arg(c));
+    const core::DepStructure st(rows);
+    QCOMPARE(walked(roots.isEmpty() ? st.walkAll(names) : st.walk(roots, names)), expected);
 }
 
 void TstOfficeRoutines::compareVersions_data()
