@@ -1,6 +1,9 @@
 #include "reports/Absentees.h"
 
+#include "reports/DateLoader.h"
 #include "timeacc/TimeMath.h"
+
+#include "db/Query.h"
 
 #include "common/DayCount.h"
 
@@ -291,6 +294,44 @@ void fill(common::Workbook &wb, const QDate &date, bool rus, const QVector<Type>
     }
     s1.deleteRange(common::Range(5, 1, 6, n), common::Worksheet::Shift::Up);
     s2.deleteRange(common::Range(QStringLiteral("A4:D5")), common::Worksheet::Shift::Up);
+}
+
+QString build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr, const Request &req,
+              const QVector<TreeDepartment> &tree, bool singleRoot)
+{
+    QVector<Type> types;
+    {
+        db::Query q(conn, tr, QStringLiteral("select CODE, NAIM_D from TIPE_ABS order by NAIM_D"));
+        q.exec();
+        while (q.next())
+            types.append({q.value(0).toInt(), q.value(1).toString()});
+    }
+    QList<int> codes;
+    for (const TreeDepartment &d : tree)
+        codes.append(d.dep.code);
+    run.status(QStringLiteral("Чтение данных ..."));
+    const DateRun read = loadDateRun(conn, tr, codes, req.date, req.order);
+    const DateData &data = read.data;
+    QVector<Node> nodes;
+    for (int i = 0; i < int(tree.size()); ++i) {
+        run.status(tree[i].dep.name + QStringLiteral(" ..."));
+        run.progress(i, int(tree.size()));
+        const QVector<timeacc::StaffMember> people = read.staff.value(tree[i].dep.code);
+        Node n;
+        n.level = tree[i].level;
+        n.hasChildren = tree[i].hasChildren;
+        n.name = tree[i].dep.name;
+        n.path = tree[i].path;
+        n.data.counts.staff = int(people.size());
+        n.data.counts.byType.resize(types.size());
+        for (const timeacc::StaffMember &m : people)
+            judge(m.fio, m.tabn, data.days.value(m.userId), types, req.holiday, req.rus, n.data);
+        nodes.append(n);
+    }
+    const QVector<TableRow> rows = table(nodes, int(types.size()) + 7, req.levels, req.all && !singleRoot);
+    run.status(QStringLiteral("Запись отчета ..."));
+    return run.makeWorkbook(fileName(req.date, req.department), QString(),
+                            [&](common::Workbook &wb) { fill(wb, req.date, req.rus, types, nodes, rows); });
 }
 
 } // namespace reports::absentees

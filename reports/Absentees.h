@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/DayFacts.h"
+#include "reports/TreeWalk.h"
 
 #include "common/Workbook.h"
 
@@ -11,6 +12,11 @@
 // at work, those who came, and the missing split into unexplained, leave pass and each absence
 // type; the missing persons with their reason; the data problems met. Departments are laid out
 // in tree order with subtotal rows down to a chosen level and, for a forest, a grand total.
+
+namespace db {
+class Connection;
+class Transaction;
+}
 
 namespace reports::absentees {
 
@@ -85,5 +91,24 @@ QString fileName(const QDate &date, const QString &department);
 // Fills the template's workbook: sheet 1 the table, 2 the persons, 3 the data problems.
 void fill(common::Workbook &wb, const QDate &date, bool rus, const QVector<Type> &types, const QVector<Node> &nodes,
           const QVector<TableRow> &rows);
+
+// One run of the report, as its window gathers it.
+struct Request
+{
+    QDate date;
+    bool holiday = false;        // the date is a holiday
+    QString department;          // the department shown (file name); empty for all departments
+    bool all = false;            // all the operator's departments
+    int levels = 0;              // deepest tree level that gets subtotal rows
+    bool rus = true;
+    timeacc::StaffOrder order;
+};
+
+// Reads the absence types, judges every employee of the walk's departments on the date and
+// writes the workbook with `run` (its template checked by the caller). `singleRoot`: the walk
+// of all departments lies under one top department (no grand total). Returns the saved path,
+// or "". Throws db::Error for a failed read.
+QString build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr, const Request &req,
+              const QVector<TreeDepartment> &tree, bool singleRoot);
 
 } // namespace reports::absentees

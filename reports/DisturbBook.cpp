@@ -1,5 +1,6 @@
 #include "reports/DisturbBook.h"
 
+#include "reports/DateLoader.h"
 
 namespace reports::disturb {
 
@@ -76,6 +77,45 @@ void fill(common::Workbook &wb, const Titles &t, const discipline::Lists &lists)
     writeList(absent, 7, lists.absent);
     writeList(goHome, 12, lists.goHome);
     writeList(shedul, 9, lists.shedul);
+}
+
+Titles titlesOf(const Request &req)
+{
+    Titles t;
+    t.date = req.date;
+    t.department = req.department;
+    t.rus = req.rules.rus;
+    t.roomIn = !req.rules.lateFromSchedule && req.rules.lateMinutes < 0 ? req.rules.lateMinutes : 0;
+    t.roomOut = !req.rules.earlyFromSchedule && req.rules.earlyMinutes < 0 ? req.rules.earlyMinutes : 0;
+    return t;
+}
+
+Result build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr, const Request &req,
+             const QList<timeacc::Department> &deps)
+{
+    run.status(QStringLiteral("Чтение данных ..."));
+    const DateRun read = loadDateRun(conn, tr, deps, req.date, req.order);
+    const DateData &data = read.data;
+    discipline::Lists lists;
+    for (int k = 0; k < int(deps.size()); ++k) {
+        const timeacc::Department &d = deps[k];
+        run.status(d.name);
+        run.progress(k, int(deps.size()));
+        for (const timeacc::StaffMember &m : read.staff.value(d.code)) {
+            const Person who{d.name, m.tabn, m.fio, data.jobNames.value(m.professionId), m.vip};
+            discipline::check(who, data.days.value(m.userId), req.rules, lists);
+        }
+    }
+    run.status(QStringLiteral("Запись отчета ..."));
+    Result out;
+    out.path = run.makeWorkbook(fileName(req.department, req.date), QString(), [&](common::Workbook &wb) {
+        fill(wb, titlesOf(req), lists);
+        for (const QString &e : std::as_const(lists.errors))
+            run.addError(e);
+    });
+    if (!out.path.isEmpty())
+        out.errors = lists.errors;
+    return out;
 }
 
 } // namespace reports::disturb

@@ -1,12 +1,18 @@
 #pragma once
 
 #include "reports/Discipline.h"
+#include "timeacc/ReportRun.h"
 
 #include <QDate>
 #include <QString>
 
 // The violators lists workbook: titles and heads of the four sheets, and the lists from row 7,
 // each row taking the pattern row's format.
+
+namespace db {
+class Connection;
+class Transaction;
+}
 
 namespace reports::disturb {
 
@@ -25,5 +31,29 @@ QString fileName(const QString &department, const QDate &date);
 
 // Fills the template's workbook (common::WorkbookError NoSheet when a sheet is missing).
 void fill(common::Workbook &wb, const Titles &titles, const discipline::Lists &lists);
+
+// One run of the report, as its window gathers it.
+struct Request
+{
+    QDate date;
+    QString department;   // the department shown (title and file name); empty for all departments
+    discipline::Rules rules;
+    timeacc::StaffOrder order;
+};
+
+// What a run made: the workbook saved ("" when none) and the run's error lines.
+struct Result
+{
+    QString path;
+    QStringList errors;
+};
+
+// The titles of a run's workbook.
+Titles titlesOf(const Request &req);
+
+// Judges every employee of `deps` (each department once, in order) on the date and writes the
+// workbook with `run` (its template checked by the caller). Throws db::Error for a failed read.
+Result build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr, const Request &req,
+             const QList<timeacc::Department> &deps);
 
 } // namespace reports::disturb

@@ -1,5 +1,8 @@
 #include "reports/PresentBook.h"
 
+#include "reports/DateLoader.h"
+
+#include "common/DayCount.h"
 
 #include <QDateTime>
 
@@ -109,6 +112,52 @@ void fill(common::Workbook &wb, const Titles &t, const QVector<Department> &deps
         writeList(present, rowP, d.name, d.lists.present);
         writeList(ill, rowI, d.name, d.lists.ill);
     }
+}
+
+Result build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr, const Request &req,
+             const QList<timeacc::Department> &deps)
+{
+    run.status(QStringLiteral("Идет построение отчета ..."));
+    const DateRun read = loadDateRun(conn, tr, deps, req.date, req.order);
+    const DateData &data = read.data;
+    QStringList errors;
+    QVector<Department> rows;
+    for (int k = 0; k < int(deps.size()); ++k) {
+        const timeacc::Department &dep = deps[k];
+        run.status(dep.name);
+        run.progress(k, int(deps.size()));
+        const QVector<timeacc::StaffMember> people = read.staff.value(dep.code);
+        Department row;
+        row.name = dep.name;
+        row.counts.staff = int(people.size());
+        QStringList depErrors;
+        for (const timeacc::StaffMember &m : people) {
+            const Person who{dep.name, m.tabn, m.fio, data.jobOnDate.value(m.userId), m.vip};
+            presence::judge(who, data.days.value(m.userId), req.moment, req.rus, row.counts, row.lists, depErrors);
+        }
+        if (!depErrors.isEmpty())
+            errors << QString() << dep.name << depErrors;
+        rows.append(row);
+    }
+    const QDateTime when = common::fromDayCount(req.moment);
+    Titles titles;
+    titles.moment = when.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    titles.department = req.department;
+    titles.rus = req.rus;
+    run.status(QStringLiteral("Запись отчета ..."));
+    Result out;
+    out.path = run.makeWorkbook(fileName(when, req.department), QString(), [&](common::Workbook &wb) {
+        fill(wb, titles, rows);
+        if (!errors.isEmpty()) {
+            run.addError(QStringLiteral("Список ошибок при составлении отчета \"Наличие сотрудников на рабочих местах\" ")
+                         + req.date.toString(QStringLiteral("dd.MM.yyyy")));
+            for (const QString &e : std::as_const(errors))
+                run.addError(e);
+        }
+    });
+    if (!out.path.isEmpty() && !errors.isEmpty())
+        out.errors = QStringList{QString()} + errors;
+    return out;
 }
 
 } // namespace reports::present

@@ -1,6 +1,5 @@
 #include "reports/TFDisturb.h"
 
-#include "reports/DateLoader.h"
 #include "reports/DepChoice.h"
 #include "reports/DisturbBook.h"
 #include "reports/ReportForm.h"
@@ -113,12 +112,15 @@ void TFDisturb::BBNextClick()
         core::showInformation(QStringLiteral("Укажите подразделение!"), this);
         return;
     }
-    discipline::Rules rules;
-    rules.lateFromSchedule = RGLate->checkedId() != 0;
-    rules.lateMinutes = CEPIn->value();
-    rules.earlyFromSchedule = RGGoHome->checkedId() != 0;
-    rules.earlyMinutes = CEROut->value();
-    rules.rus = GRusLang;
+    disturb::Request req;
+    req.date = dr;
+    req.department = Dep->allDepartments() ? QString() : Dep->departmentName();
+    req.rules.lateFromSchedule = RGLate->checkedId() != 0;
+    req.rules.lateMinutes = CEPIn->value();
+    req.rules.earlyFromSchedule = RGGoHome->checkedId() != 0;
+    req.rules.earlyMinutes = CEROut->value();
+    req.rules.rus = GRusLang;
+    req.order = staffOrder();
 
     timeacc::RunSetup setup;
     setup.progDir = GProgDir;
@@ -136,36 +138,11 @@ void TFDisturb::BBNextClick()
         const QList<timeacc::Department> deps = Dep->departments();
         if (deps.isEmpty()) {
             core::showInformation(QStringLiteral("Нет подразделений для отчета!"), this);
-            return;
+        } else {
+            const disturb::Result made = disturb::build(run, MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, req, deps);
+            m_last = made.path;
+            m_errors = made.errors;
         }
-        run.status(QStringLiteral("Чтение данных ..."));
-        const DateRun read = loadDateRun(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, deps, dr, staffOrder());
-        const DateData &data = read.data;
-        discipline::Lists lists;
-        for (const timeacc::Department &d : deps) {
-            run.status(d.name);
-            const QVector<timeacc::StaffMember> people = read.staff.value(d.code);
-            for (int i = 0; i < int(people.size()); ++i) {
-                const timeacc::StaffMember &m = people[i];
-                const Person who{d.name, m.tabn, m.fio, data.jobNames.value(m.professionId), m.vip};
-                discipline::check(who, data.days.value(m.userId), rules, lists);
-                if (i % 50 == 0)
-                    run.progress(i, int(people.size()));
-            }
-        }
-        disturb::Titles titles;
-        titles.date = dr;
-        titles.department = Dep->allDepartments() ? QString() : Dep->departmentName();
-        titles.rus = GRusLang;
-        titles.roomIn = !rules.lateFromSchedule && rules.lateMinutes < 0 ? rules.lateMinutes : 0;
-        titles.roomOut = !rules.earlyFromSchedule && rules.earlyMinutes < 0 ? rules.earlyMinutes : 0;
-        run.status(QStringLiteral("Запись отчета ..."));
-        m_last = run.makeWorkbook(disturb::fileName(titles.department, dr), QString(), [&](common::Workbook &wb) {
-            disturb::fill(wb, titles, lists);
-            for (const QString &e : std::as_const(lists.errors))
-                run.addError(e);
-        });
-        m_errors = m_last.isEmpty() ? QStringList() : lists.errors;
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Ошибка при формировании отчета: "), e), this);
         return;

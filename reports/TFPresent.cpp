@@ -1,6 +1,5 @@
 #include "reports/TFPresent.h"
 
-#include "reports/DateLoader.h"
 #include "reports/DepChoice.h"
 #include "reports/Presence.h"
 #include "reports/PresentBook.h"
@@ -77,7 +76,12 @@ void TFPresent::BBCreateClick()
         core::showInformation(QStringLiteral("Укажите подразделение!"), this);
         return;
     }
-    const QDateTime when = common::fromDayCount(t);
+    present::Request req;
+    req.date = d;
+    req.moment = t;
+    req.department = Dep->allDepartments() ? QString() : Dep->departmentName();
+    req.rus = GRusLang;
+    req.order = staffOrder();
 
     timeacc::RunSetup setup;
     setup.progDir = GProgDir;
@@ -93,49 +97,14 @@ void TFPresent::BBCreateClick()
     if (!run.checkTemplate())
         return;
     try {
-        run.status(QStringLiteral("Идет построение отчета ..."));
         const QList<timeacc::Department> deps = Dep->departments();
         if (deps.isEmpty()) {
             core::showInformation(QStringLiteral("Нет подразделений для отчета!"), this);
-            return;
+        } else {
+            const present::Result made = present::build(run, MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, req, deps);
+            m_last = made.path;
+            m_errors = made.errors;
         }
-        const DateRun read = loadDateRun(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, deps, d, staffOrder());
-        const DateData &data = read.data;
-        QStringList errors;
-        QVector<present::Department> rows;
-        for (int k = 0; k < int(deps.size()); ++k) {
-            const timeacc::Department &dep = deps[k];
-            run.status(dep.name);
-            run.progress(k, int(deps.size()));
-            const QVector<timeacc::StaffMember> people = read.staff.value(dep.code);
-            present::Department row;
-            row.name = dep.name;
-            row.counts.staff = int(people.size());
-            QStringList depErrors;
-            for (const timeacc::StaffMember &m : people) {
-                const Person who{dep.name, m.tabn, m.fio, data.jobOnDate.value(m.userId), m.vip};
-                presence::judge(who, data.days.value(m.userId), t, GRusLang, row.counts, row.lists, depErrors);
-            }
-            if (!depErrors.isEmpty())
-                errors << QString() << dep.name << depErrors;
-            rows.append(row);
-        }
-        present::Titles titles;
-        titles.moment = when.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
-        titles.department = Dep->allDepartments() ? QString() : Dep->departmentName();
-        titles.rus = GRusLang;
-        run.status(QStringLiteral("Запись отчета ..."));
-        m_last = run.makeWorkbook(present::fileName(when, titles.department), QString(), [&](common::Workbook &wb) {
-            present::fill(wb, titles, rows);
-            if (!errors.isEmpty()) {
-                run.addError(QStringLiteral("Список ошибок при составлении отчета \"Наличие сотрудников на рабочих местах\" ")
-                             + d.toString(QStringLiteral("dd.MM.yyyy")));
-                for (const QString &e : std::as_const(errors))
-                    run.addError(e);
-            }
-        });
-        if (!m_last.isEmpty() && !errors.isEmpty())
-            m_errors = QStringList{QString()} + errors;
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Ошибка при формировании отчета: "), e), this);
         return;

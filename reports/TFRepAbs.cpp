@@ -93,6 +93,14 @@ void TFRepAbs::BBNextClick()
     }
     Dep->remember();
 
+    absentees::Request req;
+    req.date = dr;
+    req.all = Dep->allDepartments();
+    req.department = req.all ? QString() : Dep->departmentName();
+    req.levels = CElev->value();
+    req.rus = GRusLang;
+    req.order = staffOrder();
+
     timeacc::RunSetup setup;
     setup.progDir = GProgDir;
     setup.reportsPath = GReportsPath;
@@ -109,47 +117,10 @@ void TFRepAbs::BBNextClick()
         const QVector<TreeDepartment> tree = Dep->departmentTree(&singleRoot);
         if (tree.isEmpty()) {
             core::showError(QStringLiteral("Нет подразделений для отчета!"), this);
-            return;
+        } else {
+            req.holiday = MainDM->CheckHol(dr);
+            m_last = absentees::build(run, MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, req, tree, singleRoot);
         }
-        db::Connection &conn = MainDM->pFIBdbUrv;
-        db::Transaction &tr = MainDM->pFIBTrUrvSel;
-        QVector<absentees::Type> types;
-        {
-            db::Query q(conn, tr, QStringLiteral("select CODE, NAIM_D from TIPE_ABS order by NAIM_D"));
-            q.exec();
-            while (q.next())
-                types.append({q.value(0).toInt(), q.value(1).toString()});
-        }
-        const bool holiday = MainDM->CheckHol(dr);
-        QList<int> codes;
-        for (const TreeDepartment &d : tree)
-            codes.append(d.dep.code);
-        run.status(QStringLiteral("Чтение данных ..."));
-        const DateRun read = loadDateRun(conn, tr, codes, dr, staffOrder());
-        const DateData &data = read.data;
-        QVector<absentees::Node> nodes;
-        for (int i = 0; i < int(tree.size()); ++i) {
-            run.status(tree[i].dep.name + QStringLiteral(" ..."));
-            run.progress(i, int(tree.size()));
-            const QVector<timeacc::StaffMember> people = read.staff.value(tree[i].dep.code);
-            absentees::Node n;
-            n.level = tree[i].level;
-            n.hasChildren = tree[i].hasChildren;
-            n.name = tree[i].dep.name;
-            n.path = tree[i].path;
-            n.data.counts.staff = int(people.size());
-            n.data.counts.byType.resize(types.size());
-            for (const timeacc::StaffMember &m : people)
-                absentees::judge(m.fio, m.tabn, data.days.value(m.userId), types, holiday, GRusLang, n.data);
-            nodes.append(n);
-        }
-        const bool grand = Dep->allDepartments() && !singleRoot;
-        const QVector<absentees::TableRow> rows = absentees::table(nodes, int(types.size()) + 7, CElev->value(), grand);
-        run.status(QStringLiteral("Запись отчета ..."));
-        m_last = run.makeWorkbook(absentees::fileName(dr, Dep->allDepartments() ? QString() : Dep->departmentName()),
-                                  QString(), [&](common::Workbook &wb) {
-                                      absentees::fill(wb, dr, GRusLang, types, nodes, rows);
-                                  });
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Ошибка при формировании отчета: "), e), this);
         return;
