@@ -164,10 +164,7 @@ void dropColumns(common::Worksheet &tab, const Request &req)
 {
     if (req.withSchedules) {
         tab.deleteColumns(29, 2);   // AC:AD
-        if (!req.settings.nightOn)
-            tab.deleteColumns(26);   // Z
-        if (!req.settings.evenOn)
-            tab.deleteColumns(25);   // Y
+        timeacc::tabel1::dropHourColumns(tab, req.settings.nightOn, req.settings.evenOn);
     } else {
         tab.setBorders(common::Range(4, 23, 4, 24), 1, 3);
         tab.deleteColumns(25, 6);   // Y:AD
@@ -195,7 +192,7 @@ RunSetup runSetup(const QString &progDir, const QString &reportsPath, bool russi
     s.errorSheet = QStringLiteral("Error");
     s.errorTitle = russian ? QStringLiteral("Список ошибок при составлении табеля")
                            : QStringLiteral("Перелік помилок, що виникли при формуванні табеля");
-    s.openFailed = QStringLiteral("Не удается вызвать MS Excel!");
+    s.openFailed = QStringLiteral("Не удается вызвать программу электронных таблиц!");
     return s;
 }
 

@@ -181,6 +181,12 @@ bool ReportRun::ask(const QString &question) const
     return !m_hooks.ask || m_hooks.ask(question);
 }
 
+void ReportRun::error(const QString &text) const
+{
+    if (m_hooks.error)
+        m_hooks.error(text);
+}
+
 QString ReportRun::doneMessage(const QString &title, const QString &folder, const QStringList &files)
 {
     QString text = title + QStringLiteral(" ") + native(folder) + u':';

@@ -126,6 +126,8 @@ public:
     void status(const QString &text) const;
     void progress(int value, int maximum) const;
     bool ask(const QString &question) const;
+    // An error box: a failure the report words itself.
+    void error(const QString &text) const;
 
     // The run cannot go on (template or folder failed); later workbooks are refused.
     bool stopped() const { return m_stopped; }

@@ -105,10 +105,7 @@ void signature(common::Worksheet &sheet, int row, const QStringList &footer, boo
 // Removes the columns not asked for, right to left so that the letters stay valid.
 void dropOptionalColumns(common::Worksheet &sheet, const Request &req)
 {
-    if (!req.settings.nightOn)
-        sheet.deleteColumns(26);   // Z
-    if (!req.settings.evenOn)
-        sheet.deleteColumns(25);   // Y
+    dropHourColumns(sheet, req.settings.nightOn, req.settings.evenOn);
     sheet.deleteColumns(5, 2);     // E, F
     if (!req.showBrigade)
         sheet.deleteColumns(4);    // D
@@ -276,6 +273,26 @@ QVector<StaffMember> loadBrigadeMembers(db::Connection &conn, db::Transaction &t
             out.last().periods.append({from, to, out.last().professionId});
     }
     q.close();
+    // Each member under the job of his first service-history row that meets the month, in any
+    // department: a past month after a transfer shows the job he had then. None: no job.
+    db::Query h(conn, tr,
+                QStringLiteral("select h.USER_ID, h.PROFESSION_ID from PERS_HISTORY h\n"
+                               "where h.USER_ID in (select c.USER_ID from CLI_IN_BRIG c where c.COD_BRIG = :pB)\n"
+                               "and h.DATE_START < :pD2 and (h.DATE_END >= :pD1 or h.DATE_END is null)\n"
+                               "order by h.USER_ID, h.DATE_START desc"));
+    h.setParam(QStringLiteral("pB"), brigade);
+    h.setParam(QStringLiteral("pD1"), common::toDayCount(first));
+    h.setParam(QStringLiteral("pD2"), common::toDayCount(last) + 1);
+    h.exec();
+    QHash<int, int> firstJob;
+    while (h.next())
+        firstJob.insert(h.value(0).toInt(), h.isNull(1) ? 0 : h.value(1).toInt());   // the earliest start last
+    h.close();
+    for (StaffMember &m : out) {
+        m.professionId = firstJob.value(m.userId, 0);
+        for (StaffPeriod &p : m.periods)
+            p.professionId = m.professionId;
+    }
     return out;
 }
 
@@ -370,6 +387,24 @@ DepartmentRun loadDepartments(ReportRun &run, db::Connection &conn, db::Transact
     out.staff = loadDepartmentStaff(conn, tr, codes, first, first.addMonths(1).addDays(-1),
                                     StaffOrder::fromSetting(req.sortSetting));
     return out;
+}
+
+QString brigadeName(const Request &req, const BrigadeRow &brig)
+{
+    return req.brigadeName.trimmed().isEmpty() ? brig.listed() : req.brigadeName;
+}
+
+void dropHourColumns(common::Worksheet &sheet, bool nightOn, bool eveningOn)
+{
+    // The heading is the value of its merged area's first cell, Y5: the evening column takes it
+    // along when it goes, so it is put back into the area's new first cell.
+    const common::CellValue heading = sheet.value(5, 25);
+    if (!nightOn)
+        sheet.deleteColumns(26);   // Z
+    if (!eveningOn) {
+        sheet.deleteColumns(25);   // Y
+        sheet.setValue(5, 25, heading);
+    }
 }
 
 QString fileName(const QString &name, const QDate &month)
@@ -568,10 +603,10 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         run.setManyWorkbooks(false);
         const BrigadeRow brig = loadBrigade(conn, tr, req.brigade);
         const QString brigadeText = brig.kod + u' ' + brig.naim;
-        const QString title = brig.found ? brig.department + QStringLiteral("   (бригада ") + brigadeText + u')' : QString();
+        const QString title = brig.found ? brig.department + QStringLiteral(" (бригада ") + brigadeText + u')' : QString();
         for (const Person &p : single)
             brigades.insert(p.userId, brigadeText);
-        run.makeWorkbook(fileName(QStringLiteral("Бригада ") + brigadeText, first), title,
+        run.makeWorkbook(fileName(brigadeName(req, brig), first), title,
                          [&](common::Workbook &wb) { fillSheet(wb, title, single); });
         return;
     }

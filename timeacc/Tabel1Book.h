@@ -10,6 +10,10 @@
 
 class TDTab;
 
+namespace common {
+class Worksheet;
+}
+
 namespace db {
 class Connection;
 class Transaction;
@@ -47,7 +51,8 @@ Marks loadMarks(db::Connection &conn, db::Transaction &tr);
 // Nothing when there is no such employee.
 QVector<StaffMember> loadEmployee(db::Connection &conn, db::Transaction &tr, int userId, const QDate &month);
 // A brigade's members over the month by name: one entry each, his memberships of the brigade
-// clipped to the month as periods (under his current job).
+// clipped to the month as periods, under the job of his first service-history row that meets
+// the month (professionId 0 when he has none).
 QVector<StaffMember> loadBrigadeMembers(db::Connection &conn, db::Transaction &tr, int brigade, const QDate &month);
 
 // The brigade of each employee over a month: the membership overlapping the month with the
@@ -62,7 +67,10 @@ struct BrigadeRow
 {
     bool found = false;
     QString kod, naim, department;
+    // As the timesheet dialog lists it: "department / code name".
+    QString listed() const { return department + QStringLiteral(" / ") + kod + u' ' + naim; }
 };
+
 BrigadeRow loadBrigade(db::Connection &conn, db::Transaction &tr, int brigade);
 
 // The month of a run's employees analysed once (each employee once, whatever his repeats):
@@ -89,6 +97,7 @@ struct Request
     int userId = 0;             // Employee
     QString employeeName;
     int brigade = 0;            // Brigade: BRIGTAB code; its members over the month
+    QString brigadeName;        // as the dialog lists it ("department / code name"); names the file
     int department = 0;         // Department
     bool withDescendants = false;
     bool brigadeSheets = false; // ChBrig: a department's brigades each on a sheet "B"+n of its own
@@ -106,6 +115,10 @@ struct Request
     QString versionText;
 };
 
+// What a brigade's workbook is named after: the brigade as the dialog listed it, or as the
+// list shows that brigade when the request does not say.
+QString brigadeName(const Request &req, const BrigadeRow &brig);
+
 // The departments of a department or all-departments request, each once, and their staff over
 // the month in the order the request's sort setting asks. All departments are asked about first
 // (`declined`: the operator said No, nothing read).
@@ -121,6 +134,10 @@ DepartmentRun loadDepartments(ReportRun &run, db::Connection &conn, db::Transact
 QString nightLine(const Request &req);
 QString eveningLine(const Request &req);
 QString versionLine(const Request &req);
+
+// Drops the night (Z) and evening (Y) hour columns of a "Template_Tabel" sheet that are not
+// counted, Z first. The "в т.ч." heading over the hour kinds stays over those that are left.
+void dropHourColumns(common::Worksheet &sheet, bool nightOn, bool eveningOn);
 
 // The file name of a timesheet: "<name> Табель за <month>-<year>".
 QString fileName(const QString &name, const QDate &month);

@@ -249,7 +249,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         if (!brig.found)
             return;
         const QString scope = brig.department + QStringLiteral("    бригада:  ") + brig.kod + u' ' + brig.naim;
-        const QString name = brig.department + QStringLiteral(" бригада ") + brig.kod + u' ' + brig.naim;
+        const QString name = tabel1::brigadeName(req, brig);
         books.append({fileName(name, first), scope, name, {tabel1::loadBrigadeMembers(conn, tr, req.brigade, first)}});
     } else {
         tabel1::DepartmentRun set = tabel1::loadDepartments(run, conn, tr, req);
@@ -263,7 +263,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
                 tabel1::sortByBrigade(list, sheets.brigades);
         if (req.scope == Scope::Department && req.withDescendants && !deps.isEmpty()) {
             // One workbook for the department and every department below it.
-            Book b{fileName(deps.first().name + QStringLiteral(" включаючі вкладені "), first), deps.first().name,
+            Book b{fileName(deps.first().name + (req.russian ? QStringLiteral(" включая вложенные ") : QStringLiteral(" включаючі вкладені ")), first), deps.first().name,
                    deps.first().name, {}};
             for (const Department &d : deps)
                 b.groups.append(staff.value(d.code));

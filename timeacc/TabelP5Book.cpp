@@ -32,6 +32,46 @@ struct Person
 
 constexpr int FirstRow = 8;
 
+// The template's captions are Ukrainian; a Russian timesheet writes these over them (the
+// columns as the template has them, before any totals column is inserted).
+struct Caption
+{
+    int row, col;
+    const char *text;
+};
+constexpr Caption RussianHeader[] = {
+    {3, 1, "№ п/п"},
+    {3, 2, "Табельный номер"},
+    {3, 3, "Пол (м/ж)"},
+    {3, 4, "ФИО,"},
+    {5, 4, "должность"},
+    {3, 5, "Отметки о присутствии на работе по числам месяца (час.)"},
+    {3, 21, "Отработано за месяц"},
+    {4, 21, "дней"},
+    {4, 22, "часов"},
+    {5, 22, "всего"},
+    {5, 23, "из них"},
+    {6, 23, "сверхурочно"},
+    {6, 24, "ночных"},
+    {6, 25, "вечерних"},
+    {6, 26, "праздничных"},
+    {3, 27, "в т.ч."},
+    {4, 27, "из них в командировках"},
+    {7, 27, "дни/ часы"},
+    {3, 28, "Всего неявок"},
+    {6, 28, "дни"},
+    {7, 28, "часы"},
+    {3, 29, "Неявки"},
+    {3, 32, "Оклад, тарифная ставка"},
+};
+constexpr Caption RussianSignature[] = {
+    {6, 1, "Ответственное лицо  ___________________  ___________________  ___________________"},
+    {7, 1, "                                 (должность)                   (подпись)              (расшифровка подписи)"},
+    {8, 1, "Руководитель структурного подразделения  ___________________  ___________________  ___________________"},
+    {9, 1, "Работник кадровой службы  ___________________  ___________________  ___________________"},
+    {11, 4, "Итого"},
+};
+
 } // namespace
 
 Marks loadMarks(db::Connection &conn, db::Transaction &tr)
@@ -120,7 +160,19 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     // A day is judged only once its event window has closed.
     MonthOptions opt;
     opt.now = runMoment();
-    const QVector<DayOutcome> outcomes = tab.analyseMonth(everyone, first, sink, opt);
+    // One employee's month that cannot be computed is his own message, and his workbook is
+    // made without his block; a run of many fails as a whole.
+    QVector<DayOutcome> outcomes;
+    QString employeeFailure;
+    try {
+        outcomes = tab.analyseMonth(everyone, first, sink, opt);
+    } catch (const std::exception &e) {
+        if (req.scope != tabel1::Request::Scope::Employee)
+            throw;
+        const QString who = req.employeeName.isEmpty() && !single.isEmpty() ? single.first().shortName : req.employeeName;
+        employeeFailure = QStringLiteral("Ошибка при расчете табеля сотрудника ") + who + QStringLiteral(":\n")
+            + QString::fromUtf8(e.what());
+    }
     const QHash<int, std::span<const DayOutcome>> days = byEmployee(outcomes);
     QHash<QPair<int, QDate>, QString> failures;
     for (const RunError &e : sink.errors()) {
@@ -157,6 +209,12 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         l1.setValue(8, 13, first);
         l1.setValue(8, 14, last);
         sheet.setValue(1, 1, title);
+        if (ru) {
+            for (const Caption &c : RussianHeader)
+                sheet.setValue(c.row, c.col, QString::fromUtf8(c.text));
+            for (const Caption &c : RussianSignature)
+                form.setValue(c.row, c.col, QString::fromUtf8(c.text));
+        }
 
         // Totals columns beyond the template's three, then their captions by rank.
         if (ctx.columns.colZ > 3) {
@@ -239,7 +297,11 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         if (single.isEmpty())
             return;
         const QString name = req.employeeName.isEmpty() ? single.first().shortName : req.employeeName;
-        run.makeWorkbook(fileName(name, first), name, [&](common::Workbook &wb) { fillSheet(wb, QString(), heading, single); });
+        run.makeWorkbook(fileName(name, first), name, [&](common::Workbook &wb) {
+            if (!employeeFailure.isEmpty())
+                run.error(employeeFailure);
+            fillSheet(wb, QString(), heading, employeeFailure.isEmpty() ? single : QVector<Person>());
+        });
         return;
     }
     if (req.scope == tabel1::Request::Scope::Brigade) {
@@ -252,8 +314,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         // The Ukrainian heading of a brigade has two blanks after its first word.
         const QString title = brig.naim + QStringLiteral(" бригада: ") + text + QStringLiteral("          ")
                               + (ru ? heading : QString(heading).replace(QStringLiteral("ОБЛІКУ "), QStringLiteral("ОБЛІКУ  ")));
-        // Named as the dialog shows the brigade: "department / code name".
-        const QString name = brig.department + QStringLiteral(" / ") + text;
+        const QString name = tabel1::brigadeName(req, brig);
         run.makeWorkbook(fileName(name, first), name, [&](common::Workbook &wb) { fillSheet(wb, scope, title, single); });
         return;
     }

@@ -164,7 +164,8 @@ private Q_SLOTS:
         // days D..S, T days, U hours, V night, W holiday, X overtime.
         const QString cells = python(kRead, {files.first(), u"Tab"_s, u"C1"_s, u"C3"_s, u"A7"_s, u"C7"_s, u"D7"_s,
                                              u"A9"_s, u"A10"_s, u"B10"_s, u"C10"_s, u"C11"_s, u"O10"_s, u"P10"_s,
-                                             u"S10"_s, u"T10"_s, u"U10"_s, u"V10"_s, u"X10"_s, u"Y10"_s, u"A14"_s});
+                                             u"S10"_s, u"T10"_s, u"U10"_s, u"V10"_s, u"X10"_s, u"Y10"_s, u"A14"_s,
+                                             u"D5"_s, u"R5"_s, u"S5"_s, u"D6"_s, u"S6"_s, u"V5"_s});
         QCOMPARE(cells.split(u'|'),
                  (QStringList{u"C1='Отчет \"табель приход-уход\"'"_s, u"C3='Цех 1/2'"_s, u"A7=1"_s,
                               u"C7='Абрамова Анна Павловна'"_s, u"D7='Нет графика'"_s,
@@ -172,7 +173,10 @@ private Q_SLOTS:
                               u"C10='Орлова Анна Павловна'"_s, u"C11='Слесарь'"_s,
                               u"O10=' вх 7:55     вых 17:05      (08:00)'"_s, u"P10=None"_s, u"S10='-'"_s,
                               u"T10=1"_s, u"U10=8"_s, u"V10=0"_s, u"X10=0"_s, u"Y10=None"_s,
-                              u"A14='Начальник подразделения  ___________________  /___________/'"_s}));
+                              u"A14='Начальник подразделения  ___________________  /___________/'"_s,
+                              // the day columns numbered as the blocks hold the days; "в т.ч."
+                              // over the hour kinds left when the evening column went
+                              u"D5=1"_s, u"R5=15"_s, u"S5='X'"_s, u"D6=16"_s, u"S6=31"_s, u"V5='в т.ч.'"_s}));
         const QString errors = python(kRead, {files.first(), u"Error"_s, u"A1"_s, u"A3"_s});
         QVERIFY2(errors.contains(u"A1='Список ошибок при составлении табеля'"_s), qPrintable(errors));
         QVERIFY2(errors.contains(u"Абрамова Анна Павловна - нет графика за Март2025г."_s), qPrintable(errors));

@@ -3,32 +3,35 @@
 # employee blocks of four rows from row 8; AC:AE the three totals columns (more are inserted at
 # AD), AF the salary column. "Signature": rows 1-4 the formatted block each employee copies,
 # A6:AF9 the signature block, row 11 the totals row. "Err": the error lines.
+# The captions are Ukrainian: a Russian timesheet writes its own over those of L2 and of the
+# signature block, and hides L1.
 sheet L1
-text A1 Унифицированная форма № П-5
+text A1 Типова форма № П-5
 
 bold A3
 size A3 14
-text K7 Дата составления
-text M7 Отчетный период
-text M6 с
+text K7 Дата складання
+text M7 Звітний період
+text M6 з
 text N6 по
 format L7 dd.mm.yyyy
 format M8:N8 dd.mm.yyyy
 width A:N 11
+page orientation=2 paper=9 fit=1x1
 sheet L2
 bold A1
 size A1 12
-text A3 № п/п
+text A3 № з/п
 merge A3:A7
-text B3 Табельный номер
+text B3 Табельний номер
 merge B3:B7
-text C3 Пол (м/ж)
+text C3 Стать (ч/ж)
 merge C3:C7
-text D3 ФИО,
+text D3 ПІБ,
 merge D3:D4
-text D5 должность
+text D5 посада
 merge D5:D7
-text E3 Отметки о присутствии на работе по числам месяца (час.)
+text E3 Відмітки про явки на роботу за числами місяця (год.)
 merge E3:T3
 text E4 1
 text F4 2
@@ -62,34 +65,34 @@ text Q6 28
 text R6 29
 text S6 30
 text T6 31
-text U3 Отработано за месяц
+text U3 Відпрацьовано за місяць
 merge U3:Z3
-text U4 дней
+text U4 днів
 merge U4:U7
-text V4 часов
+text V4 годин
 merge V4:Z4
-text V5 всего
+text V5 усього
 merge V5:V7
-text W5 из них
+text W5 з них
 merge W5:Z5
-text W6 сверхурочно
-text X6 ночных
-text Y6 вечерних
-text Z6 праздничных
-text AA3 в т.ч.
-text AA4 из них в командировках
+text W6 понадурочно
+text X6 нічних
+text Y6 вечірніх
+text Z6 святкових
+text AA3 у т.ч.
+text AA4 з них у відрядженнях
 merge AA4:AA6
-text AA7 дни/ часы
-text AB3 Всего неявок
+text AA7 дні/ години
+text AB3 Усього неявок
 merge AB3:AB5
-text AB6 дни
-text AB7 часы
+text AB6 дні
+text AB7 години
 text AC3 Неявки
 merge AC3:AE3
 merge AC4:AC5
 merge AD4:AD5
 merge AE4:AE5
-text AF3 Оклад, тарифная ставка
+text AF3 Оклад, тарифна ставка
 merge AF3:AF7
 border A3:AF7 1 2
 align A3:AF7 3 2
@@ -116,12 +119,12 @@ align D1:D4 2 2
 size A1:AF4 7
 format V1:Z1 0.00
 format AA3:AE3 0.00
-text A6 Ответственное лицо  ___________________  ___________________  ___________________
-text A7                                  (должность)                   (подпись)              (расшифровка подписи)
-text A8 Руководитель структурного подразделения  ___________________  ___________________  ___________________
-text A9 Работник кадровой службы  ___________________  ___________________  ___________________
+text A6 Відповідальна особа  ___________________  ___________________  ___________________
+text A7                                  (посада)                      (підпис)               (ініціали, прізвище)
+text A8 Керівник структурного підрозділу  ___________________  ___________________  ___________________
+text A9 Працівник кадрової служби  ___________________  ___________________  ___________________
 size A6:A9 8
-text D11 Итого
+text D11 Разом
 border A11:AF11 1 2
 bold A11:AF11
 size A11:AF11 7

@@ -1,7 +1,8 @@
 # The attendance timesheet (and the in/out timesheet). "Tab": header rows 1-6, employee blocks
 # of two rows from row 7. Columns: A number, B personnel number, C name / job, D brigade, E F
 # spare, G..V the days (1-15 over 16-31), W days worked, X plan / fact hours, Y evening, Z night,
-# AA holiday, AB overtime, AC worked absences, AD days off and the first absence column.
+# AA holiday, AB overtime, AC worked absences, AD days off and the first absence column. Rows
+# 5 and 6 number the day columns. Widths let the longest word of each caption stand whole.
 # A4:A6 give the total column its look, AD5:AD6 each totals column's captions.
 # "Form": the formatted two-row block each employee copies; W the total column, AD1:AD2 a
 # totals column. "Error": the error lines.
@@ -17,7 +18,40 @@ text D4 Бригада
 text E4 Разряд
 text F4 Признак оплаты
 text G4 Отметки о явках и неявках на работу по числам месяца
-merge G4:V6
+merge G4:V4
+# the day numbers as a block has its days: 1-15 over 16-31 (V has no 16th day above)
+number G5 1
+number H5 2
+number I5 3
+number J5 4
+number K5 5
+number L5 6
+number M5 7
+number N5 8
+number O5 9
+number P5 10
+number Q5 11
+number R5 12
+number S5 13
+number T5 14
+number U5 15
+text V5 X
+number G6 16
+number H6 17
+number I6 18
+number J6 19
+number K6 20
+number L6 21
+number M6 22
+number N6 23
+number O6 24
+number P6 25
+number Q6 26
+number R6 27
+number S6 28
+number T6 29
+number U6 30
+number V6 31
 text W4 Отработано
 merge W4:AC4
 text W5 дней
@@ -44,7 +78,7 @@ border A4:A6 1 3
 border AD5:AD6 1 2
 align A4:AD6 3 2
 wrap A4:AD6
-size A4:AD6 8
+size A4:AD6 7
 bold A4:AD6
 height 4:6 24
 width A 4
@@ -52,13 +86,14 @@ width B 7
 width C 24
 width D 10
 width E 6
-width F 6
+width F 7
 width G:V 6.5
 width W 6
 width X 12
-width Y:AB 7
-width AC 9
-width AD 9
+width Y:Z 9
+width AA:AB 11
+width AC 11
+width AD 13
 page orientation=2 paper=9 fit=1x0 margins=18,18,36,36,14,14 titles=4:6
 header right Стр. &P из &N
 sheet Error
@@ -80,10 +115,11 @@ width B 7
 width C 24
 width D 10
 width E 6
-width F 6
+width F 7
 width G:V 6.5
 width W 6
 width X 12
-width Y:AB 7
-width AC 9
-width AD 9
+width Y:Z 9
+width AA:AB 11
+width AC 11
+width AD 13

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
@@ -59,6 +60,57 @@ QString letter(int col)
     for (; col > 0; col = (col - 1) / 26)
         s.prepend(QChar(u'A' + (col - 1) % 26));
     return s;
+}
+
+int columnOf(const QString &letters)
+{
+    int c = 0;
+    for (QChar ch : letters)
+        c = c * 26 + (ch.unicode() - u'A' + 1);
+    return c;
+}
+
+// Splits "AB12" into column and row.
+std::pair<int, int> cellOf(const QString &address)
+{
+    const qsizetype digits = address.indexOf(QRegularExpression(u"[0-9]"_qs));
+    return {columnOf(address.left(digits)), address.mid(digits).toInt()};
+}
+
+// The wrapped captions of the header rows 4-6 whose longest word would not fit the width of
+// their cell or merged area, so that the spreadsheet breaks the word: each as "C5 word". The
+// letters are measured wide, as a broad sans font's (0.6 em, bold 0.65), against the columns'
+// pixels at the default font's 7 px a character and 5 px of margin.
+QStringList brokenCaptions(const Book &b, const QString &sheetName)
+{
+    const QJsonObject sheet = b.sheet(sheetName);
+    const QJsonObject widths = sheet.value(u"widths"_qs).toObject();
+    const QJsonObject wrapped = sheet.value(u"wrapped"_qs).toObject();
+    QStringList out;
+    for (auto it = wrapped.begin(); it != wrapped.end(); ++it) {
+        const auto [col, row] = cellOf(it.key());
+        if (row < 4 || row > 6)
+            continue;
+        int c1 = col, c2 = col;
+        for (const QJsonValue &m : sheet.value(u"merges"_qs).toArray()) {
+            const QStringList ends = m.toString().split(u':');
+            const auto [mc1, mr1] = cellOf(ends.first());
+            const auto [mc2, mr2] = cellOf(ends.last());
+            if (mc1 == col && mr1 == row)
+                c1 = mc1, c2 = mc2;
+        }
+        double px = 0;
+        for (int c = c1; c <= c2; ++c)
+            px += widths.value(letter(c)).toDouble(8.43) * 7 + 5;
+        const QJsonArray font = it.value().toArray();
+        const double perLetter = font.at(0).toDouble() * 96 / 72 * (font.at(1).toBool() ? 0.65 : 0.6);
+        const QJsonValue v = b.val(sheetName, it.key());
+        const QString text = v.isString() ? v.toString() : QString::number(v.toDouble());
+        for (const QString &word : text.split(QRegularExpression(u"\\s+"_qs), Qt::SkipEmptyParts))
+            if (word.size() * perLetter + 6 > px)
+                out << it.key() + u' ' + word;
+    }
+    return out;
 }
 
 } // namespace
@@ -208,26 +260,42 @@ private Q_SLOTS:
     }
 
     // One brigade: a member whose membership ended on the 12th and began again on the 20th
-    // has one block with dashes on the days between; the title names the brigade.
+    // has one block with dashes on the days between, under the job he had in the month though
+    // he was moved since; the title names the brigade's department and the brigade, the file
+    // the brigade as the dialog lists it.
     void oneBrigade()
     {
         const int dep = m.departmentOf(m.sample.firstUserId);
         const int first = m.sample.firstUserId;
+        const QString depName = m.office->scalar(u"select NAME from DEPARTMENT where CODE = :pC"_qs, {{u"pC"_qs, dep}}).toString().trimmed();
         m.addBrigade(900, u"Б9"_qs, u"Сварщики"_qs, dep);
         m.addMember(901, 900, first, QDate(2024, 1, 1), QDate(2024, 3, 12));
         m.addMember(902, 900, first, QDate(2024, 3, 20));
         m.addMember(903, 900, first + 1, QDate(2024, 2, 1));
         // Someone who left before the month is no member of it.
         m.addMember(904, 900, first + 2, QDate(2024, 1, 1), QDate(2024, 2, 29));
+        // The first member was made a foreman in May: March keeps his job of then.
+        m.office->exec(u"update PERS_HISTORY set PROFESSION_ID = (select min(PROFESSION_ID) from PROFESSION) "
+                       "where USER_ID = :u and DATE_END is null"_qs, {{u"u"_qs, first}});
+        const QString oldJob = m.office->scalar(u"select min(NAME) from PROFESSION where PROFESSION_ID = (select min(PROFESSION_ID) from PROFESSION)"_qs).toString();
+        m.office->exec(u"insert into PROFESSION (PROFESSION_ID, NAME) values (931, 'Бригадир сварщиков')"_qs);
+        m.office->exec(u"update PERS_HISTORY set DATE_END = :d where USER_ID = :u and DATE_END is null"_qs,
+                       {{u"u"_qs, first}, {u"d"_qs, QDate(2024, 4, 30)}});
+        m.office->exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID, PROFESSION_ID) "
+                       "values (gen_id(GEN_HISTORY, 1), :u, :d, :dep, 931)"_qs,
+                       {{u"u"_qs, first}, {u"d"_qs, QDate(2024, 5, 1)}, {u"dep"_qs, dep}});
+        m.office->exec(u"update PERSONNEL set PROFESSION_ID = 931 where USER_ID = :u"_qs, {{u"u"_qs, first}});
         tabel1::Request req = request();
         req.scope = tabel1::Request::Scope::Brigade;
         req.brigade = 900;
+        req.brigadeName = depName + u" / Б9 Сварщики"_qs;
         req.showNumber = req.showBrigade = true;
         const Outcome out = run(req);
         QCOMPARE(out.results.size(), 1);
-        QVERIFY(out.results.first().endsWith(u"Бригада Б9 Сварщики Табель за 3-2024.xlsx"_qs));
+        QVERIFY2(out.results.first().endsWith(u'/' + depName + u"  Б9 Сварщики Табель за 3-2024.xlsx"_qs),
+                 qPrintable(out.results.first()));
         const Book b = readBack(out.results.first());
-        QVERIFY(b.val(u"Tab"_qs, u"C3"_qs).toString().endsWith(u"   (бригада Б9 Сварщики)"_qs));
+        QCOMPARE(b.val(u"Tab"_qs, u"C3"_qs).toString(), depName + u" (бригада Б9 Сварщики)"_qs);
         QCOMPARE(b.val(u"Tab"_qs, u"A9"_qs).toInt(), 2);
         QCOMPARE(b.kind(u"Tab"_qs, u"A11"_qs), u"empty"_qs);   // two blocks, then the signature row
         QCOMPARE(b.val(u"Tab"_qs, u"D7"_qs).toString(), u"Б9 Сварщики"_qs);
@@ -238,6 +306,7 @@ private Q_SLOTS:
                     == b.val(u"Tab"_qs, u"C7"_qs).toString().section(u' ', 0, 0)
             ? 7
             : 9;
+        QCOMPARE(b.val(u"Tab"_qs, u"C"_qs + QString::number(row + 1)).toString(), oldJob);
         for (const QString &c : {u"Q"_qs, u"R"_qs, u"S"_qs})
             QCOMPARE(b.val(u"Tab"_qs, c + QString::number(row)).toString(), u"-"_qs);
         for (const QString &c : {u"E"_qs, u"F"_qs, u"G"_qs, u"H"_qs})
@@ -354,6 +423,46 @@ private Q_SLOTS:
         }
         // The member who changed brigades shows his whole month: no dashes before the 10th.
         QVERIFY(b.val(u"B1"_qs, u"E7"_qs).toString() != u"-"_qs);
+    }
+
+    // The header as printed: the day columns numbered 1-15 over 16-31 as the blocks hold the
+    // days, every caption's words whole, and "в т.ч." over the hour kinds that are left when
+    // the evening and night columns go.
+    void headerAsPrinted_data()
+    {
+        QTest::addColumn<bool>("russian");
+        QTest::addColumn<bool>("hourKinds");   // night and evening counted
+        QTest::addColumn<QString>("inclusive"); // the merged area under "в т.ч."
+        QTest::newRow("Russian, every hour kind") << true << true << u"W5:Z5"_qs;
+        QTest::newRow("Ukrainian, every hour kind") << false << true << u"W5:Z5"_qs;
+        QTest::newRow("no night or evening hours") << true << false << u"W5:X5"_qs;
+    }
+    void headerAsPrinted()
+    {
+        QFETCH(bool, russian);
+        QFETCH(bool, hourKinds);
+        QFETCH(QString, inclusive);
+        tabel1::Request req = request();
+        req.scope = tabel1::Request::Scope::Employee;
+        req.userId = m.sample.firstUserId;
+        req.showNumber = req.showBrigade = true;
+        req.russian = russian;
+        req.settings.nightOn = req.settings.evenOn = hourKinds;
+        const Outcome out = run(req);
+        QCOMPARE(out.results.size(), 1);
+        const Book b = readBack(out.results.first());
+        // E and F gone: day 1 over E7, day 16 over E8, day 31 over T8; T7 holds no day.
+        for (int d = 1; d <= 31; ++d) {
+            const QString at = letter(4 + (d <= 15 ? d : d - 15)) + (d <= 15 ? u'5' : u'6');
+            QCOMPARE(b.cell(u"Tab"_qs, at), (QJsonArray{u"number"_qs, d}));
+        }
+        QCOMPARE(b.val(u"Tab"_qs, u"T5"_qs).toString(), u"X"_qs);
+        QVERIFY(b.sheet(u"Tab"_qs).value(u"merges"_qs).toArray().contains(u"E4:T4"_qs));
+        QVERIFY(b.val(u"Tab"_qs, u"E4"_qs).toString().startsWith(russian ? u"Отметки "_qs : u"Відмітки "_qs));
+        const QStringList broken = brokenCaptions(b, u"Tab"_qs);
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u", "_qs)));
+        QCOMPARE(b.val(u"Tab"_qs, u"W5"_qs).toString(), u"в т.ч."_qs);
+        QVERIFY(b.sheet(u"Tab"_qs).value(u"merges"_qs).toArray().contains(inclusive));
     }
 
     // A month seen from the morning after its 15th: the days after it are empty in the day grid

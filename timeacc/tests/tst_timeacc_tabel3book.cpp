@@ -151,7 +151,7 @@ private Q_SLOTS:
         req.withDescendants = true;
         const Outcome tree = build(req);
         QCOMPARE(tree.results.size(), 1);
-        QVERIFY(tree.results.first().contains(u" включаючі вкладені  Табель_ за 5-2024"_s));
+        QVERIFY(tree.results.first().contains(u" включая вложенные  Табель_ за 5-2024"_s));
         const QJsonObject book = tree.books.first();
         QVERIFY2(book.value(u"fails"_s).toArray().isEmpty(), qPrintable(faults(book)));
         QCOMPARE(book.value(u"scope"_s).toString(), deps.first().name);

@@ -6,6 +6,8 @@
 #include "timeacc/tests/TimesheetBooks.h"
 
 #include "core/tests/GlobalsGuard.h"
+#include "db/Connection.h"
+#include "db/Transaction.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -135,7 +137,8 @@ class TstTabelP5Book : public QObject
     tests::SampleMonth m;
 
     // Builds the request into a folder of its own; returns the folder.
-    QString build(const tabel1::Request &req, QStringList *errors = nullptr)
+    QString build(const tabel1::Request &req, QStringList *errors = nullptr, TDTab *tab = nullptr,
+                  tests::BookRun *whole = nullptr)
     {
         RunSetup setup;
         setup.progDir = QStringLiteral(KORV_TEMPLATE_DIR) + u"/"_s;
@@ -146,10 +149,12 @@ class TstTabelP5Book : public QObject
         setup.errorTitle = u"Список ошибок при формировании табеля"_s;
         const tests::BookRun run = tests::runBook(setup, [&](ReportRun &r) {
             db::Transaction tr(m.office->dm->pFIBdbUrv, db::TransactionParams::reading());
-            tabelp5::build(r, *m.tab, m.office->dm->pFIBdbUrv, tr, req);
+            tabelp5::build(r, tab ? *tab : *m.tab, m.office->dm->pFIBdbUrv, tr, req);
         });
         if (errors)
             *errors = run.shownErrors;
+        if (whole)
+            *whole = run;
         return run.built ? run.folder : QString();
     }
 
@@ -183,6 +188,90 @@ private Q_SLOTS:
         req.employeeName = u"Сотрудник"_s;
         const QStringList one = checkFolder(build(req));
         QCOMPARE(one, QStringList{u"OK Сотрудник Табель П5 за 5-2024.xlsx 1"_s});
+    }
+
+    // The template speaks Ukrainian and a Russian timesheet its own language: no caption of the
+    // header, the signature block or the title page (shown only in Ukrainian) in the other one.
+    void captionsInTheReportsLanguage_data()
+    {
+        QTest::addColumn<bool>("russian");
+        QTest::newRow("Russian") << true;
+        QTest::newRow("Ukrainian") << false;
+    }
+    void captionsInTheReportsLanguage()
+    {
+        QFETCH(bool, russian);
+        tabel1::Request req = p5Request(tabel1::Request::Scope::Employee);
+        req.userId = m.office->scalar(u"select min(USER_ID) from PERSONNEL where CLI_KIND > 0"_s).toInt();
+        req.employeeName = u"Сотрудник"_s;
+        req.russian = russian;
+        const QString folder = build(req);
+        QVERIFY(!folder.isEmpty());
+        // The captions: L1 but its department, L2's header rows but the totals columns' own
+        // titles and codes (from the database), and the signature under the block.
+        QProcess py;
+        py.start(u"/usr/bin/python3"_s, {u"-c"_s, uR"(
+import sys, json, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+l1, l2 = wb['L1'], wb['L2']
+out = {'l1': l1.sheet_state, 'texts': {}}
+for row in l1.iter_rows():
+    for c in row:
+        if isinstance(c.value, str) and c.coordinate != 'A3': out['texts']['L1!' + c.coordinate] = c.value
+for row in l2.iter_rows(min_row=3):
+    for c in row:
+        if not isinstance(c.value, str): continue
+        if c.row <= 7 and not (c.row in (4, 6) and 29 <= c.column <= 32) or c.row >= 12:
+            out['texts']['L2!' + c.coordinate] = c.value
+print(json.dumps(out, ensure_ascii=False))
+)"_s, QDir(folder).filePath(u"Сотрудник Табель П5 за 5-2024.xlsx"_s)});
+        QVERIFY(py.waitForFinished(60000));
+        QCOMPARE(py.exitCode(), 0);
+        const QJsonObject got = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+        const QJsonObject texts = got.value(u"texts"_s).toObject();
+        QCOMPARE(got.value(u"l1"_s).toString(), russian ? u"hidden"_s : u"visible"_s);
+        // Letters only the other language has.
+        const QString foreign = russian ? u"іїєґІЇЄҐ"_s : u"ыэъёЫЭЪЁ"_s;
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            for (QChar ch : russian && it.key().startsWith(u"L1!"_s) ? QString() : it.value().toString())
+                QVERIFY2(!foreign.contains(ch), qPrintable(it.key() + u": "_s + it.value().toString()));
+        struct Expect { const char16_t *cell, *ru, *uk; };
+        const Expect expected[] = {
+            {u"L2!B3", u"Табельный номер", u"Табельний номер"},
+            {u"L2!D3", u"ФИО,", u"ПІБ,"},
+            {u"L2!U3", u"Отработано за месяц", u"Відпрацьовано за місяць"},
+            {u"L2!AB3", u"Всего неявок", u"Усього неявок"},
+            {u"L2!AG3", u"Оклад, тарифная ставка", u"Оклад, тарифна ставка"},
+            {u"L2!A12", u"Ответственное лицо  ___________________  ___________________  ___________________",
+             u"Відповідальна особа  ___________________  ___________________  ___________________"},
+        };
+        for (const Expect &e : expected)
+            QCOMPARE(texts.value(QString::fromUtf16(e.cell)).toString(), QString::fromUtf16(russian ? e.ru : e.uk));
+        if (!russian) {
+            QCOMPARE(texts.value(u"L1!A1"_s).toString(), u"Типова форма № П-5"_s);
+            QCOMPARE(texts.value(u"L1!K7"_s).toString(), u"Дата складання"_s);
+        }
+    }
+
+    // One employee whose month cannot be computed: his own message names him and the reason;
+    // the workbook is made without his block.
+    void oneEmployeeFailureNamed()
+    {
+        db::Connection lost;
+        lost.open(m.office->tdb.params());
+        db::Transaction lostTr(lost, db::TransactionParams::reading());
+        TDTab broken(lost, lostTr);
+        lost.close();
+        tabel1::Request req = p5Request(tabel1::Request::Scope::Employee);
+        req.userId = m.office->scalar(u"select min(USER_ID) from PERSONNEL where CLI_KIND > 0"_s).toInt();
+        req.employeeName = u"Сотрудник"_s;
+        tests::BookRun run;
+        const QString folder = build(req, nullptr, &broken, &run);
+        QVERIFY(!folder.isEmpty());
+        QCOMPARE(run.errors.size(), 1);
+        QVERIFY2(run.errors.first().startsWith(u"Ошибка при расчете табеля сотрудника Сотрудник:\n"_s), qPrintable(run.errors.first()));
+        QVERIFY(run.errors.first().size() > u"Ошибка при расчете табеля сотрудника Сотрудник:\n"_s.size());
+        QCOMPARE(checkFolder(folder), QStringList{u"OK Сотрудник Табель П5 за 5-2024.xlsx 0"_s});
     }
 
     // A job change inside the department: both periods' days stay in the one block, under the
