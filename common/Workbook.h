@@ -49,7 +49,7 @@
 //   tab.setBlock(row, 1, arr);                                     // its values in one call
 //   form.setHidden(true);
 //   wb.save();
-//   core::openReport(out, "Не удается вызвать MS Excel!");
+//   core::openReport(out, core::cannotCallSpreadsheet());
 
 namespace common {
 

@@ -17,9 +17,6 @@
 
 // Windows of other authors: each menu item opens its window when this build has it and
 // stays disabled otherwise.
-#if __has_include("core/TFInitCli.h")
-#define KORV_HAS_LOGIN 1
-#endif
 #if __has_include("core/TFPassw.h")
 #include "core/TFPassw.h"
 #define KORV_HAS_PASSW 1
@@ -69,10 +66,7 @@ QSet<QString> availableItems()
 {
     QSet<QString> s{QStringLiteral("NHelp"), QStringLiteral("NExit"), QStringLiteral("NCards"),
                     QStringLiteral("NState"), QStringLiteral("NGr"), QStringLiteral("NAllRep"),
-                    QStringLiteral("NNastr")};
-#ifdef KORV_HAS_LOGIN
-    s << QStringLiteral("NReg");
-#endif
+                    QStringLiteral("NNastr"), QStringLiteral("NReg")};
 #ifdef KORV_HAS_PASSW
     s << QStringLiteral("NPassw");
 #endif
@@ -90,12 +84,7 @@ QSet<QString> availableItems()
 
 bool startLogin(QWidget *parent)
 {
-#ifdef KORV_HAS_LOGIN
     return core::runLogin(parent);
-#else
-    core::showError(QStringLiteral("Вход в программу невозможен: в этой сборке нет окна входа."), parent);
-    return false;
-#endif
 }
 
 } // namespace

@@ -114,7 +114,7 @@ TFFreeCard::TFFreeCard(QWidget *parent)
     filter->setObjectName(QStringLiteral("ComboFilter"));
     filter->addItems({QStringLiteral("Все"), QStringLiteral("Только свободные"), QStringLiteral("Только неисправные")});
     auto *change = core::makeButton(this, QStringLiteral("NChange"), QStringLiteral("Заменить исправной"));
-    auto *print = core::makeButton(this, QStringLiteral("SBPrint"), QStringLiteral("Создать отчет в формате MSExcel"));
+    auto *print = core::makeButton(this, QStringLiteral("SBPrint"), QString(QStringLiteral("Создать отчет ") + core::inSpreadsheet()));
     auto *exit = core::makeButton(this, QStringLiteral("SBExit"), QStringLiteral("Выход"));
     StatusBar1 = new QLabel(this);
     DBNavigator1 = new core::DbNavigator(QFreeCard, core::DbNavigator::Moves, this);
@@ -130,7 +130,7 @@ TFFreeCard::TFFreeCard(QWidget *parent)
             [filter] { filter->setCurrentIndex(0); });
     NChange = menu->addAction(QStringLiteral("Заменить исправной"));
     NChange->setObjectName(QStringLiteral("NChangeItem"));
-    connect(menu->addAction(QStringLiteral("Создать отчет в формате MSExcel")), &QAction::triggered, this,
+    connect(menu->addAction(QString(QStringLiteral("Создать отчет ") + core::inSpreadsheet())), &QAction::triggered, this,
             &TFFreeCard::SBPrintClick);
     connect(menu->addAction(QStringLiteral(" Выход ")), &QAction::triggered, this, &QDialog::reject);
     connect(NChange, &QAction::triggered, this, &TFFreeCard::NChangeClick);

@@ -58,7 +58,7 @@ public:
     // 0 all, 1 only free, 2 only lost or faulty
     void setFilterKind(int kind);
     void NChangeClick();
-    // "Создать отчет в формате MSExcel": the list as shown (filter and order) saved as a workbook
+    // "Создать отчет в <spreadsheet program>": the list as shown (filter and order) saved as a workbook
     // in the reports folder and opened; the file's path, empty when nothing was saved.
     QString SBPrintClick();
 

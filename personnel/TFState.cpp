@@ -512,5 +512,5 @@ void TFState::SBPrintClick()
         core::showError(core::withReason(QStringLiteral("Ошибка при создании отчета:"), e), this);
         return;
     }
-    core::openReport(out, QStringLiteral("Не удается вызвать MS Excel!"), core::MessageKind::Information, this);
+    core::openReport(out, core::cannotCallSpreadsheet(), core::MessageKind::Information, this);
 }

@@ -7,6 +7,7 @@
 #include "common/Clock.h"
 #include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
+#include "core/ReportOpen.h"
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
@@ -129,7 +130,7 @@ void TFDisturb::BBNextClick()
     setup.templateMissing = QStringLiteral("Шаблон отчета 'Template_Late.xlsx' не найден!");
     setup.wrongTemplate = QStringLiteral("Шаблон не верного формата! Обратитесь к администратору.");
     setup.sheets = {QStringLiteral("Late"), QStringLiteral("GoHome"), QStringLiteral("Absent"), QStringLiteral("Shedul")};
-    setup.openFailed = QStringLiteral("Не удается вызвать MS Excel!");
+    setup.openFailed = core::cannotCallSpreadsheet();
     TFReportRun busy(this, LL, PBar, setup.openFailed);
     timeacc::ReportRun run(setup, busy.hooks());
     if (!run.checkTemplate())

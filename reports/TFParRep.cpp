@@ -11,6 +11,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/widgets/FormPlacement.h"
+#include "core/ReportOpen.h"
 #include "core/Globals.h"
 #include "common/widgets/Help.h"
 #include "core/IniKeys.h"
@@ -256,6 +257,7 @@ void TFParRep::BBNextClick()
     req.to = DE2->date();
     req.russian = GRusLang;
     timeacc::RunSetup setup = reports::worktime::runSetup(GProgDir, GReportsPath, GRusLang);
+    setup.openFailed = core::cannotCallSpreadsheet();
 
     // Every check is made; each failing one shows its box, then the run stops.
     QStringList refusals;

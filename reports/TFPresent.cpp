@@ -9,6 +9,7 @@
 #include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
 #include "common/DayCount.h"
+#include "core/ReportOpen.h"
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
@@ -91,7 +92,7 @@ void TFPresent::BBCreateClick()
     setup.wrongTemplate = QStringLiteral("Шаблон неверного формата! Обратитесь к администратору.");
     setup.sheets = {QStringLiteral("Rep"), QStringLiteral("Absent"), QStringLiteral("Shedul"), QStringLiteral("Present"),
                     QStringLiteral("Ill")};
-    setup.openFailed = QStringLiteral("Не удается вызвать MS Excel!");
+    setup.openFailed = core::cannotCallSpreadsheet();
     TFReportRun busy(this, LL, PBar, setup.openFailed);
     timeacc::ReportRun run(setup, busy.hooks());
     if (!run.checkTemplate())

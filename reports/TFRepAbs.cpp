@@ -9,6 +9,7 @@
 #include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
 #include "common/IniFile.h"
+#include "core/ReportOpen.h"
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
@@ -107,7 +108,7 @@ void TFRepAbs::BBNextClick()
     setup.templateName = QStringLiteral("Template_Absent.xlsx");
     setup.templateMissing = QStringLiteral("Шаблон отчёта не найден!");
     setup.wrongTemplate = QStringLiteral("Шаблон неверного формата! Обратитесь к администратору.");
-    setup.openFailed = QStringLiteral("Нет связи с MS Excel!");
+    setup.openFailed = core::cannotCallSpreadsheet();
     TFReportRun busy(this, LL, PBar, setup.openFailed);
     timeacc::ReportRun run(setup, busy.hooks());
     if (!run.checkTemplate())

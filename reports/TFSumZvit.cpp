@@ -7,6 +7,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/widgets/FormPlacement.h"
+#include "core/ReportOpen.h"
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
@@ -110,7 +111,7 @@ void TFSumZvit::BBCreateClick()
     setup.templateMissing = QStringLiteral("Шаблон отчёта Template_SumZvit не найден!");
     setup.wrongTemplate = QStringLiteral("Шаблон не верного формата! Обратитесь к администратору.");
     setup.sheets = {QStringLiteral("Rep"), QStringLiteral("Late"), QStringLiteral("Go"), QStringLiteral("Abs")};
-    setup.openFailed = QStringLiteral("Не удается вызвать MS Excel!");
+    setup.openFailed = core::cannotCallSpreadsheet();
     TFReportRun busy(this, LL, PBar, setup.openFailed);
     timeacc::ReportRun run(setup, busy.hooks());
     run.status(QStringLiteral("Идет построение отчета ..."));

@@ -7,6 +7,7 @@
 #include "timeacc/TFReportRun.h"
 
 #include "common/IniFile.h"
+#include "core/ReportOpen.h"
 #include "core/Globals.h"
 #include "core/IniKeys.h"
 #include "common/widgets/Messages.h"
@@ -205,8 +206,9 @@ QString TFTabInOut::BBNextClick()
     req.versionText = GVersionText;
     req.now = QDateTime::currentDateTime();
 
-    TFReportRun busy(this, LL, PBar, QStringLiteral("Не удается вызвать MS Excel!"));
+    TFReportRun busy(this, LL, PBar, core::cannotCallSpreadsheet());
     timeacc::RunSetup setup = reports::inout::runSetup(GProgDir, GReportsPath, GRusLang);
+    setup.openFailed = core::cannotCallSpreadsheet();
     timeacc::ReportRun run(setup, busy.hooks());
     if (!run.checkTemplate())
         return QString();

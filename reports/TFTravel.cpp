@@ -68,7 +68,7 @@ TFTravel::TFTravel(QWidget *parent)
     }
 
     BBDoIt = core::makeButton(this, QStringLiteral("BBDoIt"), QStringLiteral("Выполнить - F9"), true);
-    BBExcel = core::makeButton(this, QStringLiteral("BBExcel"), QStringLiteral("В MSExcel"));
+    BBExcel = core::makeButton(this, QStringLiteral("BBExcel"), QString(QStringLiteral("Отчет ") + core::inSpreadsheet()));
     BBPrint = core::makeButton(this, QStringLiteral("BBPrint"), QStringLiteral("В текстовый файл"));
     BBClose = core::makeButton(this, QStringLiteral("BBClose"), QStringLiteral("Выход - Esc"));
 

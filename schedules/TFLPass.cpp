@@ -66,7 +66,7 @@ TFLPass::TFLPass(QWidget *parent)
     auto *records = new QWidget(this);
     makeCommands(records, QLPass, QStringLiteral("DATBEG"), QStringLiteral("Добавить увольнительную"),
                  QStringLiteral("Редактировать увольнительную"));
-    SBPrint = core::makeButton(records, QStringLiteral("SBPrint"), QStringLiteral("Создать отчет в формате MSExcel"));
+    SBPrint = core::makeButton(records, QStringLiteral("SBPrint"), QStringLiteral("Создать отчет ") + core::inSpreadsheet());
     auto *exitButton = core::makeButton(records, QStringLiteral("SBExit"), QStringLiteral("Выход"));
     // Spans are changed in the day dialog alone.
     DBGridEh2 = schedules::deviations::leavePassGrid(records, QLPass, !m_canEdit, true);
@@ -142,7 +142,5 @@ void TFLPass::SBPrintClick()
         return;
     }
     if (!path.isEmpty())
-        core::openReport(path,
-                         QStringLiteral("Не удается вызвать MS Excel! Бланк сохранен в файле ") + QDir::toNativeSeparators(path),
-                         core::MessageKind::Information, this);
+        core::openReport(path, core::savedNotOpened(QStringLiteral("Бланк"), path), core::MessageKind::Information, this);
 }

@@ -53,7 +53,7 @@ TFRepGraphFilter::TFRepGraphFilter(QWidget *parent)
     if (MainDM->QDep->selectSql().isEmpty())
         MainDM->setDepFilter(GWorkDeps);
     tbClear = tool(this, QStringLiteral("tbClear"), QStringLiteral("Очистить условия"), QStringLiteral("Очистить условия"));
-    tbExcel = tool(this, QStringLiteral("tbExcel"), QStringLiteral("Отчет в MS Excel "), QStringLiteral("Отчет в MS Excel "));
+    tbExcel = tool(this, QStringLiteral("tbExcel"), QStringLiteral("Отчет ") + core::inSpreadsheet(), QStringLiteral("Отчет ") + core::inSpreadsheet());
     tbExit = tool(this, QStringLiteral("tbExit"), QStringLiteral("   Выход   "), QStringLiteral("Закрити вікно - Esc"));
     auto *period = new QGroupBox(QStringLiteral("Период"), this);
     DE1 = new QDateEdit(common::now().date(), period);
@@ -246,5 +246,5 @@ void TFRepGraphFilter::tbExcelClick()
         core::reportException(e);
         return;
     }
-    core::openReport(m_last, QStringLiteral("Ошибка вызова MS Excel"), core::MessageKind::Information, this);
+    core::openReport(m_last, core::cannotCallSpreadsheet(), core::MessageKind::Information, this);
 }

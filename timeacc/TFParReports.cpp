@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QTableWidgetItem *item(const QString &text, bool editable = true)
@@ -31,6 +33,19 @@ QString cell(const QTableWidget *g, int row, int col)
 QPushButton *button(QWidget *parent, const char *name, const char *text)
 {
     return core::makeButton(parent, QString::fromLatin1(name), QString::fromUtf8(text));
+}
+
+// Widens each column to its title, so that no title is cut; returns the width the grid needs
+// to show every column whole.
+int fitTitles(QTableWidget *grid)
+{
+    QHeaderView *h = grid->horizontalHeader();
+    int need = grid->verticalHeader()->sizeHint().width() + 2 * grid->frameWidth() + 24;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        h->resizeSection(c, std::max(h->sectionSize(c), h->sectionSizeHint(c)));
+        need += h->sectionSize(c);
+    }
+    return need;
 }
 
 } // namespace
@@ -92,7 +107,7 @@ TFParReports::TFParReports(QWidget *parent) : QDialog(parent)
     split->addWidget(bottom);
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(split);
-    resize(860, 600);
+    resize(std::max({860, fitTitles(GridTab), fitTitles(GridCol)}), 600);
 
     connect(GridTab, &QTableWidget::currentCellChanged, this, [this](int row, int, int prev) {
         if (m_filling || row == prev)

@@ -15,7 +15,7 @@ class QWidget;
 // whenever the run reports progress. Its hooks show the run's status, progress, questions,
 // boxes and error lists in the form and open the results with the desktop's programs.
 //
-//   TFReportRun busy(this, L, PBar, QStringLiteral("Не удается вызвать MS Excel!"));
+//   TFReportRun busy(this, L, PBar, core::cannotCallSpreadsheet());
 //   timeacc::ReportRun run(setup, busy.hooks());
 class TFReportRun
 {

@@ -8,6 +8,8 @@
 #include "timeacc/TabelP5Book.h"
 
 #include "common/IniFile.h"
+#include "common/widgets/FormPlacement.h"
+#include "core/ReportOpen.h"
 #include "core/Globals.h"
 #include "core/IniKeys.h"
 #include "common/widgets/Messages.h"
@@ -157,9 +159,13 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
     connect(BBNext, &QPushButton::clicked, this, [this] { BBNextClick(); });
     connect(BBClose, &QPushButton::clicked, this, &TFTabForm::reject);
     ComboTabChange();
+    core::restorePlacement(this, GIniFile, QStringLiteral("TFTabForm"));
 }
 
-TFTabForm::~TFTabForm() = default;
+TFTabForm::~TFTabForm()
+{
+    core::savePlacement(this, GIniFile, QStringLiteral("TFTabForm"));
+}
 
 void TFTabForm::setType(int code)
 {
@@ -227,7 +233,7 @@ QString TFTabForm::BBNextClick()
     const QDate month(CEPer->value(), ComboMes->currentIndex() + 1, 1);
     timeacc::rememberMonthChoice(ComboMes, CEPer, ComboDep);
     if (type.code != 1 && type.code != 2 && type.code != 3)
-        return refuse(QStringLiteral("Табель этого типа в этой версии программы не формируется."));
+        return refuse(QStringLiteral("Табели этого типа программа не формирует. Выберите другой тип табеля."));
 
     if (GIniFile) {
         auto put = [](const core::ini::Key &k, bool on) {
@@ -246,6 +252,7 @@ QString TFTabForm::BBNextClick()
     } else if (RBBrig->isChecked()) {
         req.scope = timeacc::tabel1::Request::Scope::Brigade;
         req.brigade = ComboBrig->currentData().toInt();
+        req.brigadeName = ComboBrig->currentText();
     } else if (RBAll->isChecked()) {
         req.scope = timeacc::tabel1::Request::Scope::All;
         req.operDeps = GWorkDeps;
@@ -267,7 +274,7 @@ QString TFTabForm::BBNextClick()
     req.evenName = GEvenName;
     req.versionText = GVersionText;
 
-    TFReportRun busy(this, L, PBar, QStringLiteral("Не удается вызвать MS Excel!"));
+    TFReportRun busy(this, L, PBar, core::cannotCallSpreadsheet());
     timeacc::RunSetup setup;
     setup.progDir = GProgDir;
     setup.reportsPath = GReportsPath;
@@ -286,7 +293,7 @@ QString TFTabForm::BBNextClick()
                                     : QStringLiteral("Перелік помилок, що виникли при формуванні табеля");
     }
     setup.templateMissing = QStringLiteral("Шаблон табеля \"") + setup.templateName + QStringLiteral("\" не найден!");
-    setup.openFailed = QStringLiteral("Не удается вызвать MS Excel!");
+    setup.openFailed = core::cannotCallSpreadsheet();
     setup.doneTitle = QStringLiteral("Табели сохранены в папке");
     timeacc::ReportRun run(setup, busy.hooks());
     if (!run.checkTemplate())

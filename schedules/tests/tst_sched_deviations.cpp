@@ -645,9 +645,13 @@ void TstSchedDeviations::leavePassDialogAndPrint()
     opener.setCanOpen(false);
     w.SBPrintClick();
     GReportsPath = oldReports;
-    const QString notOpened = u"Не удается вызвать MS Excel! Бланк сохранен в файле "_qs;
-    QVERIFY(script.texts().last().startsWith(notOpened + dir.path()));
-    QVERIFY(QFile::exists(script.texts().last().mid(notOpened.size())));
+    // The box leads with the saved file, then says how to open it.
+    const QString notOpened = u"Бланк сохранен в файле "_qs;
+    const QString said = script.texts().last();
+    QVERIFY2(said.startsWith(notOpened + dir.path()), qPrintable(said));
+    QVERIFY(!said.contains(u"MS Excel"_qs));
+    QVERIFY(QFile::exists(said.section(u'\n', 0, 0).mid(notOpened.size()).chopped(1)));
+    QVERIFY(said.section(u'\n', 1).startsWith(u"Откройте его "_qs));
     QProcess py;
     py.start(u"/usr/bin/python3"_qs, {u"-c"_qs, uR"(
 import sys, openpyxl

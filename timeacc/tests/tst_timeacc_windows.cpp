@@ -6,6 +6,7 @@
 #include "timeacc/TFReportRun.h"
 #include "timeacc/TFTabForm.h"
 
+#include "common/IniFile.h"
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -104,6 +106,23 @@ private Q_SLOTS:
         QCOMPARE(office->scalar(u"select count(*) from TAB_REP_COL where COD_TR > 3"_qs).toInt(), 0);
     }
 
+    // Every column title of both grids shows whole in the window as it opens.
+    void totalsSettingsTitlesWhole()
+    {
+        TFParReports w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (QTableWidget *g : {w.GridTab, w.GridCol}) {
+            const QHeaderView *h = g->horizontalHeader();
+            for (int c = 0; c < g->columnCount(); ++c)
+                QVERIFY2(h->sectionSize(c) >= h->sectionSizeHint(c),
+                         qPrintable(g->horizontalHeaderItem(c)->text() + u": "_qs + QString::number(h->sectionSize(c))
+                                    + u" < "_qs + QString::number(h->sectionSizeHint(c))));
+            const int used = h->sectionPosition(g->columnCount() - 1) + h->sectionSize(g->columnCount() - 1);
+            QVERIFY2(used <= g->viewport()->width(), qPrintable(QString::number(used)));
+        }
+    }
+
     void timesheetValidation_data()
     {
         QTest::addColumn<QString>("scope");
@@ -174,7 +193,7 @@ private Q_SLOTS:
         w.ChBrig->setChecked(true);
         QCOMPARE(w.BBNextClick(), QString());
         QCOMPARE(opened.opened().size(), 1);
-        QVERIFY2(opened.opened().first().endsWith(u" включаючі вкладені  Табель_ за 5-2024.xlsx"_qs),
+        QVERIFY2(opened.opened().first().endsWith(u" включая вложенные  Табель_ за 5-2024.xlsx"_qs),
                  qPrintable(opened.opened().first()));
         QVERIFY(QFile::exists(opened.opened().first()));
         QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(u'\n')));
@@ -182,6 +201,47 @@ private Q_SLOTS:
         DTab = nullptr;
         GProgDir.clear();
         GReportsPath.clear();
+    }
+
+    // A type that no layout builds: nothing is made, the dialog says so and stays open.
+    void otherTypeBuildsNothing()
+    {
+        office->exec(u"insert into TAB_REP (CODE, NAIM_K, COL_TABS, FIX_REP) values (4, 'Свой табель', 'COLT13', '0')"_qs);
+        core::MessageScript script;
+        core::ReportOpenScript opened;
+        TFTabForm w;
+        w.show();
+        w.setType(4);
+        QCOMPARE(w.ComboTab->currentData().toInt(), 4);
+        w.RBAll->setChecked(true);
+        const QString said = w.BBNextClick();
+        QCOMPARE(said, u"Табели этого типа программа не формирует. Выберите другой тип табеля."_qs);
+        QCOMPARE(script.texts(), QStringList{said});
+        QVERIFY(opened.opened().isEmpty());
+        QVERIFY(w.isVisible());
+    }
+
+    // The dialog comes back where and as large as it was left, through the settings file.
+    void timesheetPlacementKept()
+    {
+        QTemporaryDir dir;
+        common::IniFile ini(dir.filePath(u"Korvantis.INI"_qs));
+        GIniFile = &ini;
+        const QRect left(40, 50, 700, 440);
+        {
+            TFTabForm w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.setGeometry(left);
+            QTRY_COMPARE(w.geometry().size(), left.size());
+        }
+        QCOMPARE(ini.readInteger(u"TFTabForm"_qs, u"Width"_qs, 0), left.width());
+        QCOMPARE(ini.readInteger(u"TFTabForm"_qs, u"Height"_qs, 0), left.height());
+        TFTabForm again;
+        QCOMPARE(again.size(), left.size());
+        QCOMPARE(QPoint(ini.readInteger(u"TFTabForm"_qs, u"Left"_qs, -1), ini.readInteger(u"TFTabForm"_qs, u"Top"_qs, -1)),
+                 again.pos());
+        GIniFile = nullptr;
     }
 
     // The brigade box: for layout 1 it puts each brigade on a sheet of its own, the P-5 and
