@@ -22,11 +22,13 @@ QVector<int> Counts::columns() const
 }
 
 void judge(const QString &fio, const QString &tabn, const PersonDay &day, const QVector<Type> &types, bool holiday,
-           bool rus, Department &dep)
+           bool rus, Department &dep, bool judged)
 {
     Counts &c = dep.counts;
     if (c.byType.size() != types.size())
         c.byType.resize(types.size());
+    if (!judged && day.excuses.isEmpty())
+        return;   // nobody is missing from a day that has not ended
     if (!day.row) {
         dep.problems.append(fio + QStringLiteral("(") + tabn
                             + (rus ? QStringLiteral(") - график не найден!") : QStringLiteral(") - не знайдено графік!")));
@@ -324,8 +326,10 @@ QString build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr
         n.path = tree[i].path;
         n.data.counts.staff = int(people.size());
         n.data.counts.byType.resize(types.size());
-        for (const timeacc::StaffMember &m : people)
-            judge(m.fio, m.tabn, data.days.value(m.userId), types, req.holiday, req.rus, n.data);
+        for (const timeacc::StaffMember &m : people) {
+            const PersonDay day = data.days.value(m.userId);
+            judge(m.fio, m.tabn, day, types, req.holiday, req.rus, n.data, reports::judged(day, req.now));
+        }
         nodes.append(n);
     }
     const QVector<TableRow> rows = table(nodes, int(types.size()) + 7, req.levels, req.all && !singleRoot);

@@ -56,9 +56,9 @@ struct Department
 };
 
 // Judges one employee on the date: counts him and lists him when missing. `holiday`: the date
-// is a holiday.
+// is a holiday. A day not yet `judged` (its events may still come) counts only an absence.
 void judge(const QString &fio, const QString &tabn, const PersonDay &day, const QVector<Type> &types, bool holiday,
-           bool rus, Department &dep);
+           bool rus, Department &dep, bool judged = true);
 
 // A department of the run in tree order.
 struct Node
@@ -102,6 +102,7 @@ struct Request
     int levels = 0;              // deepest tree level that gets subtotal rows
     bool rus = true;
     timeacc::StaffOrder order;
+    double now = 0;              // the moment of the run (reports::judged); 0: every day is judged
 };
 
 // Reads the absence types, judges every employee of the walk's departments on the date and

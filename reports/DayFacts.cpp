@@ -2,10 +2,26 @@
 
 #include "timeacc/TimeMath.h"
 
+#include "common/DayCount.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace reports {
+
+bool judged(const PersonDay &day, double now)
+{
+    if (now == 0)
+        return true;
+    if (!day.row)
+        return timeacc::dayJudged(common::toDayCount(day.date), now);
+    timeacc::DayInput in;
+    timeacc::applySchedule(in, *day.row);
+    in.overtime = day.overtime;
+    if (day.prevRow)
+        in.prev = timeacc::neighbourOf(*day.prevRow);
+    return timeacc::dayJudged(in, now);
+}
 
 QString hhnn(double x)
 {

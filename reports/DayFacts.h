@@ -58,6 +58,11 @@ struct Person
     bool vip = false;
 };
 
+// Whether the employee's date is judged at the moment `now` (a day count; 0: every day is):
+// only once the date's event window has closed (timeacc::dayJudged). Until then the date shows
+// nothing and counts nowhere, but an excused absence, which needs no events.
+bool judged(const PersonDay &day, double now);
+
 // "hh:nn" of the time part of x (a negative length shows its absolute value); seconds are cut.
 QString hhnn(double x);
 // "h:nn" (hours without a leading zero).

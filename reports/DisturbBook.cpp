@@ -102,8 +102,11 @@ Result build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr,
         run.status(d.name);
         run.progress(k, int(deps.size()));
         for (const timeacc::StaffMember &m : read.staff.value(d.code)) {
+            const PersonDay day = data.days.value(m.userId);
+            if (!judged(day, req.now))
+                continue;   // the day has not ended: nobody is late, early or absent yet
             const Person who{d.name, m.tabn, m.fio, data.jobNames.value(m.professionId), m.vip};
-            discipline::check(who, data.days.value(m.userId), req.rules, lists);
+            discipline::check(who, day, req.rules, lists);
         }
     }
     run.status(QStringLiteral("Запись отчета ..."));

@@ -39,6 +39,7 @@ struct Request
     QString department;   // the department shown (title and file name); empty for all departments
     discipline::Rules rules;
     timeacc::StaffOrder order;
+    double now = 0;       // the moment of the run: a day not yet judged (reports::judged) is left out; 0: none
 };
 
 // What a run made: the workbook saved ("" when none) and the run's error lines.

@@ -2,6 +2,8 @@
 
 #include "reports/DateLoader.h"
 
+#include "timeacc/TimeMath.h"
+
 #include "common/DayCount.h"
 
 #include <QDateTime>
@@ -122,6 +124,8 @@ Result build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr,
     const DateData &data = read.data;
     QStringList errors;
     QVector<Department> rows;
+    // A moment still to come judges nobody: nobody is present or absent yet.
+    const bool ahead = req.now != 0 && timeacc::toMsec(req.moment) > timeacc::toMsec(req.now);
     for (int k = 0; k < int(deps.size()); ++k) {
         const timeacc::Department &dep = deps[k];
         run.status(dep.name);
@@ -132,6 +136,8 @@ Result build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr,
         row.counts.staff = int(people.size());
         QStringList depErrors;
         for (const timeacc::StaffMember &m : people) {
+            if (ahead)
+                break;
             const Person who{dep.name, m.tabn, m.fio, data.jobOnDate.value(m.userId), m.vip};
             presence::judge(who, data.days.value(m.userId), req.moment, req.rus, row.counts, row.lists, depErrors);
         }

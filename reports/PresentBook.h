@@ -44,6 +44,7 @@ struct Request
     QString department;    // the department shown (titles and file name); empty for all departments
     bool rus = true;
     timeacc::StaffOrder order;
+    double now = 0;        // the moment of the run: a later moment judges nobody; 0: any moment
 };
 
 // What a run made: the workbook saved ("" when none) and the run's error lines.

@@ -5,6 +5,7 @@
 #include "reports/ReportForm.h"
 
 #include "common/Clock.h"
+#include "timeacc/MonthLoader.h"
 #include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
 #include "core/ReportOpen.h"
@@ -109,6 +110,10 @@ void TFDisturb::BBNextClick()
         core::showInformation(QStringLiteral("Укажите дату!"), this);
         return;
     }
+    if (dr > common::now().date()) {
+        core::showInformation(QStringLiteral("Дата еще не наступила: нарушения можно определить только за прошедший день!"), this);
+        return;
+    }
     if (!Dep->allDepartments() && Dep->department() == 0) {
         core::showInformation(QStringLiteral("Укажите подразделение!"), this);
         return;
@@ -122,6 +127,7 @@ void TFDisturb::BBNextClick()
     req.rules.earlyMinutes = CEROut->value();
     req.rules.rus = GRusLang;
     req.order = staffOrder();
+    req.now = timeacc::runMoment();
 
     timeacc::RunSetup setup;
     setup.progDir = GProgDir;

@@ -6,6 +6,8 @@
 #include "reports/ReportForm.h"
 
 #include "common/Clock.h"
+#include "timeacc/MonthLoader.h"
+#include "timeacc/TimeMath.h"
 #include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
 #include "common/DayCount.h"
@@ -73,6 +75,11 @@ void TFPresent::BBCreateClick()
         core::showInformation(QStringLiteral("Некорректные дата-время!"), this);
         return;
     }
+    const double now = timeacc::runMoment();
+    if (timeacc::toMsec(t) > timeacc::toMsec(now)) {
+        core::showInformation(QStringLiteral("Указанный момент еще не наступил: наличие можно определить только на прошедший момент!"), this);
+        return;
+    }
     if (!Dep->allDepartments() && Dep->department() == 0) {
         core::showInformation(QStringLiteral("Укажите подразделение!"), this);
         return;
@@ -83,6 +90,7 @@ void TFPresent::BBCreateClick()
     req.department = Dep->allDepartments() ? QString() : Dep->departmentName();
     req.rus = GRusLang;
     req.order = staffOrder();
+    req.now = now;
 
     timeacc::RunSetup setup;
     setup.progDir = GProgDir;

@@ -6,6 +6,7 @@
 #include "reports/ReportForm.h"
 
 #include "common/Clock.h"
+#include "timeacc/MonthLoader.h"
 #include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
 #include "common/IniFile.h"
@@ -88,6 +89,10 @@ void TFRepAbs::BBNextClick()
         core::showError(QStringLiteral("Укажите дату!"), this);
         return;
     }
+    if (dr > common::now().date()) {
+        core::showError(QStringLiteral("Дата еще не наступила: отсутствующих можно определить только за прошедший день!"), this);
+        return;
+    }
     if (!Dep->allDepartments() && Dep->department() == 0) {
         core::showError(QStringLiteral("Укажите подразделение!"), this);
         return;
@@ -101,6 +106,7 @@ void TFRepAbs::BBNextClick()
     req.levels = CElev->value();
     req.rus = GRusLang;
     req.order = staffOrder();
+    req.now = timeacc::runMoment();
 
     timeacc::RunSetup setup;
     setup.progDir = GProgDir;

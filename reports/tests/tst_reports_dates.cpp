@@ -12,6 +12,8 @@
 #include "reports/tests/ReadBack.h"
 #include "timeacc/TFReportRun.h"
 
+#include "common/Clock.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -87,7 +89,11 @@ private Q_SLOTS:
         addEvent(503, at(8, 50), 7);
         addEvent(503, at(20, 30), 8);
     }
-    void cleanup() { close(); }
+    void cleanup()
+    {
+        common::setFixedNow(QDateTime());
+        close();
+    }
 
     void loadReadsTheRunInOneGo()
     {
@@ -168,6 +174,7 @@ private Q_SLOTS:
         // An operator who sees no department at all.
         msgs.clear();
         GOperDeps = QString();
+        p.DE1->setDate(Day);
         p.MEn->setText(u"10:00"_s);
         p.Dep->RBAll->click();
         p.BBCreateClick();
@@ -200,6 +207,51 @@ private Q_SLOTS:
                  (QStringList{u"1|Цех 1|0042|Антонов Иван Иванович|Слесарь|09:00-18:00 (перерыв 13:00-14:00)"_s,
                               u"2|Цех 1|0100|Васильев; мл. Иван Иванович|Слесарь|09:00-18:00 (перерыв 13:00-14:00)"_s,
                               u"3|Склад/Цех:2|0100|Васильев; мл. Иван Иванович|Слесарь|09:00-18:00 (перерыв 13:00-14:00)"_s}));
+    }
+
+    // Run at noon of the date itself, nobody's day has ended (shifts 09:00 to 18:00): no
+    // violator and no absentee yet; the date after it, and a moment after now, are refused.
+    void oneDateReportsJudgeOnlyDaysThatEnded()
+    {
+        common::setFixedNow(at(12, 0));
+        core::MessageScript msgs;
+        core::ReportOpenScript opened;
+        ErrorListScript lists;
+        TFDisturb v;
+        v.DEDat->setDate(Day);
+        v.Dep->setDepartment(10);
+        v.BBNextClick();
+        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        for (const QString &sheet : {u"Late"_s, u"GoHome"_s, u"Absent"_s, u"Shedul"_s})
+            QCOMPARE(readBack(v.lastReport(), sheet, 7), QStringList{});
+        TFRepAbs a;
+        a.DEDat->setDate(Day);
+        a.Dep->setDepartment(10);
+        a.BBNextClick();
+        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QCOMPARE(readBack(a.lastReport(), u"Рапорт"_s, 5),
+                 (QStringList{u"Цех 1|3|0|0|0|0|0"_s, u"Склад/Цех:2|2|0|0|0|0|0"_s, u"Итого Цех 1|5|0|0|0|0|0"_s}));
+        // The moment itself is past: presence is judged as ever.
+        TFPresent p;
+        p.DE1->setDate(Day);
+        p.MEn->setText(u"10:00"_s);
+        p.Dep->setDepartment(10);
+        p.BBCreateClick();
+        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QCOMPARE(readBack(p.lastReport(), u"Rep"_s, 7).value(0), u"Цех 1|3|3|2|0|0|0|1|1"_s);
+
+        const int files = int(QDir(GReportsPath).entryList(QDir::Files).size());
+        v.DEDat->setDate(Day.addDays(1));
+        v.BBNextClick();
+        a.DEDat->setDate(Day.addDays(1));
+        a.BBNextClick();
+        p.MEn->setText(u"12:01"_s);
+        p.BBCreateClick();
+        QCOMPARE(msgs.texts(),
+                 (QStringList{u"Дата еще не наступила: нарушения можно определить только за прошедший день!"_s,
+                              u"Дата еще не наступила: отсутствующих можно определить только за прошедший день!"_s,
+                              u"Указанный момент еще не наступил: наличие можно определить только на прошедший момент!"_s}));
+        QCOMPARE(int(QDir(GReportsPath).entryList(QDir::Files).size()), files);
     }
 
     // The daily absentee report over the operator's tree (one top department: no grand total,

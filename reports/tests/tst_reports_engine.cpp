@@ -476,6 +476,43 @@ private Q_SLOTS:
         QCOMPARE(renderPresence(counts, lists, errors), c.expected);
     }
 
+    // A date is judged once its event window has closed: four hours after the shift (or after
+    // the overtime that follows it), at midnight for a day that reads no events.
+    void judgedDays_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<bool>("judged");
+        // kind 0: 09:00-18:00; 1: no schedule row; 2: a day off; 3: 20:00-08:00 over midnight;
+        // 4: 09:00-18:00 with overtime after it to 23:00.
+        QTest::newRow("day shift, during the shift") << 0 << "12:00" << false;
+        QTest::newRow("day shift, inside the four hours after it") << 0 << "21:59" << false;
+        QTest::newRow("day shift, the window closed") << 0 << "22:00:01" << true;
+        QTest::newRow("no schedule row, the same evening") << 1 << "23:00" << false;
+        QTest::newRow("no schedule row, after midnight") << 1 << "+1 00:00:01" << true;
+        QTest::newRow("day off, the same day") << 2 << "20:00" << false;
+        QTest::newRow("day off, the next day") << 2 << "+1 00:01" << true;
+        QTest::newRow("night shift, the next morning") << 3 << "+1 09:00" << false;
+        QTest::newRow("night shift, past its window") << 3 << "+1 12:01" << true;
+        QTest::newRow("overtime after the shift keeps the day open") << 4 << "22:30" << false;
+        QTest::newRow("overtime after the shift, closed an hour after it") << 4 << "+1 00:01" << true;
+        QTest::newRow("the day before the run") << 0 << "+5 00:00" << true;
+    }
+    void judgedDays()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, now);
+        QFETCH(bool, judged);
+        PersonDay p = workDay(kind == 3 ? shift(0, "20:00", "12:00") : kind == 2 ? shift(0, "00:00", "00:00")
+                                                                                : shift(0, "09:00", "09:00"));
+        if (kind == 1)
+            p.row.reset();
+        if (kind == 4)
+            p.overtime.append({1, at("18:00"), at("23:00"), QStringLiteral("1")});
+        QCOMPARE(reports::judged(p, at(now)), judged);
+        QVERIFY(reports::judged(p, 0));
+    }
+
     void absenteeReasons_data()
     {
         QTest::addColumn<int>("index");
@@ -492,6 +529,10 @@ private Q_SLOTS:
         QTest::newRow("failed event fetch: as without a card") << 9
                                                               << "0 0 0 0 0 / ! Иванов(0042) - 10.03.2026 не удалось получить события: gone";
         QTest::newRow("no schedule: a problem") << 10 << "0 0 0 0 0 / ! Иванов(0042) - график не найден!";
+        // A day that has not ended: nobody is missing, but an absence needs no events.
+        QTest::newRow("not yet judged: no events, nobody missing") << 11 << "0 0 0 0 0";
+        QTest::newRow("not yet judged: no card, no problem yet") << 12 << "0 0 0 0 0";
+        QTest::newRow("not yet judged: the absence counts") << 13 << "1 0 0 0 1 / Отпуск основной";
     }
     void absenteeReasons()
     {
@@ -513,10 +554,13 @@ private Q_SLOTS:
         case 8: p = workDay(nine); p.card1 = 0; break;
         case 9: p = workDay(nine); p.fetchError = QStringLiteral("gone"); break;
         case 10: p = workDay(nine); p.row.reset(); break;
+        case 11: p = workDay(nine); break;
+        case 12: p = workDay(nine); p.card1 = 0; break;
+        case 13: p = workDay(nine); p.excuses.append(vacation); break;
         }
         const QVector<absentees::Type> types{{3, QStringLiteral("Больничный")}, {5, QStringLiteral("Отпуск основной")}};
         absentees::Department d;
-        absentees::judge(QStringLiteral("Иванов"), QStringLiteral("0042"), p, types, false, true, d);
+        absentees::judge(QStringLiteral("Иванов"), QStringLiteral("0042"), p, types, false, true, d, index < 11);
         const absentees::Counts &c = d.counts;
         QStringList out{QStringLiteral("%1 %2 %3 %4 %5").arg(c.due).arg(c.present).arg(c.unexplained).arg(c.withPass).arg(c.byType.value(1))};
         for (const absentees::PersonLine &l : d.persons)
