@@ -153,9 +153,10 @@ void DbNavigator::doInsert()
 {
     takeOpenEditor();
     try {
-        // A new row still as it came is not saved empty to make room for the next one.
-        if (m_ds->state() == db::DataSet::State::Insert && !m_ds->isModified())
-            m_ds->cancel();
+        // The pending row is settled first: one still as it came is not saved empty to make
+        // room for the next one.
+        if (!gridkit::settleRow(m_ds))
+            return;
         m_ds->append();
     } catch (const std::exception &e) {
         reportException(e);

@@ -124,6 +124,10 @@ public:
     Hook afterPost;
     Hook afterDelete;
     Hook afterScroll;     // the current row changed (also emitted as currentRowChanged)
+    // Runs before the current row moves to another row or a new row is started, once the row
+    // in edit is posted (a master whose detail rows must be settled first); false keeps the
+    // current row, as a refused post does.
+    Check beforeScroll;
     Hook afterOpen;
 
     // Checks that the dataset's views attach (a grid cell whose typed text did not read): each
@@ -257,6 +261,7 @@ private:
     void notifyScroll();
     void refuseMove();
     bool postBeforeMove();
+    bool scrollAllowed();
     void emitRowChanged(int row);
 
     std::unique_ptr<Impl> d;

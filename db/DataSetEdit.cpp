@@ -222,6 +222,8 @@ void DataSet::insertAt(int pos)
     checkWritable();
     if (d->editing() && !post())
         return;
+    if (!scrollAllowed())
+        return;
     pos = std::clamp(pos, 0, int(d->visible.size()));
 
     QVariant key;

@@ -44,8 +44,29 @@ void DataSet::setCurrentRow(int row)
         return;
     if (d->editing() && !postBeforeMove())
         return;
+    if (!scrollAllowed())
+        return;
     d->current = row;
     notifyScroll();
+}
+
+// Asks beforeScroll whether the current row may move; a refusal sends the views back.
+bool DataSet::scrollAllowed()
+{
+    if (!beforeScroll)
+        return true;
+    if (d->refusing)
+        return false;   // refused once in this event: not asked again
+    bool allowed = false;
+    try {
+        allowed = beforeScroll(*this);
+    } catch (...) {
+        refuseMove();
+        throw;
+    }
+    if (!allowed)
+        refuseMove();
+    return allowed;
 }
 
 // Posts the row in edit before the current row moves; when that is refused or fails, the

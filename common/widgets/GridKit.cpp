@@ -856,11 +856,7 @@ void postWhenFocusLeaves(QWidget *panel, db::DataSet *ds)
             takeOpenEditor(view);
         if (auto *view = qobject_cast<QAbstractItemView *>(panel))
             takeOpenEditor(view);
-        try {
-            ds->post();
-        } catch (const std::exception &e) {
-            core::reportException(e);
-        }
+        settleRow(ds);
     });
 }
 
@@ -910,6 +906,24 @@ void tabLeavesAt(QTableView *grid, db::DataSet *ds, const QString &field, QWidge
     new TabLeaves(grid, ds, field, next);
 }
 
+bool settleRow(db::DataSet *ds)
+{
+    const auto state = ds->state();
+    if (state != db::DataSet::State::Edit && state != db::DataSet::State::Insert)
+        return true;
+    const TypedFaults *faults = TypedFaults::of(ds, false);
+    if (!ds->isModified() && (!faults || faults->isEmpty())) {
+        ds->cancel();   // nothing typed: nothing to keep
+        return true;
+    }
+    try {
+        return ds->post();
+    } catch (const std::exception &e) {
+        core::reportException(e);
+        return false;
+    }
+}
+
 bool settlePendingRows(QWidget *window)
 {
     QList<db::DataSet *> datasets;
@@ -921,24 +935,20 @@ bool settlePendingRows(QWidget *window)
         if (!datasets.contains(ds))
             datasets.append(ds);
     }
-    for (db::DataSet *ds : std::as_const(datasets)) {
-        const auto state = ds->state();
-        if (state != db::DataSet::State::Edit && state != db::DataSet::State::Insert)
-            continue;
-        const TypedFaults *faults = TypedFaults::of(ds, false);
-        if (!ds->isModified() && (!faults || faults->isEmpty())) {
-            ds->cancel();   // nothing typed: nothing to keep
-            continue;
-        }
-        try {
-            if (!ds->post())
-                return false;
-        } catch (const std::exception &e) {
-            core::reportException(e);
+    for (db::DataSet *ds : std::as_const(datasets))
+        if (!settleRow(ds))
             return false;
-        }
-    }
     return true;
+}
+
+void settleDetailBeforeMasterMoves(db::DataSet *master, db::DataSet *detail, QAbstractItemView *detailGrid)
+{
+    QPointer<QAbstractItemView> grid(detailGrid);
+    master->beforeScroll = [detail, grid](db::DataSet &) {
+        if (grid)
+            takeOpenEditor(grid);
+        return settleRow(detail);
+    };
 }
 
 } // namespace gridkit

@@ -182,7 +182,8 @@ void takeOpenEditor(QAbstractItemView *view);
 void requireFields(db::DataSet *ds, const QStringList &fields, QWidget *messageParent = nullptr);
 
 // When the keyboard focus leaves `panel` (a grid, or a widget holding a grid and its
-// navigator) for another widget of its window, a row of `ds` being edited or inserted is saved.
+// navigator) for another widget of its window (its exit button among them), a row of `ds`
+// being edited or inserted is settled by settleRow's rule.
 // Message boxes and drop-down lists, which are windows of their own, do not count as leaving.
 void postWhenFocusLeaves(QWidget *panel, db::DataSet *ds);
 
@@ -190,10 +191,21 @@ void postWhenFocusLeaves(QWidget *panel, db::DataSet *ds);
 // instead of to the following cell.
 void tabLeavesAt(QTableView *grid, db::DataSet *ds, const QString &field, QWidget *next);
 
-// The rows still pending in the editable grids of a window that is closing. A new row left as
-// it came (nothing typed into it) is dropped, an edit that changed nothing is ended, any other
-// pending row is saved. False when a row cannot be saved: the row's check or the database said
-// why, the row stays in edit and the window should stay open.
+// The one rule for a pending row of `ds` that is being left, whichever way: the window closes,
+// the focus leaves its panel, its master row moves. A new row left as it came (nothing typed
+// into it) is dropped, an edit that changed nothing is ended, any other pending row is saved.
+// False when the row cannot be saved: the row's check or the database said why and the row
+// stays in edit.
+bool settleRow(db::DataSet *ds);
+
+// The rows still pending in the editable grids of a window that is closing, each settled by
+// the rule above after its grid's open editor gave in its text. False when a row cannot be
+// saved: the window should stay open.
 bool settlePendingRows(QWidget *window);
+
+// Before `master`'s current row moves (or a new master row is started), the pending row of
+// `detail` (shown in `detailGrid`) is settled by the rule above; when it cannot be saved the
+// master stays where it is, so the detail rows are never closed over an unsaved edit.
+void settleDetailBeforeMasterMoves(db::DataSet *master, db::DataSet *detail, QAbstractItemView *detailGrid);
 
 } // namespace gridkit

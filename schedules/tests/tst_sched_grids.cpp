@@ -50,6 +50,7 @@ private Q_SLOTS:
     void insertFocusesTheNewRow();
     void badTypedDateKeepsTheRow();
     void closingSettlesPendingRows();
+    void exitButtonDropsUntouchedNewRow();
     void templatesTabAndCheckBox();
     void moveDaysOffAsksForBothDates();
 };
@@ -188,6 +189,35 @@ void TstSchedGrids::closingSettlesPendingRows()
         QCOMPARE(w.QWork->state(), db::DataSet::State::Insert);
     }
     QCOMPARE(o.scalar(u"select count(*) from HLDTAB"_qs).toInt(), 1);
+}
+
+// "Добавить" and then a click on "Выход", which takes the focus from the grid before the window
+// closes: the untouched new group or shift is not stored, and the window closes without a word.
+void TstSchedGrids::exitButtonDropsUntouchedNewRow()
+{
+    Office o;
+    schedtest::addTemplate(o, 1, 7);
+    const int shifts = o.scalar(u"select count(*) from SMENA"_qs).toInt();
+    core::MessageScript script;
+    {
+        TFCliGr w;
+        showActive(w);
+        clickInsert(w.DBNavigator1);
+        QCOMPARE(w.QGroup->state(), db::DataSet::State::Insert);
+        QTest::mouseClick(w.SBExit, Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+    }
+    QCOMPARE(o.scalar(u"select count(*) from CLIGROUP"_qs).toInt(), 0);
+    {
+        TFShabl w;
+        showActive(w);
+        clickInsert(w.NavSm);
+        QCOMPARE(w.QShSmen->state(), db::DataSet::State::Insert);
+        QTest::mouseClick(w.BBExit, Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+    }
+    QCOMPARE(o.scalar(u"select count(*) from SMENA"_qs).toInt(), shifts);
+    QVERIFY(script.texts().isEmpty());
 }
 
 // Templates: a new shift named at once after "Добавить смену" gets that name, not the template;
