@@ -1,47 +1,43 @@
 #include "timeacc/TFParReports.h"
 
+#include "common/widgets/ErrorReport.h"
+#include "common/widgets/GridKit.h"
 #include "common/widgets/Messages.h"
+#include "core/DbNavigator.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
+#include "db/DataSet.h"
+#include "timeacc/TotalsSettings.h"
 
-#include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
 
-QTableWidgetItem *item(const QString &text, bool editable = true)
-{
-    auto *it = new QTableWidgetItem(text);
-    if (!editable)
-        it->setFlags(it->flags() & ~Qt::ItemIsEditable);
-    return it;
-}
-
-QString cell(const QTableWidget *g, int row, int col)
-{
-    const QTableWidgetItem *it = g->item(row, col);
-    return it ? it->text() : QString();
-}
-
-QPushButton *button(QWidget *parent, const char *name, const char *text)
-{
-    return core::makeButton(parent, QString::fromLatin1(name), QString::fromUtf8(text));
-}
+const QString kCode = QStringLiteral("CODE");
+const QString kName = QStringLiteral("NAIM_K");
+const QString kColTabs = QStringLiteral("COL_TABS");
+const QString kNumCol = QStringLiteral("NUMCOL");
+const QString kTitle = QStringLiteral("TTL_COL");
+const QString kKod = QStringLiteral("KOD_COL");
+const QString kNN = QStringLiteral("NN");
 
 // Widens each column to its title, so that no title is cut; returns the width the grid needs
 // to show every column whole.
-int fitTitles(QTableWidget *grid)
+int fitTitles(QTableView *grid)
 {
     QHeaderView *h = grid->horizontalHeader();
     int need = grid->verticalHeader()->sizeHint().width() + 2 * grid->frameWidth() + 24;
-    for (int c = 0; c < grid->columnCount(); ++c) {
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
         h->resizeSection(c, std::max(h->sectionSize(c), h->sectionSizeHint(c)));
         need += h->sectionSize(c);
     }
@@ -50,327 +46,185 @@ int fitTitles(QTableWidget *grid)
 
 } // namespace
 
-TFParReports::TFParReports(QWidget *parent) : QDialog(parent)
+TFParReports::TFParReports(QWidget *parent)
+    : QDialog(parent)
+    , pFIBTrTRep(MainDM->pFIBdbUrv, db::TransactionParams::update())
+    , pFIBTrCol(MainDM->pFIBdbUrv, db::TransactionParams::update())
 {
     setObjectName(QStringLiteral("FParReports"));
     setWindowTitle(QStringLiteral("Настройка итоговой части табелей"));
 
-    GridTab = new QTableWidget(0, 2, this);
-    GridTab->setObjectName(QStringLiteral("GridTab"));
-    GridTab->setHorizontalHeaderLabels({QStringLiteral("Наименование отчета"),
-                                        QStringLiteral("Наименование соответствующей колонки в таблице TIPE_ABS")});
-    GridTab->horizontalHeader()->setStretchLastSection(true);
-    GridTab->setColumnWidth(0, 320);
-    GridTab->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GridTab->setSelectionMode(QAbstractItemView::SingleSelection);
-    SBTabAdd = button(this, "SBTabAdd", "Добавить");
-    SBTabDel = button(this, "SBTabDel", "Удалить");
-    SBTabPost = button(this, "SBTabPost", "Сохранить");
-    SBTabCancel = button(this, "SBTabCancel", "Отменить");
-    SBExit = button(this, "SBExit", "Выход");
+    timeacc::totals::Talk talk;
+    talk.tell = [this](const QString &text, bool warning) {
+        if (warning)
+            core::showWarning(text, this);
+        else
+            core::showInformation(text, this);
+    };
+    talk.ask = [this](const QString &question) { return core::askYesNo(question, this); };
+    QTabRep = timeacc::totals::typesDataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, pFIBTrTRep, talk, this);
+    QCol = timeacc::totals::columnsDataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, pFIBTrCol, talk, this);
 
-    GridCol = new QTableWidget(0, 4, this);
-    GridCol->setObjectName(QStringLiteral("GridCol"));
-    GridCol->setHorizontalHeaderLabels({QStringLiteral("  №     ко- лонки"), QStringLiteral("Заголовок колонки"),
-                                        QStringLiteral("Подзаголовок колонки"), QStringLiteral("В этой колонке учитывать")});
-    GridCol->horizontalHeader()->setStretchLastSection(true);
-    GridCol->setColumnWidth(0, 60);
-    GridCol->setColumnWidth(1, 260);
-    GridCol->setColumnWidth(2, 140);
-    GridCol->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GridCol->setSelectionMode(QAbstractItemView::SingleSelection);
-    LTab = new QLabel(QStringLiteral("для отчета"), this);
-    LTab->setObjectName(QStringLiteral("LTab"));
-    SBRefresh = button(this, "SBRefresh", "Обновить данные");
-    SBUp = button(this, "SBUp", "Сдвинуть колонку вверх");
-    SBDown = button(this, "SBDown", "Сдвинуть колонку вниз");
-    SBColAdd = button(this, "SBColAdd", "Добавить");
-    SBColDel = button(this, "SBColDel", "Удалить");
-    SBColPost = button(this, "SBColPost", "Сохранить");
-    SBColCancel = button(this, "SBColCancel", "Отменить");
-
+    // Top: the types.
     auto *top = new QWidget(this);
+    NavTab = new core::DbNavigator(QTabRep,
+                                   core::DbNavigator::First | core::DbNavigator::Last | core::DbNavigator::Insert
+                                       | core::DbNavigator::Delete | core::DbNavigator::Edit | core::DbNavigator::Post
+                                       | core::DbNavigator::Cancel,
+                                   top);
+    NavTab->setObjectName(QStringLiteral("NavTab"));
+    SBExit = core::makeButton(top, QStringLiteral("SBExit"), QStringLiteral("Выход"));
+    const QStringList tabFields{kName, kColTabs};
+    GridTab = gridkit::makeGrid(top, QTabRep, tabFields, false);
+    GridTab->setObjectName(QStringLiteral("GridTab"));
+    gridkit::postOnEnter(GridTab, QTabRep, true);
+    gridkit::showFields(GridTab, QTabRep, tabFields,
+                        {{kName, new gridkit::TextDelegate(50)}, {kColTabs, new gridkit::TextDelegate(20)}},
+                        {{kName, 320}});
     auto *topLay = new QVBoxLayout(top);
+    topLay->setContentsMargins(0, 0, 0, 0);
     topLay->addWidget(new QLabel(QStringLiteral("    Введите наименования отчетов"), top));
-    topLay->addLayout(core::buttonRow({SBTabAdd, SBTabDel, SBTabPost, SBTabCancel}, {SBExit}));
+    topLay->addLayout(core::buttonRow({NavTab}, {SBExit}));
     topLay->addWidget(GridTab, 1);
+
+    // Bottom: the columns of the current type.
     auto *bottom = new QWidget(this);
-    auto *botLay = new QVBoxLayout(bottom);
+    LTab = new QLabel(QStringLiteral("для отчета"), bottom);
+    LTab->setObjectName(QStringLiteral("LTab"));
+    SBRefresh = core::makeButton(bottom, QStringLiteral("SBRefresh"), QStringLiteral("Обновить данные"));
+    SBUp = core::makeButton(bottom, QStringLiteral("SBUp"), QStringLiteral("Сдвинуть колонку вверх"));
+    SBDown = core::makeButton(bottom, QStringLiteral("SBDown"), QStringLiteral("Сдвинуть колонку вниз"));
+    NavCol = new core::DbNavigator(QCol, core::DbNavigator::All, bottom);
+    NavCol->setObjectName(QStringLiteral("NavCol"));
+    const QStringList colFields{kNumCol, kTitle, kKod, kNN};
+    GridCol = gridkit::makeGrid(bottom, QCol, colFields, false);
+    GridCol->setObjectName(QStringLiteral("GridCol"));
+    gridkit::postOnEnter(GridCol, QCol, true);
+    gridkit::LookupDelegate::Items nn;
+    for (int k = 0; k <= 3; ++k)
+        nn.append({k, timeacc::totals::nnText(k)});
+    gridkit::showFields(GridCol, QCol, colFields,
+                        {{kNumCol, new gridkit::NumberDelegate(1, timeacc::totals::maxNumCol())},
+                         {kTitle, new gridkit::TextDelegate(255)},
+                         {kKod, new gridkit::TextDelegate(50)},
+                         {kNN, new gridkit::LookupDelegate(nn)}},
+                        {{kNumCol, 60}, {kTitle, 260}, {kKod, 140}});
     auto *caption = new QHBoxLayout;
     caption->addWidget(new QLabel(QStringLiteral("Введите колонки группы \"Неявки\""), bottom));
     caption->addWidget(LTab, 1);
+    auto *botLay = new QVBoxLayout(bottom);
+    botLay->setContentsMargins(0, 0, 0, 0);
     botLay->addLayout(caption);
-    botLay->addLayout(core::buttonRow({SBRefresh, SBUp, SBDown}, {SBColAdd, SBColDel, SBColPost, SBColCancel}));
+    botLay->addLayout(core::buttonRow({SBRefresh, SBUp, SBDown}, {NavCol}));
     botLay->addWidget(GridCol, 1);
+
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(top);
     split->addWidget(bottom);
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(split);
-    resize(std::max({860, fitTitles(GridTab), fitTitles(GridCol)}), 600);
 
-    connect(GridTab, &QTableWidget::currentCellChanged, this, [this](int row, int, int prev) {
-        if (m_filling || row == prev)
-            return;
-        if (m_typeDirty && prev >= 0 && prev < GridTab->rowCount())
-            postType();
-        loadColumns(0);
-    });
-    connect(GridTab, &QTableWidget::itemChanged, this, [this] {
-        if (!m_filling)
-            m_typeDirty = true;
-    });
-    connect(GridCol, &QTableWidget::itemChanged, this, [this] {
-        if (!m_filling)
-            m_colDirty = true;
-    });
-    connect(SBTabAdd, &QPushButton::clicked, this, &TFParReports::addType);
-    connect(SBTabDel, &QPushButton::clicked, this, [this] { deleteType(); });
-    connect(SBTabPost, &QPushButton::clicked, this, [this] { postType(); });
-    connect(SBTabCancel, &QPushButton::clicked, this, [this] { loadTypes(currentType()); });
-    connect(SBColAdd, &QPushButton::clicked, this, &TFParReports::addColumn);
-    connect(SBColDel, &QPushButton::clicked, this, [this] { deleteColumn(); });
-    connect(SBColPost, &QPushButton::clicked, this, [this] { postColumn(); });
-    connect(SBColCancel, &QPushButton::clicked, this, &TFParReports::SBRefreshClick);
-    connect(SBRefresh, &QPushButton::clicked, this, &TFParReports::SBRefreshClick);
-    connect(SBUp, &QPushButton::clicked, this, [this] { moveColumn(true); });
-    connect(SBDown, &QPushButton::clicked, this, [this] { moveColumn(false); });
+    // Leaving a grid saves its pending row; another type is chosen only once the column being
+    // edited is saved.
+    gridkit::postWhenFocusLeaves(top, QTabRep);
+    gridkit::postWhenFocusLeaves(bottom, QCol);
+    gridkit::settleDetailBeforeMasterMoves(QTabRep, QCol, GridCol);
+    QTabRep->afterScroll = [this](db::DataSet &) { QTabRepAfterScroll(); };
+    QTabRep->afterPost = [this](db::DataSet &) { QTabRepAfterScroll(); };
+
     connect(SBExit, &QPushButton::clicked, this, &QDialog::accept);
+    connect(SBRefresh, &QPushButton::clicked, this, &TFParReports::SBRefreshClick);
+    connect(SBUp, &QPushButton::clicked, this, [this] { SBUpClick(); });
+    connect(SBDown, &QPushButton::clicked, this, [this] { SBDownClick(); });
 
-    loadTypes(0);
-}
-
-TFParReports::~TFParReports() = default;
-
-QString TFParReports::refuse(const QString &text, bool warning)
-{
-    if (warning)
-        core::showWarning(text, this);
-    else
-        core::showInformation(text, this);
-    return text;
-}
-
-int TFParReports::currentType() const
-{
-    const int r = GridTab->currentRow();
-    return r >= 0 && r < m_types.size() ? m_types[r].code : 0;
-}
-
-void TFParReports::loadTypes(int current)
-{
     try {
-        m_types = timeacc::totals::loadTypes(MainDM->pFIBdbUrv);
+        QTabRep->open();
     } catch (const std::exception &e) {
-        core::showError(core::withReason(QStringLiteral("Не удалось прочитать типы табелей"), e), this);
-        m_types.clear();
+        core::reportException(e);
     }
-    m_filling = true;
-    GridTab->setRowCount(int(m_types.size()));
-    int at = m_types.isEmpty() ? -1 : 0;
-    for (int r = 0; r < m_types.size(); ++r) {
-        const auto &t = m_types[r];
-        GridTab->setItem(r, 0, item(t.name));
-        GridTab->setItem(r, 1, item(t.colTabs));
-        if (t.code == current)
-            at = r;
-    }
-    GridTab->setCurrentCell(at, 0);
-    m_filling = false;
-    m_typeDirty = false;
-    loadColumns(0);
+    // Once both grids know their columns.
+    resize(std::max({860, fitTitles(GridTab), fitTitles(GridCol)}), 600);
 }
 
-void TFParReports::loadColumns(int current)
+TFParReports::~TFParReports()
 {
-    const int type = currentType();
-    m_cols.clear();
-    LTab->setText(QStringLiteral("для отчета"));
-    if (type > 0) {
-        const int r = GridTab->currentRow();
-        LTab->setText(QStringLiteral("для отчета \"") + m_types[r].name + u'"');
-        try {
-            m_cols = timeacc::totals::loadColumns(MainDM->pFIBdbUrv, type);
-        } catch (const std::exception &e) {
-            core::showError(core::withReason(QStringLiteral("Не удалось прочитать колонки табеля"), e), this);
-        }
-    }
-    m_filling = true;
-    GridCol->setRowCount(int(m_cols.size()));
-    int at = m_cols.isEmpty() ? -1 : 0;
-    for (int r = 0; r < m_cols.size(); ++r) {
-        const auto &c = m_cols[r];
-        GridCol->setItem(r, 0, item(QString::number(c.numCol)));
-        GridCol->setItem(r, 1, item(c.title));
-        GridCol->setItem(r, 2, item(c.kod));
-        auto *nn = new QComboBox(GridCol);
-        for (int k = 0; k <= 3; ++k)
-            nn->addItem(timeacc::totals::nnText(k), k);
-        nn->setCurrentIndex(qBound(0, c.nn, 3));
-        connect(nn, &QComboBox::currentIndexChanged, this, [this] {
-            if (!m_filling)
-                m_colDirty = true;
-        });
-        GridCol->setCellWidget(r, 3, nn);
-        if (c.code == current)
-            at = r;
-    }
-    GridCol->setCurrentCell(at, 0);
-    m_filling = false;
-    m_colDirty = false;
+    QCol->close();
+    QTabRep->close();
+    // Each change committed itself: what is left is unfinished and goes.
+    pFIBTrCol.rollback();
+    pFIBTrTRep.rollback();
 }
 
-void TFParReports::addType()
+void TFParReports::QTabRepAfterScroll()
 {
-    m_filling = true;
-    m_types.append(timeacc::totals::Type());
-    const int r = GridTab->rowCount();
-    GridTab->insertRow(r);
-    GridTab->setItem(r, 0, item(QString()));
-    GridTab->setItem(r, 1, item(QString()));
-    GridTab->setCurrentCell(r, 0);
-    m_filling = false;
-    m_typeDirty = true;
-    loadColumns(0);
-    GridTab->editItem(GridTab->item(r, 0));
-}
-
-QString TFParReports::postType()
-{
-    const int r = GridTab->currentRow();
-    if (r < 0 || r >= m_types.size())
-        return {};
-    timeacc::totals::Type t = m_types[r];
-    t.name = cell(GridTab, r, 0);
-    t.colTabs = cell(GridTab, r, 1);
-    try {
-        timeacc::totals::saveType(MainDM->pFIBdbUrv, t);
-    } catch (const timeacc::totals::Refused &e) {
-        return refuse(e.text());
-    } catch (const std::exception &e) {
-        return refuse(core::withReason(QStringLiteral("Тип табеля не сохранен!"), e), true);
-    }
-    loadTypes(t.code);
-    return {};
-}
-
-QString TFParReports::deleteType()
-{
-    const int r = GridTab->currentRow();
-    if (r < 0 || r >= m_types.size())
-        return {};
-    const timeacc::totals::Type t = m_types[r];
-    if (t.code <= 0) {   // a row not saved yet just goes
-        loadTypes(0);
-        return {};
-    }
-    if (t.standard)
-        return refuse(QStringLiteral("Удаление этой формы табеля запрещено! Вы можете только редактировать список итоговых колонок."), true);
-    if (!core::askYesNo(QStringLiteral("Удалить запись"), this))
-        return {};
-    try {
-        timeacc::totals::deleteType(MainDM->pFIBdbUrv, t.code);
-    } catch (const timeacc::totals::Refused &e) {
-        return refuse(e.text(), true);
-    } catch (const std::exception &e) {
-        return refuse(core::withReason(QStringLiteral("Тип табеля не удален!"), e), true);
-    }
-    loadTypes(0);
-    return {};
-}
-
-void TFParReports::addColumn()
-{
-    if (currentType() <= 0) {
-        refuse(QStringLiteral("Сначала сохраните тип табеля!"), true);
+    const bool saved = QTabRep->isOpen() && QTabRep->currentRow() >= 0
+                       && QTabRep->state() != db::DataSet::State::Insert;
+    const QVariant type = saved ? QTabRep->field(kCode) : QVariant();
+    LTab->setText(type.isNull() ? QStringLiteral("для отчета")
+                                : QStringLiteral("для отчета \"") + QTabRep->field(kName).toString() + u'"');
+    // The same type after its own post: its columns stay as they are (one may be in edit).
+    if (!type.isNull() && QCol->isOpen() && QCol->param(QStringLiteral("pCD")) == type)
         return;
-    }
-    m_filling = true;
-    timeacc::totals::Column c;
-    c.type = currentType();
-    m_cols.append(c);
-    const int r = GridCol->rowCount();
-    GridCol->insertRow(r);
-    GridCol->setItem(r, 0, item(QString()));   // numbered on saving: after the largest
-    GridCol->setItem(r, 1, item(QString()));
-    GridCol->setItem(r, 2, item(QString()));
-    auto *nn = new QComboBox(GridCol);
-    for (int k = 0; k <= 3; ++k)
-        nn->addItem(timeacc::totals::nnText(k), k);
-    GridCol->setCellWidget(r, 3, nn);
-    GridCol->setCurrentCell(r, 1);
-    m_filling = false;
-    m_colDirty = true;
-    GridCol->editItem(GridCol->item(r, 1));
-}
-
-QString TFParReports::postColumn()
-{
-    const int r = GridCol->currentRow();
-    if (r < 0 || r >= m_cols.size())
-        return {};
-    timeacc::totals::Column c = m_cols[r];
-    const QString num = cell(GridCol, r, 0).trimmed();
-    bool ok = true;
-    c.numCol = num.isEmpty() && c.code == 0 ? 0 : num.toInt(&ok);
-    if (!ok || (c.code > 0 && c.numCol <= 0))
-        return refuse(QStringLiteral("Номер колонки должен быть больше нуля!"), true);
-    c.title = cell(GridCol, r, 1);
-    c.kod = cell(GridCol, r, 2);
-    if (auto *nn = qobject_cast<QComboBox *>(GridCol->cellWidget(r, 3)))
-        c.nn = nn->currentIndex();
+    QCol->close();
+    if (type.isNull())
+        return;
     try {
-        timeacc::totals::saveColumn(MainDM->pFIBdbUrv, c);
-    } catch (const timeacc::totals::Refused &e) {
-        return refuse(e.text(), true);
+        QCol->setParam(QStringLiteral("pCD"), type);
+        QCol->open();
     } catch (const std::exception &e) {
-        return refuse(core::withReason(QStringLiteral("Колонка не сохранена!"), e), true);
+        core::reportException(e);
     }
-    loadColumns(c.code);
-    return {};
-}
-
-QString TFParReports::deleteColumn()
-{
-    const int r = GridCol->currentRow();
-    if (r < 0 || r >= m_cols.size())
-        return {};
-    if (m_cols[r].code <= 0) {
-        loadColumns(0);
-        return {};
-    }
-    if (!core::askYesNo(QStringLiteral("Удалить запись"), this))
-        return {};
-    try {
-        timeacc::totals::deleteColumn(MainDM->pFIBdbUrv, m_cols[r].code);
-    } catch (const std::exception &e) {
-        return refuse(core::withReason(QStringLiteral("Колонка не удалена!"), e), true);
-    }
-    loadColumns(0);
-    return {};
-}
-
-QString TFParReports::moveColumn(bool up)
-{
-    const int r = GridCol->currentRow();
-    if (r < 0 || r >= m_cols.size())
-        return {};
-    if (m_colDirty || m_cols[r].code <= 0)
-        return refuse(QStringLiteral("Сначала сохраните изменения!"), true);
-    const int code = m_cols[r].code;
-    try {
-        timeacc::totals::moveColumn(MainDM->pFIBdbUrv, code, up);
-    } catch (const timeacc::totals::Refused &e) {
-        return refuse(e.text(), true);
-    } catch (const std::exception &e) {
-        return refuse(core::withReason(QStringLiteral("Колонка не сдвинута!"), e), true);
-    }
-    loadColumns(code);
-    return {};
 }
 
 void TFParReports::SBRefreshClick()
 {
-    const int r = GridCol->currentRow();
-    loadColumns(r >= 0 && r < m_cols.size() ? m_cols[r].code : 0);
+    if (!QCol->isOpen())
+        return;
+    try {
+        QCol->reopen();
+    } catch (const std::exception &e) {
+        core::reportException(e);
+    }
+}
+
+QString TFParReports::SBUpClick()
+{
+    return moveColumn(true);
+}
+
+QString TFParReports::SBDownClick()
+{
+    return moveColumn(false);
+}
+
+QString TFParReports::moveColumn(bool up)
+{
+    if (!QCol->isOpen() || QCol->currentRow() < 0)
+        return {};
+    if (QCol->state() != db::DataSet::State::Browse) {
+        const QString text = QStringLiteral("Сначала сохраните изменения!");
+        core::showWarning(text, this);
+        return text;
+    }
+    const QVariant code = QCol->field(kCode);
+    try {
+        timeacc::totals::moveColumn(MainDM->pFIBdbUrv, code.toInt(), up);
+        QCol->reopen();
+        QCol->locateKey(code);
+    } catch (const timeacc::totals::Refused &r) {
+        core::showWarning(r.text(), this);
+        return r.text();
+    } catch (const std::exception &e) {
+        const QString text = core::withReason(QStringLiteral("Колонка не сдвинута!"), e);
+        core::showError(text, this);
+        return text;
+    }
+    return {};
+}
+
+void TFParReports::done(int r)
+{
+    if (!gridkit::settlePendingRows(this))
+        return;
+    QDialog::done(r);
 }

@@ -1,17 +1,24 @@
 #pragma once
 
-#include "timeacc/TotalsSettings.h"
+#include "db/Transaction.h"
 
 #include <QDialog>
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+
+namespace core {
+class DbNavigator;
+}
+namespace db {
+class DataSet;
+}
 
 // "Настройка итоговой части табелей": the timesheet types and, below, the totals columns of the
-// type chosen. Rows are edited in the grids and saved with "Сохранить"; every save, deletion
-// and move is one transaction through timeacc/TotalsSettings.h, and a refusal keeps the row as
-// typed.
+// type chosen, both edited in grids. A row is saved when the current row moves, when the focus
+// leaves its grid and when the window closes; choosing another type first saves the column
+// being edited. A row that cannot be saved keeps its grid (and the window) where it is.
 class TFParReports : public QDialog
 {
     Q_OBJECT
@@ -19,31 +26,27 @@ class TFParReports : public QDialog
 public:
     explicit TFParReports(QWidget *parent = nullptr);
     ~TFParReports() override;
+    // Closing saves a row still pending in its grids, or keeps the window open when it cannot.
+    void done(int r) override;
 
-    QTableWidget *GridTab = nullptr, *GridCol = nullptr;
+    db::Transaction pFIBTrTRep;
+    db::Transaction pFIBTrCol;
+    db::DataSet *QTabRep = nullptr;
+    db::DataSet *QCol = nullptr;
+
+    QTableView *GridTab = nullptr;
+    QTableView *GridCol = nullptr;
+    core::DbNavigator *NavTab = nullptr;
+    core::DbNavigator *NavCol = nullptr;
     QLabel *LTab = nullptr;
-    QPushButton *SBTabAdd = nullptr, *SBTabDel = nullptr, *SBTabPost = nullptr, *SBTabCancel = nullptr;
-    QPushButton *SBColAdd = nullptr, *SBColDel = nullptr, *SBColPost = nullptr, *SBColCancel = nullptr;
-    QPushButton *SBUp = nullptr, *SBDown = nullptr, *SBRefresh = nullptr, *SBExit = nullptr;
+    QPushButton *SBRefresh = nullptr, *SBUp = nullptr, *SBDown = nullptr, *SBExit = nullptr;
 
-    // Each returns the refusal or error shown, "" when it went through.
-    QString postType();
-    QString deleteType();
-    QString postColumn();
-    QString deleteColumn();
-    QString moveColumn(bool up);
+    void QTabRepAfterScroll();
     void SBRefreshClick();
-    void addType();
-    void addColumn();
+    // Each returns the refusal or error shown, "" when the column moved (or had nowhere to go).
+    QString SBUpClick();
+    QString SBDownClick();
 
 private:
-    QList<timeacc::totals::Type> m_types;
-    QList<timeacc::totals::Column> m_cols;
-    bool m_filling = false;
-    bool m_typeDirty = false, m_colDirty = false;
-
-    void loadTypes(int current);
-    void loadColumns(int current);
-    int currentType() const;
-    QString refuse(const QString &text, bool warning = false);
+    QString moveColumn(bool up);
 };

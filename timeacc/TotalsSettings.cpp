@@ -1,33 +1,103 @@
 #include "timeacc/TotalsSettings.h"
 
+#include "common/Cp1251.h"
+#include "common/Workbook.h"
 #include "core/ReportColumns.h"
 #include "db/Connection.h"
+#include "db/DataSet.h"
 #include "db/Error.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+
+#include <algorithm>
 
 namespace timeacc::totals {
 
 namespace {
 
+const QString kCode = QStringLiteral("CODE");
+const QString kName = QStringLiteral("NAIM_K");
+const QString kColTabs = QStringLiteral("COL_TABS");
+const QString kFixRep = QStringLiteral("FIX_REP");
+const QString kType = QStringLiteral("COD_TR");
+const QString kNumCol = QStringLiteral("NUMCOL");
+const QString kNN = QStringLiteral("NN");
+const QString kTitle = QStringLiteral("TTL_COL");
+const QString kKod = QStringLiteral("KOD_COL");
+
+const QString kNameTitle = QStringLiteral("Наименование отчета");
+const QString kColTabsTitle = QStringLiteral("Наименование соответствующей колонки в таблице TIPE_ABS");
+const QString kNumTitle = QStringLiteral("№ колонки");
+const QString kTitleTitle = QStringLiteral("Заголовок колонки");
+const QString kKodTitle = QStringLiteral("Подзаголовок колонки");
+
 const QString kStandard = QStringLiteral("Это стандартный отчет, поставляемый с программой. Нельзя менять его наименование или колонку.");
 const QString kBusy = QStringLiteral("Колонки этого табеля сейчас меняет другой оператор. Повторите сохранение позже.");
 
-// Locks the type's row for the rest of the transaction: a second operator changing the same
-// type's columns waits here and is then refused.
-void lockType(db::Connection &conn, db::Transaction &tr, int type)
+QString missing(const QString &title)
 {
-    db::Query q(conn, tr, QStringLiteral("update TAB_REP set CODE = CODE where CODE = :pC"));
-    q.setParam(QStringLiteral("pC"), type);
+    return QStringLiteral("Не заполнено поле \"") + title + QStringLiteral("\".");
+}
+
+bool isStandard(const QVariant &fixRep)
+{
+    return fixRep.toString().trimmed() == QStringLiteral("1");
+}
+
+bool differs(const QVariant &a, const QVariant &b)
+{
+    return a.toString().trimmed() != b.toString().trimmed();
+}
+
+// A refusal said after the type's row was locked on the dataset's update transaction: the
+// lock goes with the transaction.
+bool refuseOn(db::Transaction &tr, const Talk &talk, const QString &text, bool warning)
+{
+    tr.rollback();
+    if (talk.tell)
+        talk.tell(text, warning);
+    return false;
+}
+
+// Locks the type on a dataset's update transaction and runs `then` there, both before the
+// dataset's own statement. A refusal (the type busy or gone, or one `then` throws) is told and
+// ends the transaction with its lock, and so does any error.
+bool underTypeLock(db::Connection &conn, db::Transaction &tr, const Talk &talk, int type,
+                   const std::function<void()> &then = {})
+{
     try {
-        q.exec();
-    } catch (const db::Error &e) {
-        if (e.hasCode(db::code::LockConflict) || e.hasCode(db::code::Deadlock) || e.hasCode(db::code::LockTimeout))
-            throw Refused(kBusy);
+        lockType(conn, tr, type);
+        if (then)
+            then();
+    } catch (const Refused &r) {
+        return refuseOn(tr, talk, r.text(), true);
+    } catch (...) {
+        tr.rollback();
         throw;
     }
-    if (q.rowsAffected() == 0)
-        throw Refused(QStringLiteral("Этот табель удален другим оператором."));
+    return true;
+}
+
+bool numberTaken(db::Connection &conn, db::Transaction &tr, int type, int number, int ownCode)
+{
+    db::Query k(conn, tr, QStringLiteral("select CODE from TAB_REP_COL where COD_TR = :pCT and NUMCOL = :pNum and CODE <> :pCD"));
+    k.setParam(QStringLiteral("pCT"), type);
+    k.setParam(QStringLiteral("pNum"), number);
+    k.setParam(QStringLiteral("pCD"), ownCode);
+    k.exec();
+    return k.next();
+}
+
+// The type's largest number + 1 (1 for its first column); null when that is past the last
+// number allowed, so the operator types a free one.
+QVariant nextNumber(db::Connection &conn, db::Transaction &tr, int type)
+{
+    db::Query m(conn, tr, QStringLiteral("select max(NUMCOL) from TAB_REP_COL where COD_TR = :pCT"));
+    m.setParam(QStringLiteral("pCT"), type);
+    m.exec();
+    const qint64 largest = m.next() && !m.isNull(0) ? m.value(0).toLongLong() : 0;
+    m.close();
+    return largest < maxNumCol() ? QVariant(int(std::max<qint64>(largest, 0) + 1)) : QVariant();
 }
 
 int columnType(db::Connection &conn, db::Transaction &tr, int code)
@@ -41,6 +111,11 @@ int columnType(db::Connection &conn, db::Transaction &tr, int code)
 }
 
 } // namespace
+
+int maxNumCol()
+{
+    return common::MaxColumns - 42;
+}
 
 QString nnText(int nn)
 {
@@ -56,153 +131,66 @@ QString nnText(int nn)
     }
 }
 
-QList<Type> loadTypes(db::Connection &conn)
+QString textRefusal(const QString &title, const QString &text, int maxLength)
 {
-    db::Transaction tr(conn, db::TransactionParams::reading());
-    db::Query q(conn, tr, QStringLiteral("select CODE, NAIM_K, COL_TABS, FIX_REP from TAB_REP order by NAIM_K"));
-    q.exec();
-    QList<Type> out;
-    while (q.next())
-        out.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString().trimmed(),
-                    q.value(3).toString().trimmed() == QStringLiteral("1")});
-    q.close();
-    tr.commit();
-    return out;
+    QString foreign;
+    const QList<uint> points = text.toUcs4();
+    for (uint p : points) {
+        const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t *>(&p), 1);
+        if (common::fromCp1251(common::toCp1251(ch)) != ch && !foreign.contains(ch))
+            foreign += ch;
+    }
+    if (!foreign.isEmpty())
+        return QStringLiteral("В поле \"") + title + QStringLiteral("\" есть знаки, которые база данных не хранит: ")
+               + foreign;
+    if (points.size() > maxLength)
+        return QStringLiteral("В поле \"") + title + QStringLiteral("\" помещается не больше %1 знаков (введено %2).")
+                                                        .arg(maxLength)
+                                                        .arg(points.size());
+    return {};
 }
 
-QList<Column> loadColumns(db::Connection &conn, int type)
-{
-    db::Transaction tr(conn, db::TransactionParams::reading());
-    db::Query q(conn, tr,
-                QStringLiteral("select CODE, COD_TR, NUMCOL, NN, TTL_COL, KOD_COL from TAB_REP_COL where COD_TR = :pCD order by NUMCOL"));
-    q.setParam(QStringLiteral("pCD"), type);
-    q.exec();
-    QList<Column> out;
-    while (q.next())
-        out.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(), q.value(4).toString(),
-                    q.value(5).toString()});
-    q.close();
-    tr.commit();
-    return out;
-}
-
-QString typeRefusal(const Type &t, const QStringList &tipeAbsColumns)
+QString typeRefusal(const Type &t, bool changed, const QStringList &tipeAbsColumns)
 {
     if (t.standard)
-        return kStandard;
+        return changed ? kStandard : QString();
+    if (t.name.trimmed().isEmpty())
+        return missing(kNameTitle);
     using namespace core::reportcolumns;
-    return message(check(t.colTabs, tipeAbsColumns), t.colTabs.trimmed());
+    const QString column = t.colTabs.trimmed();
+    if (const QString m = message(check(column, tipeAbsColumns), column); !m.isEmpty())
+        return m;
+    if (const QString m = textRefusal(kNameTitle, t.name.trimmed(), 50); !m.isEmpty())
+        return m;
+    return textRefusal(kColTabsTitle, column, 20);
 }
 
-void saveType(db::Connection &conn, Type &t)
+QString columnRefusal(const Column &c)
 {
-    db::Transaction tr(conn);
-    tr.start();
-    if (t.code > 0) {
-        // The stored row decides whether it is standard, not what the window holds.
-        db::Query s(conn, tr, QStringLiteral("select FIX_REP from TAB_REP where CODE = :pC"));
-        s.setParam(QStringLiteral("pC"), t.code);
-        s.exec();
-        if (s.next() && s.value(0).toString().trimmed() == QStringLiteral("1"))
-            t.standard = true;
-    }
-    const QString refusal = typeRefusal(t, core::reportcolumns::tipeAbsColumns(conn));
-    if (!refusal.isEmpty())
-        throw Refused(refusal);
-    const bool fresh = t.code <= 0;
-    if (fresh)
-        t.code = int(conn.genId(QStringLiteral("GEN_TAB_REP"), 1, tr));
-    db::Query q(conn, tr,
-                fresh ? QStringLiteral("insert into TAB_REP (CODE, NAIM_K, COL_TABS, FIX_REP) values (:pC, :pN, :pCol, '0')")
-                      : QStringLiteral("update TAB_REP set NAIM_K = :pN, COL_TABS = :pCol where CODE = :pC"));
-    q.setParam(QStringLiteral("pC"), t.code);
-    q.setParam(QStringLiteral("pN"), t.name.trimmed());
-    q.setParam(QStringLiteral("pCol"), t.colTabs.trimmed());
+    if (c.numCol.isNull() || c.numCol.toString().trimmed().isEmpty())
+        return missing(kNumTitle);
+    bool ok = false;
+    const qint64 n = c.numCol.toString().trimmed().toLongLong(&ok);
+    if (!ok || n < 1 || n > maxNumCol())
+        return QStringLiteral("Номер колонки должен быть от 1 до %1!").arg(maxNumCol());
+    if (const QString m = textRefusal(kTitleTitle, c.title, 255); !m.isEmpty())
+        return m;
+    return textRefusal(kKodTitle, c.kod, 50);
+}
+
+void lockType(db::Connection &conn, db::Transaction &tr, int type)
+{
+    db::Query q(conn, tr, QStringLiteral("update TAB_REP set CODE = CODE where CODE = :pC"));
+    q.setParam(QStringLiteral("pC"), type);
     try {
         q.exec();
-        tr.commit();
-    } catch (...) {
-        if (fresh)
-            t.code = 0;
+    } catch (const db::Error &e) {
+        if (e.hasCode(db::code::LockConflict) || e.hasCode(db::code::Deadlock) || e.hasCode(db::code::LockTimeout))
+            throw Refused(kBusy);
         throw;
     }
-}
-
-void deleteType(db::Connection &conn, int code)
-{
-    db::Transaction tr(conn);
-    tr.start();
-    {
-        db::Query s(conn, tr, QStringLiteral("select FIX_REP from TAB_REP where CODE = :pC"));
-        s.setParam(QStringLiteral("pC"), code);
-        s.exec();
-        if (s.next() && s.value(0).toString().trimmed() == QStringLiteral("1"))
-            throw Refused(QStringLiteral("Удаление этой формы табеля запрещено! Вы можете только редактировать список итоговых колонок."));
-    }
-    lockType(conn, tr, code);
-    db::Query c(conn, tr, QStringLiteral("delete from TAB_REP_COL where COD_TR = :pC"));
-    c.setParam(QStringLiteral("pC"), code);
-    c.exec();
-    db::Query t(conn, tr, QStringLiteral("delete from TAB_REP where CODE = :pC"));
-    t.setParam(QStringLiteral("pC"), code);
-    t.exec();
-    tr.commit();
-}
-
-void saveColumn(db::Connection &conn, Column &c)
-{
-    db::Transaction tr(conn);
-    tr.start();
-    const bool fresh = c.code <= 0;
-    if (!fresh)
-        c.type = columnType(conn, tr, c.code);
-    lockType(conn, tr, c.type);
-    int numCol = c.numCol;
-    if (fresh && numCol <= 0) {
-        db::Query m(conn, tr, QStringLiteral("select max(NUMCOL) from TAB_REP_COL where COD_TR = :pCT"));
-        m.setParam(QStringLiteral("pCT"), c.type);
-        m.exec();
-        numCol = (m.next() && !m.isNull(0) ? m.value(0).toInt() : 0) + 1;
-    }
-    if (numCol <= 0)
-        throw Refused(QStringLiteral("Номер колонки должен быть больше нуля!"));
-    {
-        db::Query k(conn, tr,
-                    QStringLiteral("select CODE from TAB_REP_COL where COD_TR = :pCT and NUMCOL = :pNum and CODE <> :pCD"));
-        k.setParam(QStringLiteral("pCT"), c.type);
-        k.setParam(QStringLiteral("pNum"), numCol);
-        k.setParam(QStringLiteral("pCD"), c.code);
-        k.exec();
-        if (k.next())
-            throw Refused(QStringLiteral("В данном отчете уже есть колонка с таким номером!"));
-    }
-    const int code = fresh ? int(conn.genId(QStringLiteral("GEN_TAB_REP"), 1, tr)) : c.code;
-    db::Query q(conn, tr,
-                fresh ? QStringLiteral("insert into TAB_REP_COL (CODE, COD_TR, NUMCOL, NN, TTL_COL, KOD_COL) "
-                                       "values (:pC, :pCT, :pNum, :pNN, :pTtl, :pKod)")
-                      : QStringLiteral("update TAB_REP_COL set NUMCOL = :pNum, NN = :pNN, TTL_COL = :pTtl, KOD_COL = :pKod "
-                                       "where CODE = :pC"));
-    q.setParam(QStringLiteral("pC"), code);
-    if (fresh)
-        q.setParam(QStringLiteral("pCT"), c.type);
-    q.setParam(QStringLiteral("pNum"), numCol);
-    q.setParam(QStringLiteral("pNN"), c.nn);
-    q.setParam(QStringLiteral("pTtl"), c.title);
-    q.setParam(QStringLiteral("pKod"), c.kod);
-    q.exec();
-    tr.commit();
-    c.code = code;
-    c.numCol = numCol;
-}
-
-void deleteColumn(db::Connection &conn, int code)
-{
-    db::Transaction tr(conn);
-    tr.start();
-    db::Query q(conn, tr, QStringLiteral("delete from TAB_REP_COL where CODE = :pC"));
-    q.setParam(QStringLiteral("pC"), code);
-    q.exec();
-    tr.commit();
+    if (q.rowsAffected() == 0)
+        throw Refused(QStringLiteral("Этот табель удален другим оператором."));
 }
 
 bool moveColumn(db::Connection &conn, int code, bool up)
@@ -226,8 +214,9 @@ bool moveColumn(db::Connection &conn, int code, bool up)
     const qsizetype b = up ? a - 1 : a + 1;
     if (a < 0 || b < 0 || b >= cols.size())
         return false;
-    // Through a free number, so that the unique key on (type, number) holds after each step.
-    const int free = cols.last().second + 1;
+    // Through a number no column of the type holds (below the smallest), so that the unique
+    // key on (type, number) holds after each step.
+    const int free = cols.first().second - 1;
     db::Query u(conn, tr, QStringLiteral("update TAB_REP_COL set NUMCOL = :pNum where CODE = :pC"));
     auto set = [&](int c, int n) {
         u.setParam(QStringLiteral("pC"), c);
@@ -239,6 +228,122 @@ bool moveColumn(db::Connection &conn, int code, bool up)
     set(cols[a].first, cols[b].second);
     tr.commit();
     return true;
+}
+
+db::DataSet *typesDataSet(db::Connection &conn, db::Transaction &read, db::Transaction &update, Talk talk,
+                          QObject *parent)
+{
+    auto *ds = new db::DataSet(conn, read, parent);
+    ds->setObjectName(QStringLiteral("QTabRep"));
+    ds->setSelectSql(QStringLiteral("select CODE, NAIM_K, COL_TABS, FIX_REP from TAB_REP\norder by NAIM_K"));
+    ds->setInsertSql(QStringLiteral("insert into TAB_REP (CODE, NAIM_K, COL_TABS, FIX_REP) "
+                                    "values (:CODE, :NAIM_K, :COL_TABS, '0')"));
+    ds->setUpdateSql(QStringLiteral("update TAB_REP set NAIM_K = :NAIM_K, COL_TABS = :COL_TABS where CODE = :OLD_CODE"));
+    ds->setDeleteSql(QStringLiteral("delete from TAB_REP where CODE = :OLD_CODE"));
+    ds->setRefreshSql(QStringLiteral("select CODE, NAIM_K, COL_TABS, FIX_REP from TAB_REP where CODE = :CODE"));
+    ds->setKeyField(kCode);
+    ds->setGenerator(QStringLiteral("GEN_TAB_REP"), kCode);
+    ds->setUpdateTransaction(&update, true);
+    ds->setDisplayLabel(kName, kNameTitle);
+    ds->setDisplayLabel(kColTabs, kColTabsTitle);
+
+    ds->beforePost = [&conn, talk](db::DataSet &d) {
+        const Type t{d.field(kCode).toInt(), d.field(kName).toString(), d.field(kColTabs).toString(),
+                     isStandard(d.field(kFixRep))};
+        const bool changed = d.state() == db::DataSet::State::Insert || differs(d.field(kName), d.oldField(kName))
+                             || differs(d.field(kColTabs), d.oldField(kColTabs));
+        const QString refusal = typeRefusal(t, changed, core::reportcolumns::tipeAbsColumns(conn));
+        if (!refusal.isEmpty()) {
+            if (talk.tell)
+                talk.tell(refusal, false);
+            return false;
+        }
+        // Stored without the blanks around them.
+        for (const QString &f : {kName, kColTabs}) {
+            const QString v = d.field(f).toString();
+            if (v != v.trimmed())
+                d.setField(f, v.trimmed());
+        }
+        return true;
+    };
+    ds->beforeDelete = [&conn, &update, talk](db::DataSet &d) {
+        if (isStandard(d.field(kFixRep))) {
+            if (talk.tell)
+                talk.tell(QStringLiteral("Удаление этой формы табеля запрещено! Вы можете только редактировать список "
+                                         "итоговых колонок."),
+                          true);
+            return false;
+        }
+        if (talk.ask && !talk.ask(QStringLiteral("Удалить запись")))
+            return false;
+        // The type's columns go with it, in the transaction that deletes the type.
+        const int type = d.field(kCode).toInt();
+        return underTypeLock(conn, update, talk, type, [&] {
+            db::Query q(conn, update, QStringLiteral("delete from TAB_REP_COL where COD_TR = :pCT"));
+            q.setParam(QStringLiteral("pCT"), type);
+            q.exec();
+        });
+    };
+    return ds;
+}
+
+db::DataSet *columnsDataSet(db::Connection &conn, db::Transaction &read, db::Transaction &update, Talk talk,
+                            QObject *parent)
+{
+    auto *ds = new db::DataSet(conn, read, parent);
+    ds->setObjectName(QStringLiteral("QCol"));
+    ds->setSelectSql(QStringLiteral("select CODE, COD_TR, NUMCOL, NN, TTL_COL, KOD_COL from TAB_REP_COL "
+                                    "where COD_TR = :pCD\norder by NUMCOL"));
+    ds->setInsertSql(QStringLiteral("insert into TAB_REP_COL (CODE, COD_TR, NUMCOL, NN, TTL_COL, KOD_COL) "
+                                    "values (:CODE, :COD_TR, :NUMCOL, :NN, :TTL_COL, :KOD_COL)"));
+    ds->setUpdateSql(QStringLiteral("update TAB_REP_COL set NUMCOL = :NUMCOL, NN = :NN, TTL_COL = :TTL_COL, "
+                                    "KOD_COL = :KOD_COL where CODE = :OLD_CODE"));
+    ds->setDeleteSql(QStringLiteral("delete from TAB_REP_COL where CODE = :OLD_CODE"));
+    ds->setRefreshSql(QStringLiteral("select CODE, COD_TR, NUMCOL, NN, TTL_COL, KOD_COL from TAB_REP_COL "
+                                     "where CODE = :CODE"));
+    ds->setKeyField(kCode);
+    ds->setGenerator(QStringLiteral("GEN_TAB_REP"), kCode);
+    ds->setUpdateTransaction(&update, true);
+    ds->setDisplayLabel(kNumCol, QStringLiteral("  №     ко- лонки"));
+    ds->setDisplayLabel(kTitle, kTitleTitle);
+    ds->setDisplayLabel(kKod, kKodTitle);
+    ds->setDisplayLabel(kNN, QStringLiteral("В этой колонке учитывать"));
+
+    ds->onNewRecord = [&conn, &read](db::DataSet &d) {
+        const int type = d.param(QStringLiteral("pCD")).toInt();
+        d.setField(kType, type);
+        d.setField(kNN, 0);
+        d.setField(kNumCol, nextNumber(conn, read, type));
+    };
+    ds->beforePost = [&conn, &update, talk](db::DataSet &d) {
+        Column c;
+        c.code = d.field(kCode).toInt();
+        c.type = d.field(kType).toInt();
+        c.numCol = d.field(kNumCol);
+        c.nn = d.field(kNN).toInt();
+        c.title = d.field(kTitle).toString();
+        c.kod = d.field(kKod).toString();
+        if (const QString refusal = columnRefusal(c); !refusal.isEmpty()) {
+            if (talk.tell)
+                talk.tell(refusal, true);
+            return false;
+        }
+        if (c.nn < 0 || c.nn > 3)
+            d.setField(kNN, 0);
+        // The type stays locked until the row is stored, so the number checked is the number
+        // written; the dataset's own check then refuses a row changed or deleted meanwhile.
+        return underTypeLock(conn, update, talk, c.type, [&] {
+            if (numberTaken(conn, update, c.type, c.numCol.toInt(), c.code))
+                throw Refused(QStringLiteral("В данном отчете уже есть колонка с таким номером!"));
+        });
+    };
+    ds->beforeDelete = [&conn, &update, talk](db::DataSet &d) {
+        if (talk.ask && !talk.ask(QStringLiteral("Удалить запись")))
+            return false;
+        // Waits for, or is refused by, another operator's change of the type's columns.
+        return underTypeLock(conn, update, talk, d.field(kType).toInt());
+    };
+    return ds;
 }
 
 } // namespace timeacc::totals

@@ -7,6 +7,8 @@
 #include "timeacc/TFTabForm.h"
 
 #include "common/IniFile.h"
+#include "core/DbNavigator.h"
+#include "db/DataSet.h"
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
@@ -21,8 +23,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 #include <optional>
 
@@ -34,76 +38,126 @@ class TestTimesheetWindows : public QObject
 
     std::unique_ptr<core::tests::Office> office;
 
-    static int rowOf(QTableWidget *g, const QString &text)
+    static void showActive(QWidget &w)
     {
-        for (int r = 0; r < g->rowCount(); ++r)
-            if (g->item(r, 0) && g->item(r, 0)->text() == text)
-                return r;
-        return -1;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+    }
+
+    // Types a text into a cell and ends the editor with Enter: the row stays in edit.
+    static void typeInto(QTableView *grid, db::DataSet *ds, const QString &field, const QString &text)
+    {
+        grid->setFocus();
+        const QModelIndex idx = ds->index(ds->currentRow(), ds->fieldIndex(field));
+        grid->setCurrentIndex(idx);
+        grid->edit(idx);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && grid->isAncestorOf(editor));
+        editor->selectAll();
+        editor->insert(text);   // as typed (key clicks carry Latin letters only)
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    }
+
+    QString columnText(int code, const char *field)
+    {
+        return office->scalar(u"select "_qs + QLatin1String(field) + u" from TAB_REP_COL where CODE = :c"_qs, {{u"c"_qs, code}})
+            .toString();
     }
 
 private Q_SLOTS:
     void init() { m_globals.emplace(); office = std::make_unique<core::tests::Office>(); }
     void cleanup() { office.reset(); m_globals.reset(); }
 
+    // The grids save what was typed whichever way the operator leaves it: a column row edited
+    // and left for the next, a column row edited and another type chosen, a type name typed and
+    // "Выход"; an untouched new column goes, and a column missing its number keeps the type and
+    // the window where they are, saying what is missing.
     void totalsSettings()
     {
+        office->exec(u"insert into TAB_REP (CODE, NAIM_K, COL_TABS, FIX_REP) values (1001, 'Цеховой табель', 'COLT13', '0')"_qs);
+        office->exec(u"insert into TAB_REP_COL (CODE, COD_TR, NUMCOL, NN, TTL_COL) values (1002, 1001, 1, 0, 'Отгулы')"_qs);
+        office->exec(u"insert into TAB_REP_COL (CODE, COD_TR, NUMCOL, NN, TTL_COL) values (1003, 1001, 2, 0, 'Прогулы')"_qs);
+        office->exec(u"alter sequence GEN_TAB_REP restart with 2000"_qs);
         core::MessageScript script;
         TFParReports w;
-        QCOMPARE(w.GridTab->rowCount(), 3);
-        const int standard = rowOf(w.GridTab, u"Табель учета рабочего времени"_qs);
-        QVERIFY(standard >= 0);
-        w.GridTab->setCurrentCell(standard, 0);
-        QCOMPARE(w.GridCol->rowCount(), 6);
-        QCOMPARE(w.LTab->text(), u"для отчета \"Табель учета рабочего времени\""_qs);
+        showActive(w);
+        QCOMPARE(w.QTabRep->recordCount(), 4);
+        QVERIFY(w.QTabRep->locateKey(1001));
+        QCOMPARE(w.LTab->text(), u"для отчета \"Цеховой табель\""_qs);
+        QCOMPARE(w.QCol->recordCount(), 2);
 
-        // A standard type's name stays.
-        w.GridTab->item(standard, 0)->setText(u"Другое имя"_qs);
-        QVERIFY(w.postType().startsWith(u"Это стандартный отчет"_qs));
-        QVERIFY(w.deleteType().startsWith(u"Удаление этой формы табеля запрещено!"_qs));
+        // The first column's title typed, then down to the next row: the first is stored.
+        typeInto(w.GridCol, w.QCol, u"TTL_COL"_qs, u"Отгулы за свой счет"_qs);
+        QTest::keyClick(w.GridCol, Qt::Key_Down);
+        QCOMPARE(w.QCol->currentRow(), 1);
+        QCOMPARE(columnText(1002, "TTL_COL"), u"Отгулы за свой счет"_qs);
+        // The second one's code typed, then the first type chosen by the navigator, the focus
+        // still in the columns: the column is stored before the type changes.
+        typeInto(w.GridCol, w.QCol, u"KOD_COL"_qs, u"ПР"_qs);
+        QTest::mouseClick(w.NavTab->button(core::DbNavigator::First), Qt::LeftButton);
+        QCOMPARE(columnText(1003, "KOD_COL"), u"ПР"_qs);
+        QVERIFY(w.QTabRep->field(u"CODE"_qs).toInt() != 1001);
+        QCOMPARE(w.QCol->param(u"pCD"_qs), w.QTabRep->field(u"CODE"_qs));
+        QVERIFY(script.texts().isEmpty());
 
-        // A new type: a service column is refused and the row stays as typed; a lower-case
-        // column name is saved as typed.
-        w.SBTabCancel->click();
+        // A column whose number was emptied: the type stays, the window stays open.
+        QVERIFY(w.QTabRep->locateKey(1001));
+        w.QCol->first();
+        w.QCol->setField(u"NUMCOL"_qs, QVariant());
+        QTest::mouseClick(w.NavTab->button(core::DbNavigator::First), Qt::LeftButton);
+        QCOMPARE(w.QTabRep->field(u"CODE"_qs).toInt(), 1001);
+        const QStringList missing{u"Не заполнено поле \"№ колонки\"."_qs};
+        QCOMPARE(script.texts(), missing);
         script.clear();
-        w.addType();
-        const int r = w.GridTab->currentRow();
-        w.GridTab->item(r, 0)->setText(u"Свой табель"_qs);
-        w.GridTab->item(r, 1)->setText(u"WDAY"_qs);
-        QVERIFY(w.postType().startsWith(u"Колонка WDAY таблицы TIPE_ABS является служебной!"_qs));
-        QCOMPARE(w.GridTab->item(r, 1)->text(), u"WDAY"_qs);
-        w.GridTab->item(r, 1)->setText(u"colt13"_qs);
-        QCOMPARE(w.postType(), QString());
-        const int saved = rowOf(w.GridTab, u"Свой табель"_qs);
-        QVERIFY(saved >= 0);
-        QCOMPARE(w.GridTab->item(saved, 1)->text(), u"colt13"_qs);
-        QCOMPARE(w.GridTab->currentRow(), saved);
+        w.reject();
+        QVERIFY(w.isVisible());
+        QCOMPARE(script.texts(), missing);
+        QCOMPARE(w.QCol->state(), db::DataSet::State::Edit);
+        w.QCol->cancel();
+        script.clear();
 
-        // Its first column gets number 1, the next 2; a duplicate number is refused.
-        for (const char16_t *title : {u"Отгулы", u"Прогулы"}) {
-            w.addColumn();
-            w.GridCol->item(w.GridCol->currentRow(), 1)->setText(QString::fromUtf16(title));
-            QCOMPARE(w.postColumn(), QString());
-        }
-        QCOMPARE(w.GridCol->rowCount(), 2);
-        QCOMPARE(w.GridCol->item(0, 0)->text(), u"1"_qs);
-        QCOMPARE(w.GridCol->item(1, 0)->text(), u"2"_qs);
-        w.GridCol->setCurrentCell(1, 0);
-        w.GridCol->item(1, 0)->setText(u"1"_qs);
-        QCOMPARE(w.postColumn(), u"В данном отчете уже есть колонка с таким номером!"_qs);
-        QCOMPARE(w.moveColumn(true), u"Сначала сохраните изменения!"_qs);
-        w.SBRefreshClick();
-        w.GridCol->setCurrentCell(1, 0);
-        QCOMPARE(w.moveColumn(true), QString());
-        QCOMPARE(w.GridCol->item(0, 1)->text(), u"Прогулы"_qs);
-        QCOMPARE(w.GridCol->currentRow(), 0);
+        // Moving a column: refused while one is being edited, then the second goes up.
+        w.QCol->last();
+        w.QCol->setField(u"KOD_COL"_qs, u"П"_qs);
+        QCOMPARE(w.SBUpClick(), u"Сначала сохраните изменения!"_qs);
+        w.QCol->cancel();
+        QCOMPARE(w.SBUpClick(), QString());
+        QCOMPARE(w.QCol->currentRow(), 0);
+        QCOMPARE(w.QCol->field(u"TTL_COL"_qs).toString(), u"Прогулы"_qs);
+        script.clear();
 
-        // Deleting the type asks, then takes its columns with it.
+        // An untouched new column, then the type's name typed and "Выход": the name is stored,
+        // the empty column is not.
+        QTest::mouseClick(w.NavCol->button(core::DbNavigator::Insert), Qt::LeftButton);
+        QCOMPARE(w.QCol->state(), db::DataSet::State::Insert);
+        typeInto(w.GridTab, w.QTabRep, u"NAIM_K"_qs, u"Цеховой табель 2"_qs);
+        QCOMPARE(w.QTabRep->state(), db::DataSet::State::Edit);
+        QTest::mouseClick(w.SBExit, Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+        QVERIFY(script.texts().isEmpty());
+        QCOMPARE(office->scalar(u"select NAIM_K from TAB_REP where CODE = 1001"_qs).toString(), u"Цеховой табель 2"_qs);
+        QCOMPARE(office->scalar(u"select count(*) from TAB_REP_COL where COD_TR = 1001"_qs).toInt(), 2);
+    }
+
+    // Deleting a type asks, then takes its columns with it; a standard type is refused first.
+    void totalsSettingsDelete()
+    {
+        office->exec(u"insert into TAB_REP (CODE, NAIM_K, COL_TABS, FIX_REP) values (1001, 'Цеховой табель', 'COLT13', '0')"_qs);
+        office->exec(u"insert into TAB_REP_COL (CODE, COD_TR, NUMCOL, NN, TTL_COL) values (1002, 1001, 1, 0, 'Отгулы')"_qs);
+        core::MessageScript script;
+        TFParReports w;
+        QVERIFY(w.QTabRep->locateKey(1));
+        QVERIFY(!w.NavTab->doDelete());
+        QCOMPARE(script.texts(), QStringList{u"Удаление этой формы табеля запрещено! Вы можете только редактировать список итоговых колонок."_qs});
+        QVERIFY(w.QTabRep->locateKey(1001));
+        script.clear();
         script.answer(true);
-        QCOMPARE(w.deleteType(), QString());
-        QVERIFY(script.contains(u"Удалить запись"_qs));
-        QCOMPARE(w.GridTab->rowCount(), 3);
-        QCOMPARE(office->scalar(u"select count(*) from TAB_REP_COL where COD_TR > 3"_qs).toInt(), 0);
+        QVERIFY(w.NavTab->doDelete());
+        QCOMPARE(script.texts(), QStringList{u"Удалить запись"_qs});
+        QCOMPARE(office->scalar(u"select count(*) from TAB_REP_COL where COD_TR = 1001"_qs).toInt(), 0);
+        QCOMPARE(w.QTabRep->recordCount(), 3);
     }
 
     // Every column title of both grids shows whole in the window as it opens.
@@ -112,13 +166,21 @@ private Q_SLOTS:
         TFParReports w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        for (QTableWidget *g : {w.GridTab, w.GridCol}) {
+        for (QTableView *g : {w.GridTab, w.GridCol}) {
             const QHeaderView *h = g->horizontalHeader();
-            for (int c = 0; c < g->columnCount(); ++c)
+            int last = -1;
+            for (int c = 0; c < h->count(); ++c) {
+                if (h->isSectionHidden(c))
+                    continue;
                 QVERIFY2(h->sectionSize(c) >= h->sectionSizeHint(c),
-                         qPrintable(g->horizontalHeaderItem(c)->text() + u": "_qs + QString::number(h->sectionSize(c))
-                                    + u" < "_qs + QString::number(h->sectionSizeHint(c))));
-            const int used = h->sectionPosition(g->columnCount() - 1) + h->sectionSize(g->columnCount() - 1);
+                         qPrintable(g->model()->headerData(c, Qt::Horizontal).toString() + u": "_qs
+                                    + QString::number(h->sectionSize(c)) + u" < "_qs
+                                    + QString::number(h->sectionSizeHint(c))));
+                if (last < 0 || h->sectionPosition(c) > h->sectionPosition(last))
+                    last = c;
+            }
+            QVERIFY(last >= 0);
+            const int used = h->sectionPosition(last) + h->sectionSize(last);
             QVERIFY2(used <= g->viewport()->width(), qPrintable(QString::number(used)));
         }
     }
