@@ -1,5 +1,6 @@
 #include "personnel/EmployeeSave.h"
 
+#include "db/Conflict.h"
 #include "db/Connection.h"
 #include "db/FullName.h"
 #include "db/Query.h"
@@ -63,8 +64,210 @@ void openPeriod(db::Connection &conn, db::Transaction &tr, int userId, const Per
     h.exec();
 }
 
+template<auto Member>
+PersonField field(const char16_t *caption)
+{
+    return {caption, [](const Person &p) { return QVariant::fromValue(p.*Member); },
+            [](Person &to, const Person &from) { to.*Member = from.*Member; }};
+}
+
+QDate storedDate(const QVariant &v)
+{
+    const QDateTime d = v.toDateTime();
+    return d.isValid() && d > kZeroDate ? d.date() : QDate();
+}
+
+// A stored value as the refusal names it.
+QString fieldText(db::Connection &conn, db::Transaction &tr, int field, const Person &p)
+{
+    auto name = [&conn, &tr](const QString &sql, int key) {
+        db::Query q(conn, tr, sql);
+        q.setParam(QStringLiteral("pID"), key);
+        const QVariant v = q.scalar();
+        return v.isValid() ? v.toString() : QString::number(key);
+    };
+    const QVariant v = personFields().at(field).value(p);
+    if (field == FieldDep)
+        return name(QStringLiteral("select NAME from DEPARTMENT where CODE = :pID"), p.dep);
+    if (field == FieldJob)
+        return p.job == 0 ? QString() : name(QStringLiteral("select NAME from PROFESSION where PROFESSION_ID = :pID"), p.job);
+    if (field == FieldKind)
+        return name(QStringLiteral("select KIND_OPIS from CLITYPES where CLI_KIND = :pID"), p.kind);
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("да") : QStringLiteral("нет");
+    return v.toString();
+}
+
+// The employee's row as stored, locked until the transaction ends. Another operator writing it
+// at this moment makes the save a refusal to try again, not the engine's raw conflict.
+Person lockedRow(db::Connection &conn, db::Transaction &tr, int userId)
+{
+    std::optional<Person> row;
+    try {
+        row = readStored(conn, tr, userId, true);
+    } catch (const db::Error &e) {
+        if (db::isWriteConflict(e))
+            throw common::Refused(QStringLiteral("Данные сотрудника в эту минуту изменяет другой пользователь. "
+                                                 "Запишите их ещё раз."));
+        throw;
+    }
+    if (!row)
+        throw common::Refused(QStringLiteral("Сотрудник удален другим пользователем! Запись не возможна."));
+    return *row;
+}
+
+// Writes over the locked row `now` the columns the operator changed since `base` (all of them
+// without one) and the pass columns as the window shows them; returns the row as stored then.
+Person writePerson(db::Connection &conn, db::Transaction &tr, int userId, const Person &typed,
+                   const std::optional<Baseline> &base, const Person &now)
+{
+    // The pass columns go back as the window shows them: when another operator changed the
+    // pass meanwhile, writing them would undo his change (and could leave one card with two
+    // holders).
+    if (now.cliN != typed.cliN || now.cardSts != typed.cardSts)
+        throw common::Refused(passes::ChangedMeanwhile + QStringLiteral(" Запись не возможна."));
+    Person merged = now;
+    QStringList conflicts;
+    for (int i = 0; i < personFields().size(); ++i) {
+        const PersonField &f = personFields().at(i);
+        if (base && f.value(typed) == f.value(base->shown))
+            continue;   // not the operator's change: what is stored stays
+        if (base && f.value(now) != f.value(base->stored) && f.value(now) != f.value(typed))
+            conflicts << QString::fromUtf16(f.caption) + QStringLiteral(" - \"") + fieldText(conn, tr, i, now)
+                             + QLatin1Char('"');
+        f.copy(merged, typed);
+    }
+    if (!conflicts.isEmpty())
+        throw common::Refused(QStringLiteral("Данные сотрудника за это время изменены другим пользователем: ")
+                              + conflicts.join(QStringLiteral(", "))
+                              + QStringLiteral(". Запись не возможна.\nВведённые вами данные остались в карточке; "
+                                               "чтобы записать их, нажмите \"Записать\" ещё раз."));
+    merged.cliN = typed.cliN;
+    merged.cardSts = typed.cardSts;
+    merged.lost = typed.lost;
+    merged.gettingDate = typed.gettingDate;
+    db::Query q(conn, tr,
+                QStringLiteral(
+                    "update PERSONNEL set INDICATION = :pINDICATION, F_NAME = :pF_NAME, S_NAME = :pS_NAME, "
+                    "M_NAME = :pM_NAME, DEPARTMENT_ID = :pDEPARTMENT_ID, PROFESSION_ID = :pPROFESSION_ID, "
+                    "TABN = :pTABN, CLI_N = :pCLI_N, CLI_KIND = :pCLI_KIND, W_PHONE = :pW_PHONE, "
+                    "DATE_BRS = :pDATE_BRS, H_ADDR = :pH_ADDR, H_PHONE = :pH_PHONE, M_PHONE = :pM_PHONE, "
+                    "P_NUM = :pP_NUM, P_ISSUED = :pP_ISSUED, P_ISSUEDAY = :pP_ISSUEDAY, "
+                    "REGISTRATION = :pREGISTRATION, CARD_STS = :pCARD_STS, GETTINGDATE = :pgetDat, "
+                    "LOST_KD = :pLOST_KD, VIP = :pVIP\n"
+                    "where USER_ID = :pUSER_ID"));
+    bindPerson(q, merged, false);
+    q.setParam(QStringLiteral("pUSER_ID"), userId);
+    q.setParam(QStringLiteral("pCLI_N"), merged.cliN < 1 ? QVariant() : QVariant(merged.cliN));
+    q.setParam(QStringLiteral("pgetDat"), dateOrNull(merged.gettingDate));
+    q.exec();
+    const Person stored = readStored(conn, tr, userId, false).value_or(merged);
+    // The holder's copy on his card follows the row as stored.
+    if (stored.cliN > 0)
+        passes::updateCard(conn, tr, stored.cliN, holderOf(conn, tr, stored), std::nullopt);
+    return stored;
+}
 
 } // namespace
+
+const QList<PersonField> &personFields()
+{
+    // The first three in the order of FieldDep, FieldJob, FieldKind: fieldText() names them by
+    // the catalogues.
+    static const QList<PersonField> fields{
+        field<&Person::dep>(u"Подразделение"),
+        field<&Person::job>(u"Должность"),
+        field<&Person::kind>(u"Тип пользователя"),
+        field<&Person::fName>(u"Фамилия"),
+        field<&Person::sName>(u"Имя"),
+        field<&Person::mName>(u"Отчество"),
+        field<&Person::tabn>(u"Табельный номер"),
+        field<&Person::birth>(u"Дата рождения"),
+        field<&Person::hAddr>(u"Домашний адрес"),
+        field<&Person::hPhone>(u"Домашний телефон"),
+        field<&Person::wPhone>(u"Рабочий телефон"),
+        field<&Person::mPhone>(u"Сотовый телефон"),
+        field<&Person::passNo>(u"Серия / номер паспорта"),
+        field<&Person::issueDay>(u"Дата выдачи паспорта"),
+        field<&Person::issued>(u"Кем выдан паспорт"),
+        field<&Person::registration>(u"Регистрация"),
+        field<&Person::vip>(u"VIP - персона"),
+    };
+    return fields;
+}
+
+std::optional<Person> readStored(db::Connection &conn, db::Transaction &tr, int userId, bool lock)
+{
+    db::Query q(conn, tr,
+                QStringLiteral("select F_NAME, S_NAME, M_NAME, TABN, DEPARTMENT_ID, PROFESSION_ID, CLI_KIND, W_PHONE, "
+                               "DATE_BRS, H_ADDR, H_PHONE, M_PHONE, P_NUM, P_ISSUED, P_ISSUEDAY, REGISTRATION, "
+                               "CARD_STS, LOST_KD, VIP, CLI_N, GETTINGDATE from PERSONNEL where USER_ID = :pID")
+                    + (lock ? QStringLiteral(" with lock") : QString()));
+    q.setParam(QStringLiteral("pID"), userId);
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    Person p;
+    p.fName = q.value(0).toString();
+    p.sName = q.value(1).toString();
+    p.mName = q.value(2).toString();
+    p.tabn = q.value(3).toString();
+    p.dep = q.value(4).toInt();
+    p.job = q.value(5).toInt();
+    p.kind = q.value(6).toInt();
+    p.wPhone = q.value(7).toString();
+    p.birth = storedDate(q.value(8));
+    p.hAddr = q.value(9).toString();
+    p.hPhone = q.value(10).toString();
+    p.mPhone = q.value(11).toString();
+    p.passNo = q.value(12).toString();
+    p.issued = q.value(13).toString();
+    p.issueDay = storedDate(q.value(14));
+    p.registration = q.value(15).toString();
+    p.cardSts = q.value(16).toInt();
+    p.lost = q.value(17).toString().trimmed().toInt();
+    p.vip = q.value(18).toString() == QStringLiteral("1");
+    p.cliN = q.value(19).toInt();
+    p.gettingDate = storedDate(q.value(20));
+    q.close();
+    return p;
+}
+
+passes::Holder holderOf(db::Connection &conn, db::Transaction &tr, const Person &p)
+{
+    db::Query q(conn, tr,
+                QStringLiteral("select (select NAME from DEPARTMENT where CODE = :pD), "
+                               "(select NAME from PROFESSION where PROFESSION_ID = :pJ), "
+                               "(select KIND_OPIS from CLITYPES where CLI_KIND = :pK) from RDB$DATABASE"));
+    q.setParam(QStringLiteral("pD"), p.dep);
+    q.setParam(QStringLiteral("pJ"), p.job);
+    q.setParam(QStringLiteral("pK"), p.kind);
+    q.exec();
+    q.next();
+    passes::Holder h;
+    h.fName = p.fName.trimmed();
+    h.sName = p.sName.trimmed();
+    h.mName = p.mName.trimmed();
+    h.tabn = p.tabn;
+    h.depName = q.isNull(0) ? QVariant() : q.value(0);
+    h.jobName = q.value(1).toString();
+    h.kind = p.kind;
+    h.kindName = q.value(2).toString();
+    h.birth = p.birth;
+    h.lost = p.lost;
+    h.dateKd = p.gettingDate;
+    h.serNo = p.passNo.trimmed();
+    h.issued = p.issued.trimmed();
+    h.issueDay = p.issueDay;
+    h.wPhone = p.wPhone.trimmed();
+    h.registration = p.registration;
+    h.hAddr = p.hAddr;
+    h.hPhone = p.hPhone.trimmed();
+    q.close();
+    return h;
+}
 
 void savePhoto(db::Connection &conn, db::Transaction &tr, int userId, const QByteArray &jpeg)
 {
@@ -131,16 +334,17 @@ QString namesakePlace(db::Connection &conn, const Person &p)
     return same.isNull(2) ? QStringLiteral("штате") : QStringLiteral("отделе ") + same.value(2).toString();
 }
 
-int save(db::Connection &conn, const SaveRequest &r, const QDate &today)
+Saved save(db::Connection &conn, const SaveRequest &r, const QDate &today)
 {
-    const Person &p = r.person;
     const QDate serviceDate = r.serviceDate.isValid() ? r.serviceDate : today;
     db::Transaction tr(conn, db::TransactionParams::update());
     db::TransactionGuard guard(tr);
-    int userId = r.userId;
+    Saved out;
+    out.userId = r.userId;
     if (r.isNew) {
+        const Person &p = r.person;
         db::Query seq(conn, tr, QStringLiteral("select gen_id(GEN_PERSONNEL, 1) as NV from RDB$DATABASE"));
-        userId = seq.scalar().toInt();
+        out.userId = seq.scalar().toInt();
         db::Query ins(conn, tr,
                       QStringLiteral(
                           "insert into PERSONNEL (USER_ID, INDICATION, F_NAME, S_NAME, M_NAME, DEPARTMENT_ID, "
@@ -150,75 +354,53 @@ int save(db::Connection &conn, const SaveRequest &r, const QDate &today)
                           ":pPROFESSION_ID, :pTABN, :pCLI_KIND, :pW_PHONE, :pDATE_BRS, :pH_ADDR, :pH_PHONE, :pM_PHONE, "
                           ":pP_NUM, :pP_ISSUED, :pP_ISSUEDAY, :pREGISTRATION, :pCARD_STS, :pLOST_KD, :pVIP)"));
         bindPerson(ins, p, true);
-        ins.setParam(QStringLiteral("pUSER_ID"), userId);
+        ins.setParam(QStringLiteral("pUSER_ID"), out.userId);
         ins.exec();
-        openPeriod(conn, tr, userId, p, serviceDate, r.order);
+        openPeriod(conn, tr, out.userId, p, serviceDate, r.order);
+        out.stored = readStored(conn, tr, out.userId, false).value_or(p);
     } else {
-        // The pass columns go back as the window shows them: when another operator changed the
-        // pass meanwhile, writing them would undo his change (and could leave one card with two
-        // holders). The lock holds the person's row only until this transaction ends.
-        db::Query held(conn, tr,
-                       QStringLiteral("select coalesce(CLI_N, 0), coalesce(CARD_STS, 0) from PERSONNEL "
-                                      "where USER_ID = :pID with lock"));
-        held.setParam(QStringLiteral("pID"), userId);
-        held.exec();
-        if (held.next() && (held.value(0).toInt() != p.cliN || held.value(1).toInt() != p.cardSts))
-            throw Refusal{passes::ChangedMeanwhile + QStringLiteral(" Запись не возможна."), true};
-        held.close();
-        updatePerson(conn, tr, userId, p);
-        if (p.dep != r.storedDep || p.job != r.storedJob) {
+        const Person before = lockedRow(conn, tr, r.userId);
+        out.stored = writePerson(conn, tr, r.userId, r.person, r.base, before);
+        // A move is the operator's own change of department or job; one made by another
+        // operator meanwhile (the same one included) is already in the history.
+        if ((r.person.dep != r.storedDep || r.person.job != r.storedJob)
+            && (before.dep != out.stored.dep || before.job != out.stored.job)) {
             // The new period starts after the open one, or the closed one would end before it began.
             db::Query open(conn, tr,
                            QStringLiteral("select max(DATE_START) from PERS_HISTORY "
                                           "where USER_ID = :pID and DATE_END is null"));
-            open.setParam(QStringLiteral("pID"), userId);
+            open.setParam(QStringLiteral("pID"), r.userId);
             const QDateTime openStart = open.scalar().toDateTime();
             if (openStart.isValid() && serviceDate <= openStart.date())
-                throw Refusal{QStringLiteral("Дата перемещения должна быть позже начала текущего периода (")
-                              + openStart.date().toString(QStringLiteral("dd.MM.yyyy"))
-                              + QStringLiteral(")! Запись не возможна.")};
+                throw common::Refused(QStringLiteral("Дата перемещения должна быть позже начала текущего периода (")
+                                      + openStart.date().toString(QStringLiteral("dd.MM.yyyy"))
+                                      + QStringLiteral(")! Запись не возможна."));
             db::Query end(conn, tr,
                           QStringLiteral("update PERS_HISTORY set DATE_END = :pD, REASON = :pRes\n"
                                          "where USER_ID = :pCli and DATE_END is null"));
-            end.setParam(QStringLiteral("pCli"), userId);
+            end.setParam(QStringLiteral("pCli"), r.userId);
             end.setParam(QStringLiteral("pD"), QDateTime(serviceDate.addDays(-1), QTime(0, 0)));
             end.setParam(QStringLiteral("pRes"), 2);
             end.exec();
-            openPeriod(conn, tr, userId, p, serviceDate, r.order);
+            openPeriod(conn, tr, r.userId, out.stored, serviceDate, r.order);
         }
     }
-    // The card part, in the same transaction.
-    if (p.cliN > 0 && r.holder)
-        passes::updateCard(conn, tr, p.cliN, *r.holder, std::nullopt);
+    // The card part, in the same transaction (the holder's copy followed the row above).
+    const int cliN = r.person.cliN;
     if (!r.photoJpeg.isEmpty())
-        savePhoto(conn, tr, userId, r.photoJpeg);
-    if (p.cliN > 0 && r.expiry)
-        passes::datExpireCard(conn, tr, p.cliN, *r.expiry);
-    if (p.cliN > 0 && r.level)
-        passes::updateLevel(conn, tr, p.cliN, *r.level);
+        savePhoto(conn, tr, out.userId, r.photoJpeg);
+    if (cliN > 0 && r.expiry)
+        passes::datExpireCard(conn, tr, cliN, *r.expiry);
+    if (cliN > 0 && r.level)
+        passes::updateLevel(conn, tr, cliN, *r.level);
     guard.commit();
-    return userId;
+    return out;
 }
 
-void updatePerson(db::Connection &conn, db::Transaction &tr, int userId, const Person &p)
+Person updatePerson(db::Connection &conn, db::Transaction &tr, int userId, const Person &p,
+                    const std::optional<Baseline> &base)
 {
-    db::Query q(conn, tr,
-                QStringLiteral(
-                    "update PERSONNEL set INDICATION = :pINDICATION, F_NAME = :pF_NAME, S_NAME = :pS_NAME, "
-                    "M_NAME = :pM_NAME, DEPARTMENT_ID = :pDEPARTMENT_ID, PROFESSION_ID = :pPROFESSION_ID, "
-                    "TABN = :pTABN, CLI_N = :pCLI_N, CLI_KIND = :pCLI_KIND, W_PHONE = :pW_PHONE, "
-                    "DATE_BRS = :pDATE_BRS, H_ADDR = :pH_ADDR, H_PHONE = :pH_PHONE, M_PHONE = :pM_PHONE, "
-                    "P_NUM = :pP_NUM, P_ISSUED = :pP_ISSUED, P_ISSUEDAY = :pP_ISSUEDAY, "
-                    "REGISTRATION = :pREGISTRATION, CARD_STS = :pCARD_STS, GETTINGDATE = :pgetDat, "
-                    "LOST_KD = :pLOST_KD, VIP = :pVIP\n"
-                    "where USER_ID = :pUSER_ID"));
-    bindPerson(q, p, false);
-    q.setParam(QStringLiteral("pUSER_ID"), userId);
-    q.setParam(QStringLiteral("pCLI_N"), p.cliN < 1 ? QVariant() : QVariant(p.cliN));
-    q.setParam(QStringLiteral("pgetDat"), dateOrNull(p.gettingDate));
-    q.exec();
-    if (q.rowsAffected() == 0)
-        throw Refusal{QStringLiteral("Сотрудник удален другим пользователем! Запись не возможна.")};
+    return writePerson(conn, tr, userId, p, base, lockedRow(conn, tr, userId));
 }
 
 } // namespace personnel::employee

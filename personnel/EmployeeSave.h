@@ -1,10 +1,13 @@
 #pragma once
 
+#include "common/Refused.h"
 #include "personnel/PassCard.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QList>
+#include <QVariant>
 #include <QString>
 #include <optional>
 
@@ -34,28 +37,53 @@ struct Person
     QDate gettingDate;
 };
 
+// The person as the window loaded him (or last stored him): `stored` as the row held it,
+// `shown` as the window's fields gave it back then. A save writes only the columns whose typed
+// value differs from `shown`; the others keep what is stored now, so another operator's change
+// made meanwhile (a dismissal, a move) is not undone by a window opened before it.
+struct Baseline
+{
+    Person stored;
+    Person shown;
+};
+
 struct SaveRequest
 {
     bool isNew = false;
     int userId = 0;                // the stored employee (0 when new)
     Person person;
+    std::optional<Baseline> base;  // absent: every column as typed
     int storedDep = 0, storedJob = 0;   // as loaded or last saved: a change is a move
     QDate serviceDate;             // the hire or move date (invalid: today)
     QString order;                 // the order's text of the new service period
-    // The card's pending changes, stored with the person.
-    std::optional<passes::Holder> holder;   // the holder's copy on the card (he holds one)
+    // The card's pending changes, stored with the person. The holder's copy on his card is
+    // taken from the row as stored.
     QByteArray photoJpeg;          // a new photo, empty: the stored one stays
     std::optional<QDateTime> expiry;        // a new validity end of his card
     std::optional<int> level;      // a new access level of his card
 };
 
-// A save refused with the text to show; `passChanged`: another operator changed the pass
-// meanwhile (the window shows the stored pass again).
-struct Refusal
+struct Saved
 {
-    QString text;
-    bool passChanged = false;
+    int userId = 0;
+    Person stored;   // the person's row as stored now
 };
+
+// The columns of the person the card edits (not the pass columns, which the pass operations
+// keep). For each: its caption and how to compare and copy it between two Persons.
+struct PersonField
+{
+    const char16_t *caption;
+    QVariant (*value)(const Person &);
+    void (*copy)(Person &to, const Person &from);
+};
+const QList<PersonField> &personFields();
+// The rows of personFields() that name catalogue keys.
+enum { FieldDep, FieldJob, FieldKind };
+
+// The stored person's columns (`lock`: locked until the transaction ends); empty when he is gone.
+// Dates not after the zero date read as empty.
+std::optional<Person> readStored(db::Connection &conn, db::Transaction &tr, int userId, bool lock);
 
 // Whether the save starts a service period (a hire or a move), so the window asks its date first.
 bool needsServiceDate(const SaveRequest &r);
@@ -68,14 +96,24 @@ QString storedRefusal(db::Connection &conn, const SaveRequest &r);
 QString namesakePlace(db::Connection &conn, const Person &p);
 
 // Stores everything in one transaction and returns the employee's USER_ID (drawn for a new
-// one). Throws Refusal (nothing written) or db::Error (nothing written).
-int save(db::Connection &conn, const SaveRequest &r, const QDate &today);
+// one) with his row as stored. Throws common::Refused or db::Error, with nothing written: among
+// the refusals, another operator changed the pass since the window showed it, or changed a
+// column the operator changed too (the text names the stored values).
+Saved save(db::Connection &conn, const SaveRequest &r, const QDate &today);
 
 // The photo as JPEG in PERSONNEL_PHOTOS, in the caller's transaction.
 void savePhoto(db::Connection &conn, db::Transaction &tr, int userId, const QByteArray &jpeg);
 
 // The person's columns of a stored employee, in the caller's transaction (the pass issue stores
-// them with the card it gives). Throws Refusal when he was deleted meanwhile.
-void updatePerson(db::Connection &conn, db::Transaction &tr, int userId, const Person &p);
+// them with the card it gives): the row is locked, the columns changed since `base` are written
+// (every one without it), and the holder's copy on the card he holds follows the stored row.
+// Returns the row as stored now. Refused when he was deleted meanwhile, when the pass stored is
+// not the one `p` shows, or when another operator changed a column `p` changes.
+Person updatePerson(db::Connection &conn, db::Transaction &tr, int userId, const Person &p,
+                    const std::optional<Baseline> &base);
+
+// The holder's copy of the card row from the stored person (the names of his department, job
+// and kind as the catalogues hold them).
+passes::Holder holderOf(db::Connection &conn, db::Transaction &tr, const Person &p);
 
 } // namespace personnel::employee

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/Refused.h"
 #include "personnel/PassCard.h"
 
 #include <QDateTime>
 #include <QString>
 #include <optional>
-#include <stdexcept>
 
 namespace db {
 class Connection;
@@ -21,14 +21,7 @@ inline const QString FreeCardName = QStringLiteral("Свободная карт�
 inline const QString LostCardName = QStringLiteral("Карта утеряна (неисправна)");
 
 // Thrown when an operation is refused for what is stored (not a database failure).
-struct Refused : std::runtime_error
-{
-    explicit Refused(const QString &text)
-        : std::runtime_error(text.toStdString()), message(text)
-    {
-    }
-    QString message;
-};
+using Refused = common::Refused;
 
 struct CardRow
 {

@@ -315,10 +315,14 @@ void TFUserCard::FormCreate()
 
 bool TFUserCard::loadEmployee(int userId)
 {
+    const std::optional<personnel::employee::Person> stored =
+        personnel::employee::readStored(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, userId, false);
+    if (!stored)
+        return false;
     db::Query q(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel,
-                QStringLiteral("select p.*, c.NUM_KD, c.CODE as CARD_CODE, c.LEVEL_KD as CARD_LEVEL, t.KIND_OPIS "
-                               "from PERSONNEL p left join CLITAB c on c.N = p.CLI_N "
-                               "left join CLITYPES t on t.CLI_KIND = p.CLI_KIND where p.USER_ID = :pID"));
+                QStringLiteral("select p.CLI_N, p.CARD_STS, p.GETTINGDATE, p.LOST_KD, p.BLACK_LIST, c.NUM_KD, "
+                               "c.CODE as CARD_CODE, c.LEVEL_KD as CARD_LEVEL "
+                               "from PERSONNEL p left join CLITAB c on c.N = p.CLI_N where p.USER_ID = :pID"));
     q.setParam(QStringLiteral("pID"), userId);
     q.exec();
     if (!q.next())
@@ -326,39 +330,10 @@ bool TFUserCard::loadEmployee(int userId)
     m_loading = true;
     NewCard = false;
     UID = userId;
+    m_base.reset();
+    takeStored(*stored, {});
     auto v = [&q](const char *name) { return q.value(QLatin1String(name)); };
     CliN = v("CLI_N").isNull() ? 0 : v("CLI_N").toInt();
-    Kind = v("CLI_KIND").toInt();
-    int tip = ComboTip->findData(Kind);
-    if (tip < 0 && !v("CLI_KIND").isNull()) {
-        // A kind outside the staff kinds (the dismissed kind, for one) is still shown.
-        ComboTip->addItem(v("KIND_OPIS").toString(), Kind);
-        tip = ComboTip->count() - 1;
-    }
-    ComboTip->setCurrentIndex(tip);
-    ETabN->setText(v("TABN").toString());
-    EF_Name->setText(v("F_NAME").toString());
-    ES_Name->setText(v("S_NAME").toString());
-    EM_Name->setText(v("M_NAME").toString());
-    const QDateTime brs = v("DATE_BRS").toDateTime();
-    DEBrs->setDate(brs.isValid() && brs > kZeroDate ? brs.date() : QDate());
-    if (!v("DEPARTMENT_ID").isNull()) {
-        CDep = v("DEPARTMENT_ID").toInt();
-        ComboDep->setCurrentIndex(ComboDep->findData(CDep));
-    }
-    if (!v("PROFESSION_ID").isNull()) {
-        CJob = v("PROFESSION_ID").toInt();
-        ComboJob->setCurrentIndex(qMax(0, ComboJob->findData(CJob)));
-    }
-    REAddr->setPlainText(v("H_ADDR").toString());
-    EDt->setText(v("H_PHONE").toString());
-    ERt->setText(v("W_PHONE").toString());
-    EMt->setText(v("M_PHONE").toString());
-    ESerNum->setText(v("P_NUM").toString());
-    const QDateTime isd = v("P_ISSUEDAY").toDateTime();
-    DEIsDat->setDate(isd.isValid() && isd > kZeroDate ? isd.date() : QDate());
-    REIssued->setPlainText(v("P_ISSUED").toString());
-    REReg->setPlainText(v("REGISTRATION").toString());
     if (!v("CARD_STS").isNull())
         ComboStatus->setCurrentIndex(qBound(0, v("CARD_STS").toInt(), 3));
     ECHex->setText(v("NUM_KD").toString());
@@ -368,11 +343,94 @@ bool TFUserCard::loadEmployee(int userId)
     SpinLevel->setValue(CliN > 0 && !v("CARD_LEVEL").isNull() ? v("CARD_LEVEL").toInt() : 1);
     SpinLost->setValue(v("LOST_KD").toString().trimmed().toInt());
     FBlack = v("BLACK_LIST").toString() == QStringLiteral("1");
-    ChVIP->setChecked(v("VIP").toString() == QStringLiteral("1"));
     q.close();
     m_loading = false;
     FExp = FLevel = false;
     return true;
+}
+
+int TFUserCard::kindIndex(int kind)
+{
+    int i = ComboTip->findData(kind);
+    if (i >= 0 || kind == 0)
+        return i;
+    // A kind outside the staff kinds (the dismissed kind, for one) is still shown.
+    QString name;
+    try {
+        db::Query q(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel,
+                    QStringLiteral("select KIND_OPIS from CLITYPES where CLI_KIND = :pK"));
+        q.setParam(QStringLiteral("pK"), kind);
+        name = q.scalar().toString();
+    } catch (const std::exception &e) {
+        core::reportException(e);
+    }
+    ComboTip->addItem(name.isEmpty() && kind == GFireKind ? GFireKindName : name, kind);
+    return ComboTip->count() - 1;
+}
+
+void TFUserCard::showPerson(const personnel::employee::Person &p)
+{
+    const bool loading = m_loading;
+    m_loading = true;
+    ComboTip->setCurrentIndex(kindIndex(p.kind));
+    ETabN->setText(p.tabn);
+    EF_Name->setText(p.fName);
+    ES_Name->setText(p.sName);
+    EM_Name->setText(p.mName);
+    DEBrs->setDate(p.birth);
+    ComboDep->setCurrentIndex(ComboDep->findData(p.dep));
+    ComboJob->setCurrentIndex(qMax(0, ComboJob->findData(p.job)));
+    REAddr->setPlainText(p.hAddr);
+    EDt->setText(p.hPhone);
+    ERt->setText(p.wPhone);
+    EMt->setText(p.mPhone);
+    ESerNum->setText(p.passNo);
+    DEIsDat->setDate(p.issueDay);
+    REIssued->setPlainText(p.issued);
+    REReg->setPlainText(p.registration);
+    ChVIP->setChecked(p.vip);
+    m_loading = loading;
+}
+
+void TFUserCard::showStoredPerson(const QList<int> &pending)
+{
+    if (!m_base || UID == 0)
+        return;
+    std::optional<personnel::employee::Person> stored;
+    try {
+        stored = personnel::employee::readStored(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, UID, false);
+    } catch (const std::exception &e) {
+        core::reportException(e);
+        return;
+    }
+    if (!stored)
+        return;
+    if (stored->cliN != CliN || stored->cardSts != ComboStatus->currentIndex())
+        rereadPass();
+    takeStored(*stored, pending);
+}
+
+void TFUserCard::takeStored(const personnel::employee::Person &stored, const QList<int> &pending)
+{
+    namespace emp = personnel::employee;
+    const emp::Person typed = person();
+    const emp::Person before = m_base ? m_base->shown : typed;
+    showPerson(stored);
+    emp::Person shown = person();   // the stored row as the fields give it back
+    emp::Person keep = shown;
+    const QList<emp::PersonField> &fields = emp::personFields();
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).value(typed) == fields.at(i).value(before))
+            continue;
+        fields.at(i).copy(keep, typed);
+        if (pending.contains(i))
+            fields.at(i).copy(shown, before);
+    }
+    showPerson(keep);
+    m_base = emp::Baseline{stored, shown};
+    CDep = shown.dep;
+    CJob = shown.job;
+    Kind = shown.kind;
 }
 
 void TFUserCard::ManualCreate()
@@ -526,6 +584,19 @@ void TFUserCard::BitBtn1Click()
     // A dismissal made there limited the pass (status, validity end): show what it stored, so
     // that "Записать" neither writes the old pass back nor is refused as a stale copy.
     rereadPass();
+    // The department, job and kind it stored are the ones this window edits from now on.
+    if (m_base) {
+        try {
+            if (const auto fresh = personnel::employee::readStored(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, UID,
+                                                                   false)) {
+                m_base->stored.dep = fresh->dep;
+                m_base->stored.job = fresh->job;
+                m_base->stored.kind = fresh->kind;
+            }
+        } catch (const std::exception &e) {
+            core::reportException(e);
+        }
+    }
     if (after.dep != CDep) {
         CDep = after.dep;
         if (ComboDep->findData(CDep) >= 0)
@@ -543,6 +614,11 @@ void TFUserCard::BitBtn1Click()
             i = ComboTip->count() - 1;
         }
         ComboTip->setCurrentIndex(i);
+    }
+    if (m_base) {
+        m_base->shown.dep = CDep;
+        m_base->shown.job = CJob;
+        m_base->shown.kind = Kind;
     }
 }
 
@@ -631,9 +707,9 @@ bool TFUserCard::checkInput()
 personnel::employee::Person TFUserCard::person() const
 {
     personnel::employee::Person p;
-    p.fName = EF_Name->text().trimmed();
-    p.sName = ES_Name->text().trimmed();
-    p.mName = EM_Name->text().trimmed();
+    p.fName = capitalized(EF_Name->text());
+    p.sName = capitalized(ES_Name->text());
+    p.mName = capitalized(EM_Name->text());
     p.tabn = ETabN->text();
     p.dep = chosenDep();
     p.job = chosenJob();
@@ -655,9 +731,15 @@ personnel::employee::Person TFUserCard::person() const
     return p;
 }
 
-void TFUserCard::UpdateUserData()
+personnel::employee::Person TFUserCard::UpdateUserData()
 {
-    personnel::employee::updatePerson(MainDM->pFIBdbUrv, *pFIBTrCard, UID, person());
+    personnel::employee::Person p = person();
+    if (m_base) {
+        p.dep = m_base->shown.dep;
+        p.job = m_base->shown.job;
+        p.kind = m_base->shown.kind;
+    }
+    return personnel::employee::updatePerson(MainDM->pFIBdbUrv, *pFIBTrCard, UID, p, m_base);
 }
 
 db::Transaction &TFUserCard::cardTransaction()
@@ -755,6 +837,7 @@ bool TFUserCard::BBSaveClick()
     r.isNew = NewCard;
     r.userId = UID;
     r.person = person();
+    r.base = m_base;
     r.storedDep = CDep;
     r.storedJob = CJob;
     try {
@@ -788,8 +871,6 @@ bool TFUserCard::BBSaveClick()
         r.order = dlg.Edit1->text();
     }
     // The card's pending changes go with the person.
-    if (CliN > 0)
-        r.holder = holder();
     if (FPhoto)
         r.photoJpeg = photoJpeg();
     if (FExp && CliN > 0)
@@ -805,23 +886,24 @@ bool TFUserCard::BBSaveClick()
         else
             r.level = SpinLevel->value();
     }
+    emp::Saved saved;
     try {
-        UID = emp::save(conn, r, common::now().date());
-    } catch (const emp::Refusal &x) {
-        core::showWarning(x.text, this);
-        // The pass as it is stored now; what was typed about the person stays for the next try.
-        if (x.passChanged)
-            rereadPass();
+        saved = emp::save(conn, r, common::now().date());
+    } catch (const common::Refused &x) {
+        core::showWarning(x.text(), this);
+        // The pass and the person as stored now; what was typed stays for the next try, and
+        // "Записать" then stores it over the other operator's values.
+        showStoredPerson({});
         return false;
     } catch (const std::exception &e) {
         core::reportException(e);
         return false;
     }
+    UID = saved.userId;
     NewCard = false;
     FExp = FLevel = FPhoto = false;
-    CDep = chosenDep();
-    CJob = chosenJob();
-    Kind = chosenKind();
+    // What another operator changed meanwhile, and the save kept, shows now.
+    takeStored(saved.stored, {});
     core::showInformation(QStringLiteral("Запись выполнена."), this);
     return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "personnel/EmployeeSave.h"
 #include "personnel/PassCard.h"
 
 #include <QDialog>
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,9 +29,6 @@ namespace core {
 class DateEdit;
 }
 namespace personnel {
-namespace employee {
-struct Person;
-}
 class ReaderPolling;
 }
 
@@ -109,8 +108,11 @@ public:
     void BBPhotoClick();   // "Назначить фото": the photo chooser
     QImage photo() const { return m_photo; }
 
-    // The person's columns through the data module's update statement (caller's transaction).
-    void UpdateUserData();
+    // The person's columns through the data module's update statement, on the card
+    // transaction: the ones the operator changed, but his department, job and kind, which only
+    // "Записать" stores (with the move's service period and the dismissal check). Returns the
+    // row as stored.
+    personnel::employee::Person UpdateUserData();
     // The photo as JPEG in PERSONNEL_PHOTOS, on the card transaction; a picture that cannot be
     // converted leaves the stored one.
     void SavePhoto();
@@ -150,6 +152,19 @@ private:
     int m_vCardHolder = 0;
     bool checkInput();
     personnel::employee::Person person() const;   // the person's fields as the window shows them
+    void showPerson(const personnel::employee::Person &p);
+    int kindIndex(int kind);   // the kind's row in ComboTip, added when it is no staff kind
+    // The stored row becomes the one the window edits: the fields the operator did not change
+    // show it, the ones he changed keep what he typed; the changed `pending` fields stay changes
+    // for the next "Записать".
+    void takeStored(const personnel::employee::Person &stored, const QList<int> &pending);
+    // After a refused write: the pass and the person as stored now, what was typed kept.
+    void showStoredPerson(const QList<int> &pending);
+    // One pass operation on the card transaction: started, committed, or rolled back with
+    // `failed` + the error + `notDone` shown; the pass fields then show what is stored.
+    bool passOperation(const QString &failed, const QString &notDone,
+                       const std::function<void(db::Transaction &)> &work);
+    std::optional<personnel::employee::Baseline> m_base;   // the row as loaded or last stored
     QByteArray photoJpeg() const;                 // the new photo; empty when it cannot be converted
     QString depName(int code) const;
     static QString capitalized(const QString &s);

@@ -10,6 +10,7 @@
 #include "common/widgets/Help.h"
 #include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
+#include "db/Conflict.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -33,11 +34,10 @@ namespace {
 QString errorText(const std::exception &e)
 {
     if (const auto *r = dynamic_cast<const passes::Refused *>(&e))
-        return r->message;
+        return r->text();
     if (const auto *dbe = dynamic_cast<const db::Error *>(&e)) {
         // Another operator changes the same card or employee at this moment.
-        if (dbe->hasCode(db::code::Deadlock) || dbe->hasCode(db::code::LockConflict)
-            || dbe->hasCode(db::code::LockTimeout))
+        if (db::isWriteConflict(*dbe))
             return passes::ChangedMeanwhile + QLatin1Char('\n') + dbe->message();
         return dbe->message();
     }
@@ -45,6 +45,8 @@ QString errorText(const std::exception &e)
 }
 
 const QString kSection = QStringLiteral("TFUserCard");
+const QString kFailed = QStringLiteral("Ошибка: ");
+const QString kNotDone = QStringLiteral("\nОперация не выполнена!");
 
 } // namespace
 
@@ -217,7 +219,7 @@ void TFUserCard::issueOrReplace(bool replacing)
     try {
         card = passes::findCard(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, code);
     } catch (const std::exception &e) {
-        core::showError(QStringLiteral("Ошибка: ") + errorText(e) + QStringLiteral("\nОперация не выполнена!"), this);
+        core::showError(kFailed + errorText(e) + kNotDone, this);
         return;
     }
     if (!card) {
@@ -261,71 +263,65 @@ void TFUserCard::issueOrReplace(bool replacing)
     a.expiry = expiry;
     a.now = now;
     a.oper = GOperShortName;
-    db::Transaction &tr = *pFIBTrCard;
-    try {
-        startCardWork();
-        if (replacing)
-            passes::replace(MainDM->pFIBdbUrv, tr, a, oldCli, QString::number(dlg.ComboRes->currentIndex()));
-        else
-            passes::issue(MainDM->pFIBdbUrv, tr, a);
-        if (FPhoto)
-            SavePhoto();
-        UpdateUserData();
-        tr.commit();
-    } catch (...) {
-        tr.rollback();
-        QString text = QStringLiteral("Сотрудник удален другим пользователем! Запись не возможна.");
-        try {
-            throw;
-        } catch (const std::exception &e) {
-            text = errorText(e);
-        } catch (...) {
-        }
-        core::showError(QStringLiteral("Ошибка: ") + text + QStringLiteral("\nОперация не выполнена!"), this);
-        rereadPass();
+    personnel::employee::Person stored;
+    const QList<int> pending{personnel::employee::FieldDep, personnel::employee::FieldJob, personnel::employee::FieldKind};
+    if (!passOperation(kFailed, kNotDone, [&](db::Transaction &tr) {
+            if (replacing)
+                passes::replace(MainDM->pFIBdbUrv, tr, a, oldCli, QString::number(dlg.ComboRes->currentIndex()));
+            else
+                passes::issue(MainDM->pFIBdbUrv, tr, a);
+            if (FPhoto)
+                SavePhoto();
+            stored = UpdateUserData();
+        })) {
+        showStoredPerson(pending);
         return;
     }
     FPhoto = FExp = FLevel = false;
+    // Another operator's change of the person kept by the write shows now; a department, job or
+    // kind typed here stays for "Записать".
+    takeStored(stored, pending);
     if (!replacing)
         core::showInformation(QStringLiteral("Карта выдана."), this);
+}
+
+bool TFUserCard::passOperation(const QString &failed, const QString &notDone,
+                               const std::function<void(db::Transaction &)> &work)
+{
+    db::Transaction &tr = *pFIBTrCard;
+    bool done = false;
+    try {
+        startCardWork();
+        work(tr);
+        tr.commit();
+        done = true;
+    } catch (const std::exception &e) {
+        tr.rollback();
+        core::showError(failed + errorText(e) + notDone, this);
+    }
+    rereadPass();
+    return done;
 }
 
 void TFUserCard::BBBreakClick()
 {
     if (!core::askYesNo(QStringLiteral("Оформить утерю карты?"), this) || CliN <= 0)
         return;
-    db::Transaction &tr = *pFIBTrCard;
-    try {
-        startCardWork();
+    passOperation(QStringLiteral("Ошибка при оформлении утери карты:\n"), {}, [this](db::Transaction &tr) {
         passes::reportLost(MainDM->pFIBdbUrv, tr, UID, CliN, chosenKind(), ComboTip->currentText(), DEGet->date(),
                            common::now(), GOperShortName);
-        tr.commit();
-    } catch (const std::exception &e) {
-        tr.rollback();
-        core::showError(QStringLiteral("Ошибка при оформлении утери карты:\n") + errorText(e), this);
-        rereadPass();
-        return;
-    }
-    rereadPass();
+    });
 }
 
 void TFUserCard::BBAnnulClick()
 {
     if (!core::askYesNo(QStringLiteral("Аннулировать карту?"), this) || CliN <= 0)
         return;
-    db::Transaction &tr = *pFIBTrCard;
-    try {
-        startCardWork();
+    passOperation(kFailed, kNotDone, [this](db::Transaction &tr) {
         passes::annul(MainDM->pFIBdbUrv, tr, UID, CliN, chosenKind(), ComboTip->currentText(), common::now(),
                       GOperShortName);
-        tr.commit();
-    } catch (const std::exception &e) {
-        tr.rollback();
-        core::showError(QStringLiteral("Ошибка: ") + errorText(e) + QStringLiteral("\nОперация не выполнена!"), this);
-    }
-    rereadPass();
+    });
 }
-
 void TFUserCard::BBBlockClick()
 {
     const int sts = ComboStatus->currentIndex();
@@ -345,20 +341,13 @@ void TFUserCard::BBBlockClick()
     if (!core::askYesNo(blocking ? QStringLiteral("Заблокировать пропуск?") : QStringLiteral("Снять блокировку пропуска?"),
                         this))
         return;
-    db::Transaction &tr = *pFIBTrCard;
-    try {
-        startCardWork();
+    passOperation(kFailed, kNotDone, [this, blocking](db::Transaction &tr) {
         const QDateTime now = common::now();
         if (blocking)
             passes::block(MainDM->pFIBdbUrv, tr, UID, CliN, now, GOperShortName);
         else
             passes::unblock(MainDM->pFIBdbUrv, tr, UID, CliN, now, GOperShortName, GOperShortName);
-        tr.commit();
-    } catch (const std::exception &e) {
-        tr.rollback();
-        core::showError(QStringLiteral("Ошибка: ") + errorText(e) + QStringLiteral("\nОперация не выполнена!"), this);
-    }
-    rereadPass();
+    });
 }
 
 void TFUserCard::BBHistClick()

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/Refused.h"
 #include "schedules/Generation.h"
 
 #include <QList>
 #include <QString>
 #include <functional>
-#include <stdexcept>
 
 namespace db {
 class Connection;
@@ -17,15 +17,7 @@ class Transaction;
 namespace schedules::save {
 
 // A refusal with the text to show (nothing was written).
-class Refused : public std::runtime_error
-{
-public:
-    explicit Refused(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
-};
+using Refused = common::Refused;
 
 // Whom a schedule is written for: one employee, the members of a brigade (of a department),
 // the employees of a department (optionally with every sub-department, to any depth), or the

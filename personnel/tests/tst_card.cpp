@@ -6,12 +6,15 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "core/DateEdit.h"
+#include "personnel/ServiceHistory.h"
 #include "personnel/TFFireDT.h"
+#include "personnel/TFGetCard.h"
 #include "personnel/TFNewHist.h"
 #include "personnel/TFUserCard.h"
 #include "PersonnelFixture.h"
 #include "core/tests/GlobalsGuard.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -79,6 +82,9 @@ private Q_SLOTS:
     void moveDateAskedBeforeAnythingIsLocked();
     void failedCardPartStoresNothing();
     void dismissalInHistoryShownOnCard();
+    void otherOperatorsChangeKept_data();
+    void otherOperatorsChangeKept();
+    void sameFieldChangedMeanwhileRefused();
 };
 
 void TstCard::hireEditTransfer()
@@ -411,6 +417,138 @@ void TstCard::dismissalInHistoryShownOnCard()
              QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59)));
     GFireKind = 0;
     GFireKindName.clear();
+}
+
+namespace {
+
+enum class Meanwhile { Dismissal, Move };
+
+// Operator B, on a connection of his own, dismisses the employee 1 on 15 March or moves him to
+// the department 11, job 21 from 10 March, as his service-history window does.
+void otherOperator(Db &o, Meanwhile what)
+{
+    if (what == Meanwhile::Dismissal) {
+        o.exec(u"update PERS_HISTORY set DATE_END = '2024-03-15', REASON = 3 where USER_ID = 1"_qs);
+        personnel::history::Dismissal d;
+        d.userId = 1;
+        d.day = QDate(2024, 3, 15);
+        d.fireKind = 4;
+        d.fireKindName = u"Уволенный"_qs;
+        d.operNick = u"oper2"_qs;
+        personnel::history::dismiss(o.tdb.connection(), d);
+    } else {
+        o.exec(u"update PERS_HISTORY set DATE_END = '2024-03-09', REASON = 2 where USER_ID = 1"_qs);
+        o.addPeriod(1, QDate(2024, 3, 10), QVariant(), 11, 21);
+        personnel::history::followLastPeriod(o.tdb.connection(), 1, 0, 11, 21);
+    }
+}
+
+} // namespace
+
+// Another operator dismisses or moves the employee while this card is open: "Записать" stores
+// the telephone typed here, keeps his kind, department and job as the other operator left them
+// (so the person still agrees with his service history), and the card shows them. The pass
+// buttons store the person the same way.
+void TstCard::otherOperatorsChangeKept_data()
+{
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::addColumn<bool>("byIssue");
+    QTest::addColumn<QString>("stored");   // W_PHONE/DEPARTMENT_ID/PROFESSION_ID/CLI_KIND
+    QTest::addColumn<int>("periods");
+    QTest::newRow("dismissal, then Записать") << Meanwhile::Dismissal << false << u"5555/10/20/4"_qs << 1;
+    QTest::newRow("move, then Записать") << Meanwhile::Move << false << u"5555/11/21/1"_qs << 2;
+    QTest::newRow("dismissal, then a pass issued") << Meanwhile::Dismissal << true << u"5555/10/20/4"_qs << 1;
+    QTest::newRow("move, then a pass issued") << Meanwhile::Move << true << u"5555/11/21/1"_qs << 2;
+}
+
+void TstCard::otherOperatorsChangeKept()
+{
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(bool, byIssue);
+    QFETCH(QString, stored);
+    QFETCH(int, periods);
+    Db o;
+    base(o);
+    GFireKind = 4;
+    GFireKindName = u"Уволенный"_qs;
+    GManualEntry = true;
+    o.addCard(100, 0x1000, 32);
+    o.addEmployee(1, u"Петров"_qs, 10, 20, QVariant(), u"77"_qs);
+    o.addPeriod(1, QDate(2024, 1, 1), QVariant(), 10, 20);
+    core::MessageScript script;
+    TFUserCard c;
+    QVERIFY(c.loadEmployee(1));
+    c.ManualCreate();
+    otherOperator(o, meanwhile);
+    c.ERt->setText(u"5555"_qs);
+    if (byIssue) {
+        c.ChManual->click();
+        c.EHex->setText(u"1000"_qs);
+        c.EDec->setText(u"4096"_qs);
+        answerNext<TFGetCard>([](TFGetCard *g) { g->BitBtn1Click(); });
+        c.BBGetClick();
+        QCOMPARE(script.texts(), QStringList{u"Карта выдана."_qs});
+        QCOMPARE(o.scalar(u"select DEPAR||'/'||JOB||'/'||OFF_KD from CLITAB where N = 100"_qs).toString(),
+                 meanwhile == Meanwhile::Move ? u"Склад/Кладовщик/Сотрудник"_qs : u"Цех/Токарь/Уволенный"_qs);
+    } else {
+        QVERIFY(c.BBSaveClick());
+        QCOMPARE(script.texts(), QStringList{u"Запись выполнена."_qs});
+    }
+    const QString row = u"select W_PHONE||'/'||DEPARTMENT_ID||'/'||PROFESSION_ID||'/'||CLI_KIND from PERSONNEL"_qs;
+    QCOMPARE(o.scalar(row).toString(), stored);
+    QCOMPARE(o.count(u"select count(*) from PERS_HISTORY"_qs), periods);
+    QCOMPARE(QString::number(c.chosenDep()) + u'/' + QString::number(c.chosenJob()) + u'/'
+                 + QString::number(c.chosenKind()),
+             stored.section(u'/', 1));
+
+    // Saving again without a change keeps it all.
+    script.clear();
+    QVERIFY(c.BBSaveClick());
+    QCOMPARE(script.texts(), QStringList{u"Запись выполнена."_qs});
+    QCOMPARE(o.scalar(row).toString(), stored);
+    QCOMPARE(o.count(u"select count(*) from PERS_HISTORY"_qs), periods);
+    GManualEntry = false;
+}
+
+// Both operators move the employee: the later "Записать" is refused and names the department
+// stored now, the department typed stays in the card, and saving again stores it as a move
+// from the other operator's department.
+void TstCard::sameFieldChangedMeanwhileRefused()
+{
+    Db o;
+    base(o);
+    o.addDepartment(12, u"Гараж"_qs);
+    o.addEmployee(1, u"Петров"_qs, 10, 20, QVariant(), u"77"_qs);
+    o.addPeriod(1, QDate(2024, 1, 1), QVariant(), 10, 20);
+    core::MessageScript script;
+    TFUserCard c;
+    QVERIFY(c.loadEmployee(1));
+    otherOperator(o, Meanwhile::Move);
+    c.ComboDep->setCurrentIndex(c.ComboDep->findData(12));
+    c.EMt->setText(u"+380501112233"_qs);
+    answerDate(QDate(2024, 3, 15), u"Приказ 8"_qs);
+    QVERIFY(!c.BBSaveClick());
+    QCOMPARE(script.texts().size(), 1);
+    QVERIFY2(script.texts().first().contains(u"Подразделение - \"Склад\""_qs), qPrintable(script.texts().first()));
+    QVERIFY(!script.texts().first().contains(u"Должность"_qs));
+    QCOMPARE(o.scalar(u"select DEPARTMENT_ID||'/'||PROFESSION_ID||'/'||coalesce(M_PHONE, '') from PERSONNEL"_qs)
+                 .toString(),
+             u"11/21/"_qs);
+    QCOMPARE(o.count(u"select count(*) from PERS_HISTORY"_qs), 2);
+    QCOMPARE(c.chosenDep(), 12);
+    QCOMPARE(c.chosenJob(), 21);   // the other operator's job shows: it was not changed here
+    QCOMPARE(c.EMt->text(), u"+380501112233"_qs);
+
+    script.clear();
+    answerDate(QDate(2024, 3, 15), u"Приказ 8"_qs);
+    QVERIFY(c.BBSaveClick());
+    QCOMPARE(o.scalar(u"select DEPARTMENT_ID||'/'||PROFESSION_ID||'/'||M_PHONE from PERSONNEL"_qs).toString(),
+             u"12/21/+380501112233"_qs);
+    QCOMPARE(o.scalar(u"select DATE_END from PERS_HISTORY where DEPARTMENT_ID = 11"_qs).toDateTime().date(),
+             QDate(2024, 3, 14));
+    QCOMPARE(o.count(u"select count(*) from PERS_HISTORY where DEPARTMENT_ID = 12 and DATE_END is null and "
+                     "PROFESSION_ID = 21"_qs),
+             1);
 }
 
 QTEST_MAIN(TstCard)

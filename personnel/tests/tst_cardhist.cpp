@@ -73,7 +73,7 @@ QString refusal(const std::function<void()> &f)
     try {
         f();
     } catch (const ps::Refused &r) {
-        return r.message;
+        return r.text();
     }
     return {};
 }

@@ -149,9 +149,9 @@ private Q_SLOTS:
                 inTransaction(d, [&](auto &c, auto &tr) { ps::registerCard(c, tr, code, u"X"_qs, QDate(2024, 3, 1)); });
                 QFAIL("registered");
             } catch (const ps::Refused &r) {
-                QVERIFY(!r.message.isEmpty());
+                QVERIFY(!r.text().isEmpty());
                 if (code != 0)
-                    QCOMPARE(r.message, u"Ошибка! Карта с таким кодом уже зарегистрирована!"_qs);
+                    QCOMPARE(r.text(), u"Ошибка! Карта с таким кодом уже зарегистрирована!"_qs);
             }
         }
         QCOMPARE(d.count(u"select count(*) from CLITAB"_qs), 1);
