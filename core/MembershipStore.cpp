@@ -1,5 +1,6 @@
 #include "core/MembershipStore.h"
 
+#include "db/Conflict.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -44,13 +45,31 @@ void writeEnds(db::Connection &conn, db::Transaction &tr, const Plan &plan)
     }
 }
 
-// Locks the employee's memberships for this transaction, so two operators changing the same
-// person one after the other never both plan from the same rows.
-void lockRows(db::Connection &conn, db::Transaction &tr, int userId)
+// Locks the employee's own row for this transaction, so two operators changing the same
+// person one after the other never both plan from the same memberships (his first ones
+// included: there is no membership row to lock then). Of two at the same moment the second
+// waits and then gets the engine's conflict, which the writer turns into Busy.
+void lockEmployee(db::Connection &conn, db::Transaction &tr, int userId)
 {
-    db::Query q(conn, tr, QStringLiteral("update CLI_IN_BRIG set USER_ID = USER_ID where USER_ID = :pID"));
+    db::Query q(conn, tr, QStringLiteral("select USER_ID from PERSONNEL where USER_ID = :pID with lock"));
     q.setParam(QStringLiteral("pID"), userId);
     q.exec();
+    q.next();
+    q.close();
+}
+
+// Runs one change; another operator's change of the same employee at this moment makes it
+// `busy` (nothing written, the transaction rolled back by its guard).
+template<typename Outcome, typename Work>
+Outcome unlessBusy(Outcome busy, Work work)
+{
+    try {
+        return work();
+    } catch (const db::Error &e) {
+        if (db::isWriteConflict(e))
+            return busy;
+        throw;
+    }
 }
 
 bool brigadeExists(db::Connection &conn, db::Transaction &tr, int brigade)
@@ -93,7 +112,7 @@ int insertRow(db::Connection &conn, db::Transaction &tr, int userId, const Perio
 EditOutcome store(db::Connection &conn, db::Transaction &tr, int userId, const Period &edited,
                   QList<Conflict> *conflicts)
 {
-    lockRows(conn, tr, userId);
+    lockEmployee(conn, tr, userId);
     const auto plan = planEdit(readRows(conn, tr, userId), edited);
     if (!plan.ok()) {
         if (conflicts) {
@@ -137,33 +156,37 @@ QList<Period> stored(db::Connection &conn, int userId)
 
 AddOutcome addMember(db::Connection &conn, int brigade, int userId, const QDate &d, int *newCode)
 {
-    db::Transaction tr(conn, db::TransactionParams::update());
-    db::TransactionGuard guard(tr);
-    if (!brigadeExists(conn, tr, brigade))
-        return AddOutcome::BrigadeGone;
-    lockRows(conn, tr, userId);
-    const auto plan = planAdd(readRows(conn, tr, userId), brigade, d);
-    writeEnds(conn, tr, plan);
-    const int code = insertRow(conn, tr, userId, plan.result);
-    guard.commit();
-    if (newCode)
-        *newCode = code;
-    return AddOutcome::Added;
+    return unlessBusy(AddOutcome::Busy, [&] {
+        db::Transaction tr(conn, db::TransactionParams::update());
+        db::TransactionGuard guard(tr);
+        if (!brigadeExists(conn, tr, brigade))
+            return AddOutcome::BrigadeGone;
+        lockEmployee(conn, tr, userId);
+        const auto plan = planAdd(readRows(conn, tr, userId), brigade, d);
+        writeEnds(conn, tr, plan);
+        const int code = insertRow(conn, tr, userId, plan.result);
+        guard.commit();
+        if (newCode)
+            *newCode = code;
+        return AddOutcome::Added;
+    });
 }
 
 EditOutcome editMember(db::Connection &conn, int code, const QDate &start, const QDate &end, QList<Conflict> *conflicts)
 {
     if (!start.isValid() || (end.isValid() && end < start))
         return EditOutcome::EndBeforeStart;
-    db::Transaction tr(conn, db::TransactionParams::update());
-    db::TransactionGuard guard(tr);
-    const auto owner = ownerOf(conn, tr, code);
-    if (!owner)
-        return EditOutcome::RowGone;
-    const EditOutcome out = store(conn, tr, owner->first, Period{code, owner->second, start, end}, conflicts);
-    if (out == EditOutcome::Saved)
-        guard.commit();
-    return out;
+    return unlessBusy(EditOutcome::Busy, [&] {
+        db::Transaction tr(conn, db::TransactionParams::update());
+        db::TransactionGuard guard(tr);
+        const auto owner = ownerOf(conn, tr, code);
+        if (!owner)
+            return EditOutcome::RowGone;
+        const EditOutcome out = store(conn, tr, owner->first, Period{code, owner->second, start, end}, conflicts);
+        if (out == EditOutcome::Saved)
+            guard.commit();
+        return out;
+    });
 }
 
 EditOutcome saveMember(db::Connection &conn, int userId, int code, int brigade, const QDate &start,
@@ -171,26 +194,28 @@ EditOutcome saveMember(db::Connection &conn, int userId, int code, int brigade, 
 {
     if (!start.isValid() || (end.isValid() && end < start))
         return EditOutcome::EndBeforeStart;
-    db::Transaction tr(conn, db::TransactionParams::update());
-    db::TransactionGuard guard(tr);
-    if (code != 0) {
-        const auto owner = ownerOf(conn, tr, code);
-        if (!owner || owner->first != userId)
-            return EditOutcome::RowGone;
-    }
-    if (!brigadeExists(conn, tr, brigade))
-        return EditOutcome::BrigadeGone;
-    Period row{code, brigade, start, end};
-    const EditOutcome out = store(conn, tr, userId, row, conflicts);
-    if (out != EditOutcome::Saved)
+    return unlessBusy(EditOutcome::Busy, [&] {
+        db::Transaction tr(conn, db::TransactionParams::update());
+        db::TransactionGuard guard(tr);
+        if (code != 0) {
+            const auto owner = ownerOf(conn, tr, code);
+            if (!owner || owner->first != userId)
+                return EditOutcome::RowGone;
+        }
+        if (!brigadeExists(conn, tr, brigade))
+            return EditOutcome::BrigadeGone;
+        Period row{code, brigade, start, end};
+        const EditOutcome out = store(conn, tr, userId, row, conflicts);
+        if (out != EditOutcome::Saved)
+            return out;
+        if (code == 0) {
+            const int added = insertRow(conn, tr, userId, row);
+            if (newCode)
+                *newCode = added;
+        }
+        guard.commit();
         return out;
-    if (code == 0) {
-        const int added = insertRow(conn, tr, userId, row);
-        if (newCode)
-            *newCode = added;
-    }
-    guard.commit();
-    return out;
+    });
 }
 
 QString conflictMessage(const QString &fio, const Conflict &c)

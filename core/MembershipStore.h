@@ -12,8 +12,10 @@ class Connection;
 
 // Writing brigade memberships (CLI_IN_BRIG): the one writer of the brigade window and of the
 // employee card's brigade history. Each change is one transaction that first locks the
-// employee's memberships, plans from them as stored (core::memberships) and leaves them
-// without a shared day; a refused change writes nothing.
+// employee's own row (which is there even before his first membership), plans from his
+// memberships as stored (core::memberships) and leaves them without a shared day; a refused
+// change writes nothing. When another operator is changing the same employee's memberships at
+// that moment, the change is Busy: nothing is written and it can simply be saved again.
 namespace core::memberships {
 
 // A row of another brigade that refuses an edit, with the brigade's display text.
@@ -23,7 +25,11 @@ struct Conflict
     QString brigadeText;   // KOD, a blank, NAIM
 };
 
-enum class AddOutcome { Added, BrigadeGone };
+enum class AddOutcome { Added, BrigadeGone, Busy };
+
+// What the windows say for Busy.
+inline const QString BusyText = QStringLiteral(
+    "Пребывание сотрудника в бригадах в эту минуту изменяет другой пользователь. Запишите изменения ещё раз.");
 
 // The employee's memberships, by start.
 QList<Period> stored(db::Connection &conn, int userId);
@@ -32,7 +38,7 @@ QList<Period> stored(db::Connection &conn, int userId);
 // *newCode. BrigadeGone when the brigade was deleted meanwhile.
 AddOutcome addMember(db::Connection &conn, int brigade, int userId, const QDate &d, int *newCode = nullptr);
 
-enum class EditOutcome { Saved, Refused, EndBeforeStart, RowGone, BrigadeGone };
+enum class EditOutcome { Saved, Refused, EndBeforeStart, RowGone, BrigadeGone, Busy };
 
 // Stores new dates of the membership `code` in its brigade (end invalid: open). Refused with
 // the conflicting rows in *conflicts; nothing is written unless Saved.

@@ -170,6 +170,9 @@ bool TFHistBrig::beforePost(db::DataSet &ds)
     case core::memberships::EditOutcome::BrigadeGone:
         core::showInformation(QStringLiteral("Бригада удалена другим пользователем."), this);
         return false;
+    case core::memberships::EditOutcome::Busy:   // the row stays in edit for another try
+        core::showInformation(core::memberships::BusyText, this);
+        return false;
     case core::memberships::EditOutcome::Refused: {
         const core::memberships::Period &c = conflicts.first().period;
         QString text = QStringLiteral("Сотрудник c ") + ddmmyyyy(c.start);

@@ -342,6 +342,9 @@ bool TFCliToBr::QBrigBeforePost(db::DataSet &ds)
             core::showError(core::memberships::conflictMessage(ds.field(kFio).toString(), c), this);
         ds.cancel();   // the dates go back; nothing was written
         return false;
+    case core::memberships::EditOutcome::Busy:   // the dates typed stay for another try
+        core::showError(core::memberships::BusyText, this);
+        return false;
     case core::memberships::EditOutcome::BrigadeGone:   // an edit keeps its brigade: not asked here
         break;
     }
@@ -360,6 +363,10 @@ bool TFCliToBr::AddMan(int userId, const QDate &d)
     const auto outcome = core::memberships::addMember(MainDM->pFIBdbUrv, brigade(), userId, d);
     if (outcome == core::memberships::AddOutcome::BrigadeGone) {
         core::showError(QStringLiteral("Бригада удалена другим пользователем. Сотрудник не добавлен."), this);
+        return false;
+    }
+    if (outcome == core::memberships::AddOutcome::Busy) {
+        core::showError(core::memberships::BusyText, this);
         return false;
     }
     return true;

@@ -356,8 +356,8 @@ void TstHistory::brigadeMembershipsNeverOverlap()
 
 // Operator B changes the employee's brigades through the brigade window on another connection
 // and has not committed yet; operator A stores a membership in the card's brigade history
-// meanwhile. A waits for B's lock and is refused instead of storing a membership that
-// overlaps B's once both are committed.
+// meanwhile. A waits for B's lock and then plans from B's rows, instead of storing a membership
+// that overlaps B's once both are committed.
 void TstHistory::brigadeHistoryWaitsForAnotherOperatorsChange()
 {
     Db o;
@@ -373,12 +373,15 @@ void TstHistory::brigadeHistoryWaitsForAnotherOperatorsChange()
     TFHistBrig w;
     w.openFor(1, u"Петров Иван Петрович"_qs);
 
-    // B, as the brigade window's writer does it: the employee's rows locked, a new open membership.
+    // B, as the brigade window's writer does it: the employee's own row locked, a new open
+    // membership.
     db::Connection other;
     other.open(o.tdb.params());
     db::Transaction b(other);
-    db::Query lock(other, b, u"update CLI_IN_BRIG set USER_ID = USER_ID where USER_ID = 1"_qs);
+    db::Query lock(other, b, u"select USER_ID from PERSONNEL where USER_ID = 1 with lock"_qs);
     lock.exec();
+    lock.next();
+    lock.close();
     db::Query add(other, b, u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START) values (5, 2, 1, '01.05.2024')"_qs);
     add.exec();
     std::thread commitLater([&b] {
@@ -397,9 +400,12 @@ void TstHistory::brigadeHistoryWaitsForAnotherOperatorsChange()
         posted = false;   // the lock was released by B's commit: an update conflict
     }
     commitLater.join();
-    QVERIFY(!posted);
+    // A planned from B's committed rows: B's open membership ends the day before A's.
+    QVERIFY(posted);
+    QVERIFY(script.texts().isEmpty());
     const auto rows = core::memberships::stored(o.tdb.connection(), 1);
-    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(1).end, QDate(2024, 5, 31));
     QCOMPARE(core::memberships::firstOverlap(rows), std::make_pair(-1, -1));
 }
 

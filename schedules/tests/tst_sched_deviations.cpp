@@ -37,6 +37,7 @@
 #include <QTableView>
 #include <QtTest>
 #include <optional>
+#include <thread>
 
 using core::tests::Office;
 using schedtest::addBrigade;
@@ -97,6 +98,9 @@ private Q_SLOTS:
     void brigadeAddIsOneTransaction();
     void brigadeAddToDeletedBrigade();
     void brigadeEdit();
+    void brigadeChangesAtOnce_data();
+    void brigadeChangesAtOnce();
+    void brigadeChangeWhileEmployeeStoredIsBusy();
     void brigadeWindowEditRefusedChangesNothing();
     void browserPeriod_data();
     void browserPeriod();
@@ -216,6 +220,98 @@ void TstSchedDeviations::brigadeEdit()
     o.exec(u"delete from CLI_IN_BRIG where CODE = :c"_qs, {{u"c"_qs, closed}});
     QCOMPARE(core::memberships::editMember(o.tdb.connection(), future, d("01.08.2026"), {}), EditOutcome::Saved);
     QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2026-31.07.2026"_qs, u"3:01.08.2026-*"_qs}));
+}
+
+// Operator B adds the employee to brigade 2 from 1 July and is held in the middle of his change
+// (planned, the new row being written: a trigger waits for a row the test holds); meanwhile
+// operator A adds him to brigade 1 from 1 June, each through the writer on a connection of his
+// own. Whether the employee had no membership yet (no membership row to lock) or had one, A
+// waits for B and plans from B's rows, so he is never in two brigades on one day, and A is never
+// shown the engine's raw conflict (at most told to save again).
+void TstSchedDeviations::brigadeChangesAtOnce_data()
+{
+    QTest::addColumn<bool>("withRow");
+    QTest::newRow("first memberships") << false;
+    QTest::newRow("a membership present") << true;
+}
+
+void TstSchedDeviations::brigadeChangesAtOnce()
+{
+    QFETCH(bool, withRow);
+    using core::memberships::AddOutcome;
+    Office o;
+    addEmployee(o, 10, u"Абрамов"_qs, u"1"_qs);
+    for (int b = 1; b <= 3; ++b)
+        addBrigade(o, b, QString::number(b), u"Бригада "_qs + QString::number(b));
+    if (withRow)
+        addMembership(o, 3, 10, d("01.01.2026"));
+    o.exec(u"create trigger T_HOLD for CLI_IN_BRIG before insert as begin "
+           "if (new.COD_BRIG = 2) then update BRIGTAB set NAIM = NAIM where CODE = 3; end"_qs);
+    db::Connection holder;
+    holder.open(o.tdb.params());
+    db::Transaction hold(holder);
+    db::Query(holder, hold, u"update BRIGTAB set NAIM = NAIM where CODE = 3"_qs).exec();
+
+    // One operator's addition on a connection of his own: its outcome, or the error it raised.
+    auto adds = [&o](int brigade, const QDate &from, AddOutcome &outcome, QString &error) {
+        db::Connection conn;
+        conn.open(o.tdb.params());
+        try {
+            outcome = core::memberships::addMember(conn, brigade, 10, from);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+    };
+    AddOutcome outcomeA = AddOutcome::BrigadeGone, outcomeB = AddOutcome::BrigadeGone;
+    QString errorA, errorB;
+    std::thread operatorB(adds, 2, d("01.07.2026"), std::ref(outcomeB), std::ref(errorB));
+    std::thread release([&hold] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        hold.rollback();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // B is held by now
+    adds(1, d("01.06.2026"), outcomeA, errorA);
+    release.join();
+    operatorB.join();
+    QVERIFY2(errorB.isEmpty(), qPrintable(errorB));
+    QCOMPARE(outcomeB, AddOutcome::Added);
+    QVERIFY2(errorA.isEmpty(), qPrintable(errorA));
+    QVERIFY(outcomeA == AddOutcome::Added || outcomeA == AddOutcome::Busy);
+    const QStringList rows = rowsOf(o, 10);
+    QCOMPARE(core::memberships::firstOverlap(core::memberships::stored(o.tdb.connection(), 10)),
+             std::make_pair(-1, -1));
+    if (outcomeA == AddOutcome::Added)
+        QCOMPARE(rows.mid(withRow ? 1 : 0), (QStringList{u"1:01.06.2026-30.06.2026"_qs, u"2:01.07.2026-*"_qs}));
+}
+
+// A dismissal ends the employee's open membership on 15 March while a brigade change of his,
+// which would end it too, waits for it: the change is not half made and comes back Busy, for
+// the operator to save again, not as the engine's conflict; saved again it plans from the
+// dismissal's end.
+void TstSchedDeviations::brigadeChangeWhileEmployeeStoredIsBusy()
+{
+    using core::memberships::AddOutcome;
+    Office o;
+    addEmployee(o, 10, u"Абрамов"_qs, u"1"_qs);
+    addBrigade(o, 1, u"1"_qs, u"Первая"_qs);
+    addBrigade(o, 2, u"2"_qs, u"Вторая"_qs);
+    addMembership(o, 1, 10, d("01.01.2026"));
+    db::Connection other;
+    other.open(o.tdb.params());
+    db::Transaction dismissal(other);
+    db::Query(other, dismissal,
+              u"update CLI_IN_BRIG set DATE_END = '15.03.2026' where USER_ID = 10 and DATE_END is null"_qs)
+        .exec();
+    std::thread commitLater([&dismissal] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        dismissal.commit();
+    });
+    const AddOutcome outcome = core::memberships::addMember(o.tdb.connection(), 2, 10, d("01.06.2026"));
+    commitLater.join();
+    QCOMPARE(outcome, AddOutcome::Busy);
+    QCOMPARE(rowsOf(o, 10), QStringList{u"1:01.01.2026-15.03.2026"_qs});
+    QCOMPARE(core::memberships::addMember(o.tdb.connection(), 2, 10, d("01.06.2026")), AddOutcome::Added);
+    QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2026-15.03.2026"_qs, u"2:01.06.2026-*"_qs}));
 }
 
 void TstSchedDeviations::brigadeWindowEditRefusedChangesNothing()
