@@ -135,7 +135,7 @@ TFState::TFState(QWidget *parent)
     for (int i = 0; i < columns.size(); ++i)
         header->moveSection(header->visualIndex(QSotr->fieldIndex(columns[i].first)), i);
     header->setSectionsClickable(true);
-    DBGridSt->setItemDelegateForColumn(QSotr->fieldIndex(QStringLiteral("ChVIP")), new gridkit::CheckDelegate(DBGridSt));
+    DBGridSt->setItemDelegateForColumn(QSotr->fieldIndex(QStringLiteral("ChVIP")), new gridkit::CheckDelegate(DBGridSt, true, false));
     DBGridSt->resizeColumnsToContents();
     DBGridSt->setColumnWidth(QSotr->fieldIndex(QStringLiteral("FIO")), 280);
     DBNavigator1 = new core::DbNavigator(QSotr, core::DbNavigator::Moves, this);

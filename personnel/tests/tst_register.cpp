@@ -1,5 +1,6 @@
 // The employee register over a real database: filters, search, deletion, duplicates, list workbook.
 #include "core/Globals.h"
+#include "common/widgets/GridKit.h"
 #include "core/TMainDM.h"
 #include "db/DataSet.h"
 #include "personnel/TFDoubl.h"
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void init() { m_globals.emplace(); }
     void cleanup() { m_globals.reset(); }
     void rowsAndColumns();
+    void vipColumnShowsItsCheckMark();
     void operatorSeesOnlyHisDepartments();
     void filter_data();
     void filter();
@@ -94,6 +96,34 @@ void TstRegister::rowsAndColumns()
     QVERIFY(w.DBGridSt->isColumnHidden(w.QSotr->fieldIndex(u"USER_ID"_qs)));   // still hidden after reopening
     w.Edit1->setText(u"вас"_qs);
     QCOMPARE(w.QSotr->field(u"USER_ID"_qs).toInt(), 3);
+}
+
+// The VIP column ticks exactly the employees whose VIP is "1", on screen too: a ticked cell is
+// drawn otherwise than an unticked one on a row of the same shading.
+void TstRegister::vipColumnShowsItsCheckMark()
+{
+    Db o;
+    fill(o);
+    o.exec(u"update PERSONNEL set VIP = '1' where USER_ID in (2, 5)"_qs);
+    TFState w;
+    w.resize(1000, 400);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const int col = w.QSotr->fieldIndex(u"ChVIP"_qs);
+    auto *check = dynamic_cast<gridkit::CheckDelegate *>(w.DBGridSt->itemDelegateForColumn(col));
+    QVERIFY(check);
+    QAbstractItemModel *m = w.DBGridSt->model();
+    QList<int> ticked;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (check->isChecked(m->index(r, col).data(Qt::EditRole)))
+            ticked << m->index(r, w.QSotr->fieldIndex(u"USER_ID"_qs)).data(Qt::EditRole).toInt();
+    QCOMPARE(ticked, (QList<int>{2, 5}));
+    // Rows 1 (Борисов, VIP) and 3 (Григорьев), both away from the current row 0.
+    auto cell = [&](int row) {
+        return w.DBGridSt->viewport()->grab(w.DBGridSt->visualRect(m->index(row, col))).toImage();
+    };
+    QVERIFY(!cell(1).isNull());
+    QVERIFY(cell(1) != cell(3));
 }
 
 void TstRegister::operatorSeesOnlyHisDepartments()
