@@ -30,7 +30,10 @@ TFDoubl::TFDoubl(QWidget *parent)
         "order by p.F_NAME, p.S_NAME"));
     QDoubl->setUpdateSql(QStringLiteral("update PERSONNEL set TABN = :TABN where USER_ID = :OLD_USER_ID"));
     QDoubl->setKeyField(QStringLiteral("USER_ID"));
-    QDoubl->setUpdateTransaction(m_tr.get(), false);
+    // Every post commits at once: the grid shows a row as stored only when it is, and no row
+    // stays locked while the window is open.
+    QDoubl->setUpdateTransaction(m_tr.get(), true);
+    QDoubl->afterPost = [this](db::DataSet &) { numberOnCard(); };
     const QStringList titles{QStringLiteral("Таб.№"), QStringLiteral("Фамилия"), QStringLiteral("Имя"),
                              QStringLiteral("Отчество"), QStringLiteral("Подразделение"), QStringLiteral("Должность")};
     const QStringList fields{QStringLiteral("TABN"), QStringLiteral("F_NAME"), QStringLiteral("S_NAME"),
@@ -60,7 +63,6 @@ TFDoubl::TFDoubl(QWidget *parent)
 TFDoubl::~TFDoubl()
 {
     QDoubl->close();
-    m_tr->rollback();
 }
 
 void TFDoubl::openFor(const QString &tabn)
@@ -78,25 +80,27 @@ int TFDoubl::count() const
 
 bool TFDoubl::BBSaveClick()
 {
-    if (QDoubl->state() != db::DataSet::State::Edit)
-        return true;
     try {
-        m_tr->start();
-        const QVariant cliN = QDoubl->field(QStringLiteral("CLI_N"));
-        const QString tabn = QDoubl->field(QStringLiteral("TABN")).toString();
-        if (!QDoubl->post())
-            return false;
-        if (!cliN.isNull() && cliN.toInt() > 0) {
-            db::Query card(MainDM->pFIBdbUrv, *m_tr, QStringLiteral("update CLITAB set NUMBER_ = :pTabn where N = :pN"));
-            card.setParam(QStringLiteral("pTabn"), tabn);
-            card.setParam(QStringLiteral("pN"), cliN);
-            card.exec();
-        }
-        m_tr->commit();
+        return QDoubl->state() != db::DataSet::State::Edit || QDoubl->post();
     } catch (const std::exception &e) {
-        m_tr->rollback();
         core::reportException(e);
         return false;
     }
-    return true;
+}
+
+void TFDoubl::numberOnCard()
+{
+    const QVariant cliN = QDoubl->field(QStringLiteral("CLI_N"));
+    if (cliN.isNull() || cliN.toInt() <= 0)
+        return;
+    try {
+        db::Transaction tr(MainDM->pFIBdbUrv);
+        db::Query card(MainDM->pFIBdbUrv, tr, QStringLiteral("update CLITAB set NUMBER_ = :pTabn where N = :pN"));
+        card.setParam(QStringLiteral("pTabn"), QDoubl->field(QStringLiteral("TABN")).toString());
+        card.setParam(QStringLiteral("pN"), cliN);
+        card.exec();
+        tr.commit();
+    } catch (const std::exception &e) {
+        core::reportException(e);
+    }
 }

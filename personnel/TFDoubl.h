@@ -28,9 +28,12 @@ public:
 
     void openFor(const QString &tabn);
     int count() const;
-    // Stores the edited number, and on the card of an employee who holds one, together.
+    // Stores the edited row ("Сохранить"); a row is stored as soon as it is posted, by this
+    // button or by moving to another row.
     bool BBSaveClick();
 
 private:
-    std::unique_ptr<db::Transaction> m_tr;
+    // A posted number goes on the card of an employee who holds one.
+    void numberOnCard();
+    std::unique_ptr<db::Transaction> m_tr;   // each post's own, committed with it
 };

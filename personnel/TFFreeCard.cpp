@@ -92,8 +92,8 @@ TFFreeCard::TFFreeCard(QWidget *parent)
     setObjectName(QStringLiteral("FFreeCard"));
     setWindowTitle(QStringLiteral("Свободные карты"));
     core::setHelpContext(this, 107);
-    pFIBTrFree = std::make_unique<db::Transaction>(MainDM->pFIBdbUrv);
-    QFreeCard = new db::DataSet(MainDM->pFIBdbUrv, *pFIBTrFree, this);
+    // A list to read: through the shared reading transaction, which sees every commit.
+    QFreeCard = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);
     QFreeCard->setSelectSql(
         QStringLiteral("select c.N, c.CODE, c.NUM_KD, t.KIND_OPIS as KIND, c.F_NAME, c.CLI_KIND, c.NUMBER_, c.OFF_KD\n"
                        "from CLITAB c left join CLITYPES t on t.CLI_KIND = c.CLI_KIND\n"
@@ -150,7 +150,6 @@ TFFreeCard::TFFreeCard(QWidget *parent)
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFFreeCard::DBGrid1TitleClick);
     resize(720, 480);
     try {
-        pFIBTrFree->start();
         QFreeCard->open();
         DBGrid1->resizeColumnsToContents();
     } catch (const std::exception &e) {
@@ -162,7 +161,6 @@ TFFreeCard::TFFreeCard(QWidget *parent)
 TFFreeCard::~TFFreeCard()
 {
     QFreeCard->close();
-    pFIBTrFree->rollback();   // the list's reads only: nothing to keep
 }
 
 void TFFreeCard::DBGrid1TitleClick(int column)
@@ -224,8 +222,6 @@ void TFFreeCard::NChangeClick()
     }
     try {
         // The re-coding was committed by its own dialog; the list reads afresh.
-        pFIBTrFree->rollback();
-        pFIBTrFree->start();
         QFreeCard->close();
         QFreeCard->open();
     } catch (const std::exception &e) {

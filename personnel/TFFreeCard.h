@@ -16,7 +16,6 @@ class DbNavigator;
 }
 namespace db {
 class DataSet;
-class Transaction;
 }
 namespace personnel {
 class ReaderPolling;
@@ -61,7 +60,4 @@ public:
     // "Создать отчет в <spreadsheet program>": the list as shown (filter and order) saved as a workbook
     // in the reports folder and opened; the file's path, empty when nothing was saved.
     QString SBPrintClick();
-
-private:
-    std::unique_ptr<db::Transaction> pFIBTrFree;
 };

@@ -46,6 +46,19 @@ struct Db : core::tests::Office
              {{u"pU"_qs, uid}, {u"pS"_qs, QDateTime(from, QTime(0, 0))}, {u"pE"_qs, to}, {u"pD"_qs, dep},
               {u"pJ"_qs, job}, {u"pR"_qs, reason}});
     }
+    // The read-write transactions active now on the data module's connection, as the
+    // monitoring tables show them to the fixture's own connection.
+    int writeTransactionsOfDataModule()
+    {
+        QVariant attachment;
+        {
+            db::Transaction tr(MainDM->pFIBdbUrv, db::TransactionParams::reading());
+            db::Query q(MainDM->pFIBdbUrv, tr, u"select current_connection from RDB$DATABASE"_qs);
+            attachment = q.scalar();
+        }
+        return count(u"select count(*) from MON$TRANSACTIONS where MON$ATTACHMENT_ID = :pA and MON$READ_ONLY = 0"_qs,
+                     {{u"pA"_qs, attachment}});
+    }
     // A trigger that makes every statement of the given kind on the table fail.
     void failOn(const QString &table, const QString &event)
     {

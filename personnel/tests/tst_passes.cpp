@@ -378,8 +378,9 @@ private Q_SLOTS:
         QCOMPARE(d.count(u"select count(*) from CLITAB"_qs), 1);
     }
 
-    // The stock: the filter to lost cards, a re-coding through the registration window, and the
-    // search dialog whose two fields do not empty each other.
+    // The stock: read through the reading transaction, the filter to lost cards, a re-coding
+    // through the registration window, and the search dialog whose two fields do not empty each
+    // other.
     void stockFilterRecodeAndSearch()
     {
         Db d;
@@ -389,6 +390,7 @@ private Q_SLOTS:
         core::MessageScript script;
         TFFreeCard w;
         QCOMPARE(w.QFreeCard->recordCount(), 2);
+        QCOMPARE(d.writeTransactionsOfDataModule(), 0);   // a list to read holds no write transaction
         w.setFilterKind(2);
         QCOMPARE(w.QFreeCard->recordCount(), 1);
         QCOMPARE(w.QFreeCard->field(u"N"_qs).toInt(), 7);

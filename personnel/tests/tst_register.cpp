@@ -14,6 +14,7 @@
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void deleteHolderFreesTheCard();
     void failedDeleteLeavesEverything();
     void duplicateNumberFixedOnCardToo();
+    void duplicateRowStoredWhenPosted();
     void listWorkbook();
     void currentRowShownAndSearchTypedAtOnce();
 };
@@ -284,6 +286,29 @@ void TstRegister::duplicateNumberFixedOnCardToo()
     QCOMPARE(o.scalar(u"select NUMBER_ from CLITAB where N = 101"_qs).toString(), u"012"_qs);
     d.openFor(u"002"_qs);
     QCOMPARE(d.count(), 1);
+}
+
+// A number changed in the duplicates window and posted by moving to the next row is stored at
+// once (on the card as well), holds no lock, and stays stored when the window is left.
+void TstRegister::duplicateRowStoredWhenPosted()
+{
+    Db o;
+    fill(o);
+    core::MessageScript script;
+    {
+        TFDoubl d;
+        d.openFor(u"002"_qs);
+        QCOMPARE(d.QDoubl->field(u"USER_ID"_qs).toInt(), 2);
+        d.QDoubl->setField(u"TABN"_qs, u"012"_qs);
+        d.QDoubl->setCurrentRow(1);
+        QCOMPARE(d.QDoubl->state(), db::DataSet::State::Browse);
+        QCOMPARE(o.scalar(u"select TABN from PERSONNEL where USER_ID = 2"_qs).toString(), u"012"_qs);
+        QCOMPARE(o.scalar(u"select NUMBER_ from CLITAB where N = 101"_qs).toString(), u"012"_qs);
+        QCOMPARE(o.writeTransactionsOfDataModule(), 0);
+        d.BBExit->click();
+    }
+    QCOMPARE(o.scalar(u"select TABN from PERSONNEL where USER_ID = 2"_qs).toString(), u"012"_qs);
+    QVERIFY(script.texts().isEmpty());
 }
 
 void TstRegister::listWorkbook()
