@@ -2,6 +2,7 @@
 
 #include "common/widgets/Help.h"
 #include "common/widgets/Messages.h"
+#include "db/FullName.h"
 #include "db/Query.h"
 #include "terminal/OnScreenKeyboard.h"
 #include "terminal/TMainDM.h"
@@ -57,12 +58,13 @@ TFFind::TFFind(TMainDM &dm, QWidget *parent)
 
     // QSt: every employee by name.
     try {
+        // A person without a surname (or any other part) is listed by the parts he has.
         db::Query q(dm.pFIBdbUrv, dm.pFIBTrUrvSel,
-                    QStringLiteral("select F_NAME || ' ' || coalesce(S_NAME, '') || ' ' || coalesce(M_NAME, '') FIO, "
-                                   "USER_ID from PERSONNEL order by F_NAME, S_NAME"));
+                    QStringLiteral("select ") + db::fullNameSql()
+                        + QStringLiteral(" FIO, USER_ID from PERSONNEL order by F_NAME, S_NAME"));
         q.exec();
         while (q.next())
-            ComboSt->addItem(q.value(0).toString(), q.value(1));
+            ComboSt->addItem(q.value(0).toString().trimmed(), q.value(1));
     } catch (const db::Error &e) {
         core::showError(core::withReason(QStringLiteral("Не удалось прочитать список сотрудников!"), e), this);
     }

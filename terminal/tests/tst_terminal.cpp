@@ -11,6 +11,7 @@
 #include "common/widgets/Messages.h"
 #include "db/DataSet.h"
 #include "db/testing/TestDatabase.h"
+#include "terminal/TFFind.h"
 #include "terminal/TFInsLog.h"
 #include "terminal/TFMain.h"
 #include "terminal/TMainDM.h"
@@ -30,6 +31,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QComboBox>
 #include <QTimer>
 #include <QToolButton>
 
@@ -522,6 +524,24 @@ private Q_SLOTS:
         QCOMPARE(dm.applySchemaFixes(), (QStringList{u"drop trigger TR_LOGTAB_N"_qs, u"create table ARC_IN_OUT"_qs}));
         QVERIFY(dm.applySchemaFixes().isEmpty());
         QVERIFY(conn().hasRelation(QStringLiteral("ARC_IN_OUT"), QStringLiteral("NLOG")));
+    }
+
+    // The find dialog lists a person whose surname is empty by the rest of his name, and finds him.
+    void findListsAPersonWithoutSurname()
+    {
+        exec(conn(), QStringLiteral("update PERSONNEL set F_NAME = null where USER_ID = 102"));
+        QVERIFY(start());
+        core::MessageScript script;
+        term::TFFind f(*m_dm);
+        const int i = f.ComboSt->findData(102);
+        QVERIFY(i >= 0);
+        QCOMPARE(f.ComboSt->itemText(i), QStringLiteral("Пётр Сергеевич"));
+        QCOMPARE(f.ComboSt->itemText(f.ComboSt->findData(101)), QStringLiteral("Иванов Иван Петрович"));
+        f.ComboSt->setCurrentIndex(i);
+        f.bbFindClick();
+        QVERIFY(script.texts().isEmpty());
+        QCOMPARE(f.UID, 102);
+        QCOMPARE(f.result(), int(QDialog::Accepted));
     }
 
     void presenceListOfThisTerminalOnly()
