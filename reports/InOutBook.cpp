@@ -351,7 +351,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     ctx.now = runMoment();
     QVector<DayOutcome> outcomes;
     QHash<int, std::span<const DayOutcome>> days;
-    QHash<QPair<int, QDate>, QString> failures;
+    DayFailures failures;
     MonthData raw;
     if (req.withSchedules) {
         ErrorSink sink;
@@ -361,11 +361,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         days = byEmployee(outcomes);
         // The analysis's own errors of a day (its events could not be read or checked, its
         // tolerances are no times): the day is shown as an error, not as an absence.
-        for (const RunError &e : sink.errors()) {
-            const QDate d = common::dateOfDayCount(e.date);
-            if (e.text != noCardText(d))
-                failures[{e.userId, d}] += e.text;
-        }
+        failures = sink.failures();
         ctx.failureOf = [&failures](int user, const QDate &d) { return failures.value({user, d}); };
     } else {
         raw = loadMonth(conn, tr, everyone, first);

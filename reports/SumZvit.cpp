@@ -186,7 +186,7 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
     // into them, month by month.
     std::deque<QVector<DayOutcome>> months;
     QHash<int, QVector<std::span<const DayOutcome>>> days;
-    QHash<QPair<int, QDate>, QString> failures;
+    timeacc::DayFailures failures;
     if (!everyone.isEmpty()) {
         run.status(req.russian ? QStringLiteral("Идет построение отчета ...") : QStringLiteral("Йде побудова звіту ..."));
         timeacc::MonthOptions opt;
@@ -199,11 +199,7 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
             const QHash<int, std::span<const DayOutcome>> mine = byEmployee(months.back());
             for (auto it = mine.begin(); it != mine.end(); ++it)
                 days[it.key()].append(it.value());
-            for (const RunError &e : sink.errors()) {
-                const QDate d = common::dateOfDayCount(std::floor(e.date));
-                if (e.text != noCardText(d))
-                    failures[{e.userId, d}] += e.text;
-            }
+            failures.insert(sink.failures());
         }
     }
     const QHash<int, QVector<QPair<QDate, QDate>>> excused = loadExcused(conn, tr, req.from, req.to, seen);

@@ -132,16 +132,14 @@ void setTitles(common::Workbook &wb, const Request &req)
 }
 
 // An error line of the day analysis's own, by employee and day.
-using Failures = QHash<QPair<int, QDate>, QString>;
+using Failures = timeacc::DayFailures;
 
 void collectFailures(const timeacc::ErrorSink &sink, Failures &out)
 {
-    for (const timeacc::RunError &e : sink.errors()) {
-        const QDate d = common::dateOfDayCount(std::floor(e.date));
-        // One line of the error list each: the engine's text of several lines joined.
-        if (e.text != timeacc::noCardText(d))
-            out[{e.userId, d}] += e.text.simplified();
-    }
+    const timeacc::DayFailures days = sink.failures();
+    // One line of the error list each: the engine's text of several lines joined.
+    for (auto it = days.cbegin(); it != days.cend(); ++it)
+        out[it.key()] += it.value().simplified();
 }
 
 // The month of `staff` analysed. Where the database's event procedures are not this system's

@@ -1,6 +1,7 @@
 #include "timeacc/DayAnalysis.h"
 
 #include "core/BreakTimes.h"
+#include "common/DayCount.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -32,6 +33,15 @@ QStringList ErrorSink::lines() const
     QStringList out;
     for (const RunError &e : m_errors)
         out.append(QStringLiteral("Ошибка при обработке событий сотрудника ") + e.fio + QStringLiteral(":\n") + e.text);
+    return out;
+}
+
+DayFailures ErrorSink::failures() const
+{
+    DayFailures out;
+    for (const RunError &e : m_errors)
+        if (e.failsDay())
+            out[{e.userId, common::dateOfDayCount(std::floor(e.date))}] += e.text;
     return out;
 }
 
@@ -78,7 +88,7 @@ private:
     void calcPresInt(double dIn, double dOut);
     void calcGapInt(double dIn, double dOut);
     void count(double dIn, double dOut);
-    void error(const QString &text) { sink.add({in.userId, in.fio, in.dr, text}); }
+    void error(RunError::Kind kind, const QString &text) { sink.add({kind, in.userId, in.fio, in.dr, text}); }
     void setErr(int pos) { r.SErr[pos - 1] = QLatin1Char('1'); }
     void runVip();
     void runEvents();
@@ -135,6 +145,10 @@ DayPlan planDay(const DayInput &in, const TimeSettings &st)
             p.endD = o.datEnd;
             p.overtime = true;
         }
+    }
+    if (!in.absences.isEmpty()) {
+        const AbsenceRow &a = in.absences.first();
+        p.absence = p.hasNorm || (in.fHol ? a.pDay : a.wDay).trimmed().startsWith(QLatin1Char('1'));
     }
     p.stop = !p.hasNorm && !p.overtime;
     if (!p.hasNorm && p.overtime) {
@@ -654,10 +668,14 @@ DayResult Day::run()
     r.PIn = in.dr;
     r.POut = in.dr;
     p = planDay(in, st);
+    if (p.absence) {
+        r.DNorma = p.norm.norma;
+        return r;
+    }
     if (p.badTolerance) {
         r.FErr = true;
         r.DNorma = p.norm.norma;
-        error(QStringLiteral("допуски дня %1, %2, %3 мин. не являются временем суток")
+        error(RunError::Kind::BadTolerance, QStringLiteral("допуски дня %1, %2, %3 мин. не являются временем суток")
                   .arg(in.iPIn).arg(in.iTMax).arg(in.iROut));
         return r;
     }
@@ -671,7 +689,7 @@ DayResult Day::run()
         // Without the events nothing can be said of the day: an event fault, not a truancy.
         r.FErr = true;
         r.DNorma = fullNorm;
-        error(ev.fetchError);
+        error(RunError::Kind::EventsFailed, ev.fetchError);
         return r;
     }
     if (ev.errIn)
@@ -680,7 +698,7 @@ DayResult Day::run()
         setErr(2);
     if (ev.checkFailed) {
         r.FErr = true;
-        error(ev.checkError);
+        error(RunError::Kind::EventsFailed, ev.checkError);
     } else if (hasNorm && ms(ev.leaveTime) > 0) {
         r.NOUv = ev.leaveTime;
         norma -= ev.leaveTime;

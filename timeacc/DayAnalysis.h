@@ -2,6 +2,9 @@
 
 #include "timeacc/TimeMath.h"
 
+#include <QDate>
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -21,7 +24,7 @@ struct OvertimeRow
 };
 
 // One excused absence that covers the date (ABSENCE with its TIPE_ABS row). The analysis
-// does not read it; timesheets do.
+// reads it only to know that the day needs none; timesheets read the rest.
 struct AbsenceRow
 {
     int codAbs = 0;
@@ -91,7 +94,7 @@ struct DayInput
     QVector<OvertimeRow> overtime;   // in CODE order
     NeighbourShift prev;
     NeighbourShift next;
-    QVector<AbsenceRow> absences;
+    QVector<AbsenceRow> absences;    // the first decides
 };
 
 // The day input of a schedule row: start, end and lunch placed on the row's date.
@@ -142,11 +145,23 @@ struct DayResult
 // the caller to show as one list at the end.
 struct RunError
 {
+    // What the line says of its day. Only the kinds that failsDay() names leave a day unjudged;
+    // a day without a card is judged by the callers, each in its own words.
+    enum class Kind { NoCard, EventsFailed, BadTolerance };
+    Kind kind = Kind::EventsFailed;
     int userId = 0;
     QString fio;
     double date = 0;
     QString text;
+
+    // The day could not be judged: its events could not be read or checked, or its schedule
+    // row's tolerances are no times of day.
+    bool failsDay() const { return kind == Kind::EventsFailed || kind == Kind::BadTolerance; }
 };
+
+// The texts of the lines that leave a day unjudged, by employee and day (several of a day
+// joined).
+using DayFailures = QHash<QPair<int, QDate>, QString>;
 
 class ErrorSink
 {
@@ -157,6 +172,7 @@ public:
     void clear() { m_errors.clear(); }
     // "Ошибка при обработке событий сотрудника <ФИО>:" + line break + the text, one per error.
     QStringList lines() const;
+    DayFailures failures() const;
 
 private:
     QVector<RunError> m_errors;
@@ -165,6 +181,10 @@ private:
 // What the preparation of a day decides before any event is fetched.
 struct DayPlan
 {
+    // An excused absence that counts decides the day and nothing is analysed: on a day with a
+    // norm always, on a day off only where its type allows it (PDAY on a holiday, WDAY on
+    // another day).
+    bool absence = false;
     bool badTolerance = false;   // a tolerance that is no time of day: the day is not analysed
     bool stop = false;           // no norm and no overtime: nothing to fetch
     bool hasNorm = false;

@@ -364,9 +364,11 @@ private:
 
 } // namespace
 
-QString noCardText(const QDate &date)
+void noCard(const Employee &e, const QDate &date, DayOutcome &o, ErrorSink &sink)
 {
-    return QStringLiteral("на %1 у сотрудника нет пропуска").arg(date.toString(QStringLiteral("dd.MM.yyyy")));
+    o.status = DayOutcome::NoCard;
+    sink.add({RunError::Kind::NoCard, e.userId, e.fio, day(date),
+              QStringLiteral("на %1 у сотрудника нет пропуска").arg(date.toString(QStringLiteral("dd.MM.yyyy")))});
 }
 
 std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, const QDate &date, int *card1,
@@ -378,6 +380,7 @@ std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, 
     const QVector<MonthData::DayRow> &rows = found != data.schedule.cend() ? *found : none;
     const ScheduleRow *row = findRow(rows, date);
     *card1 = *card2 = 0;
+    findUserCards(data.cards.value(e.userId), d, d + GDayEnd, card1, card2);
     if (!row)
         return std::nullopt;
     DayInput in;
@@ -385,7 +388,6 @@ std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, 
     in.fio = e.fio;
     in.vip = e.vip;
     applySchedule(in, *row);
-    findUserCards(data.cards.value(e.userId), d, d + GDayEnd, card1, card2);
     in.codS = *card1;
     in.codS1 = *card2;
     const qint64 dt = paramTicks(d);
@@ -605,7 +607,7 @@ double runMoment()
 bool monthWithoutSchedule(std::span<const DayOutcome> days)
 {
     return std::all_of(days.begin(), days.end(), [](const DayOutcome &o) {
-        return o.status == DayOutcome::NoSchedule || (o.status == DayOutcome::NotYet && o.noRow);
+        return o.status == DayOutcome::NoSchedule || o.noRow;
     });
 }
 
@@ -666,6 +668,10 @@ void analyseEmployeeMonth(const MonthData &data, const Employee &e, const TimeSe
             if (opt.now != 0 && !dayJudged(day(d), opt.now)) {
                 o.status = DayOutcome::NotYet;
                 o.noRow = true;
+            } else if (c1 == 0) {
+                // The card is asked before the schedule row: a day without either is the card's.
+                noCard(e, d, o, sink);
+                o.noRow = true;
             }
             out.append(std::move(o));
             continue;
@@ -678,15 +684,14 @@ void analyseEmployeeMonth(const MonthData &data, const Employee &e, const TimeSe
             continue;
         }
         if (c1 == 0) {
-            o.status = DayOutcome::NoCard;
-            sink.add({e.userId, e.fio, day(d), noCardText(d)});
+            noCard(e, d, o, sink);
             out.append(std::move(o));
             continue;
         }
         o.status = DayOutcome::Analysed;
         const DayPlan p = planDay(o.input, st);
         DayEvents ev;
-        if (!p.badTolerance && !p.stop) {
+        if (!p.absence && !p.badTolerance && !p.stop) {
             merged = data.events.value(c1);
             if (c2 != 0) {
                 merged += data.events.value(c2);

@@ -54,7 +54,9 @@ struct DayOutcome
     int userId = 0;
     QDate date;
     Status status = NoSchedule;
-    bool noRow = false;   // NotYet: the date has no schedule row either
+    // The card is asked before the schedule row, and a day is judged before either: a NotYet or
+    // NoCard day may have no schedule row as well.
+    bool noRow = false;   // NotYet, NoCard: the date has no schedule row either
     DayInput input;
     DayResult result;
 };
@@ -161,7 +163,8 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
 // USER_ID. The views point into `run`, which must outlive them.
 QHash<int, std::span<const DayOutcome>> byEmployee(const QVector<DayOutcome> &run);
 
-// The day input of an employee-day of a loaded month (no schedule row: nullopt).
+// The day input of an employee-day of a loaded month (no schedule row: nullopt); the day's
+// cards in either case.
 std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, const QDate &date, int *card1,
                                       int *card2);
 
@@ -173,8 +176,8 @@ bool monthWithoutSchedule(std::span<const DayOutcome> days);
 // on such a day off (PDAY on a holiday, WDAY on another day off); else none.
 const AbsenceRow *absenceAhead(const DayOutcome &o);
 
-// The message of a day without a card.
-QString noCardText(const QDate &date);
+// A day without a card: its outcome's status, and its line in the run's errors.
+void noCard(const Employee &e, const QDate &date, DayOutcome &o, ErrorSink &sink);
 
 // True when the four event procedures in the database have the bodies this system installs.
 bool eventProceduresAreOwn(db::Connection &conn);

@@ -256,7 +256,7 @@ DayResult TDTab::analyseRead(const DayInput &in, ErrorSink &sink)
     const TimeSettings st = settings();
     const DayPlan p = planDay(in, st);
     DayEvents ev;
-    if (p.badTolerance || p.stop)
+    if (p.absence || p.badTolerance || p.stop)
         return analyseDay(in, ev, st, sink);
 
     QCalc->close();
@@ -340,10 +340,21 @@ DayOutcome TDTab::dayByProcedures(const Employee &e, const QDate &date, ErrorSin
     o.userId = e.userId;
     o.date = date;
     const double d = day(date);
+    pFCard->setParam(QStringLiteral("DR1"), d);
+    pFCard->setParam(QStringLiteral("DR2"), d + GDayEnd);
+    pFCard->setParam(QStringLiteral("USID"), e.userId);
+    pFCard->exec();
+    const int card1 = pFCard->value(QStringLiteral("CARD1")).toInt();
+    const int card2 = pFCard->value(QStringLiteral("CARD2")).toInt();
+    pFCard->close();
     const std::optional<ScheduleRow> row = scheduleRow(e.userId, d);
     if (!row) {
         if (opt.now != 0 && !dayJudged(d, opt.now)) {
             o.status = DayOutcome::NotYet;
+            o.noRow = true;
+        } else if (card1 == 0) {
+            // The card is asked before the schedule row: a day without either is the card's.
+            noCard(e, date, o, sink);
             o.noRow = true;
         }
         return o;
@@ -353,14 +364,8 @@ DayOutcome TDTab::dayByProcedures(const Employee &e, const QDate &date, ErrorSin
     in.fio = e.fio;
     in.vip = e.vip;
     applySchedule(in, *row);
-
-    pFCard->setParam(QStringLiteral("DR1"), d);
-    pFCard->setParam(QStringLiteral("DR2"), d + GDayEnd);
-    pFCard->setParam(QStringLiteral("USID"), e.userId);
-    pFCard->exec();
-    in.codS = pFCard->value(QStringLiteral("CARD1")).toInt();
-    in.codS1 = pFCard->value(QStringLiteral("CARD2")).toInt();
-    pFCard->close();
+    in.codS = card1;
+    in.codS1 = card2;
 
     db::Query &st = *m_stime;
     st.setParam(QStringLiteral("pDat"), d);
@@ -388,8 +393,7 @@ DayOutcome TDTab::dayByProcedures(const Employee &e, const QDate &date, ErrorSin
         return o;
     }
     if (in.codS == 0) {
-        o.status = DayOutcome::NoCard;
-        sink.add({e.userId, e.fio, d, noCardText(date)});
+        noCard(e, date, o, sink);
         return o;
     }
     o.status = DayOutcome::Analysed;

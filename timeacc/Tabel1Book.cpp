@@ -332,12 +332,8 @@ MonthRun analyseRun(TDTab &tab, const QVector<Employee> &everyone, const QDate &
     ErrorSink sink;
     out.outcomes = tab.analyseMonth(everyone, month, sink, opt);
     out.days = byEmployee(out.outcomes);
-    // A day without a card is the layouts' own line; anything else failed to read.
-    for (const RunError &e : sink.errors()) {
-        const QDate d = common::dateOfDayCount(e.date);
-        if (e.text != noCardText(d))
-            out.failures[{e.userId, d}] += e.text;
-    }
+    // A day without a card is the layouts' own line.
+    out.failures = sink.failures();
     return out;
 }
 

@@ -80,7 +80,7 @@ struct MonthRun
 {
     QVector<DayOutcome> outcomes;
     QHash<int, std::span<const DayOutcome>> days;   // by USER_ID
-    QHash<QPair<int, QDate>, QString> failures;
+    DayFailures failures;
     MonthRun() = default;
     MonthRun(MonthRun &&) = default;
     MonthRun(const MonthRun &) = delete;

@@ -174,12 +174,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             + QString::fromUtf8(e.what());
     }
     const QHash<int, std::span<const DayOutcome>> days = byEmployee(outcomes);
-    QHash<QPair<int, QDate>, QString> failures;
-    for (const RunError &e : sink.errors()) {
-        const QDate d = common::dateOfDayCount(e.date);
-        if (e.text != noCardText(d))
-            failures[{e.userId, d}] += e.text;
-    }
+    const DayFailures failures = sink.failures();
     ctx.failureOf = [&failures](int user, const QDate &d) { return failures.value({user, d}); };
     QHash<int, QString> jobs;
     {

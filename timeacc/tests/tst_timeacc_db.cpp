@@ -147,6 +147,8 @@ private Q_SLOTS:
     void datasetsPrepare();
     void parity();
     void parityOfHardDays();
+    void dayReasons_data();
+    void dayReasons();
     void judgedOnBothPaths_data();
     void judgedOnBothPaths();
     void spreadRead();
@@ -371,7 +373,8 @@ void TstTimeaccDb::parity()
         QCOMPARE(part.size(), (fillers + 2) * sample.firstMonth.daysInMonth());
         const auto days = byEmployee(part);
         QCOMPARE(days.size(), fillers + 2);
-        QVERIFY(days.value(100007).front().status == DayOutcome::NoSchedule);
+        // Nobody holds a card there: no card, and no schedule row either.
+        QVERIFY(days.value(100007).front().status == DayOutcome::NoCard && days.value(100007).front().noRow);
         for (const int uid : {staff[3].userId, staff[9].userId}) {
             const std::span<const DayOutcome> got = days.value(uid), want = all.value(uid);
             QCOMPARE(got.size(), std::size_t(sample.firstMonth.daysInMonth()));
@@ -403,8 +406,8 @@ void TstTimeaccDb::parity()
         QCOMPARE(figures(a.result), figures(b.result));
         QCOMPARE(a.input.absences.size(), full.input.absences.size());
         QCOMPARE(b.input.absences.size(), full.input.absences.size());
-        const bool stillOpen = a.date == today.addDays(-1) && full.status != DayOutcome::NoSchedule
-            && toMsec(dayCloses(full.input)) >= toMsec(opt.now);
+        const bool fullNoRow = full.status == DayOutcome::NoSchedule || full.noRow;
+        const bool stillOpen = a.date == today.addDays(-1) && !fullNoRow && toMsec(dayCloses(full.input)) >= toMsec(opt.now);
         if (a.date < today && !stillOpen) {
             QCOMPARE(a.status, full.status);
             QCOMPARE(figures(a.result), figures(full.result));
@@ -412,7 +415,7 @@ void TstTimeaccDb::parity()
         }
         openYesterday += stillOpen;
         QCOMPARE(a.status, DayOutcome::NotYet);
-        QCOMPARE(a.noRow, full.status == DayOutcome::NoSchedule);
+        QCOMPARE(a.noRow, fullNoRow);
         notYet += !a.noRow;
         QCOMPARE(figures(a.result), figures(DayResult()));
         QCOMPARE(a.input.dBegin, full.input.dBegin);
@@ -422,7 +425,7 @@ void TstTimeaccDb::parity()
     QVERIFY(openYesterday > 0);   // the sample has night shifts
     QCOMPARE(notYet - openYesterday,
              int(std::count_if(month.begin(), month.end(), [&](const DayOutcome &o) {
-                 return o.date >= today && o.status != DayOutcome::NoSchedule;
+                 return o.date >= today && o.status != DayOutcome::NoSchedule && !o.noRow;
              })));
     QCOMPARE(cutMonthSink.errors().size(), cutDaySink.errors().size());
     for (const RunError &e : cutMonthSink.errors())
@@ -575,6 +578,106 @@ void TstTimeaccDb::judgedOnBothPaths()
     // No error line for a day not judged: no missing card, no missing exit.
     QCOMPARE(monthSink.errors().size(), daySink.errors().size());
     QVERIFY(monthSink.isEmpty());
+}
+
+namespace {
+
+// What becomes of one day of Anna's (rows 12-14 March, card 11 from 1 January) after `setup`,
+// through either path.
+struct ReasonCase
+{
+    const char *name;
+    std::function<void(Fixture &)> setup;
+    QDate date;
+    DayOutcome::Status status;
+    bool scheduled;
+    QList<RunError::Kind> errors;
+    bool failed;   // the analysis could not judge the day
+};
+
+void cardFrom(Fixture &f, const QDate &d)
+{
+    f.exec(u"update HIST_PCARD set DATE_START = :pD where HIST_ID = 1"_qs, {{u"pD"_qs, d}});
+}
+
+void refuseLateness(Fixture &f)
+{
+    f.exec(u"update TIMETABLE set P_IN = 1440 where DAT = :pD"_qs, {{u"pD"_qs, day(kDay)}});
+}
+
+void vacationOn(Fixture &f, const QDate &d)
+{
+    f.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WTIME, WDAY, PDAY) values (4, 'ОТ', 'Отпуск', '0', '0', '0')"_qs);
+    f.exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (1, 1, 4, :pD, :pD)"_qs, {{u"pD"_qs, d}});
+}
+
+const QVector<ReasonCase> &reasonCases()
+{
+    using K = RunError::Kind;
+    const QDate noRow = kDay.addDays(-1);
+    static const QVector<ReasonCase> cases = {
+        // The card is asked before the schedule row.
+        {"no card and no schedule row", [](Fixture &f) { cardFrom(f, kDay.addDays(1)); }, noRow, DayOutcome::NoCard,
+         false, {K::NoCard}, false},
+        {"no card on a day with a schedule row", [](Fixture &f) { cardFrom(f, kDay.addDays(1)); }, kDay,
+         DayOutcome::NoCard, true, {K::NoCard}, false},
+        {"a card and no schedule row", [](Fixture &) {}, noRow, DayOutcome::NoSchedule, false, {}, false},
+        // A counted absence needs no analysis: the row's refused tolerance cannot fail the day.
+        {"vacation on a row with a refused tolerance",
+         [](Fixture &f) {
+             refuseLateness(f);
+             vacationOn(f, kDay);
+         },
+         kDay, DayOutcome::Analysed, true, {}, false},
+        {"refused tolerance without an absence", [](Fixture &f) { refuseLateness(f); }, kDay, DayOutcome::Analysed,
+         true, {K::BadTolerance}, true},
+    };
+    return cases;
+}
+
+} // namespace
+
+void TstTimeaccDb::dayReasons_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < reasonCases().size(); ++i)
+        QTest::newRow(reasonCases()[i].name) << i;
+}
+
+void TstTimeaccDb::dayReasons()
+{
+    QFETCH(int, index);
+    const ReasonCase &c = reasonCases()[index];
+    Fixture f;
+    addEmployee(f);
+    addEvent(f, 1, 11, 7, at(kDay, 7, 55));
+    addEvent(f, 2, 11, 8, at(kDay, 17, 5));
+    c.setup(f);
+    QVERIFY(f.tab->monthPathAllowed());
+    ErrorSink monthSink, daySink;
+    const DayOutcome m = f.tab->analyseMonth({kAnna}, kDay, monthSink)[c.date.day() - 1];
+    const DayOutcome d = f.tab->analyseMonthByProcedures({kAnna}, kDay, daySink)[c.date.day() - 1];
+    struct Path
+    {
+        const char *name;
+        const DayOutcome &o;
+        const ErrorSink &sink;
+    };
+    for (const Path &p : {Path{"month", m, monthSink}, Path{"per day", d, daySink}}) {
+        const DayOutcome &o = p.o;
+        const ErrorSink &sink = p.sink;
+        const QByteArray where = QByteArray(p.name) + ": " + c.name;
+        QVERIFY2(o.date == c.date && o.status == c.status, where.constData());
+        QVERIFY2((o.status == DayOutcome::NoSchedule || o.noRow) == !c.scheduled, where.constData());
+        QVERIFY2(o.result.FErr == c.failed, where.constData());
+        QList<RunError::Kind> kinds;
+        for (const RunError &e : sink.errors())
+            if (common::dateOfDayCount(e.date) == c.date)
+                kinds << e.kind;
+        QVERIFY2(kinds == c.errors, where.constData());
+        QVERIFY2(sink.failures().contains({1, c.date}) == c.failed, where.constData());
+    }
+    QCOMPARE(figures(m.result), figures(d.result));
 }
 
 QTEST_MAIN(TstTimeaccDb)

@@ -100,6 +100,25 @@ void lunchAt(DayInput &in, int h1, int m1, int h2, int m2)
         in.dk += 1;
 }
 
+// A day off with overtime 10:00-14:00 in place of the shift.
+void dayOffOvertime(DayInput &in)
+{
+    in.dBegin = in.endD = in.dn = in.dk = D;
+    in.overtime = {{1, at(10, 0), at(14, 0), QStringLiteral("2")}};
+}
+
+// A vacation; `wDay` "1": it counts on days off too.
+AbsenceRow vacation(const char *wDay)
+{
+    AbsenceRow a;
+    a.codAbs = 2;
+    a.naimK = QStringLiteral("ОТ");
+    a.wTime = QStringLiteral("0");
+    a.wDay = QString::fromLatin1(wDay);
+    a.pDay = QStringLiteral("0");
+    return a;
+}
+
 void nightOn(TimeSettings &st)
 {
     st.nightOn = true;
@@ -600,6 +619,28 @@ const QVector<DayCase> &dayCases()
 
         {"tolerance of a whole day", [](DayInput &in, TimeSettings &) { in.iTMax = 1440; }, {"7 08:00", "8 17:00"},
          "FErr=1 PDur=0:00 FProg=0 DNorma=8:00", 1},
+
+        // An excused absence that counts decides the day: nothing is analysed, so nothing of the
+        // row's tolerances or the events can fail it. On a day off it counts only where its type
+        // allows it; otherwise the day is analysed as any other.
+        {"vacation on a row with a refused tolerance",
+         [](DayInput &in, TimeSettings &) {
+             in.iPIn = 1440;
+             in.absences = {vacation("0")};
+         },
+         {"7 08:10", "8 17:00"}, "FErr=0 FLate=0 PDur=0:00 FProg=0 DNorma=8:00 PIn=00:00"},
+        {"vacation on a day off its type allows",
+         [](DayInput &in, TimeSettings &) {
+             dayOffOvertime(in);
+             in.absences = {vacation("1")};
+         },
+         {"7 09:55", "8 14:05"}, "POv=0:00 DNorma=0:00"},
+        {"vacation on a day off its type does not allow",
+         [](DayInput &in, TimeSettings &) {
+             dayOffOvertime(in);
+             in.absences = {vacation("0")};
+         },
+         {"7 09:55", "8 14:05"}, "POv=4:00 DNorma=0:00"},
     };
     return cases;
 }

@@ -223,6 +223,25 @@ void TestTabel1::noCardAndNoRow()
     QCOMPARE(m.errors, (QStringList{u"Иванов И. И. - не выдана карта 01.03.2024"_qs,
                                     u"Иванов И. И. - нет графика за 04.03.2024г."_qs}));
     QCOMPARE(m.num(1, 23), 1.0);
+
+    // Neither a card nor a schedule row: the card is asked first.
+    Month both;
+    DayOutcome neither;
+    neither.userId = 7;
+    neither.date = March.addDays(3);
+    neither.status = DayOutcome::NoCard;
+    neither.noRow = true;
+    both.days = {neither, worked(March.addDays(4), 8)};
+    both.run();
+    QCOMPARE(both.text(4), u"Не выдана карта"_qs);
+    QCOMPARE(both.errors, QStringList{u"Иванов И. И. - не выдана карта 04.03.2024"_qs});
+
+    // Without any schedule row in the month the month's line comes first, card or not.
+    Month none;
+    none.days = {neither};
+    none.run(March, March.addDays(4));
+    QCOMPARE(none.errors, QStringList{u"Иванов И. И. - нет графика за Март2024г."_qs});
+    QCOMPARE(none.text(4), u"Нет графика"_qs);
 }
 
 void TestTabel1::worktimeAbsenceOnNormDay()
