@@ -425,9 +425,9 @@ void Day::runEvents()
     const long long inMs = ms(firstIn), beginMs = ms(dBegin), tInMs = ms(tIn);
     if (hasNorm) {
         if (inMs > beginMs + tInMs) {
-            // A first entry beyond the allowance after unpaid leave passes that begin by the
-            // shift start (one after the other): the person was due at the end of the last of
-            // them, so lateness is measured from there. Only for such a day: an entry before
+            // A first entry beyond the allowance after leave passes, paid or not, that begin by
+            // the shift start (one after the other): the person was due at the end of the last
+            // of them, so lateness is measured from there. Only for such a day: an entry before
             // the pass or within the allowance goes by the ordinary rules below.
             long long due = beginMs;
             for (int i = 0; i < n; ++i) {
@@ -436,8 +436,7 @@ void Day::runEvents()
                 int j = i + 1;
                 while (j < n && ordinary(j))
                     ++j;
-                if (j < n && rows[i].typePass.trimmed() == QLatin1String("1") && ms(rows[i].dt) <= due + tInMs
-                    && ms(rows[j].dt) > due)
+                if (j < n && ms(rows[i].dt) <= due + tInMs && ms(rows[j].dt) > due)
                     due = ms(rows[j].dt);
                 i = j;
             }

@@ -451,11 +451,12 @@ void TstTimeaccDb::parityOfHardDays()
                {{u"pD"_qs, day(d)}, {u"pI"_qs, at(d, h, 0)}, {u"pA"_qs, lenH * kHour}, {u"pL1"_qs, at(d, lunchH, 0)},
                 {u"pL2"_qs, at(d, lunchH + (lunchH != 0), 0)}});
     };
-    const QDate d17(2025, 3, 17), d18(2025, 3, 18), d19(2025, 3, 19), d20(2025, 3, 20);
+    const QDate d17(2025, 3, 17), d18(2025, 3, 18), d19(2025, 3, 19), d20(2025, 3, 20), d21(2025, 3, 21);
     shiftOn(d17, 8, 9, 12);
     shiftOn(d18, 8, 9, 12);
     shiftOn(d19, 20, 12, 0);   // a night shift without lunch, joined to the next day's shift
     shiftOn(d20, 8, 9, 12);
+    shiftOn(d21, 8, 9, 12);
     int n = 0;
     auto ev = [&](const QDate &d, int kind, int h, int m, int s = 0) {
         addEvent(f, ++n, 11, kind, at(d, h, m) + s * kSecond);
@@ -482,6 +483,9 @@ void TstTimeaccDb::parityOfHardDays()
     ev(d18, 8, 16, 54, 59);   // and an exit exactly at the early-leaving allowance
     // 19th: back in before midnight and on into the next day's shift.
     ev(d19, 7, 19, 55), ev(d19, 8, 23, 0), ev(d19, 7, 23, 30);
+    // 21st: back at the end of a paid pass at the shift start.
+    ev(d21, 7, 10, 0), ev(d21, 8, 17, 0);
+    pass(d21, "0", 8, 0, 10, 0);
 
     ErrorSink monthSink, daySink;
     const QVector<DayOutcome> month = f.tab->analyseMonth({kAnna}, kDay, monthSink);
@@ -510,6 +514,8 @@ void TstTimeaccDb::parityOfHardDays()
     QVERIFY(!res(d18).FGo);
     QCOMPARE(fmt(res(d19).LastOut), u"0"_qs);
     QCOMPARE(res(d19).SErr, u"00000"_qs);
+    QVERIFY(!res(d21).FLate);
+    QCOMPARE(fmt(res(d21).PDur - day(d21)), h8);
 }
 
 // Which days a run judges, through both paths alike: day shifts on 12-14 March (none on the 11th

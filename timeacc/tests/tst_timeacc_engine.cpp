@@ -463,6 +463,12 @@ const QVector<DayCase> &dayCases()
 {
     auto none = [](DayInput &, TimeSettings &) {};
     auto floating = [](DayInput &in, TimeSettings &) { in.flDin = true; };
+    // 08:00-12:00 without lunch, 10 minutes of short absence.
+    auto shortShift = [](DayInput &in, TimeSettings &) {
+        shift(in, 8, 0, 4);
+        in.dn = in.dk = in.dBegin;
+        in.iTMax = 10;
+    };
     auto nightShift = [](DayInput &in, TimeSettings &st) {
         shift(in, 20, 0, 12);
         lunchAt(in, 0, 0, 1, 0);
@@ -616,6 +622,11 @@ const QVector<DayCase> &dayCases()
          {"7 07:50", "8 08:00", "P1 08:00-10:00", "7 10:00", "8 17:00"}, "PIn=08:00 PDur=6:00 FLate=0"},
         {"unpaid leave pass just after an entry within the allowance", none,
          {"7 08:03", "8 08:04", "P1 08:04-10:00", "7 10:00", "8 17:00"}, "PIn=08:00 PDur=6:04 FLate=0"},
+        // A paid pass at the shift start moves the time the person is due just as well.
+        {"back at the end of a paid leave pass at the shift start", shortShift,
+         {"P0 08:00-10:00", "7 10:00", "8 12:00"}, "FLate=0 PDur=4:00 NOUv=0:00"},
+        {"late back from a paid leave pass at the shift start", shortShift,
+         {"P0 08:00-10:00", "7 10:30", "8 12:00"}, "FLate=1 PDur=3:30"},
 
         {"tolerance of a whole day", [](DayInput &in, TimeSettings &) { in.iTMax = 1440; }, {"7 08:00", "8 17:00"},
          "FErr=1 PDur=0:00 FProg=0 DNorma=8:00", 1},
