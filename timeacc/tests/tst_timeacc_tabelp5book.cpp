@@ -173,7 +173,7 @@ private Q_SLOTS:
             QVERIFY2(line.startsWith(u"OK "_s), qPrintable(line));
 
         // A department with its descendants: one workbook each.
-        const int top = m.office->scalar(u"select first 1 CHILD_ID from STRUCTURE where PARENT_ID = 0 order by POS"_s).toInt();
+        const int top = m.office->scalar(u"select first 1 CHILD_ID from STRUCTURE where coalesce(PARENT_ID, 0) = 0 order by POS"_s).toInt();
         req.scope = tabel1::Request::Scope::Department;
         req.department = top;
         req.withDescendants = true;
