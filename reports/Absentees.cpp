@@ -298,6 +298,21 @@ void fill(common::Workbook &wb, const QDate &date, bool rus, const QVector<Type>
     s2.deleteRange(common::Range(QStringLiteral("A4:D5")), common::Worksheet::Shift::Up);
 }
 
+timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath)
+{
+    timeacc::RunSetup setup;
+    setup.progDir = progDir;
+    setup.reportsPath = reportsPath;
+    setup.templateName = QStringLiteral("Template_Absent.xlsx");
+    setup.templateMissing = QStringLiteral("Шаблон отчёта не найден!");
+    setup.wrongTemplate = QStringLiteral("Шаблон неверного формата! Обратитесь к администратору.");
+    setup.openFailed = QStringLiteral("Нет связи с MS Excel!");
+    setup.cannotCreate = [](const QString &path, const QString &reason) {
+        return QStringLiteral("Не удается создать файл %1! Ошибка:\n%2").arg(path, reason);
+    };
+    return setup;
+}
+
 QString build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr, const Request &req,
               const QVector<TreeDepartment> &tree, bool singleRoot)
 {

@@ -92,6 +92,9 @@ QString fileName(const QDate &date, const QString &department);
 void fill(common::Workbook &wb, const QDate &date, bool rus, const QVector<Type> &types, const QVector<Node> &nodes,
           const QVector<TableRow> &rows);
 
+// The run of the report: its template and sheets, and its own messages.
+timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath);
+
 // One run of the report, as its window gathers it.
 struct Request
 {

@@ -79,6 +79,22 @@ void fill(common::Workbook &wb, const Titles &t, const discipline::Lists &lists)
     writeList(shedul, 9, lists.shedul);
 }
 
+timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath)
+{
+    timeacc::RunSetup setup;
+    setup.progDir = progDir;
+    setup.reportsPath = reportsPath;
+    setup.templateName = QStringLiteral("Template_Late.xlsx");
+    setup.templateMissing = QStringLiteral("Шаблон отчета 'Template_Late.xlsx' не найден!");
+    setup.wrongTemplate = QStringLiteral("Шаблон не верного формата! Обратитесь к администратору.");
+    setup.sheets = {QStringLiteral("Late"), QStringLiteral("GoHome"), QStringLiteral("Absent"), QStringLiteral("Shedul")};
+    setup.openFailed = QStringLiteral("Не удается вызвать MS Excel!");
+    setup.cannotCreate = [](const QString &path, const QString &) {
+        return QStringLiteral("Не удалось создать файл \"%1\"!").arg(path);
+    };
+    return setup;
+}
+
 Titles titlesOf(const Request &req)
 {
     Titles t;

@@ -32,6 +32,9 @@ QString fileName(const QString &department, const QDate &date);
 // Fills the template's workbook (common::WorkbookError NoSheet when a sheet is missing).
 void fill(common::Workbook &wb, const Titles &titles, const discipline::Lists &lists);
 
+// The run of the report: its template and sheets, and its own messages.
+timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath);
+
 // One run of the report, as its window gathers it.
 struct Request
 {

@@ -116,6 +116,23 @@ void fill(common::Workbook &wb, const Titles &t, const QVector<Department> &deps
     }
 }
 
+timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath)
+{
+    timeacc::RunSetup setup;
+    setup.progDir = progDir;
+    setup.reportsPath = reportsPath;
+    setup.templateName = QStringLiteral("Template_Present.xlsx");
+    setup.templateMissing = QStringLiteral("Шаблон отчёта не найден!");
+    setup.wrongTemplate = QStringLiteral("Шаблон неверного формата! Обратитесь к администратору.");
+    setup.sheets = {QStringLiteral("Rep"), QStringLiteral("Absent"), QStringLiteral("Shedul"), QStringLiteral("Present"),
+                    QStringLiteral("Ill")};
+    setup.openFailed = QStringLiteral("Не удается вызвать MS Excel!");
+    setup.cannotCreate = [](const QString &path, const QString &) {
+        return QStringLiteral("Не удалось создать файл \"%1\"!").arg(path);
+    };
+    return setup;
+}
+
 Result build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr, const Request &req,
              const QList<timeacc::Department> &deps)
 {

@@ -36,6 +36,9 @@ QString fileName(const QDateTime &moment, const QString &department);
 // Fills the template's workbook (common::WorkbookError NoSheet when a sheet is missing).
 void fill(common::Workbook &wb, const Titles &titles, const QVector<Department> &departments);
 
+// The run of the report: its template and sheets, and its own messages.
+timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath);
+
 // One run of the report, as its window gathers it.
 struct Request
 {

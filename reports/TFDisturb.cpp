@@ -129,14 +129,7 @@ void TFDisturb::BBNextClick()
     req.order = staffOrder();
     req.now = timeacc::runMoment();
 
-    timeacc::RunSetup setup;
-    setup.progDir = GProgDir;
-    setup.reportsPath = GReportsPath;
-    setup.templateName = QStringLiteral("Template_Late.xlsx");
-    setup.templateMissing = QStringLiteral("Шаблон отчета 'Template_Late.xlsx' не найден!");
-    setup.wrongTemplate = QStringLiteral("Шаблон не верного формата! Обратитесь к администратору.");
-    setup.sheets = {QStringLiteral("Late"), QStringLiteral("GoHome"), QStringLiteral("Absent"), QStringLiteral("Shedul")};
-    setup.openFailed = core::cannotCallSpreadsheet();
+    const timeacc::RunSetup setup = disturb::runSetup(GProgDir, GReportsPath);
     TFReportRun busy(this, LL, PBar, setup.openFailed);
     timeacc::ReportRun run(setup, busy.hooks());
     if (!run.checkTemplate())

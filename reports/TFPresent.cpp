@@ -92,15 +92,7 @@ void TFPresent::BBCreateClick()
     req.order = staffOrder();
     req.now = now;
 
-    timeacc::RunSetup setup;
-    setup.progDir = GProgDir;
-    setup.reportsPath = GReportsPath;
-    setup.templateName = QStringLiteral("Template_Present.xlsx");
-    setup.templateMissing = QStringLiteral("Шаблон отчёта не найден!");
-    setup.wrongTemplate = QStringLiteral("Шаблон неверного формата! Обратитесь к администратору.");
-    setup.sheets = {QStringLiteral("Rep"), QStringLiteral("Absent"), QStringLiteral("Shedul"), QStringLiteral("Present"),
-                    QStringLiteral("Ill")};
-    setup.openFailed = core::cannotCallSpreadsheet();
+    const timeacc::RunSetup setup = present::runSetup(GProgDir, GReportsPath);
     TFReportRun busy(this, LL, PBar, setup.openFailed);
     timeacc::ReportRun run(setup, busy.hooks());
     if (!run.checkTemplate())

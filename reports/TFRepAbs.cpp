@@ -108,13 +108,7 @@ void TFRepAbs::BBNextClick()
     req.order = staffOrder();
     req.now = timeacc::runMoment();
 
-    timeacc::RunSetup setup;
-    setup.progDir = GProgDir;
-    setup.reportsPath = GReportsPath;
-    setup.templateName = QStringLiteral("Template_Absent.xlsx");
-    setup.templateMissing = QStringLiteral("Шаблон отчёта не найден!");
-    setup.wrongTemplate = QStringLiteral("Шаблон неверного формата! Обратитесь к администратору.");
-    setup.openFailed = core::cannotCallSpreadsheet();
+    const timeacc::RunSetup setup = absentees::runSetup(GProgDir, GReportsPath);
     TFReportRun busy(this, LL, PBar, setup.openFailed);
     timeacc::ReportRun run(setup, busy.hooks());
     if (!run.checkTemplate())

@@ -114,7 +114,8 @@ QString ReportRun::makeWorkbook(const QString &name, const QString &department,
     try {
         common::prepareTargetFile(path);
     } catch (const std::exception &e) {
-        fail(QStringLiteral("Ошибка при создании файла \"%1\":\n%2").arg(native(path), reasonOf(e)));
+        fail(m_setup.cannotCreate ? m_setup.cannotCreate(native(path), reasonOf(e))
+                                  : QStringLiteral("Ошибка при создании файла \"%1\":\n%2").arg(native(path), reasonOf(e)));
         return {};
     }
 
@@ -142,7 +143,8 @@ QString ReportRun::makeWorkbook(const QString &name, const QString &department,
         }
         wb.save(path);
     } catch (const std::exception &e) {
-        fail(QStringLiteral("Книга \"%1\" не сохранена:\n%2").arg(native(path), reasonOf(e)));
+        fail(m_setup.cannotCreate ? m_setup.cannotCreate(native(path), reasonOf(e))
+                                  : QStringLiteral("Книга \"%1\" не сохранена:\n%2").arg(native(path), reasonOf(e)));
         m_bookErrors.clear();
         return {};
     }

@@ -84,6 +84,9 @@ struct RunSetup
     QString errorTitle;       // cell A1 of that sheet
     QString openFailed;       // box when the spreadsheet program cannot open a workbook
     QString doneTitle = QStringLiteral("Отчеты сохранены в папке");   // closing message of many workbooks
+    // The report's own text for a workbook that cannot be written (the file's path, the
+    // failure's message); empty: the run's own.
+    std::function<QString(const QString &path, const QString &reason)> cannotCreate;
 };
 
 class ReportRun

@@ -4,7 +4,10 @@
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/TMainDM.h"
+#include "reports/Absentees.h"
 #include "reports/DateLoader.h"
+#include "reports/DisturbBook.h"
+#include "reports/PresentBook.h"
 #include "reports/DepChoice.h"
 #include "reports/TFDisturb.h"
 #include "reports/TFPresent.h"
@@ -252,6 +255,82 @@ private Q_SLOTS:
                               u"Дата еще не наступила: отсутствующих можно определить только за прошедший день!"_s,
                               u"Указанный момент еще не наступил: наличие можно определить только на прошедший момент!"_s}));
         QCOMPARE(int(QDir(GReportsPath).entryList(QDir::Files).size()), files);
+    }
+
+    // The three reports built by their engines, without a window: one department's workbook,
+    // and the report's own text when its file cannot be written (a folder in its place).
+    void enginesBuild_data()
+    {
+        QTest::addColumn<int>("report");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("refusal");   // %1: the file's path
+        QTest::newRow("violators lists") << 0 << u"Списки нарушителей Цех 1 10.03.2026.xlsx"_s << u"Absent"_s
+                                         << QStringList{u"1|Цех 1|10.03.2026|0007|Борисов Иван Иванович|Слесарь|09:00 - 18:00"_s}
+                                         << u"Не удалось создать файл \"%1\"!"_s;
+        QTest::newRow("presence") << 1 << u"Наличие сотрудников 10.03.2026 10_00 Цех 1.xlsx"_s << u"Absent"_s
+                                  << QStringList{u"1|Цех 1|0007|Борисов Иван Иванович|Слесарь|09:00-18:00 (перерыв 13:00-14:00)"_s}
+                                  << u"Не удалось создать файл \"%1\"!"_s;
+        QTest::newRow("daily absentees") << 2 << u"Рапорт об отсутствующих 10.03.2026 Цех 1.xlsx"_s << u"Отсутствующие"_s
+                                         << QStringList{u"Цех 1"_s, u"1|Борисов Иван Иванович|0007|по невыясненным причинам"_s}
+                                         << u"Не удается создать файл %1! Ошибка:\nНе удается записать файл \"%1\": это папка"_s;
+    }
+    void enginesBuild()
+    {
+        QFETCH(int, report);
+        QFETCH(QString, file);
+        QFETCH(QString, sheet);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, refusal);
+        QStringList boxes;
+        timeacc::RunHooks hooks;
+        hooks.error = [&](const QString &t) { boxes << t; };
+        hooks.information = [&](const QString &t) { boxes << t; };
+        auto build = [&]() -> QString {
+            db::Connection &conn = MainDM->pFIBdbUrv;
+            db::Transaction &tr = MainDM->pFIBTrUrvSel;
+            const QList<timeacc::Department> deps{{10, u"Цех 1"_s}};
+            const auto order = timeacc::StaffOrder::fromSetting(u"FIO"_s, timeacc::NameOrder::FullName);
+            if (report == 0) {
+                timeacc::ReportRun run(reports::disturb::runSetup(GProgDir, GReportsPath), hooks);
+                if (!run.checkTemplate())
+                    return {};
+                reports::disturb::Request req;
+                req.date = Day;
+                req.department = u"Цех 1"_s;
+                req.order = order;
+                return reports::disturb::build(run, conn, tr, req, deps).path;
+            }
+            if (report == 1) {
+                timeacc::ReportRun run(reports::present::runSetup(GProgDir, GReportsPath), hooks);
+                if (!run.checkTemplate())
+                    return {};
+                reports::present::Request req;
+                req.date = Day;
+                reports::presence::momentOf(Day, u"10:00"_s, &req.moment);
+                req.department = u"Цех 1"_s;
+                req.order = order;
+                return reports::present::build(run, conn, tr, req, deps).path;
+            }
+            timeacc::ReportRun run(reports::absentees::runSetup(GProgDir, GReportsPath), hooks);
+            if (!run.checkTemplate())
+                return {};
+            reports::absentees::Request req;
+            req.date = Day;
+            req.department = u"Цех 1"_s;
+            req.order = order;
+            return reports::absentees::build(run, conn, tr, req, {{{10, u"Цех 1"_s}, -1, false, u"Цех 1"_s}}, false);
+        };
+        const QString made = build();
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(u'\n')));
+        QCOMPARE(QFileInfo(made).fileName(), file);
+        QCOMPARE(readBack(made, sheet, report == 2 ? 4 : 7), rows);
+
+        QVERIFY(QFile::remove(made));
+        QVERIFY(QDir().mkpath(made));
+        QCOMPARE(build(), QString());
+        QCOMPARE(boxes, QStringList{refusal.arg(QDir::toNativeSeparators(made))});
     }
 
     // The daily absentee report over the operator's tree (one top department: no grand total,
