@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 using namespace reports;
@@ -69,9 +70,10 @@ int main(int argc, char **argv)
     const QString time = arg("--time").isEmpty() ? QStringLiteral("10:00") : arg("--time");
     QTemporaryDir out;
 
-    auto staffAndData = [&](QHash<int, QVector<timeacc::StaffMember>> &staff, int &people) {
+    auto staffAndData = [&](QHash<int, QVector<timeacc::StaffMember>> &staff, int &people,
+                            const QList<timeacc::Department> &of) {
         QList<int> codes;
-        for (const timeacc::Department &d : deps)
+        for (const timeacc::Department &d : of)
             codes.append(d.code);
         staff = timeacc::loadDepartmentStaff(conn, tr, codes, date, date,
                                              timeacc::StaffOrder::fromSetting(QStringLiteral("FIO"), timeacc::NameOrder::FullName));
@@ -89,30 +91,64 @@ int main(int argc, char **argv)
         wb.save(out.filePath(QString::fromLatin1(name)));
     };
 
-    QElapsedTimer t;
-    t.start();
     QHash<int, QVector<timeacc::StaffMember>> staff;
     int people = 0;
-    DateData data = staffAndData(staff, people);
+    DateData data;
     discipline::Lists lists;
-    for (int i = 0; i < int(deps.size()); ++i) {
-        for (const timeacc::StaffMember &m : staff.value(deps[i].code))
-            discipline::check({deps[i].name, m.tabn, m.fio, data.jobNames.value(m.professionId), m.vip},
-                              data.days.value(m.userId), discipline::Rules(), lists);
+    // The violators lists of a set of departments: staff, the date's read, the checks, the workbook.
+    auto violators = [&](const QList<timeacc::Department> &of) {
+        QElapsedTimer t;
+        t.start();
+        staff.clear();
+        lists = discipline::Lists();
+        data = staffAndData(staff, people, of);
+        for (int i = 0; i < int(of.size()); ++i) {
+            for (const timeacc::StaffMember &m : staff.value(of[i].code))
+                discipline::check({of[i].name, m.tabn, m.fio, data.jobNames.value(m.professionId), m.vip},
+                                  data.days.value(m.userId), discipline::Rules(), lists);
+        }
+        disturb::Titles titles;
+        titles.date = date;
+        save("Template_Late.xlsx", "late.xlsx", [&](common::Workbook &wb) { disturb::fill(wb, titles, lists); });
+        return t.elapsed() / 1000.0;
+    };
+
+    // One department of about 50 employees: the date's read takes its people only.
+    timeacc::Department one;
+    int oneSize = 0;
+    {
+        const QHash<int, QVector<timeacc::StaffMember>> all = timeacc::loadDepartmentStaff(
+            conn, tr, [&] {
+                QList<int> c;
+                for (const timeacc::Department &d : deps)
+                    c.append(d.code);
+                return c;
+            }(), date, date, timeacc::StaffOrder::fromSetting(QStringLiteral("FIO")));
+        for (const timeacc::Department &d : deps) {
+            const int n = int(all.value(d.code).size());
+            if (one.code == 0 || std::abs(n - 50) < std::abs(oneSize - 50)) {
+                one = d;
+                oneSize = n;
+            }
+        }
     }
-    disturb::Titles titles;
-    titles.date = date;
-    save("Template_Late.xlsx", "late.xlsx", [&](common::Workbook &wb) { disturb::fill(wb, titles, lists); });
-    const double late = t.elapsed() / 1000.0;
+    const double oneLate = violators({one});
+    const int oneStatements = data.statements;
+
+    const double late = violators(deps);
     std::printf("violators lists, %lld departments, %d employee places, %s: %.2f s (goal <= 1 s); rows: late %lld, "
                 "early %lld, absent %lld, off-schedule %lld, errors %lld\n",
                 (long long)deps.size(), people, qPrintable(date.toString(QStringLiteral("dd.MM.yyyy"))), late,
                 (long long)lists.late.size(), (long long)lists.goHome.size(), (long long)lists.absent.size(),
                 (long long)lists.shedul.size(), (long long)lists.errors.size());
+    std::printf("violators lists, one department of %d employees: %.3f s (%d statements) beside the whole site's %.2f s: "
+                "%.1fx faster (goal: within 0.1 s and at least 5x)\n",
+                oneSize, oneLate, oneStatements, late, oneLate > 0 ? late / oneLate : 0.0);
 
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     staff.clear();
-    data = staffAndData(staff, people);
+    data = staffAndData(staff, people, deps);
     double moment = 0;
     presence::momentOf(date, time, &moment);
     QVector<present::Department> rows;
@@ -138,7 +174,7 @@ int main(int argc, char **argv)
     // The daily absentee report over the same departments as top departments of a forest.
     t.restart();
     staff.clear();
-    data = staffAndData(staff, people);
+    data = staffAndData(staff, people, deps);
     QVector<absentees::Type> types;
     {
         db::Query q(conn, tr, QStringLiteral("select CODE, NAIM_D from TIPE_ABS order by NAIM_D"));

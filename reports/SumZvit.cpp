@@ -1,5 +1,6 @@
 #include "reports/SumZvit.h"
 
+#include "timeacc/MonthLoader.h"
 #include "timeacc/ReportRun.h"
 #include "timeacc/TDTab.h"
 
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -143,21 +145,24 @@ QHash<int, QVector<QPair<QDate, QDate>>> loadExcused(db::Connection &conn, db::T
                                                      const QDate &to, const QSet<int> &users)
 {
     QHash<int, QVector<QPair<QDate, QDate>>> out;
-    db::Query q(conn, tr,
-                QStringLiteral("select USER_ID, DAT_N, DAT_K from ABSENCE\n"
-                               "where COD_ABS > 0 and DAT_N < :pD2 and (DAT_K >= :pD1 or DAT_K is null)"));
-    q.setParam(QStringLiteral("pD1"), common::toDayCount(from));
-    q.setParam(QStringLiteral("pD2"), common::toDayCount(to) + 1);
-    q.exec();
-    while (q.next()) {
-        const int user = q.value(0).toInt();
-        if (!users.contains(user))
-            continue;
-        const QDate a = common::dateOfDayCount(std::floor(q.dayCount(1)));
-        const QDate b = q.isNull(2) ? to : common::dateOfDayCount(std::floor(q.dayCount(2)));
-        out[user].append({a, b});
-    }
-    q.close();
+    QVector<int> codes(users.begin(), users.end());
+    std::sort(codes.begin(), codes.end());
+    db::Query q(conn, tr);
+    int statements = 0;
+    timeacc::forCodeSlices(
+        q, statements,
+        QStringLiteral("select USER_ID, DAT_N, DAT_K from ABSENCE\n"
+                       "where USER_ID in (%LIST%) and COD_ABS > 0 and DAT_N < :pD2 and (DAT_K >= :pD1 or DAT_K is null)"),
+        codes, 0,
+        [&] {
+            q.setParam(QStringLiteral("pD1"), common::toDayCount(from));
+            q.setParam(QStringLiteral("pD2"), common::toDayCount(to) + 1);
+        },
+        [&] {
+            const QDate a = common::dateOfDayCount(std::floor(q.dayCount(1)));
+            const QDate b = q.isNull(2) ? to : common::dateOfDayCount(std::floor(q.dayCount(2)));
+            out[q.value(0).toInt()].append({a, b});
+        });
     return out;
 }
 

@@ -153,6 +153,17 @@ void forSlices(db::Query &q, int &statements, const QString &sql, const QVector<
     q.close();
 }
 
+} // namespace
+
+void forCodeSlices(db::Query &q, int &statements, const QString &sql, const QVector<int> &codes, int key,
+                   const std::function<void()> &bind, const std::function<void()> &read)
+{
+    const QSet<int> keep(codes.begin(), codes.end());
+    forSlices(q, statements, sql, codes, keep, key, bind, read);
+}
+
+namespace {
+
 using ScheduleByUser = QHash<int, QVector<MonthData::DayRow>>;
 using EventsByCard = QHash<int, QVector<LogEvent>>;
 

@@ -8,11 +8,14 @@
 #include <QSet>
 #include <QString>
 #include <QVector>
+
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 
 namespace db {
+class Query;
 class Connection;
 class Transaction;
 }
@@ -113,6 +116,11 @@ inline constexpr int kMonthWideRun = 400;
 // The number of codes bound at a time for a run of `codes` codes; 0: the period without a list.
 int monthSliceWidth(int codes);
 QString monthSql(MonthSql which);
+// Runs `sql` (its list written as "%LIST%") for the run's `codes` as monthSliceWidth says:
+// `bind` sets the other parameters before each statement, `read` takes each row whose column
+// `key` holds one of the codes (the query positioned on it). Nothing runs for an empty set.
+void forCodeSlices(db::Query &q, int &statements, const QString &sql, const QVector<int> &codes, int key,
+                   const std::function<void()> &bind, const std::function<void()> &read);
 // `sql` with "%LIST%" replaced by the markers ":k0, :k1, ..." of n codes; with n = 0 the list's
 // condition left out.
 QString withCodeList(const QString &sql, int n);
