@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Refused.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -7,7 +9,6 @@
 #include <QVariant>
 
 #include <functional>
-#include <stdexcept>
 
 namespace db {
 class Connection;
@@ -22,15 +23,7 @@ class Transaction;
 // columns at once never share a number.
 namespace timeacc::totals {
 
-class Refused : public std::runtime_error
-{
-public:
-    explicit Refused(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
-};
+using Refused = common::Refused;
 
 // The largest column number: the layouts place a column's figures at its number plus their
 // offset (42 at most), and the sheet ends at its last column.

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void otherOperatorsChangeKept_data();
     void otherOperatorsChangeKept();
     void sameFieldChangedMeanwhileRefused();
+    void issueRefusedWithItsOwnText();
 };
 
 void TstCard::hireEditTransfer()
@@ -549,6 +550,47 @@ void TstCard::sameFieldChangedMeanwhileRefused()
     QCOMPARE(o.count(u"select count(*) from PERS_HISTORY where DEPARTMENT_ID = 12 and DATE_END is null and "
                      "PROFESSION_ID = 21"_qs),
              1);
+}
+
+// A pass issue whose person part is refused (the telephone typed here was changed by another
+// operator too) shows that refusal's own text, stores nothing of the issue, keeps what was
+// typed, and goes through when issued again.
+void TstCard::issueRefusedWithItsOwnText()
+{
+    Db o;
+    base(o);
+    GManualEntry = true;
+    o.addCard(100, 0x1000, 32);
+    o.addEmployee(1, u"Петров"_qs, 10, 20, QVariant(), u"77"_qs);
+    core::MessageScript script;
+    TFUserCard c;
+    QVERIFY(c.loadEmployee(1));
+    c.ManualCreate();
+    o.exec(u"update PERSONNEL set W_PHONE = '1111' where USER_ID = 1"_qs);
+    c.ERt->setText(u"5555"_qs);
+    c.ChManual->click();
+    auto issue = [&c] {
+        c.EHex->setText(u"1000"_qs);
+        c.EDec->setText(u"4096"_qs);
+        answerNext<TFGetCard>([](TFGetCard *g) { g->BitBtn1Click(); });
+        c.BBGetClick();
+    };
+    issue();
+    QCOMPARE(script.texts().size(), 1);
+    QVERIFY2(script.texts().first().startsWith(u"Ошибка: Данные сотрудника за это время изменены другим "
+                                               "пользователем: Рабочий телефон - \"1111\""_qs),
+             qPrintable(script.texts().first()));
+    QVERIFY(script.texts().first().endsWith(u"Операция не выполнена!"_qs));
+    QVERIFY(o.scalar(u"select CLI_N from PERSONNEL where USER_ID = 1"_qs).isNull());
+    QCOMPARE(o.scalar(u"select F_NAME from CLITAB where N = 100"_qs).toString(), u"Свободная карта"_qs);
+    QCOMPARE(c.CliN, 0);
+    QCOMPARE(c.ERt->text(), u"5555"_qs);
+
+    script.clear();
+    issue();
+    QCOMPARE(script.texts(), QStringList{u"Карта выдана."_qs});
+    QCOMPARE(o.scalar(u"select CLI_N||'/'||W_PHONE from PERSONNEL where USER_ID = 1"_qs).toString(), u"100/5555"_qs);
+    GManualEntry = false;
 }
 
 QTEST_MAIN(TstCard)
