@@ -1,11 +1,11 @@
 #include "common/IniFile.h"
 
 #include "common/Cp1251.h"
+#include "common/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -172,16 +172,7 @@ bool IniFile::save(const QStringList &lines)
         data.append(l.toUtf8());
         data.append(eol.toLatin1());
     }
-    // Unbuffered, and every step checked: with a buffered QSaveFile a failure while flushing
-    // (disk full, file-size limit) does not stop commit() from putting a cut-off file in place.
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (f.write(data) != data.size() || !f.flush() || f.error() != QFileDevice::NoError) {
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit())
+    if (!saveWholeFile(m_path, data))
         return false;
     m_lines = lines;
     return true;

@@ -1,13 +1,13 @@
 #include "common/Workbook.h"
 
 #include "common/DayCount.h"
+#include "common/WholeFile.h"
 #include "common/WorkbookFiles.h"
 #include "common/XlsxInternal.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zip.h>
 
@@ -596,6 +596,56 @@ Workbook &Workbook::operator=(Workbook &&) noexcept = default;
 Workbook::~Workbook() = default;
 
 QString Workbook::path() const { return d->path; }
+
+std::unique_ptr<SheetData> SheetData::clone() const
+{
+    auto s = std::make_unique<SheetData>();
+    s->name = name;
+    s->state = state;
+    s->sheetId = sheetId;
+    s->relId = relId;
+    s->part = part;
+    s->doc.reset(doc);
+    s->rels.reset(rels);
+    s->hasRels = hasRels;
+    s->rows = rows;
+    s->cols = cols;
+    s->merges = merges;
+    s->formulas = formulas;
+    s->arrays = arrays;
+    s->pictures = pictures;
+    s->drawingPart = drawingPart;
+    s->defaultRowHeight = defaultRowHeight;
+    s->defaultColWidth = defaultColWidth;
+    return s;
+}
+
+std::unique_ptr<BookData> BookData::clone() const
+{
+    auto b = std::make_unique<BookData>();
+    b->parts = parts;
+    b->contentTypes.reset(contentTypes);
+    b->rootRels.reset(rootRels);
+    b->workbook.reset(workbook);
+    b->workbookRels.reset(workbookRels);
+    b->workbookPart = workbookPart;
+    b->stylesPart = stylesPart;
+    b->stringsPart = stringsPart;
+    b->styles = styles;
+    b->strings = strings;
+    for (const auto &sheet : sheets)
+        b->sheets.push_back(std::unique_ptr<Worksheet>(new Worksheet(b.get(), sheet->d->clone())));
+    b->path = path;
+    b->quoteCache = quoteCache;
+    b->dateCache = dateCache;
+    b->dateTimeCache = dateTimeCache;
+    return b;
+}
+
+Workbook Workbook::copy() const
+{
+    return Workbook(d->clone());
+}
 int Workbook::sheetCount() const { return int(d->sheets.size()); }
 
 Workbook Workbook::open(const QString &path)
@@ -632,6 +682,15 @@ Workbook Workbook::open(const QString &path)
             std::string name = st.name;
             if (!name.empty() && name.back() == '/')
                 continue;
+            // A part that unpacks beyond any real workbook's would only eat memory and time.
+            auto oversized = [&] {
+                zip_discard(za);
+                return damaged(path, QStringLiteral("часть %1 больше %2 МБ")
+                                         .arg(QString::fromUtf8(name.c_str()))
+                                         .arg(MaxPartBytes >> 20));
+            };
+            if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(MaxPartBytes))
+                throw oversized();
             zip_file_t *zf = zip_fopen_index(za, zip_uint64_t(i), 0);
             if (!zf) {
                 zip_discard(za);
@@ -640,8 +699,13 @@ Workbook Workbook::open(const QString &path)
             std::string data;
             char buf[65536];
             zip_int64_t got;
-            while ((got = zip_fread(zf, buf, sizeof buf)) > 0)
+            while ((got = zip_fread(zf, buf, sizeof buf)) > 0) {
+                if (qint64(data.size()) + got > MaxPartBytes) {
+                    zip_fclose(zf);
+                    throw oversized();
+                }
                 data.append(buf, std::size_t(got));
+            }
             bool failed = got < 0;
             zip_fclose(zf);
             if (failed) {
@@ -977,10 +1041,10 @@ void Workbook::save(const QString &path)
     if (bytes.isEmpty())
         throw fail("zip");
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    QString why;
+    if (!saveWholeFile(path, bytes, &why))
         throw WorkbookError(WorkbookError::Kind::CannotWrite,
-                            QStringLiteral("Не удается сохранить файл \"%1\": %2").arg(nativePath(path), file.errorString()));
+                            QStringLiteral("Не удается сохранить файл \"%1\": %2").arg(nativePath(path), why));
     d->path = QFileInfo(path).absoluteFilePath();
 }
 

@@ -315,11 +315,16 @@ class Workbook
 public:
     // A new workbook with one empty sheet "Лист1".
     Workbook();
-    // Opens an .xlsx file (FileNotFound, Damaged).
+    // Opens an .xlsx file (FileNotFound, Damaged). A part that unpacks to more than
+    // MaxPartBytes is taken for a damaged file, not read.
     static Workbook open(const QString &path);
+    static constexpr qint64 MaxPartBytes = qint64(100) << 20;
     Workbook(Workbook &&) noexcept;
     Workbook &operator=(Workbook &&) noexcept;
     ~Workbook();
+
+    // An independent copy in memory: a template opened once gives each report its own workbook.
+    Workbook copy() const;
 
     QString path() const;   // the file opened or last saved; empty for a new one
     // Saves to the file (creating its folder); CannotWrite, InUse.

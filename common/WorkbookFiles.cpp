@@ -1,11 +1,11 @@
 #include "common/WorkbookFiles.h"
 
 #include "common/Workbook.h"
+#include "common/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace common {
 
@@ -56,10 +56,10 @@ void copyTemplate(const QString &templatePath, const QString &output)
                             QStringLiteral("Не удается прочитать шаблон \"%1\": %2").arg(native(templatePath), in.errorString()));
     const QByteArray bytes = in.readAll();
     in.close();
-    QSaveFile out(output);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    QString why;
+    if (!saveWholeFile(output, bytes, &why))
         throw WorkbookError(WorkbookError::Kind::CannotWrite,
-                            QStringLiteral("Не удается записать файл \"%1\": %2").arg(native(output), out.errorString()));
+                            QStringLiteral("Не удается записать файл \"%1\": %2").arg(native(output), why));
     QFile done(output);
     if (done.open(QIODevice::ReadWrite))
         done.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);

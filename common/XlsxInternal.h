@@ -213,6 +213,8 @@ struct SheetData
     pugi::xml_node root() const { return doc.document_element(); }
     // The child element of <worksheet>, created in schema order when missing.
     pugi::xml_node child(const char *name);
+    // A copy of every member above (Workbook::copy); a member added here is added there too.
+    std::unique_ptr<SheetData> clone() const;
 };
 
 struct BookData
@@ -228,6 +230,9 @@ struct BookData
     QHash<quint32, quint32> quoteCache, dateCache, dateTimeCache;
 
     SheetData &data(Worksheet &w) { return *w.d; }
+    // A copy of every member above, the sheets included (Workbook::copy); a member added here is
+    // added there too.
+    std::unique_ptr<BookData> clone() const;
     Worksheet *findSheet(const QString &name) const;
     int indexOf(const SheetData *s) const;
     // Defined names: the print titles of a sheet and the moves of references in all of them.

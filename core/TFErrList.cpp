@@ -1,6 +1,7 @@
 #include "core/TFErrList.h"
 
 #include "common/Cp1251.h"
+#include "common/WholeFile.h"
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
 #include "core/WindowParts.h"
@@ -10,7 +11,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -61,12 +61,10 @@ QString TFErrList::proposedFileName() const
 
 bool TFErrList::saveTo(const QString &fileName) const
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray text;
     for (const QString &line : lines())
-        f.write(common::toCp1251(line) + '\n');
-    return f.commit();
+        text += common::toCp1251(line) + '\n';
+    return common::saveWholeFile(fileName, text);
 }
 
 void TFErrList::BBPrintClick()

@@ -1,5 +1,6 @@
 #include "reports/TermArchive.h"
 
+#include "common/WholeFile.h"
 #include "common/Workbook.h"
 #include "core/FileNames.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -344,10 +344,10 @@ namespace {
 
 void saveWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    QString why;
+    if (!common::saveWholeFile(path, bytes, &why))
         throw std::runtime_error(QStringLiteral("Не удалось записать файл %1: %2")
-                                     .arg(QDir::toNativeSeparators(path), f.errorString())
+                                     .arg(QDir::toNativeSeparators(path), why)
                                      .toStdString());
 }
 

@@ -5,6 +5,7 @@
 #include "common/WorkbookFiles.h"
 #include "common/WorkbookScript.h"
 #include "common/XlsxFormula.h"
+#include "common/tests/SmallDisk.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -56,6 +57,22 @@ private:
     {
         wb.save(file);
         m_produced << file;
+    }
+    // A copy of the package `from` whose first sheet is the Python expression `sheet` (over
+    // `old`, the sheet's XML as it was), deflated.
+    bool rewriteSheet(const QString &from, const QString &to, const QString &sheet)
+    {
+        QProcess p;
+        p.start(kPython, {QStringLiteral("-c"),
+                          QStringLiteral("import zipfile,sys\n"
+                                         "src=zipfile.ZipFile(sys.argv[1]);dst=zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED)\n"
+                                         "for n in src.namelist():\n"
+                                         "    old=src.read(n)\n"
+                                         "    dst.writestr(n, (%1) if n=='xl/worksheets/sheet1.xml' else old)\n"
+                                         "dst.close()")
+                              .arg(sheet),
+                          from, to});
+        return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
     static QByteArray image(const char *format, int w, int h)
     {
@@ -585,21 +602,82 @@ private Q_SLOTS:
         wb.sheet(1).setValue("A1", 1);
         const QString f = path(QStringLiteral("parts.xlsx"));
         wb.save(f);
-        QProcess p;
-        p.start(kPython, {QStringLiteral("-c"),
-                          QStringLiteral("import zipfile,sys\n"
-                                         "src=zipfile.ZipFile(sys.argv[1]);dst=zipfile.ZipFile(sys.argv[2],'w')\n"
-                                         "[dst.writestr(n, src.read(n) if n!='xl/worksheets/sheet1.xml' else b'<worksheet><sheetData><row')"
-                                         " for n in src.namelist()]\ndst.close()"),
-                          f, path(QStringLiteral("badsheet.xlsx"))});
-        QVERIFY(p.waitForFinished());
-        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(rewriteSheet(f, path(QStringLiteral("badsheet.xlsx")), QStringLiteral("b'<worksheet><sheetData><row'")));
         try {
             Workbook::open(path(QStringLiteral("badsheet.xlsx")));
             QFAIL("a broken sheet opened");
         } catch (const WorkbookError &e) {
             QCOMPARE(e.kind(), WorkbookError::Kind::Damaged);
         }
+    }
+
+    // A part that unpacks beyond any real workbook's (a small file whose sheet unpacks to more
+    // than 100 MB) is refused as damaged instead of being read into memory.
+    void oversizedPartIsDamaged()
+    {
+        Workbook wb;
+        wb.sheet(1).setValue("A1", 1);
+        const QString f = path(QStringLiteral("bomb-source.xlsx"));
+        wb.save(f);
+        QVERIFY(rewriteSheet(f, path(QStringLiteral("bomb.xlsx")),
+                             QStringLiteral("old+b' '*%1").arg(Workbook::MaxPartBytes + 1)));
+        QVERIFY(QFileInfo(path(QStringLiteral("bomb.xlsx"))).size() < 1024 * 1024);
+        try {
+            Workbook::open(path(QStringLiteral("bomb.xlsx")));
+            QFAIL("a part of more than 100 MB was read");
+        } catch (const WorkbookError &e) {
+            QCOMPARE(e.kind(), WorkbookError::Kind::Damaged);
+            QVERIFY2(e.message().contains(QStringLiteral("sheet1.xml")), qPrintable(e.message()));
+        }
+    }
+
+    // A copy in memory is a workbook of its own: changing it leaves the original as it was, and
+    // both save what they hold.
+    void copyIsIndependent()
+    {
+        Workbook tpl;
+        tpl.sheet(1).setName(QStringLiteral("Tab"));
+        tpl.sheet(1).setValue("A1", QStringLiteral("шаблон"));
+        tpl.sheet(1).merge("B2:C3");
+        tpl.sheet(1).setBold("A1");
+        tpl.sheet(1).addPicture(image("PNG", 20, 10), 4, 1, 20, 10);
+        tpl.addSheet(QStringLiteral("Form")).setValue("A1", CellValue::formula(QStringLiteral("Tab!A1")));
+        const QString tplFile = path(QStringLiteral("copy-template.xlsx"));
+        tpl.save(tplFile);
+        const Workbook opened = Workbook::open(tplFile);
+
+        Workbook a = opened.copy();
+        Workbook b = opened.copy();
+        a.sheet(QStringLiteral("Tab")).setValue("A1", QStringLiteral("первый"));
+        a.sheet(QStringLiteral("Tab")).insertRows(1, 2);
+        a.sheet(QStringLiteral("Form")).setHidden(true);
+        a.addSheet(QStringLiteral("Extra"));
+        QCOMPARE(opened.sheetCount(), 2);
+        QCOMPARE(b.sheetCount(), 2);
+        QCOMPARE(b.sheet(QStringLiteral("Tab")).value(1, 1).text(), QStringLiteral("шаблон"));
+        QCOMPARE(b.sheet(QStringLiteral("Tab")).mergedRanges(), QList<Range>{Range("B2:C3")});
+        QVERIFY(!b.sheet(QStringLiteral("Form")).isHidden());
+        QCOMPARE(b.sheet(QStringLiteral("Form")).value(1, 1).text(), QStringLiteral("Tab!A1"));
+
+        const QString fa = path(QStringLiteral("copy-a.xlsx")), fb = path(QStringLiteral("copy-b.xlsx"));
+        save(a, fa);
+        save(b, fb);
+        Workbook backA = Workbook::open(fa), backB = Workbook::open(fb);
+        QCOMPARE(backA.sheet(QStringLiteral("Tab")).value(3, 1).text(), QStringLiteral("первый"));
+        QCOMPARE(backA.sheet(QStringLiteral("Form")).value(1, 1).text(), QStringLiteral("Tab!A3"));
+        QCOMPARE(backB.sheet(QStringLiteral("Tab")).value(1, 1).text(), QStringLiteral("шаблон"));
+        QCOMPARE(backB.sheetCount(), 2);
+        // The template's picture is in both.
+        for (const QString &f : {fa, fb}) {
+            QProcess p;
+            p.start(kPython, {QStringLiteral("-c"),
+                              QStringLiteral("import zipfile,sys\n"
+                                             "print(sum(n.startswith('xl/media/') for n in zipfile.ZipFile(sys.argv[1]).namelist()))"),
+                              f});
+            QVERIFY(p.waitForFinished());
+            QCOMPARE(p.readAllStandardOutput().trimmed(), QByteArray("1"));
+        }
+        QCOMPARE(backB.sheet(QStringLiteral("Form")).value(1, 1).text(), QStringLiteral("Tab!A1"));
     }
 
     void missingFiles()
@@ -671,6 +749,62 @@ private Q_SLOTS:
 
         // the copy keeps the template's modification time
         QCOMPARE(QFileInfo(held).lastModified(), QFileInfo(tpl).lastModified());
+    }
+
+    // On a full disk a save is refused and last month's workbook stays as it was, whether the
+    // new workbook fits the writer's buffer (40 rows) or not (5,000 rows); so does a template
+    // copied over an earlier report.
+    void fullDiskKeepsEarlierFile_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("small workbook") << 40 << false;
+        QTest::newRow("large workbook") << 5000 << false;
+        QTest::newRow("template copy") << 40 << true;
+    }
+    void fullDiskKeepsEarlierFile()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, copy);
+        testing::SmallDisk disk;
+        KORV_REQUIRE_SMALL_DISK(disk);
+        auto workbook = [](int n, const QString &text) {
+            Workbook wb;
+            Block b(n, 4);
+            for (int r = 1; r <= n; ++r)
+                for (int c = 1; c <= 4; ++c)
+                    b(r, c) = c == 1 ? CellValue(text + QString::number(r)) : CellValue(r * 10 + c);
+            wb.sheet(1).setBlock(1, 1, b);
+            return wb;
+        };
+        const QString target = disk.filePath(QStringLiteral("Табель.xlsx"));
+        workbook(40, QStringLiteral("ноябрь ")).save(target);
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        const QByteArray before = earlier.readAll();
+        earlier.close();
+        const QString tpl = path(QStringLiteral("Template_Full.xlsx"));
+        Workbook next = workbook(rows, QStringLiteral("декабрь "));
+        if (copy)
+            next.save(tpl);
+        QVERIFY(disk.fill() > 0);
+
+        try {
+            if (copy)
+                copyTemplate(tpl, target);
+            else
+                next.save(target);
+            QFAIL("saved on a full disk");
+        } catch (const WorkbookError &e) {
+            QCOMPARE(e.kind(), WorkbookError::Kind::CannotWrite);
+            QVERIFY2(e.message().contains(QStringLiteral("Табель.xlsx")), qPrintable(e.message()));
+        }
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), before);
+        earlier.close();
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("filler"), QStringLiteral("Табель.xlsx")}));
+        QCOMPARE(Workbook::open(target).sheet(1).value(40, 1).text(), QStringLiteral("ноябрь 40"));
     }
 
     void reportNames()

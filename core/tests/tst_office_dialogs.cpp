@@ -14,8 +14,10 @@
 #include "core/TFProgress.h"
 #include "core/TMainDM.h"
 #include "core/tests/GlobalsGuard.h"
+#include "common/tests/SmallDisk.h"
 
 #include <QAction>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void findDepChoosesSelectedNode();
     void errListProposedName();
     void errListSavesSingleByteLines();
+    void errListSaveOnFullDisk();
     void connectionDialogWritesSettings();
     void connectionDialogStaysOpenWhenSettingsCannotBeWritten();
     void findDialogResults();
@@ -139,6 +142,24 @@ void TstOfficeDialogs::errListSavesSingleByteLines()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), common::toCp1251(QStringLiteral("Сотрудник 1: нет графика\nEmployee 2\n")));
+}
+
+// "Сохранить" on a full disk: refused with its message, the list saved before stays.
+void TstOfficeDialogs::errListSaveOnFullDisk()
+{
+    common::testing::SmallDisk disk;
+    KORV_REQUIRE_SMALL_DISK(disk);
+    const QString path = disk.filePath(QStringLiteral("list.txt"));
+    TFErrList dlg;
+    dlg.addLine(QStringLiteral("Сотрудник 1: нет графика"));
+    QVERIFY(dlg.saveTo(path));
+    QVERIFY(disk.fill() > 0);
+    dlg.addLine(QStringLiteral("Сотрудник 2: нет графика"));
+    QVERIFY(!dlg.saveTo(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), common::toCp1251(QStringLiteral("Сотрудник 1: нет графика\n")));
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), (QStringList{QStringLiteral("filler"), QStringLiteral("list.txt")}));
 }
 
 void TstOfficeDialogs::connectionDialogWritesSettings()

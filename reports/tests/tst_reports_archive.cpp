@@ -12,13 +12,16 @@
 #include "reports/TermArchive.h"
 #include "reports/tests/ReadBack.h"
 #include "core/tests/GlobalsGuard.h"
+#include "common/tests/SmallDisk.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -384,6 +387,36 @@ for col, row, cx, cy in re.findall(r'<xdr:from><xdr:col>(\d+)</xdr:col>.*?<xdr:r
         QVERIFY(w.BBRepClick().isEmpty());
         QCOMPARE(msgs.shown().size(), 2);
         QVERIFY(opener.opened().isEmpty());
+    }
+
+    // A full reports folder: the export is refused with its message, the page exported before
+    // stays as it was and no picture of the failed page is left behind.
+    void fullDiskKeepsEarlierExport()
+    {
+        common::testing::SmallDisk disk;
+        KORV_REQUIRE_SMALL_DISK(disk);
+        core::MessageScript msgs;
+        core::ReportOpenScript opener;
+        GReportsPath = disk.path() + u'/';
+        const QString page = disk.filePath(u"Отчет о событиях за период с 03062026 по 03062026.htm"_s);
+        {
+            QFile f(page);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<html>earlier export</html>\n");
+        }
+        QVERIFY(disk.fill() > 0);
+        TFRepATerm w;
+        selectDay(w);
+        w.chPictToRep->setChecked(false);   // the page alone, small enough for any buffer
+        QVERIFY(w.BBRepClick().isEmpty());
+        QCOMPARE(msgs.shown().size(), 1);
+        QVERIFY(opener.opened().isEmpty());
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("<html>earlier export</html>\n"));
+        w.chPictToRep->setChecked(true);
+        QVERIFY(w.BBRepClick().isEmpty());
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files), (QStringList{u"filler"_s, QFileInfo(page).fileName()}));
     }
 
     void htmlReadBack()
