@@ -48,6 +48,8 @@ TMainDM::TMainDM(QObject *parent)
     , pTrCliGr(pFIBdbUrv, db::TransactionParams::update())
 {
     pFIBTrUrvQ.setAutoCommit(true);
+    // A connection lost during the work is made again by the next action.
+    pFIBdbUrv.setReconnectWhenLost(true);
     createDatasets();
     // The help pages lie in a folder beside the program.
     GHelpFile = GProgDir + QStringLiteral("help/");

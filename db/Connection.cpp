@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <mutex>
 
 namespace db {
 
@@ -42,7 +43,35 @@ QString describe(const ConnectParams &p)
     return QStringLiteral("Нет соединения с базой данных ") + p.database;
 }
 
+// Every attachment of this program, for fb::cutAttachments.
+std::mutex g_openMutex;
+QSet<Connection *> g_open;
+
 } // namespace
+
+namespace fb {
+
+void cutAttachments(const QString &database)
+{
+    std::lock_guard l(g_openMutex);   // an attachment listed here is not detached meanwhile
+    for (Connection *c : std::as_const(g_open)) {
+        Firebird::IAttachment *att = c->handle();
+        if (!att || c->params().database != database)
+            continue;
+        try {
+            Status st;
+            att->cancelOperation(&st, fb_cancel_abort);
+        } catch (const Firebird::FbException &) {
+            try {
+                Status st;
+                att->cancelOperation(&st, fb_cancel_raise);
+            } catch (const Firebird::FbException &) {
+            }
+        }
+    }
+}
+
+} // namespace fb
 
 Connection::Connection() = default;
 
@@ -99,12 +128,22 @@ void Connection::attach(const ConnectParams &params, int createPageSize)
         creating ? QStringLiteral("Не удалось создать базу данных ") + params.database : describe(params));
     ++m_serial;
     m_params = params;
+    m_attached = true;
+    {
+        std::lock_guard l(g_openMutex);
+        g_open.insert(this);
+    }
+    m_lostSeen = fb::lostConnectionEvents().load(std::memory_order_relaxed);
 }
 
 void Connection::drop()
 {
     if (!m_att)
         return;
+    {
+        std::lock_guard l(g_openMutex);
+        g_open.remove(this);
+    }
     fb::guarded([&] {
         fb::Status st;
         m_att->dropDatabase(&st);   // releases the attachment on success
@@ -115,8 +154,18 @@ void Connection::drop()
 
 void Connection::close() noexcept
 {
+    m_attached = false;
+    detach();
+}
+
+void Connection::detach() noexcept
+{
     if (!m_att)
         return;
+    {
+        std::lock_guard l(g_openMutex);
+        g_open.remove(this);
+    }
     ++m_serial;
     for (Transaction *t : std::as_const(m_transactions))
         t->rollback();
@@ -131,6 +180,41 @@ void Connection::close() noexcept
     }
 }
 
+void Connection::recoverIfLost()
+{
+    if (!m_reconnect || !m_attached)
+        return;
+    const quint64 lost = fb::lostConnectionEvents().load(std::memory_order_relaxed);
+    if (m_att && lost == m_lostSeen)
+        return;
+    // Work that the person stopped is over: it does not go on on a new attachment.
+    if (fb::workStopped())
+        throw Error(connectionLostText(), code::LostConnection, {code::LostConnection});
+    for (const Transaction *t : std::as_const(m_transactions))
+        if (t->isActive() && t->holdsChanges())
+            throw Error(connectionLostText(), code::LostConnection, {code::LostConnection});
+    // No round trip to find out: a question to an attachment the server has ended may never be
+    // answered. Our side is cut first, so that ending the old attachment waits for nothing.
+    if (m_att) {
+        try {
+            fb::Status st;
+            m_att->cancelOperation(&st, fb_cancel_abort);
+        } catch (const Firebird::FbException &) {
+            // an embedded attachment has no side to cut; it ends as ever
+        }
+    }
+    ConnectParams params = m_params;
+    try {
+        attach(params, 0);
+    } catch (const Error &e) {
+        // Tried again by the next action; the attachment stays wanted.
+        m_attached = true;
+        throw Error(QStringLiteral("Соединение с базой данных потеряно, восстановить его не удалось. "
+                                   "Запустите программу заново.\n")
+                    + e.message());
+    }
+}
+
 bool Connection::isOpen() const noexcept
 {
     return m_att != nullptr;
@@ -141,6 +225,7 @@ void Connection::executeImmediate(const QString &sql, Transaction &tr)
     if (!m_att)
         throw Error(QStringLiteral("Нет соединения с базой данных"));
     Firebird::ITransaction *t = tr.handle();
+    tr.noteChange();
     fb::guarded([&] {
         fb::Status st;
         m_att->execute(&st, t, 0, sql.toUtf8().constData(), kDialect, nullptr, nullptr, nullptr, nullptr);
@@ -217,8 +302,10 @@ bool Connection::ping() noexcept
     if (!m_att)
         return false;
     try {
-        fb::Status st;
-        m_att->ping(&st);
+        fb::guarded([&] {
+            fb::Status st;
+            m_att->ping(&st);
+        });
         return true;
     } catch (...) {
         return false;

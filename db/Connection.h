@@ -48,7 +48,7 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     void open(const ConnectParams &params);   // throws db::Error
-    void close() noexcept;
+    void close() noexcept;   // ends the attachment for good: it is not made again by itself
     bool isOpen() const noexcept;
     const ConnectParams &params() const noexcept { return m_params; }
 
@@ -76,6 +76,16 @@ public:
     // Cheap round trip that tells whether the attachment still answers.
     bool ping() noexcept;
 
+    // With this set, a connection that was lost is made again by the next action instead of
+    // failing every action until the program restarts: when some statement has failed for a
+    // lost connection since the last look, the next transaction or statement cuts this
+    // attachment, rolls back what it held and attaches again with the same parameters. Not while a transaction of it holds written work: the action that owns that
+    // work fails first (its owner rolls it back), so no change is cut in two. An attachment
+    // that cannot be made again throws the error that says to start the program again.
+    void setReconnectWhenLost(bool on) noexcept { m_reconnect = on; }
+    // Done by transactions and statements before they use the attachment.
+    void recoverIfLost();
+
     Firebird::IAttachment *handle() const noexcept { return m_att; }
     // Changes whenever an attachment begins or ends, so a statement prepared on an earlier
     // attachment can tell that it must be prepared again.
@@ -84,7 +94,11 @@ public:
 private:
     friend class Transaction;
     void attach(const ConnectParams &params, int createPageSize);   // 0: open an existing one
+    void detach() noexcept;
     Firebird::IAttachment *m_att = nullptr;
+    bool m_reconnect = false;
+    bool m_attached = false;      // open() succeeded and close() has not been asked for since
+    quint64 m_lostSeen = 0;       // fb::lostConnectionEvents() when last looked at
     quint64 m_serial = 0;
     ConnectParams m_params;
     QSet<Transaction *> m_transactions;   // rolled back when the connection closes

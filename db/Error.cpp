@@ -2,6 +2,12 @@
 
 namespace db {
 
+QString connectionLostText()
+{
+    return QStringLiteral("Соединение с базой данных потеряно. Повторите действие: программа соединится "
+                          "с базой данных заново.");
+}
+
 Error::Error(const QString &message, int code, QVector<int> codes)
     : std::runtime_error(message.toStdString())
     , m_message(message)
@@ -18,6 +24,17 @@ bool Error::isConnectionLost() const noexcept
             return true;
     }
     return false;
+}
+
+} // namespace db
+
+namespace db {
+
+QString Error::userText() const
+{
+    if (!isConnectionLost())
+        return m_message;
+    return connectionLostText() + QLatin1Char('\n') + m_message;
 }
 
 } // namespace db

@@ -27,6 +27,9 @@ constexpr int NotADatabase = 335544323;     // file is not a valid database
 
 // The one exception type of the data layer. code() is the first engine error code of the
 // status vector (0 for errors raised by the wrapper itself); codes() is the whole vector.
+// What a person is told when the connection to the database is gone.
+QString connectionLostText();
+
 class Error : public std::runtime_error
 {
 public:
@@ -38,6 +41,9 @@ public:
     QString message() const { return m_message; }
     // True when the error means the connection to the database is gone.
     bool isConnectionLost() const noexcept;
+    // The message as a person should read it: a lost connection is said as such, with what the
+    // next action will do about it; any other error is its message.
+    QString userText() const;
 
 private:
     QString m_message;

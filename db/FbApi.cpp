@@ -138,6 +138,12 @@ Status::~Status()
     dispose();
 }
 
+std::atomic<quint64> &lostConnectionEvents()
+{
+    static std::atomic<quint64> events{0};
+    return events;
+}
+
 db::Error toError(const Firebird::IStatus *status, const QString &context)
 {
     QVector<int> codes;
@@ -158,7 +164,10 @@ db::Error toError(const Firebird::IStatus *status, const QString &context)
     QString text = QString::fromUtf8(buf).trimmed();
     if (!context.isEmpty())
         text = context + QLatin1Char('\n') + text;
-    return db::Error(text, codes.isEmpty() ? 0 : codes.first(), codes);
+    db::Error err(text, codes.isEmpty() ? 0 : codes.first(), codes);
+    if (err.isConnectionLost())
+        lostConnectionEvents().fetch_add(1, std::memory_order_relaxed);
+    return err;
 }
 
 db::Error toError(const Firebird::FbException &e, const QString &context)

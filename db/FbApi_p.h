@@ -8,6 +8,11 @@
 
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <type_traits>
+
 namespace db::fb {
 
 Firebird::IMaster *master();
@@ -22,14 +27,41 @@ public:
     ~Status();
 };
 
+// Every error that says a connection is gone counts here (any connection, any thread): a
+// connection that may attach again checks its own at the next statement when this changed.
+std::atomic<quint64> &lostConnectionEvents();
+
 db::Error toError(const Firebird::FbException &e, const QString &context = {});
 db::Error toError(const Firebird::IStatus *status, const QString &context = {});
 
-// Runs f and turns a Firebird exception into db::Error.
+// True while a ServerWait of this thread takes its calls (and it is not waiting for one).
+bool callsOffloaded() noexcept;
+// Cuts, on the client side, every attachment of this program to `database` (any thread): a call
+// waiting in one of them ends at once with a lost connection. An embedded attachment, which has
+// no side to cut, is asked to cancel its call instead.
+void cutAttachments(const QString &database);
+// True when a ServerWait of this thread was stopped: its work is over.
+bool workStopped() noexcept;
+// Runs the call on the ServerWait's helper thread; its exception is rethrown here.
+void offload(const std::function<void()> &call);
+
+// Runs f and turns a Firebird exception into db::Error. Under a ServerWait of this thread, f
+// runs on its helper thread while this one waits.
 template <typename F>
 auto guarded(F &&f, const QString &context = {}) -> decltype(f())
 {
     try {
+        if (callsOffloaded()) {
+            using R = decltype(f());
+            if constexpr (std::is_void_v<R>) {
+                offload([&] { f(); });
+                return;
+            } else {
+                std::optional<R> r;
+                offload([&] { r.emplace(f()); });
+                return std::move(*r);
+            }
+        }
         return f();
     } catch (const Firebird::FbException &e) {
         throw toError(e, context);

@@ -817,6 +817,7 @@ void Query::clearParams()
 void Query::exec()
 {
     d->closeCursor();
+    d->conn->recoverIfLost();
     const bool wasActive = d->tr->isActive();
     try {
         d->prepare();
@@ -827,6 +828,8 @@ void Query::exec()
         throw;
     }
     Firebird::ITransaction *t = d->tr->handle();
+    if (!d->hasCursor)
+        d->tr->noteChange();
     d->affected = 0;
     try {
         fb::guarded([&] {

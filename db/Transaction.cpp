@@ -24,6 +24,8 @@ void Transaction::start()
 {
     if (m_tra)
         return;
+    m_conn.recoverIfLost();
+    m_changed = false;
     if (!m_conn.handle())
         throw Error(QStringLiteral("Нет соединения с базой данных"));
     fb::guarded([&] {
@@ -91,6 +93,8 @@ void Transaction::rollback() noexcept
 
 Firebird::ITransaction *Transaction::handle()
 {
+    if (m_tra)
+        m_conn.recoverIfLost();
     start();
     return m_tra;
 }
@@ -98,6 +102,7 @@ Firebird::ITransaction *Transaction::handle()
 void Transaction::executeRaw(const QByteArray &sql)
 {
     Firebird::ITransaction *t = handle();
+    m_changed = true;
     fb::guarded([&] {
         fb::Status st;
         m_conn.handle()->execute(&st, t, 0, sql.constData(), 1, nullptr, nullptr, nullptr, nullptr);

@@ -42,6 +42,9 @@ public:
     void commitRetaining();
     void rollback() noexcept;  // no-op when not active
     bool isActive() const noexcept { return m_tra != nullptr; }
+    // A statement that may have changed data ran in it since it started.
+    bool holdsChanges() const noexcept { return m_tra != nullptr && m_changed; }
+    void noteChange() noexcept { m_changed = true; }
 
     // Auto-commit: statements run through Query commit this transaction after each
     // execution (and start it when needed).
@@ -63,6 +66,7 @@ private:
     TransactionParams m_params;
     Firebird::ITransaction *m_tra = nullptr;
     bool m_autoCommit = false;
+    bool m_changed = false;
 };
 
 // The form of every bulk change: rolls back on scope exit unless commit() was called.

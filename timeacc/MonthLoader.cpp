@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Installer.h"
 #include "db/Query.h"
+#include "db/ServerWait.h"
 #include "db/Transaction.h"
 
 #include "common/Clock.h"
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -265,9 +267,14 @@ public:
     // replaced at the next run).
     bool wait()
     {
+        // Waited for as a call of the run is: the run's window may offer to stop it, and the
+        // stop cuts this reader's attachment too.
+        const bool going = db::ServerWait::waitFor([this](int ms) {
+            std::unique_lock l(m_mutex);
+            return m_wake.wait_for(l, std::chrono::milliseconds(ms), [this] { return m_done; });
+        });
         std::unique_lock l(m_mutex);
-        m_wake.wait(l, [this] { return m_done; });
-        return !m_failed;
+        return going && !m_failed;
     }
 
 private:

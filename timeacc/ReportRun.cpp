@@ -5,6 +5,7 @@
 #include "common/WorkbookFiles.h"
 #include "core/DepTree.h"
 #include "core/FileNames.h"
+#include "db/Error.h"
 #include "db/Query.h"
 
 #include <QDir>
@@ -26,7 +27,15 @@ QString native(const QString &p)
 
 QString reasonOf(const std::exception &e)
 {
+    if (auto *dbe = dynamic_cast<const db::Error *>(&e))
+        return dbe->userText();
     return QString::fromUtf8(e.what());
+}
+
+bool connectionLost(const std::exception &e)
+{
+    auto *dbe = dynamic_cast<const db::Error *>(&e);
+    return dbe && dbe->isConnectionLost();
 }
 
 // Most files named in the closing message; the rest are counted.
@@ -70,14 +79,8 @@ bool ReportRun::checkTemplate()
     };
     if (!QFileInfo(templatePath()).isFile())
         return refuse(m_hooks.information, m_setup.templateMissing);
-    try {
-        const common::Workbook wb = common::Workbook::open(templatePath());
-        for (const QString &s : m_setup.sheets)
-            if (!wb.hasSheet(s))
-                return refuse(m_hooks.information, m_setup.wrongTemplate);
-    } catch (const common::WorkbookError &) {
+    if (!openTemplate())
         return refuse(m_hooks.information, m_setup.wrongTemplate);
-    }
     // The folder must take a new file: a run of sixty departments should not fail sixty times.
     try {
         common::prepareTargetFile(m_folder + QStringLiteral("probe.xlsx"));
@@ -90,6 +93,20 @@ bool ReportRun::checkTemplate()
                                          .arg(native(m_folder), reasonOf(e)));
     }
     return true;
+}
+
+bool ReportRun::openTemplate()
+{
+    try {
+        auto wb = std::make_unique<common::Workbook>(common::Workbook::open(templatePath()));
+        for (const QString &s : m_setup.sheets)
+            if (!wb->hasSheet(s))
+                return false;
+        m_template = std::move(wb);
+        return true;
+    } catch (const common::WorkbookError &) {
+        return false;
+    }
 }
 
 QString ReportRun::makeWorkbook(const QString &name, const QString &department,
@@ -119,18 +136,13 @@ QString ReportRun::makeWorkbook(const QString &name, const QString &department,
         return {};
     }
 
-    common::Workbook wb;
-    try {
-        wb = common::Workbook::open(templatePath());
-        for (const QString &s : m_setup.sheets)
-            wb.sheet(s);
-    } catch (const common::WorkbookError &) {
-        // The template changed since the run began.
+    if (!m_template && !openTemplate()) {
         if (m_hooks.information)
             m_hooks.information(m_setup.wrongTemplate);
         m_stopped = true;
         return {};
     }
+    common::Workbook wb = m_template->copy();
 
     try {
         fill(wb);
@@ -146,6 +158,9 @@ QString ReportRun::makeWorkbook(const QString &name, const QString &department,
         fail(m_setup.cannotCreate ? m_setup.cannotCreate(native(path), reasonOf(e))
                                   : QStringLiteral("Книга \"%1\" не сохранена:\n%2").arg(native(path), reasonOf(e)));
         m_bookErrors.clear();
+        // Without the database the other workbooks would fail the same way, one by one.
+        if (connectionLost(e))
+            m_stopped = true;
         return {};
     }
 

@@ -103,7 +103,8 @@ public:
 
     // The template exists and opens as a workbook with the named sheets, and the reports folder
     // can be written. Otherwise the box says which (template missing, wrong template, folder)
-    // and the run is stopped.
+    // and the run is stopped. The template is read once a run: every workbook starts from a
+    // copy of it in memory.
     bool checkTemplate();
 
     // Many workbooks: each one's error lines go, headed by its department's name, to the run's
@@ -155,6 +156,8 @@ private:
     QStringList m_bookErrors, m_runErrors, m_results;
     struct Names;
     std::unique_ptr<Names> m_names;
+    std::unique_ptr<common::Workbook> m_template;   // opened by the first check or workbook
+    bool openTemplate();
 };
 
 // Reports folder: the setting, or the program folder when it is empty; with a trailing "/".

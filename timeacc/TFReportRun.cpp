@@ -3,6 +3,8 @@
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/TFErrList.h"
+#include "core/TMainDM.h"
+#include "db/ServerWait.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,7 +15,18 @@
 namespace {
 ErrorListScript *g_errorScript = nullptr;
 const char *const BusyProperty = "korvRunBusy";
+int g_serverPatience = 30;
 } // namespace
+
+int TFReportRun::serverPatience()
+{
+    return g_serverPatience;
+}
+
+void TFReportRun::setServerPatience(int seconds)
+{
+    g_serverPatience = std::max(seconds, 1);
+}
 
 // Refuses the form's close while the run works.
 class TFReportRun::CloseFilter : public QObject
@@ -34,6 +47,17 @@ TFReportRun::TFReportRun(QWidget *form, QLabel *status, QProgressBar *bar, QStri
     : m_form(form), m_status(status), m_bar(bar), m_openFailed(std::move(openFailed))
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (MainDM) {
+        QPointer<QWidget> owner = form;
+        m_wait = std::make_unique<db::ServerWait>(MainDM->pFIBdbUrv, g_serverPatience, [owner](int seconds) {
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+            const bool stop = core::askYesNo(
+                QStringLiteral("Сервер базы данных не отвечает уже %1 с. Прервать формирование отчета?").arg(seconds),
+                owner);
+            QApplication::restoreOverrideCursor();
+            return stop;
+        });
+    }
     if (!form)
         return;
     form->setProperty(BusyProperty, true);
@@ -64,6 +88,7 @@ TFReportRun::TFReportRun(QWidget *form, QLabel *status, QProgressBar *bar, QStri
 
 TFReportRun::~TFReportRun()
 {
+    m_wait.reset();
     for (const QPointer<QWidget> &w : m_disabled)
         if (w)
             w->setEnabled(true);

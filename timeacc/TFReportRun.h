@@ -6,14 +6,24 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
 class QLabel;
 class QProgressBar;
 class QWidget;
+namespace db {
+class ServerWait;
+}
 
 // The window side of a report run (timeacc/ReportRun.h): while it lives, the form's controls
 // are disabled, closing it waits, the cursor is the hourglass and the form still repaints
 // whenever the run reports progress. Its hooks show the run's status, progress, questions,
 // boxes and error lists in the form and open the results with the desktop's programs.
+//
+// The run's calls to the database wait without freezing the form (db/ServerWait.h): when the
+// server has not answered for serverPatience() seconds the form offers to stop the run; Yes
+// cuts the connection, the run ends saying the connection was lost, and the next action
+// connects again.
 //
 //   TFReportRun busy(this, L, PBar, core::cannotCallSpreadsheet());
 //   timeacc::ReportRun run(setup, busy.hooks());
@@ -29,6 +39,10 @@ public:
     // True while a run holds the form (its close is refused meanwhile).
     static bool isBusy(const QWidget *form);
 
+    // Seconds without an answer from the server before the offer to stop (30; tests shorten it).
+    static int serverPatience();
+    static void setServerPatience(int seconds);
+
 private:
     class CloseFilter;
     QPointer<QWidget> m_form;
@@ -37,6 +51,7 @@ private:
     QString m_openFailed;
     QList<QPointer<QWidget>> m_disabled;
     CloseFilter *m_filter = nullptr;
+    std::unique_ptr<db::ServerWait> m_wait;
 };
 
 // Test hook: while installed, error lists are recorded instead of shown modally.

@@ -228,7 +228,10 @@ QString TFTabForm::BBNextClick()
             != core::reportcolumns::Verdict::Ok)
             return refuse(settingsMissing);
     } catch (const std::exception &e) {
-        return refuse(core::withReason(settingsMissing, e));
+        // The settings could not be read: that is no sign that they are missing.
+        const QString text = core::withReason(QStringLiteral("Не удалось прочитать настройки табеля."), e);
+        core::showError(text, this);
+        return text;
     }
     const QDate month(CEPer->value(), ComboMes->currentIndex() + 1, 1);
     timeacc::rememberMonthChoice(ComboMes, CEPer, ComboDep);

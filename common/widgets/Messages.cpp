@@ -85,7 +85,7 @@ bool askYesNo(const QString &text, QWidget *parent, bool defaultYes)
 QString withReason(const QString &text, const std::exception &e)
 {
     if (auto *dbe = dynamic_cast<const db::Error *>(&e))
-        return text + QLatin1Char('\n') + dbe->message();
+        return text + QLatin1Char('\n') + dbe->userText();
     return text + QLatin1Char('\n') + QString::fromLocal8Bit(e.what());
 }
 

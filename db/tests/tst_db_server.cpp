@@ -3,13 +3,77 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "db/ServerWait.h"
 #include "db/Transaction.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace db;
+
+namespace {
+
+// A database of one table T (ID 1 "first") on the server, for the lost-connection cases.
+struct ServerDb
+{
+    QTemporaryDir dir;
+    ConnectParams params;
+    Connection admin;   // the other operator, or the administrator who ends attachments
+    ServerDb(const QString &host, const QString &password)
+    {
+        QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+        params.database = host + QLatin1Char(':') + dir.filePath(QStringLiteral("lost.fdb"));
+        params.password = password;
+        // Named apart (the port spelled out), so that cutting the work's attachments leaves
+        // the other operator's.
+        ConnectParams other = params;
+        other.database = host + QStringLiteral("/3050:") + dir.filePath(QStringLiteral("lost.fdb"));
+        admin.create(other);
+        Transaction tr(admin);
+        admin.executeImmediate(QStringLiteral("create table T (ID integer not null primary key, NAME varchar(64))"), tr);
+        tr.commit();
+        Query q(admin, tr, QStringLiteral("insert into T (ID, NAME) values (1, 'first')"));
+        q.exec();
+        tr.commit();
+    }
+    ~ServerDb()
+    {
+        // An attachment cut on the client side lingers on the server a moment.
+        for (int i = 0; i < 100 && admin.isOpen(); ++i) {
+            try {
+                admin.drop();
+            } catch (const Error &) {
+                QTest::qWait(100);
+            }
+        }
+    }
+    static int attachmentOf(Connection &c)
+    {
+        Transaction tr(c, TransactionParams::reading());
+        Query q(c, tr, QStringLiteral("select CURRENT_CONNECTION from RDB$DATABASE"));
+        return q.scalar().toInt();
+    }
+    // The server ends the attachment, as an administrator (or a server restart) does.
+    void endAttachment(int id)
+    {
+        Transaction tr(admin);
+        Query q(admin, tr, QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :id"));
+        q.setParam(QStringLiteral("id"), id);
+        q.exec();
+        tr.commit();
+    }
+    int count(const QString &where)
+    {
+        Transaction tr(admin, TransactionParams::reading());
+        Query q(admin, tr, QStringLiteral("select count(*) from T where ") + where);
+        return q.scalar().toInt();
+    }
+};
+
+} // namespace
 
 class TstDbServer : public QObject
 {
@@ -63,6 +127,105 @@ private Q_SLOTS:
         QCOMPARE(sel.scalar().toString(), QStringLiteral("Вахта № 1"));
         rd.rollback();
         c2.drop();
+    }
+
+    // An attachment the server ended: the action that meets it says the connection was lost,
+    // the next action attaches again. A transaction holding written work keeps every action
+    // failing until its owner rolls it back, so the work is never finished on a new attachment.
+    void lostConnectionIsMadeAgainByTheNextAction()
+    {
+        ServerDb sdb(m_host, m_password);
+        Connection c;
+        c.setReconnectWhenLost(true);
+        c.open(sdb.params);
+        Transaction rd(c, TransactionParams::reading());
+        Query sel(c, rd, QStringLiteral("select NAME from T where ID = 1"));
+        QCOMPARE(sel.scalar().toString(), QStringLiteral("first"));
+        const int first = ServerDb::attachmentOf(c);
+
+        sdb.endAttachment(first);
+        try {
+            sel.scalar();
+            QFAIL("a statement ran on an ended attachment");
+        } catch (const Error &e) {
+            QVERIFY2(e.isConnectionLost(), qPrintable(e.message()));
+            QVERIFY(e.userText().startsWith(connectionLostText()));
+        }
+        QCOMPARE(sel.scalar().toString(), QStringLiteral("first"));   // the next action
+        const int second = ServerDb::attachmentOf(c);
+        QVERIFY(second != first);
+
+        Transaction upd(c);
+        Query ins(c, upd, QStringLiteral("insert into T (ID, NAME) values (2, 'half')"));
+        ins.exec();
+        sdb.endAttachment(second);
+        Query ins3(c, upd, QStringLiteral("insert into T (ID, NAME) values (3, 'half')"));
+        for (Query *q : {&ins3, &sel}) {
+            try {
+                q->exec();
+                QFAIL("work went on while a change of the lost attachment was pending");
+            } catch (const Error &e) {
+                QVERIFY2(e.isConnectionLost(), qPrintable(e.message()));
+            }
+        }
+        upd.rollback();
+        QCOMPARE(sel.scalar().toString(), QStringLiteral("first"));
+        QCOMPARE(sdb.count(QStringLiteral("ID > 1")), 0);
+
+        // Closed on purpose, a connection stays closed.
+        c.close();
+        QVERIFY_THROWS_EXCEPTION(Error, sel.scalar());
+        QVERIFY(!c.isOpen());
+    }
+
+    // A statement the server does not answer (it waits for a row another operator holds):
+    // the waiting thread keeps serving its events, is asked after the patience, and on "stop"
+    // the call ends at once with a lost connection; later calls of the same work fail the same
+    // way, nothing of the work stays, and the next action attaches again.
+    void waitOnTheServerCanBeStopped()
+    {
+        ServerDb sdb(m_host, m_password);
+        Transaction holder(sdb.admin);
+        Query hold(sdb.admin, holder, QStringLiteral("update T set NAME = 'held' where ID = 1"));
+        hold.exec();
+
+        Connection c;
+        c.setReconnectWhenLost(true);
+        c.open(sdb.params);
+        Transaction upd(c, TransactionParams::update(0));   // waits for the lock as long as it takes
+        Query ins(c, upd, QStringLiteral("insert into T (ID, NAME) values (5, 'made before')"));
+        Query blocked(c, upd, QStringLiteral("update T set NAME = 'mine' where ID = 1"));
+        QList<int> asked;
+        bool timerFired = false;
+        QElapsedTimer clock;
+        {
+            ServerWait wait(c, 1, [&](int seconds) {
+                asked << seconds;
+                return asked.size() == 2;   // waits on the first time, stops the second
+            });
+            ins.exec();   // quick calls go through as ever
+            QTimer::singleShot(500, [&] { timerFired = true; });
+            clock.start();
+            try {
+                blocked.exec();
+                QFAIL("the blocked statement ended by itself");
+            } catch (const Error &e) {
+                QVERIFY2(e.isConnectionLost(), qPrintable(e.message()));
+            }
+            QVERIFY(clock.elapsed() < 10000);
+            QVERIFY(wait.stopped());
+            QVERIFY_THROWS_EXCEPTION(Error, ins.exec());   // the work is over
+        }
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(asked[0] >= 1 && asked[1] >= 2);
+        QVERIFY(timerFired);
+        upd.rollback();
+        holder.rollback();
+        QCOMPARE(sdb.count(QStringLiteral("ID = 5")), 0);
+        QCOMPARE(sdb.count(QStringLiteral("NAME = 'first'")), 1);
+        Transaction rd(c, TransactionParams::reading());
+        Query sel(c, rd, QStringLiteral("select NAME from T where ID = 1"));
+        QCOMPARE(sel.scalar().toString(), QStringLiteral("first"));
     }
 
     void refusedLoginAndDownServer()

@@ -5,6 +5,7 @@
 #include "timeacc/TFReportRun.h"
 
 #include "common/Workbook.h"
+#include "common/tests/SmallDisk.h"
 #include "core/DepTree.h"
 #include "timeacc/tests/TimesheetBooks.h"
 
@@ -84,6 +85,8 @@ private Q_SLOTS:
     void oneWorkbookErrorsAndOpening();
     void manyWorkbooksCollectAndOpenFolder();
     void failedFillWritesNothing();
+    void fullDiskIsTheRunsError();
+    void templateReadOncePerRun();
     void allDepartmentsQuestion_data();
     void allDepartmentsQuestion();
     void departmentWalks();
@@ -278,6 +281,78 @@ void TestReportRun::failedFillWritesNothing()
             QVERIFY(rec.errorLists.isEmpty());
         }
     }
+}
+
+// Reports folder full: no workbook is called saved, each department's failure is a line of the
+// run's list, and last month's workbook of a department stays as it was.
+void TestReportRun::fullDiskIsTheRunsError()
+{
+    ProgFolder pf;
+    pf.makeTemplate();
+    common::testing::SmallDisk disk;
+    KORV_REQUIRE_SMALL_DISK(disk);
+    const QString earlier = disk.filePath(u"Цех 1.xlsx"_qs);
+    {
+        common::Workbook wb;
+        wb.sheet(1).setValue(1, 1, u"ноябрь"_qs);
+        wb.save(earlier);
+    }
+    const qint64 earlierSize = QFileInfo(earlier).size();
+    QVERIFY(disk.fill() > 0);
+
+    Recorder rec;
+    ReportRun run(pf.setup(disk.path()), rec.hooks());
+    QVERIFY(run.checkTemplate());
+    run.setManyWorkbooks(true);
+    for (const QString &dep : {u"Цех 1"_qs, u"Цех 2"_qs}) {
+        const QString path = run.makeWorkbook(dep, dep, [&](common::Workbook &wb) {
+            for (int r = 1; r <= 40; ++r)
+                for (int c = 1; c <= 4; ++c)
+                    wb.sheet(u"Tab"_qs).setValue(r, c, r * c);
+        });
+        QVERIFY(path.isEmpty());
+    }
+    QVERIFY(run.results().isEmpty());
+    run.finish();
+    QVERIFY(rec.information.isEmpty());   // no "saved in the folder"
+    QVERIFY(rec.folders.isEmpty());
+    QCOMPARE(rec.errorLists.size(), 1);
+    const QStringList lines = rec.errorLists.first();
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], u"Цех 1"_qs);
+    QVERIFY2(lines[1].contains(u"не сохранена"_qs), qPrintable(lines[1]));
+    QCOMPARE(lines[3], u"Цех 2"_qs);
+    QCOMPARE(QFileInfo(earlier).size(), earlierSize);
+    QCOMPARE(common::Workbook::open(earlier).sheet(1).value(1, 1).text(), u"ноябрь"_qs);
+    QVERIFY(!QFile::exists(disk.filePath(u"Цех 2.xlsx"_qs)));
+}
+
+// The template is read by the run's check: removing it afterwards changes nothing, and each
+// workbook starts from the template as it was, not from the workbook made before it.
+void TestReportRun::templateReadOncePerRun()
+{
+    ProgFolder pf;
+    pf.makeTemplate();
+    Recorder rec;
+    ReportRun run(pf.setup(), rec.hooks());
+    QVERIFY(run.checkTemplate());
+    QVERIFY(QFile::remove(run.templatePath()));
+    run.setManyWorkbooks(true);
+    const QString first = run.makeWorkbook(u"Цех 1"_qs, u"Цех 1"_qs, [](common::Workbook &wb) {
+        mark(wb, u"первый"_qs);
+        wb.sheet(u"Form"_qs).setValue(5, 5, u"лишнее"_qs);
+    });
+    const QString second = run.makeWorkbook(u"Цех 2"_qs, u"Цех 2"_qs, [](common::Workbook &wb) {
+        QVERIFY(wb.sheet(u"Tab"_qs).value(1, 1).isEmpty());
+        QVERIFY(wb.sheet(u"Form"_qs).value(5, 5).isEmpty());
+        mark(wb, u"второй"_qs);
+    });
+    QVERIFY(!first.isEmpty());
+    QVERIFY(!second.isEmpty());
+    QVERIFY(rec.information.isEmpty());
+    QCOMPARE(common::Workbook::open(first).sheet(u"Tab"_qs).value(1, 1).text(), u"первый"_qs);
+    QCOMPARE(common::Workbook::open(second).sheet(u"Tab"_qs).value(1, 1).text(), u"второй"_qs);
+    QVERIFY(common::Workbook::open(second).sheet(u"Form"_qs).value(5, 5).isEmpty());
 }
 
 void TestReportRun::allDepartmentsQuestion_data()

@@ -14,6 +14,9 @@
 #include "core/ReportOpen.h"
 #include "core/tests/OfficeFixture.h"
 #include "core/tests/GlobalsGuard.h"
+#include "db/Error.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -220,6 +223,38 @@ private Q_SLOTS:
         }
         QCOMPARE(w.BBNextClick(), message);
         QCOMPARE(script.texts(), QStringList{message});
+    }
+
+    // The attachment ended under the open window (the server restarted, an administrator cut
+    // it): the check of the type's settings cannot read them and says the connection was lost,
+    // never that the settings are missing; the next click attaches again and goes on.
+    void lostConnectionIsNotMissingSettings()
+    {
+        core::MessageScript script;
+        script.setDefaultAnswer(false);
+        TFTabForm w;
+        w.setType(1);
+        w.RBAll->setChecked(true);
+        const QVariant id = [] {
+            db::Transaction tr(MainDM->pFIBdbUrv, db::TransactionParams::reading());
+            db::Query q(MainDM->pFIBdbUrv, tr, u"select CURRENT_CONNECTION from RDB$DATABASE"_qs);
+            return q.scalar();
+        }();
+        office->exec(u"delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :id"_qs, {{u"id"_qs, id}});
+
+        const QString shown = w.BBNextClick();
+        QVERIFY2(shown.contains(db::connectionLostText()), qPrintable(shown));
+        QVERIFY(!shown.contains(u"не выполнены настройки"_qs));
+        QCOMPARE(script.texts(), QStringList{shown});
+
+        w.BBNextClick();
+        for (const QString &t : script.texts().mid(1)) {
+            QVERIFY2(!t.contains(db::connectionLostText()), qPrintable(t));
+            QVERIFY2(!t.contains(u"не выполнены настройки"_qs), qPrintable(t));
+        }
+        db::Transaction tr(MainDM->pFIBdbUrv, db::TransactionParams::reading());
+        db::Query q(MainDM->pFIBdbUrv, tr, u"select CURRENT_CONNECTION from RDB$DATABASE"_qs);
+        QVERIFY(q.scalar() != id);
     }
 
     // Type 3 for a department with the departments below it: one workbook, opened.

@@ -1,0 +1,207 @@
+#include "db/ServerWait.h"
+
+#include "db/Connection.h"
+#include "db/FbApi_p.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KORV_CPU_RELAX() _mm_pause()
+#else
+#define KORV_CPU_RELAX() std::this_thread::yield()
+#endif
+
+namespace db {
+
+namespace {
+
+thread_local ServerWait::Impl *t_wait = nullptr;
+
+// Most calls are answered from the client's own buffers within microseconds: both sides spin
+// this long before they sleep, so a run of such calls pays no thread switch for each.
+constexpr auto kSpin = std::chrono::microseconds(40);
+// Waiting this long, the calling thread starts to repaint its windows.
+constexpr qint64 kRepaintAfterMs = 300;
+
+} // namespace
+
+struct ServerWait::Impl
+{
+    Connection &conn;
+    int patienceMs;
+    std::function<bool(int)> askStop;
+
+    std::mutex m;
+    std::condition_variable wake;   // the helper: a call is posted, or the end
+    std::condition_variable done;   // the caller: the call has ended
+    std::atomic<int> state{0};      // 0 idle, 1 posted, 2 ended
+    const std::function<void()> *call = nullptr;
+    std::exception_ptr failure;
+    bool ending = false;
+    std::thread helper;
+
+    bool waiting = false;           // the caller is inside a wait (nested calls run directly)
+    std::atomic<bool> stopped{false};
+
+    Impl(Connection &c, int patienceSec, std::function<bool(int)> ask)
+        : conn(c), patienceMs(std::max(patienceSec, 1) * 1000), askStop(std::move(ask))
+    {
+    }
+
+    void loop()
+    {
+        for (;;) {
+            const auto spinUntil = std::chrono::steady_clock::now() + kSpin;
+            while (state.load(std::memory_order_acquire) != 1 && std::chrono::steady_clock::now() < spinUntil)
+                KORV_CPU_RELAX();
+            {
+                std::unique_lock l(m);
+                wake.wait(l, [&] { return ending || state.load(std::memory_order_acquire) == 1; });
+                if (state.load(std::memory_order_acquire) != 1 && ending)
+                    return;
+            }
+            try {
+                (*call)();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            {
+                std::lock_guard l(m);
+                state.store(2, std::memory_order_release);
+            }
+            done.notify_one();
+        }
+    }
+
+    void cut()
+    {
+        stopped = true;
+        fb::cutAttachments(conn.params().database);
+    }
+
+    // Waits until waitSlice says done: after a moment it repaints, after the patience it asks.
+    void serve(const std::function<bool(int ms)> &waitSlice)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        qint64 nextAsk = patienceMs;
+        waiting = true;
+        while (!waitSlice(50)) {
+            const qint64 ms = waited.elapsed();
+            if (ms >= kRepaintAfterMs && QCoreApplication::instance())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!stopped && ms >= nextAsk) {
+                if (askStop && askStop(int(ms / 1000)))
+                    cut();
+                else
+                    nextAsk = waited.elapsed() + patienceMs;
+            }
+        }
+        waiting = false;
+    }
+
+    [[noreturn]] void throwStopped()
+    {
+        fb::lostConnectionEvents().fetch_add(1, std::memory_order_relaxed);
+        throw Error(connectionLostText(), code::LostConnection, {code::LostConnection});
+    }
+
+    void run(const std::function<void()> &f)
+    {
+        if (stopped)
+            throwStopped();
+        if (!helper.joinable())
+            helper = std::thread([this] { loop(); });
+        failure = nullptr;
+        call = &f;
+        {
+            std::lock_guard l(m);
+            state.store(1, std::memory_order_release);
+        }
+        wake.notify_one();
+
+        const auto spinUntil = std::chrono::steady_clock::now() + kSpin;
+        while (state.load(std::memory_order_acquire) != 2 && std::chrono::steady_clock::now() < spinUntil)
+            KORV_CPU_RELAX();
+        if (state.load(std::memory_order_acquire) != 2)
+            serve([&](int ms) {
+                std::unique_lock l(m);
+                return done.wait_for(l, std::chrono::milliseconds(ms),
+                                     [&] { return state.load(std::memory_order_acquire) == 2; });
+            });
+        state.store(0, std::memory_order_relaxed);
+        call = nullptr;
+        if (stopped)
+            throwStopped();
+        if (failure)
+            std::rethrow_exception(std::exchange(failure, nullptr));
+    }
+};
+
+ServerWait::ServerWait(Connection &conn, int patienceSec, std::function<bool(int waitedSec)> askStop)
+    : d(std::make_unique<Impl>(conn, patienceSec, std::move(askStop)))
+{
+    if (!t_wait)
+        t_wait = d.get();
+}
+
+ServerWait::~ServerWait()
+{
+    if (t_wait == d.get())
+        t_wait = nullptr;
+    if (d->helper.joinable()) {
+        {
+            std::lock_guard l(d->m);
+            d->ending = true;
+        }
+        d->wake.notify_one();
+        d->helper.join();
+    }
+}
+
+bool ServerWait::stopped() const noexcept
+{
+    return d->stopped;
+}
+
+bool ServerWait::waitFor(const std::function<bool(int ms)> &waitSlice)
+{
+    Impl *w = t_wait;
+    if (!w || w->waiting) {
+        while (!waitSlice(1000)) {
+        }
+        return !(w && w->stopped);
+    }
+    w->serve(waitSlice);
+    return !w->stopped;
+}
+
+namespace fb {
+
+bool callsOffloaded() noexcept
+{
+    return t_wait && !t_wait->waiting;
+}
+
+bool workStopped() noexcept
+{
+    return t_wait && t_wait->stopped;
+}
+
+void offload(const std::function<void()> &call)
+{
+    t_wait->run(call);
+}
+
+} // namespace fb
+
+} // namespace db

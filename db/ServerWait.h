@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace db {
+
+class Connection;
+
+// A long piece of work of the GUI thread that talks to the server (a report run) while the
+// window must stay able to end it. While an object of this class lives on a thread, every call
+// that thread makes to the database client runs on a helper thread, and the calling thread
+// waits for it without blocking its window: after a moment it repaints while it waits, and when
+// a call has had no answer for `patienceSec` seconds it asks `askStop` (seconds waited so far).
+// No: it waits on, and asks again after as long once more. Yes: the connection is cut on the
+// client side (the client library's abort of an attachment, from this thread while the helper
+// waits in the call), the call ends with a lost connection, and so does every later call of the
+// work; the connection is made again by the next action (Connection::setReconnectWhenLost).
+//
+// A call made while this thread waits (a repaint that reads) runs on this thread, as without
+// the object. One object per thread at a time; it is not shared between threads.
+class ServerWait
+{
+public:
+    ServerWait(Connection &conn, int patienceSec, std::function<bool(int waitedSec)> askStop);
+    ~ServerWait();
+    ServerWait(const ServerWait &) = delete;
+    ServerWait &operator=(const ServerWait &) = delete;
+
+    // The person chose to stop: the connection was cut (with every other attachment of this
+    // program to the same database, such as those of threads that read beside it).
+    bool stopped() const noexcept;
+
+    // Waits for work of other threads as a call waits (repainting, the offer after the
+    // patience) when an object of this class lives on the calling thread; `waitSlice` waits at
+    // most the given milliseconds and says whether the work is done. Returns false when the
+    // person chose to stop (the other threads' attachments were cut, so their work ends soon;
+    // it is waited for all the same). Without an object here it simply waits.
+    static bool waitFor(const std::function<bool(int ms)> &waitSlice);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace db
