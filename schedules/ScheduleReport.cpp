@@ -181,13 +181,14 @@ QList<QPair<int, QString>> departmentsOf(db::Connection &conn, db::Transaction &
     while (q.next())
         names.insert(q.value(0).toInt(), q.value(1).toString());
     q.close();
-    const QStringList codes = withNested ? st.childList(dep).split(QLatin1Char(',')) : QStringList{QString::number(dep)};
-    for (const QString &c : codes) {
-        bool ok = false;
-        const int code = c.toInt(&ok);
-        if (ok && names.contains(code))
-            out.append({code, names.value(code)});
+    if (!withNested) {
+        if (names.contains(dep))
+            out.append({dep, names.value(dep)});
+        return out;
     }
+    // The department with its nested ones as every report walks them.
+    for (const core::WalkedDepartment &w : st.walk({dep}, names))
+        out.append({w.code, w.name});
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "schedules/Maintenance.h"
+#include "schedules/ScheduleReport.h"
 #include "schedules/ScheduleSave.h"
 #include "schedules/ScheduleStore.h"
 #include "schedules/TFHoliday.h"
@@ -125,6 +126,7 @@ private Q_SLOTS:
     void shortenSavedDay();
     void swapDaysOffPairwise();
     void deleteWithNestedDepartments();
+    void reportDepartmentsThroughARowWithoutDepartment();
 };
 
 void TstSchedDb::monthGeneratedSavedReadBack()
@@ -782,6 +784,24 @@ void TstSchedDb::deleteWithNestedDepartments()
     scope.employee = 3;
     QCOMPARE(maintenance::deleteSchedules(o.dm->pFIBdbUrv, scope, QDate(2026, 2, 1), QDate(2026, 1, 31)), 0);
     QCOMPARE(maintenance::deleteSchedules(o.dm->pFIBdbUrv, scope, QDate(2026, 2, 1), QDate(2026, 3, 31)), 2);
+}
+
+// The report's departments with the nested ones: a structure row without a department passes
+// the departments below it on to the branch, as in every report.
+void TstSchedDb::reportDepartmentsThroughARowWithoutDepartment()
+{
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    o.addDepartment(6, u"Участок"_qs);
+    o.addDepartment(9, u"Склад"_qs);
+    schedtest::addStructure(o, 5, 0, 0);
+    schedtest::addStructure(o, 8, 5, 1);   // no department 8
+    schedtest::addStructure(o, 9, 8, 2);
+    schedtest::addStructure(o, 6, 5, 3);
+    db::Transaction tr(o.dm->pFIBdbUrv, db::TransactionParams::reading());
+    const auto deps = report::departmentsOf(o.dm->pFIBdbUrv, tr, 5, true);
+    QCOMPARE(deps, (QList<QPair<int, QString>>{{5, u"Цех"_qs}, {9, u"Склад"_qs}, {6, u"Участок"_qs}}));
+    QCOMPARE(report::departmentsOf(o.dm->pFIBdbUrv, tr, 5, false), (QList<QPair<int, QString>>{{5, u"Цех"_qs}}));
 }
 
 QTEST_MAIN(TstSchedDb)
