@@ -68,33 +68,33 @@ DateData loadDate(db::Connection &conn, db::Transaction &tr, const QVector<int> 
                      q.setParam(QStringLiteral("pD2"), d + 1);
                  },
                  [&] {
-            const int uid = q.value(0).toInt();
-            const QDate rowDate = common::dateOfDayCount(q.dayCount(4));
-            const QDate mon = common::dateOfDayCount(q.dayCount(1));
-            if (mon != QDate(rowDate.year(), rowDate.month(), 1) || (rowDate != date && rowDate != prev))
-                return;
-            const int code = q.value(3).toInt();
-            const int key = uid * 2 + (rowDate == date ? 1 : 0);
-            if (codeOf.contains(key) && codeOf.value(key) < code)
-                return;
-            codeOf.insert(key, code);
-            timeacc::ScheduleRow r;
-            r.floatDin = q.value(2).toInt() == 1;
-            r.dat = q.dayCount(4);
-            r.timeI = q.dayCount(5);
-            r.timeAll = q.dayCount(6);
-            r.timeDin1 = q.dayCount(7);
-            r.timeDin2 = q.dayCount(8);
-            r.rIn = q.value(9).toInt();
-            r.pIn = q.value(10).toInt();
-            r.rOut = q.value(11).toInt();
-            r.pOut = q.value(12).toInt();
-            r.maxAb = q.value(13).toInt();
-            r.codSmen = q.value(14).toInt();
-            if (rowDate == date)
-                data.days[uid].row = r;
-            else
-                data.days[uid].prevRow = r;
+                     const int uid = q.value(0).toInt();
+                     const QDate rowDate = common::dateOfDayCount(q.dayCount(4));
+                     const QDate mon = common::dateOfDayCount(q.dayCount(1));
+                     if (mon != QDate(rowDate.year(), rowDate.month(), 1) || (rowDate != date && rowDate != prev))
+                         return;
+                     const int code = q.value(3).toInt();
+                     const int key = uid * 2 + (rowDate == date ? 1 : 0);
+                     if (codeOf.contains(key) && codeOf.value(key) < code)
+                         return;
+                     codeOf.insert(key, code);
+                     timeacc::ScheduleRow r;
+                     r.floatDin = q.value(2).toInt() == 1;
+                     r.dat = q.dayCount(4);
+                     r.timeI = q.dayCount(5);
+                     r.timeAll = q.dayCount(6);
+                     r.timeDin1 = q.dayCount(7);
+                     r.timeDin2 = q.dayCount(8);
+                     r.rIn = q.value(9).toInt();
+                     r.pIn = q.value(10).toInt();
+                     r.rOut = q.value(11).toInt();
+                     r.pOut = q.value(12).toInt();
+                     r.maxAb = q.value(13).toInt();
+                     r.codSmen = q.value(14).toInt();
+                     if (rowDate == date)
+                         data.days[uid].row = r;
+                     else
+                         data.days[uid].prevRow = r;
                  });
     }
 
@@ -109,14 +109,14 @@ DateData loadDate(db::Connection &conn, db::Transaction &tr, const QVector<int> 
                  q.setParam(QStringLiteral("pD2"), d + timeacc::GDayEnd);
              },
              [&] {
-        const int uid = q.value(0).toInt();
-        timeacc::CardPeriod p;
-        p.histId = q.value(1).toInt();
-        p.cliN = q.value(2).toInt();
-        p.dateStart = q.dayCount(3);
-        p.open = q.isNull(4);
-        p.dateEnd = q.dayCount(4);
-        periods[uid].append(p);
+                 const int uid = q.value(0).toInt();
+                 timeacc::CardPeriod p;
+                 p.histId = q.value(1).toInt();
+                 p.cliN = q.value(2).toInt();
+                 p.dateStart = q.dayCount(3);
+                 p.open = q.isNull(4);
+                 p.dateEnd = q.dayCount(4);
+                 periods[uid].append(p);
              });
     QHash<int, QVector<int>> usersOfCard;
     for (PersonDay &p : data.days) {
@@ -169,13 +169,13 @@ DateData loadDate(db::Connection &conn, db::Transaction &tr, const QVector<int> 
                             "where USER_ID in (%LIST%) and DAT = :pD\norder by CODE"),
              0, [&] { q.setParam(QStringLiteral("pD"), d); },
              [&] {
-        const int uid = q.value(0).toInt();
-        timeacc::OvertimeRow o;
-        o.typeOver = q.value(1).toString();
-        o.datBeg = q.dayCount(2);
-        o.datEnd = q.dayCount(3);
-        o.code = q.value(4).toInt();
-        data.days[uid].overtime.append(o);
+                 const int uid = q.value(0).toInt();
+                 timeacc::OvertimeRow o;
+                 o.typeOver = q.value(1).toString();
+                 o.datBeg = q.dayCount(2);
+                 o.datEnd = q.dayCount(3);
+                 o.code = q.value(4).toInt();
+                 data.days[uid].overtime.append(o);
              });
 
     forUsers(QStringLiteral("select a.USER_ID, a.COD_ABS, t.NAIM_K, t.NAIM_D, a.DAT_N, a.DAT_K, t.WDAY, t.PDAY\n"
@@ -188,17 +188,17 @@ DateData loadDate(db::Connection &conn, db::Transaction &tr, const QVector<int> 
                  q.setParam(QStringLiteral("pD1"), d - 1);
              },
              [&] {
-        const int uid = q.value(0).toInt();
-        const Excuse x{q.value(1).toInt(), q.value(2).toString(), q.value(3).toString(), q.value(6).toString().left(1),
-                       q.value(7).toString().left(1)};
-        const double from = q.dayCount(4);
-        const bool open = q.isNull(5);
-        const double to = q.dayCount(5);
-        PersonDay &p = data.days[uid];
-        if (from <= d && (open || to >= d))
-            p.excuses.append(x);
-        if (from <= d - 1 && (open || to >= d - 1))
-            p.prevExcuses.append(x);
+                 const int uid = q.value(0).toInt();
+                 const Excuse x{q.value(1).toInt(), q.value(2).toString(), q.value(3).toString(),
+                                q.value(6).toString().left(1), q.value(7).toString().left(1)};
+                 const double from = q.dayCount(4);
+                 const bool open = q.isNull(5);
+                 const double to = q.dayCount(5);
+                 PersonDay &p = data.days[uid];
+                 if (from <= d && (open || to >= d))
+                     p.excuses.append(x);
+                 if (from <= d - 1 && (open || to >= d - 1))
+                     p.prevExcuses.append(x);
              });
 
     forUsers(QStringLiteral("select USER_ID, TYPEPASS, DATBEG, DATEND from LEAVEPASS\n"
