@@ -23,18 +23,6 @@ bool judged(const PersonDay &day, double now)
     return timeacc::dayJudged(in, now);
 }
 
-QString hhnn(double x)
-{
-    const timeacc::ClockTime t = timeacc::decodeTime(std::fabs(x));
-    return QStringLiteral("%1:%2").arg(t.hour, 2, 10, QLatin1Char('0')).arg(t.minute, 2, 10, QLatin1Char('0'));
-}
-
-QString hnn(double x)
-{
-    const timeacc::ClockTime t = timeacc::decodeTime(std::fabs(x));
-    return QStringLiteral("%1:%2").arg(t.hour).arg(t.minute, 2, 10, QLatin1Char('0'));
-}
-
 namespace {
 
 QVector<QPair<double, double>> blocksOf(const QVector<LeavePass> &passes, PassKind kind, double from, double to)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "timeacc/DayAnalysis.h"
+#include "timeacc/TimeText.h"
 
 #include <QDate>
 #include <QString>
@@ -63,10 +64,9 @@ struct Person
 // nothing and counts nowhere, but an excused absence, which needs no events.
 bool judged(const PersonDay &day, double now);
 
-// "hh:nn" of the time part of x (a negative length shows its absolute value); seconds are cut.
-QString hhnn(double x);
-// "h:nn" (hours without a leading zero).
-QString hnn(double x);
+// "hh:nn" and "h:nn" of the time part of x (a negative length shows its absolute value).
+using timeacc::hhnn;
+using timeacc::hnn;
 
 // The length of the union of the passes (all, only paid or only unpaid) inside [from, to].
 enum class PassKind { Any, Paid, Unpaid };

@@ -204,10 +204,7 @@ void Check::run()
     start = dr + timePart(row.timeI);
     dur = timePart(row.timeAll);
     end = start + dur;
-    {
-        const timeacc::ClockTime t = timeacc::decodeTime(dur);
-        workDay = t.hour != 0 || t.minute != 0;
-    }
+    workDay = timeacc::hasMinute(dur);
     excused = !m_day.excuses.isEmpty();
 
     // Allowances: typed minutes, or the schedule row's (which must make a time of day).

@@ -3,6 +3,7 @@
 #include "core/MonthNames.h"
 #include "timeacc/EventRules.h"
 #include "timeacc/TimeMath.h"
+#include "timeacc/TimeText.h"
 
 #include "common/DayCount.h"
 
@@ -18,28 +19,6 @@ namespace {
 // The separator between the parts of a day cell.
 const QString Sep = QStringLiteral("     ");
 
-// A time of day as "h:nn".
-QString clockText(double x)
-{
-    const ClockTime c = decodeTime(timePart(x));
-    return QString::number(c.hour) + u':' + QStringLiteral("%1").arg(c.minute, 2, 10, QLatin1Char('0'));
-}
-
-// A length's time of day as "hh:nn".
-QString clockText2(double x)
-{
-    const ClockTime c = decodeTime(timePart(x));
-    return QStringLiteral("%1:%2").arg(c.hour, 2, 10, QLatin1Char('0')).arg(c.minute, 2, 10, QLatin1Char('0'));
-}
-
-// The time of day of a length when it holds at least a minute, else 0.
-double atLeastMinute(double x)
-{
-    const double t = timePart(x);
-    const ClockTime c = decodeTime(t);
-    return c.hour == 0 && c.minute == 0 ? 0.0 : t;
-}
-
 double twoDecimals(double x)
 {
     return std::round(x * 100.0) / 100.0;
@@ -52,31 +31,6 @@ bool flagSet(const QString &flag)
 
 } // namespace
 
-double hoursOf(double length)
-{
-    if (toMsec(length) >= 86400000LL)
-        return 24.0;
-    const ClockTime c = decodeTime(timePart(length));
-    return c.hour + c.minute / 60.0;
-}
-
-QString hoursText(double hours)
-{
-    if (hours < 0)
-        hours = 0;
-    long long h = static_cast<long long>(std::floor(hours));
-    // Minutes cut to a millionth first, so that a half computed as 1.4999... still counts as
-    // a half; then halves to even.
-    const double minutes = std::round((hours - double(h)) * 60.0 * 1e6) / 1e6;
-    long long m = static_cast<long long>(std::nearbyint(minutes));
-    if (m >= 60) {
-        h += 1;
-        m -= 60;
-    }
-    if (h >= 24)
-        return QStringLiteral("23:59");
-    return QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
-}
 
 RawDay rawDay(const MonthData &data, int userId, const QDate &date)
 {
@@ -216,8 +170,8 @@ void EmployeeBlock::addScheduled(const QString &fio, std::span<const DayOutcome>
             if (!plan.hasNorm)
                 s = dayOff;
         }
-        pDur = atLeastMinute(pDur);
-        pOv = atLeastMinute(pOv);
+        pDur = minutePart(pDur);
+        pOv = minutePart(pOv);
         const double h = (pDur > 0 ? hoursOf(pDur) : 0.0) + (pOv > 0 ? hoursOf(pOv) : 0.0);
         if (counted)
             s = abs->naimK.leftJustified(11);
@@ -237,17 +191,17 @@ void EmployeeBlock::addScheduled(const QString &fio, std::span<const DayOutcome>
                 errors << fio + (ru ? QStringLiteral(" - не найден последний выход ") : QStringLiteral(" - не знайдено останній вихід ")) + date;
             if (firstIn != 0 || lastOut != 0) {
                 if (firstIn != 0)
-                    s += QStringLiteral(" вх ") + clockText(firstIn);
+                    s += QStringLiteral(" вх ") + hnn(firstIn);
                 else if (!s.isEmpty())
                     s += QStringLiteral("    --     ");
                 else
                     s = QStringLiteral(" --      ");
-                s += Sep + (lastOut != 0 ? QStringLiteral("вых ") + clockText(lastOut) : QStringLiteral("       --"));
+                s += Sep + (lastOut != 0 ? QStringLiteral("вых ") + hnn(lastOut) : QStringLiteral("       --"));
             }
             if (h > 0) {
                 ++m_totals.days;
                 m_totals.hours += h;
-                s += Sep + QStringLiteral(" (") + clockText2(pDur + pOv) + u')';
+                s += Sep + QStringLiteral(" (") + hhnn(pDur + pOv) + u')';
             }
         }
         setDay(dn, s);
@@ -287,9 +241,9 @@ void EmployeeBlock::addRaw(const QString &fio, const std::function<RawDay(const 
             // The first row says how the day begins, the last how it ends.
             const EventRow &first = r.rows.first();
             if (first.evN == 7) {
-                s = QStringLiteral(" вх ") + clockText(first.dt);
+                s = QStringLiteral(" вх ") + hnn(first.dt);
             } else if (first.evN == 8) {
-                s = QStringLiteral("вых ") + clockText(first.dt);
+                s = QStringLiteral("вых ") + hnn(first.dt);
                 // Present from midnight: a clock change in the night before moves it by an hour.
                 h = hoursOf(first.dt - d);
                 if (r.prevClock == -1 && h > 1)
@@ -301,12 +255,12 @@ void EmployeeBlock::addRaw(const QString &fio, const std::function<RawDay(const 
             if (last.code == first.code)
                 s += Sep + QStringLiteral("    -- ");
             else if (last.evN == 8)
-                s += Sep + QStringLiteral("вых ") + clockText(last.dt);
+                s += Sep + QStringLiteral("вых ") + hnn(last.dt);
             else if (last.evN == 7)
-                s += Sep + QStringLiteral(" вх ") + clockText(last.dt);
+                s += Sep + QStringLiteral(" вх ") + hnn(last.dt);
         }
         // Presence: every exit counts from the latest entry before it; a day that ends inside
-        // counts to midnight.
+        // counts to midnight, the whole day (24 hours, shown 23:59) for an entry at midnight.
         bool hasIn = false, hasOut = false;
         double in = 0, out = 0;
         for (const EventRow &e : r.rows) {
@@ -322,11 +276,11 @@ void EmployeeBlock::addRaw(const QString &fio, const std::function<RawDay(const 
             }
         }
         if (hasIn && (!hasOut || in > out))
-            h += hoursOf(d + 1 - in);
+            h += in <= d ? 24.0 : hoursOf(d + 1 - in);
         if (h > 0) {
             ++m_totals.days;
             m_totals.hours += h;
-            s += Sep + QStringLiteral("  (") + hoursText(h) + u')';
+            s += Sep + QStringLiteral("  (") + roundedHhnn(h) + u')';
         }
         setDay(dn, s);
     }

@@ -31,13 +31,6 @@ constexpr int Columns = 28;
 using timeacc::tabel1::dayCol;
 using timeacc::tabel1::dayRow;
 
-// Decimal hours of a length inside one day: hours + minutes / 60 of its time of day, seconds
-// dropped; a whole day counts 24.
-double hoursOf(double length);
-// Decimal hours as "hh:nn": minutes rounded to the nearest (halves to even), 60 carried into
-// the hour; 24 hours or more show 23:59.
-QString hoursText(double hours);
-
 // What the month evaluation reads besides the days themselves.
 struct Context
 {

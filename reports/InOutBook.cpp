@@ -56,12 +56,6 @@ QString monthName(int m, bool russian)
     return russian ? core::RusMonth(m) : core::UkrMonth(m);
 }
 
-QString clock(double t)
-{
-    const ClockTime c = decodeTime(timePart(t));
-    return QStringLiteral("%1:%2").arg(c.hour, 2, 10, QLatin1Char('0')).arg(c.minute, 2, 10, QLatin1Char('0'));
-}
-
 QHash<int, QString> jobNames(db::Connection &conn, db::Transaction &tr)
 {
     QHash<int, QString> jobs;
@@ -137,11 +131,11 @@ QStringList footer(const Request &req)
                  + req.now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     const TimeSettings &st = req.settings;
     if (st.nightOn)
-        lines << (ru ? QStringLiteral("ночные: с ") : QStringLiteral("нічні: з ")) + clock(st.nightBeg)
-                     + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + clock(st.nightBeg + st.nightLen);
+        lines << (ru ? QStringLiteral("ночные: с ") : QStringLiteral("нічні: з ")) + hhnn(st.nightBeg)
+                     + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + hhnn(st.nightBeg + st.nightLen);
     if (st.evenOn)
-        lines << req.evenName + (ru ? QStringLiteral(": с ") : QStringLiteral(": з ")) + clock(st.evenBeg)
-                     + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + clock(st.evenBeg + st.evenLen);
+        lines << req.evenName + (ru ? QStringLiteral(": с ") : QStringLiteral(": з ")) + hhnn(st.evenBeg)
+                     + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + hhnn(st.evenBeg + st.evenLen);
     lines << (ru ? QStringLiteral("Версия ПО \"Корвантис\" ") : QStringLiteral("Версія ПЗ \"Корвантіс\" "))
                  + req.versionText.mid(7);
     return lines;

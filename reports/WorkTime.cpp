@@ -8,20 +8,13 @@
 namespace reports::worktime {
 
 using timeacc::DayOutcome;
-using timeacc::decodeTime;
-using timeacc::tabel1::hhmm;
-using timeacc::tabel1::hoursOf;
+using timeacc::hasMinute;
+using timeacc::hnn;
+using timeacc::hoursOf;
 using timeacc::timePart;
 using timeacc::toMsec;
 
 namespace {
-
-// At least one whole minute in the value's time of day.
-bool hasTime(double x)
-{
-    const timeacc::ClockTime c = decodeTime(timePart(x));
-    return c.hour > 0 || c.minute > 0;
-}
 
 QString dateText(const QDate &d)
 {
@@ -39,7 +32,7 @@ void excusedDay(const DayOutcome &o, const Context &ctx, Totals &t)
     const timeacc::AbsenceRow &abs = in.absences.first();
     // One definition of a day with a norm: the analysis's.
     const timeacc::DayPlan plan = timeacc::planDay(in, ctx.settings);
-    const bool hasNorm = plan.hasNorm && hasTime(plan.norm.norma);
+    const bool hasNorm = plan.hasNorm && hasMinute(plan.norm.norma);
     if (hasNorm)
         t.plan += hoursOf(plan.norm.norma);
     bool counts = hasNorm || flag(in.fHol ? abs.pDay : abs.wDay);
@@ -67,7 +60,7 @@ void analysedDay(const Person &p, const DayOutcome &o, const Context &ctx, Total
     const timeacc::DayResult &r = o.result;
     const QString date = dateText(o.date);
 
-    if (hasTime(r.DNorma))
+    if (hasMinute(r.DNorma))
         t.plan += hoursOf(r.DNorma);
     if (r.SErr.size() > 2 && r.SErr.at(2) == QLatin1Char('1'))
         errors << p.fio + (ru ? QStringLiteral(" - не найден первый вход ") : QStringLiteral(" - не знайдено перший вхід ")) + date;
@@ -91,7 +84,7 @@ void analysedDay(const Person &p, const DayOutcome &o, const Context &ctx, Total
     }
     if (r.FProg)
         ++t.truancy;
-    if (hasTime(r.PDur)) {
+    if (hasMinute(r.PDur)) {
         ++t.workDays;
         t.fact += hoursOf(r.PDur);
     }
@@ -106,7 +99,7 @@ void analysedDay(const Person &p, const DayOutcome &o, const Context &ctx, Total
         t.night += hoursOf(r.PN);
     if (r.PEv > 0)
         t.even += hoursOf(r.PEv);
-    if (r.NOUv > 0 && hasTime(r.NOUv)) {
+    if (r.NOUv > 0 && hasMinute(r.NOUv)) {
         ++t.passDays;
         t.passHours += hoursOf(r.NOUv);
     }
@@ -117,12 +110,12 @@ void analysedDay(const Person &p, const DayOutcome &o, const Context &ctx, Total
     const double dur = timePart(r.PDur);
     const double norma = timePart(r.DNorma);
     DetailLine l;
-    l << date << p.tabn << p.fio << hhmm(in.dBegin) << hhmm(r.PIn) << (r.FLate ? hhmm(r.PIn - in.dBegin) : QString())
-      << hhmm(in.endD) << hhmm(r.POut) << (r.FGo ? hhmm(in.endD - r.POut) : QString()) << hhmm(lunch)
-      << (longAbsence ? hhmm(absent) : hhmm(r.PBr)) << (longAbsence ? hhmm(absent - lunch) : QString())
-      << (r.FProg ? (ru ? QStringLiteral("да") : QStringLiteral("так")) : QString()) << hhmm(norma) << hhmm(dur)
-      << (toMsec(dur) < toMsec(norma) ? hhmm(norma - dur) : QString())
-      << (overtime ? hhmm(r.POv) + QLatin1Char(' ') + ctx.overtimeMark : QString());
+    l << date << p.tabn << p.fio << hnn(in.dBegin) << hnn(r.PIn) << (r.FLate ? hnn(r.PIn - in.dBegin) : QString())
+      << hnn(in.endD) << hnn(r.POut) << (r.FGo ? hnn(in.endD - r.POut) : QString()) << hnn(lunch)
+      << (longAbsence ? hnn(absent) : hnn(r.PBr)) << (longAbsence ? hnn(absent - lunch) : QString())
+      << (r.FProg ? (ru ? QStringLiteral("да") : QStringLiteral("так")) : QString()) << hnn(norma) << hnn(dur)
+      << (toMsec(dur) < toMsec(norma) ? hnn(norma - dur) : QString())
+      << (overtime ? hnn(r.POv) + QLatin1Char(' ') + ctx.overtimeMark : QString());
     lines.append(l);
 }
 

@@ -10,14 +10,6 @@ namespace {
 
 const QString Sep = QStringLiteral("   ");
 
-// Presence and overtime lose their date part; less than a minute counts as nothing.
-double clockPart(double x)
-{
-    const double t = timePart(x);
-    const ClockTime c = decodeTime(t);
-    return c.hour == 0 && c.minute == 0 ? 0.0 : t;
-}
-
 bool flag(const QString &s)
 {
     return s.trimmed().startsWith(u'1');
@@ -114,9 +106,9 @@ DayFigures dayFigures(const DayOutcome &o, const TimeSettings &st,
         f.night = 0;
     if (!st.evenOn)
         f.evening = 0;
-    f.presence = clockPart(f.presence);
-    f.overtime = clockPart(f.overtime);
-    f.leave = clockPart(f.leave);
+    f.presence = minutePart(f.presence);
+    f.overtime = minutePart(f.overtime);
+    f.leave = minutePart(f.leave);
     const bool idle = f.presence == 0 && f.overtime == 0;
     if (f.hasNorm && !f.truancy && idle && f.leave == 0 && !f.absence)
         f.truancy = true;
@@ -155,25 +147,6 @@ void dayErrors(const DayFigures &f, const QString &fio, const QDate &day, bool r
         errors << fio + (ru ? QStringLiteral(" - не найден первый вход ") : QStringLiteral(" - не знайдено перший вхід ")) + date;
     if (f.noLastExit)
         errors << fio + (ru ? QStringLiteral(" - не найден последний выход ") : QStringLiteral(" - не знайдено останній вихід ")) + date;
-}
-
-double hoursOf(double length)
-{
-    const ClockTime c = decodeTime(timePart(length));
-    return c.hour + c.minute / 60.0;
-}
-
-QString hhmm(double length)
-{
-    const ClockTime c = decodeTime(timePart(length));
-    return QString::number(c.hour) + u':' + QStringLiteral("%1").arg(c.minute, 2, 10, QLatin1Char('0'));
-}
-
-QString fixed(double hours, QChar decimal)
-{
-    QString s = QString::number(hours, 'f', 2);
-    s.replace(u'.', decimal);
-    return s;
 }
 
 int dayRow(int day)
@@ -364,11 +337,11 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
             counted = true;
             if (overtime > 0) {
                 m_totals.fact += hoursOf(overtime);
-                text += Sep + hhmm(presence + overtime);
+                text += Sep + hnn(presence + overtime);
                 m_totals.overtime += hoursOf(overtime);
-                text += Sep + mk.over + hhmm(overtime);
+                text += Sep + mk.over + hnn(overtime);
             } else {
-                text += Sep + hhmm(presence);
+                text += Sep + hnn(presence);
             }
         } else if (leave > 0) {
             text = mk.leave;
@@ -383,15 +356,15 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
         }
         if (f.evening > 0) {
             m_totals.evening += hoursOf(f.evening);
-            text += Sep + mk.even + hhmm(f.evening);
+            text += Sep + mk.even + hnn(f.evening);
         }
         if (f.night > 0) {
             m_totals.night += hoursOf(f.night);
-            text += Sep + mk.night + hhmm(f.night);
+            text += Sep + mk.night + hnn(f.night);
         }
         if (f.holiday > 0) {
             m_totals.holiday += hoursOf(f.holiday);
-            text += Sep + holidayMark + hhmm(f.holiday);
+            text += Sep + holidayMark + hnn(f.holiday);
         }
         if (ctx.showShift && hasNorm && !text.isEmpty() && ctx.shiftOf) {
             const QString shift = ctx.shiftOf(o.userId, o.date).trimmed();
@@ -409,8 +382,8 @@ void EmployeeBlock::finish()
     const Totals &t = m_totals;
     const int total = m_ctx.columns.total();
     m_cells(1, 23) = t.daysWorked;
-    m_cells(1, 24) = QString(QStringLiteral("план ") + fixed(t.plan, m_ctx.decimal) + QStringLiteral("    факт ")
-                             + fixed(t.fact, m_ctx.decimal));
+    m_cells(1, 24) = QString(QStringLiteral("план ") + fixedHours(t.plan, m_ctx.decimal) + QStringLiteral("    факт ")
+                             + fixedHours(t.fact, m_ctx.decimal));
     m_cells(1, 25) = t.evening;
     m_cells(1, 26) = t.night;
     m_cells(1, 27) = t.holiday;

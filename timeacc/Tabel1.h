@@ -2,6 +2,7 @@
 
 #include "timeacc/MonthLoader.h"
 #include "timeacc/ReportRun.h"
+#include "timeacc/TimeText.h"
 
 #include "common/Workbook.h"
 
@@ -181,13 +182,6 @@ struct BrigadeSplit
     QVector<int> outside;
 };
 BrigadeSplit splitByBrigade(const QVector<StaffMember> &staff, const QHash<int, PeriodBrigade> &brigadeOf);
-
-// Decimal hours of a length: hours + minutes / 60 of its time of day (seconds dropped).
-double hoursOf(double length);
-// A length as "h:nn".
-QString hhmm(double length);
-// Fixed-point text with two decimals and the given separator: 168 -> "168,00".
-QString fixed(double hours, QChar decimal);
 
 // Block row and column of a day of the month (1..15 row 1, 16..31 row 2).
 int dayRow(int day);

@@ -17,12 +17,6 @@ namespace timeacc::tabel1 {
 
 namespace {
 
-QString clock(double t)
-{
-    const ClockTime c = decodeTime(timePart(t));
-    return QStringLiteral("%1:%2").arg(c.hour, 2, 10, QLatin1Char('0')).arg(c.minute, 2, 10, QLatin1Char('0'));
-}
-
 // What every sheet of a run shares.
 struct SheetSetup
 {
@@ -340,15 +334,15 @@ MonthRun analyseRun(TDTab &tab, const QVector<Employee> &everyone, const QDate &
 QString nightLine(const Request &req)
 {
     const bool ru = req.russian;
-    return (ru ? QStringLiteral("ночные: с ") : QStringLiteral("нічні: з ")) + clock(req.settings.nightBeg)
-        + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + clock(req.settings.nightBeg + req.settings.nightLen);
+    return (ru ? QStringLiteral("ночные: с ") : QStringLiteral("нічні: з ")) + hhnn(req.settings.nightBeg)
+        + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + hhnn(req.settings.nightBeg + req.settings.nightLen);
 }
 
 QString eveningLine(const Request &req)
 {
     const bool ru = req.russian;
-    return req.evenName + (ru ? QStringLiteral(": с ") : QStringLiteral(": з ")) + clock(req.settings.evenBeg)
-        + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + clock(req.settings.evenBeg + req.settings.evenLen);
+    return req.evenName + (ru ? QStringLiteral(": с ") : QStringLiteral(": з ")) + hhnn(req.settings.evenBeg)
+        + (ru ? QStringLiteral(" по ") : QStringLiteral(" до ")) + hhnn(req.settings.evenBeg + req.settings.evenLen);
 }
 
 QString versionLine(const Request &req)

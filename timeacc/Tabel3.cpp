@@ -66,8 +66,6 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
                               const QDate &to, QStringList &errors)
 {
     using tabel1::DayFigures;
-    using tabel1::hhmm;
-    using tabel1::hoursOf;
     const Context &ctx = m_ctx;
     const bool ru = ctx.russian;
     const tabel1::Columns &cols = ctx.columns.placed;
@@ -164,10 +162,10 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
             if (overtime > 0) {
                 t.overtime += hoursOf(overtime);
                 if (presence > 0)
-                    text = joined(text, hhmm(presence + overtime));
-                text += Sep + mk.over + hhmm(overtime);
+                    text = joined(text, hnn(presence + overtime));
+                text += Sep + mk.over + hnn(overtime);
             } else {
-                text = joined(text, hhmm(presence));
+                text = joined(text, hnn(presence));
             }
         } else if (leave > 0) {
             text = mk.leave;
@@ -182,15 +180,15 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
         }
         if (f.evening > 0) {
             t.evening += hoursOf(f.evening);
-            text += u' ' + mk.even + hhmm(f.evening);
+            text += u' ' + mk.even + hnn(f.evening);
         }
         if (f.night > 0) {
             t.night += hoursOf(f.night);
-            text += u' ' + mk.night + hhmm(f.night);
+            text += u' ' + mk.night + hnn(f.night);
         }
         if (f.holiday > 0) {
             t.holiday += hoursOf(f.holiday);
-            text += u' ' + holidayMark + hhmm(f.holiday);
+            text += u' ' + holidayMark + hnn(f.holiday);
         }
         setDay(d, text);
         if (counted)
@@ -209,7 +207,7 @@ void EmployeeBlock::finish()
     // Kept as texts with the system's separator, as the sheet has always shown them.
     const double hours[] = {t.evening, t.night, t.holiday, t.overtime};
     for (int i = 0; i < 4; ++i)
-        m_cells(1, Evening + i) = QString(u'\'' + tabel1::fixed(hours[i], m_ctx.decimal));
+        m_cells(1, Evening + i) = QString(u'\'' + fixedHours(hours[i], m_ctx.decimal));
     if (t.tripDays > 0) {
         m_cells(1, Trip) = t.tripDays;
         m_cells(2, Trip) = t.tripHours;

@@ -6,23 +6,6 @@ namespace timeacc::tabelp5 {
 
 namespace {
 
-// Presence and overtime lose their date part; less than a minute counts as nothing.
-double clockPart(double x)
-{
-    const double t = timePart(x);
-    const ClockTime c = decodeTime(t);
-    return c.hour == 0 && c.minute == 0 ? 0.0 : t;
-}
-
-// A day's hours: "h:nn" with minutes, else the whole hours; "" for nothing.
-QString dayHours(double length)
-{
-    const ClockTime c = decodeTime(timePart(length));
-    if (c.minute != 0)
-        return tabel1::hhmm(length);
-    return c.hour != 0 ? QString::number(c.hour) : QString();
-}
-
 QString monthName(int m, bool russian)
 {
     static const char *const ru[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
@@ -178,7 +161,7 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
         const DayResult &r = o.result;
         const DayPlan plan = planDay(in, ctx.settings);
         const bool hasNorm = plan.hasNorm;
-        const double normHours = hasNorm ? tabel1::hoursOf(plan.norm.norma) : 0.0;
+        const double normHours = hasNorm ? hoursOf(plan.norm.norma) : 0.0;
 
         // The first absence covering the day; on a day without norm it counts only when its
         // type allows it on holidays (PDAY) or other days off (WDAY).
@@ -212,10 +195,10 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
                 errors << fio + (ru ? QStringLiteral(" - не найден первый вход ") : QStringLiteral(" - не знайдено перший вхід ")) + date;
             if (r.SErr.size() > 4 && r.SErr.at(3) == u'1')
                 errors << fio + (ru ? QStringLiteral(" - не найден последний выход ") : QStringLiteral(" - не знайдено останній вихід ")) + date;
-            double presence = clockPart(r.PDur);
-            const double over = clockPart(r.POv);
-            const double leave = clockPart(r.NOUv);
-            const double leaveHours = tabel1::hoursOf(leave);
+            double presence = minutePart(r.PDur);
+            const double over = minutePart(r.POv);
+            const double leave = minutePart(r.NOUv);
+            const double leaveHours = hoursOf(leave);
             night = r.PN;
             evening = r.PEv;
             hol = r.PHol;
@@ -231,8 +214,8 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
                 if (ctx.columns.colNoW > 0 && presence > 0 && presence < r.DNorma) {
                     const double lost = r.DNorma - presence - leave;
                     if (lost > 0) {
-                        addToColumn(ctx.columns.colNoW, 0, tabel1::hoursOf(lost));
-                        t.absHours += tabel1::hoursOf(lost);
+                        addToColumn(ctx.columns.colNoW, 0, hoursOf(lost));
+                        t.absHours += hoursOf(lost);
                     }
                 }
             } else if (hasNorm) {
@@ -253,10 +236,10 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
                     addToColumn(ctx.columns.colNN, 1, normHours);
                 }
             }
-            t.hours += tabel1::hoursOf(presence);
+            t.hours += hoursOf(presence);
             if (over > 0) {
-                t.overtime += tabel1::hoursOf(over);
-                t.hours += tabel1::hoursOf(over);
+                t.overtime += hoursOf(over);
+                t.hours += hoursOf(over);
                 presence += over;
             }
             setDay(d, code, dayHours(presence));
@@ -266,11 +249,11 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
         }
         // Hours that are not counted are neither shown nor summed.
         if (ctx.settings.nightOn && timePart(night) > 0)
-            t.night += tabel1::hoursOf(night);
+            t.night += hoursOf(night);
         if (ctx.settings.evenOn && timePart(evening) > 0)
-            t.evening += tabel1::hoursOf(evening);
+            t.evening += hoursOf(evening);
         if (timePart(hol) > 0)
-            t.holiday += tabel1::hoursOf(hol);
+            t.holiday += hoursOf(hol);
     }
 }
 

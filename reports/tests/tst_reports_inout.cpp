@@ -221,6 +221,9 @@ QList<Case> cases()
         {"raw: entry only counts to midnight", false, Mar, [](Month &m) { m.event(mar(4), 8, 5, 7); },
          {{{4, QStringLiteral(" вх 8:05") + Sep + QStringLiteral("    -- ") + Sep + QStringLiteral("  (15:55)")}},
           1, 15 + 55 / 60.0, 0, 0, {}, 0}},
+        {"raw: entry at midnight with no exit counts the whole day", false, Mar, [](Month &m) { m.event(mar(4), 0, 0, 7); },
+         {{{4, QStringLiteral(" вх 0:00") + Sep + QStringLiteral("    -- ") + Sep + QStringLiteral("  (23:59)")}},
+          1, 24.0, 0, 0, {}, 0}},
         {"raw: exit only counts from midnight", false, Mar, [](Month &m) { m.event(mar(4), 7, 0, 8); },
          {{{4, QStringLiteral("вых 7:00") + Sep + QStringLiteral("    -- ") + Sep + QStringLiteral("  (07:00)")}},
           1, 7.0, 0, 0, {}, 0}},
@@ -337,7 +340,7 @@ void TstReportsInOut::hoursText()
 {
     QFETCH(double, hours);
     QFETCH(QString, text);
-    QCOMPARE(reports::inout::hoursText(hours), text);
+    QCOMPARE(timeacc::roundedHhnn(hours), text);
 }
 
 void TstReportsInOut::employeeMonth_data()

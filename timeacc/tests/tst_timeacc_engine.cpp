@@ -4,6 +4,7 @@
 #include "timeacc/EventRules.h"
 #include "timeacc/MonthNorm.h"
 #include "timeacc/TimeMath.h"
+#include "timeacc/TimeText.h"
 
 #include "common/DayCount.h"
 
@@ -180,6 +181,8 @@ class TstTimeaccEngine : public QObject
 
 private Q_SLOTS:
     void decoding();
+    void timeTexts_data();
+    void timeTexts();
     void delDin_data();
     void delDin();
     void addParts_data();
@@ -210,6 +213,44 @@ void TstTimeaccEngine::decoding()
     QCOMPARE(fmtLen(tol), QStringLiteral("23:59:01"));
     QVERIFY(!encodeTolerance(1440, &tol));
     QVERIFY(!encodeTolerance(-1, &tol));
+}
+
+void TstTimeaccEngine::timeTexts_data()
+{
+    // What every timesheet and report counts and prints of a length: its time of day, cut to
+    // whole minutes. A whole day is no time of day: 24:00 counts 0 hours, as 0 does.
+    QTest::addColumn<double>("length");
+    QTest::addColumn<double>("hours");
+    QTest::addColumn<QString>("hnnText");
+    QTest::addColumn<QString>("hhnnText");
+    QTest::addColumn<QString>("dayText");
+    QTest::newRow("nothing") << 0.0 << 0.0 << "0:00" << "00:00" << "";
+    QTest::newRow("half a minute is nothing") << len(0, 0, 30) << 0.0 << "0:00" << "00:00" << "";
+    QTest::newRow("whole hours") << len(8, 0) << 8.0 << "8:00" << "08:00" << "8";
+    QTest::newRow("hours and minutes, seconds cut") << len(7, 45, 59) << 7.75 << "7:45" << "07:45" << "7:45";
+    QTest::newRow("minutes only") << len(0, 30) << 0.5 << "0:30" << "00:30" << "0:30";
+    QTest::newRow("23:59:59 stays in the day") << len(23, 59, 59) << 23 + 59 / 60.0 << "23:59" << "23:59" << "23:59";
+    QTest::newRow("the day's cap 23:59:59.059") << GDayEnd << 23 + 59 / 60.0 << "23:59" << "23:59" << "23:59";
+    QTest::newRow("24:00 is a whole day: 0") << len(24, 0) << 0.0 << "0:00" << "00:00" << "";
+    QTest::newRow("24:00 made by subtraction") << at(8, 0, 1) - at(8, 0) << 0.0 << "0:00" << "00:00" << "";
+    QTest::newRow("25 hours keep their hour") << len(25, 0) << 1.0 << "1:00" << "01:00" << "1";
+    QTest::newRow("a negative length reads as its size") << -len(0, 15) << 0.25 << "0:15" << "00:15" << "0:15";
+    QTest::newRow("a moment reads as its time of day") << at(17, 5, 3) << 17 + 5 / 60.0 << "17:05" << "17:05" << "17:05";
+}
+
+void TstTimeaccEngine::timeTexts()
+{
+    QFETCH(double, length);
+    QFETCH(double, hours);
+    QFETCH(QString, hnnText);
+    QFETCH(QString, hhnnText);
+    QFETCH(QString, dayText);
+    QCOMPARE(hoursOf(length), hours);
+    QCOMPARE(hasMinute(length), hours > 0);
+    QCOMPARE(minutePart(length) > 0, hours > 0);
+    QCOMPARE(hnn(length), hnnText);
+    QCOMPARE(hhnn(length), hhnnText);
+    QCOMPARE(dayHours(length), dayText);
 }
 
 void TstTimeaccEngine::delDin_data()

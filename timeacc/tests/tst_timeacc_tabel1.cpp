@@ -136,8 +136,8 @@ void TestTabel1::dayPosition()
     QCOMPARE(dayRow(16), 2);
     QCOMPARE(dayCol(16), 7);
     QCOMPARE(dayCol(31), 22);
-    QCOMPARE(hhmm(7 * kHour + 45 * kMinute), u"7:45"_qs);
-    QCOMPARE(fixed(168, u','), u"168,00"_qs);
+    QCOMPARE(hnn(7 * kHour + 45 * kMinute), u"7:45"_qs);
+    QCOMPARE(fixedHours(168, u','), u"168,00"_qs);
 }
 
 void TestTabel1::columnsByRank()
