@@ -20,4 +20,16 @@ QString RusMonth(int num)
     return QString::fromUtf8(names[num - 1]);
 }
 
+QString monthName(int num, bool russian)
+{
+    return russian ? RusMonth(num) : UkrMonth(num);
+}
+
+QString monthGenitive(int num)
+{
+    static const char *const names[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                                        "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+    return num >= 1 && num <= 12 ? QString::fromUtf8(names[num - 1]) : QString();
+}
+
 } // namespace core

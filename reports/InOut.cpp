@@ -144,7 +144,7 @@ void EmployeeBlock::addScheduled(const QString &fio, std::span<const DayOutcome>
         const DayPlan plan = planDay(in, ctx.settings);
         QString s;
         double pDur = 0, pOv = 0, pEv = 0, pN = 0, pHol = 0, firstIn = 0, lastOut = 0;
-        QString sErr = QStringLiteral("00000");
+        bool noFirstEntry = false, noLastExit = false;
         const AbsenceRow *abs = in.absences.isEmpty() ? nullptr : &in.absences.first();
         bool counted = false;
         if (abs) {
@@ -159,7 +159,8 @@ void EmployeeBlock::addScheduled(const QString &fio, std::span<const DayOutcome>
             }
         } else {
             const DayResult &r = o.result;
-            sErr = r.SErr;
+            noFirstEntry = r.noFirstEntry();
+            noLastExit = r.noLastExit();
             firstIn = r.FirstIn;
             lastOut = r.LastOut;
             pDur = r.PDur;
@@ -185,10 +186,7 @@ void EmployeeBlock::addScheduled(const QString &fio, std::span<const DayOutcome>
             m_totals.holiday += hoursOf(pHol);
 
         if (firstIn != 0 || lastOut != 0 || h > 0) {
-            if (sErr.size() > 2 && sErr[2] == u'1')
-                errors << fio + (ru ? QStringLiteral(" - не найден первый вход ") : QStringLiteral(" - не знайдено перший вхід ")) + date;
-            if (sErr.size() > 3 && sErr[3] == u'1')
-                errors << fio + (ru ? QStringLiteral(" - не найден последний выход ") : QStringLiteral(" - не знайдено останній вихід ")) + date;
+            missingEventLines(noFirstEntry, noLastExit, fio, date, ru, errors);
             if (firstIn != 0 || lastOut != 0) {
                 if (firstIn != 0)
                     s += QStringLiteral(" вх ") + hnn(firstIn);

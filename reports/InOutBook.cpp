@@ -51,11 +51,6 @@ QDate dateOf(const db::Query &q, int i)
     return common::dateOfDayCount(q.dayCount(i));
 }
 
-QString monthName(int m, bool russian)
-{
-    return russian ? core::RusMonth(m) : core::UkrMonth(m);
-}
-
 QHash<int, QString> jobNames(db::Connection &conn, db::Transaction &tr)
 {
     QHash<int, QString> jobs;
@@ -89,7 +84,7 @@ void setTitle(common::Workbook &wb, const Request &req, const tabel1::Calendar &
     const QString year = QString::number(req.month.year());
     tab.setValue(1, 3, ru ? QStringLiteral("Отчет \"табель приход-уход\"") : QStringLiteral("Звіт \"табель вхід-вихід\""));
     tab.setValue(2, 3,
-                 QString(QStringLiteral("за ") + monthName(req.month.month(), ru) + u' ' + year
+                 QString(QStringLiteral("за ") + core::monthName(req.month.month(), ru) + u' ' + year
                      + (req.withSchedules ? (ru ? QStringLiteral(" (в пределах рабочих графиков)")
                                                 : QStringLiteral(" (в межах робочіх графіків)"))
                                           : (ru ? QStringLiteral(" (без учета рабочих графиков)")

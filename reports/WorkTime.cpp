@@ -62,10 +62,7 @@ void analysedDay(const Person &p, const DayOutcome &o, const Context &ctx, Total
 
     if (hasMinute(r.DNorma))
         t.plan += hoursOf(r.DNorma);
-    if (r.SErr.size() > 2 && r.SErr.at(2) == QLatin1Char('1'))
-        errors << p.fio + (ru ? QStringLiteral(" - не найден первый вход ") : QStringLiteral(" - не знайдено перший вхід ")) + date;
-    if (r.SErr.size() > 3 && r.SErr.at(3) == QLatin1Char('1'))
-        errors << p.fio + (ru ? QStringLiteral(" - не найден последний выход ") : QStringLiteral(" - не знайдено останній вихід ")) + date;
+    timeacc::missingEventLines(r.noFirstEntry(), r.noLastExit(), p.fio, date, ru, errors);
 
     if (r.FLate) {
         ++t.late;

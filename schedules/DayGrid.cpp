@@ -1,6 +1,7 @@
 #include "schedules/DayGrid.h"
 
 #include "core/Globals.h"
+#include "core/MonthNames.h"
 #include "db/DataSet.h"
 #include "schedules/DayRow.h"
 
@@ -105,29 +106,26 @@ void DayDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const
 
 QList<QPair<QVariant, QString>> monthChoices()
 {
-    static const char16_t *names[] = {u"январь", u"февраль", u"март", u"апрель", u"май", u"июнь",
-                                      u"июль", u"август", u"сентябрь", u"октябрь", u"ноябрь", u"декабрь"};
     QList<QPair<QVariant, QString>> out;
-    for (int i = 0; i < 12; ++i)
-        out.append({i + 1, QString::fromUtf16(names[i])});
+    for (int m = 1; m <= 12; ++m)
+        out.append({m, core::RusMonth(m).toLower()});
     return out;
 }
 
 QStringList monthNames()
 {
     QStringList out;
-    for (const auto &c : monthChoices()) {
-        QString s = c.second;
-        s[0] = s[0].toUpper();
-        out << s;
-    }
+    for (int m = 1; m <= 12; ++m)
+        out << core::RusMonth(m);
     return out;
 }
 
 QStringList monthNamesGenitive()
 {
-    return {u"января"_qs, u"февраля"_qs, u"марта"_qs, u"апреля"_qs, u"мая"_qs, u"июня"_qs,
-            u"июля"_qs, u"августа"_qs, u"сентября"_qs, u"октября"_qs, u"ноября"_qs, u"декабря"_qs};
+    QStringList out;
+    for (int m = 1; m <= 12; ++m)
+        out << core::monthGenitive(m);
+    return out;
 }
 
 } // namespace schedules

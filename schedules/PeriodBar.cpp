@@ -1,5 +1,7 @@
 #include "schedules/PeriodBar.h"
 
+#include "core/MonthNames.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,18 +10,14 @@
 PeriodBar::PeriodBar(const QString &caption, QWidget *parent)
     : QWidget(parent)
 {
-    static const char *const genitive[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
-                                           "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
-    static const char *const nominative[] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
-                                             "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
     Label = new QLabel(caption, this);
     ComboNDat = new QComboBox(this);
     ComboNDat->setObjectName(QStringLiteral("ComboNDat"));
     ComboKDat = new QComboBox(this);
     ComboKDat->setObjectName(QStringLiteral("ComboKDat"));
-    for (int i = 0; i < 12; ++i) {
-        ComboNDat->addItem(QString::fromUtf8(genitive[i]));
-        ComboKDat->addItem(QString::fromUtf8(nominative[i]));
+    for (int m = 1; m <= 12; ++m) {
+        ComboNDat->addItem(core::monthGenitive(m));
+        ComboKDat->addItem(core::RusMonth(m).toLower());
     }
     SENGod = new QSpinBox(this);
     SENGod->setObjectName(QStringLiteral("SENGod"));

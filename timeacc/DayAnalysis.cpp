@@ -45,6 +45,15 @@ DayFailures ErrorSink::failures() const
     return out;
 }
 
+void missingEventLines(bool noFirstEntry, bool noLastExit, const QString &fio, const QString &date, bool ru,
+                       QStringList &errors)
+{
+    if (noFirstEntry)
+        errors << fio + (ru ? QStringLiteral(" - не найден первый вход ") : QStringLiteral(" - не знайдено перший вхід ")) + date;
+    if (noLastExit)
+        errors << fio + (ru ? QStringLiteral(" - не найден последний выход ") : QStringLiteral(" - не знайдено останній вихід ")) + date;
+}
+
 namespace {
 
 constexpr long long kJoinGapMs = 8640;   // 0.0001 day

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // The day attendance analysis: one employee's day of pass events against the day's schedule
@@ -139,7 +140,20 @@ struct DayResult
     double FirstIn = 0;       // the first entry used (may be moved to the shift or overtime start)
     double LastOut = 0;       // the last exit or end of the last leave pass (0: the day ends inside)
     double NOUv = 0;          // leave-pass time inside the working day
+
+    // The marks of SErr, read here and nowhere else.
+    bool mark(int pos) const { return pos >= 1 && pos <= SErr.size() && SErr.at(pos - 1) == u'1'; }
+    bool entryFault() const { return mark(1); }
+    bool exitFault() const { return mark(2); }
+    bool noFirstEntry() const { return mark(3); }
+    bool noLastExit() const { return mark(4); }
 };
+
+// The error lines of a day's missing first entry and missing last exit, as every timesheet and
+// report lists them: "<fio> - не найден первый вход <date>" (Ukrainian " - не знайдено перший
+// вхід "), "<fio> - не найден последний выход <date>" (" - не знайдено останній вихід ").
+void missingEventLines(bool noFirstEntry, bool noLastExit, const QString &fio, const QString &date, bool russian,
+                       QStringList &errors);
 
 // Errors of a run (a failed event procedure, a missing card, a bad schedule row), kept for
 // the caller to show as one list at the end.

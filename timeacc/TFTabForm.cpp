@@ -12,6 +12,7 @@
 #include "core/ReportOpen.h"
 #include "core/Globals.h"
 #include "core/IniKeys.h"
+#include "core/MonthNames.h"
 #include "common/widgets/Messages.h"
 #include "core/ReportColumns.h"
 #include "core/TMainDM.h"
@@ -33,9 +34,6 @@
 
 namespace {
 
-const char *const Months[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
-                              "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-
 bool yes(const core::ini::Key &k)
 {
     return GIniFile && GIniFile->readString(k.section(), k.key()) == QStringLiteral("Да");
@@ -52,8 +50,8 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
     ComboTab->setObjectName(QStringLiteral("ComboTab"));
     ComboMes = new QComboBox(this);
     ComboMes->setObjectName(QStringLiteral("ComboMes"));
-    for (const char *m : Months)
-        ComboMes->addItem(QString::fromUtf8(m));
+    for (int m = 1; m <= 12; ++m)
+        ComboMes->addItem(core::RusMonth(m));
     CEPer = new QSpinBox(this);
     CEPer->setObjectName(QStringLiteral("CEPer"));
     CEPer->setRange(1980, 3000);

@@ -1,5 +1,6 @@
 #include "timeacc/Tabel1.h"
 
+#include "core/MonthNames.h"
 #include "common/DayCount.h"
 
 #include <algorithm>
@@ -17,20 +18,11 @@ bool flag(const QString &s)
 
 } // namespace
 
-QString monthName(int m, bool russian)
-{
-    static const char *const ru[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
-                                     "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-    static const char *const uk[] = {"Січень", "Лютий",   "Березень", "Квітень",  "Травень",  "Червень",
-                                     "Липень", "Серпень", "Вересень", "Жовтень", "Листопад", "Грудень"};
-    return m >= 1 && m <= 12 ? QString::fromUtf8(russian ? ru[m - 1] : uk[m - 1]) : QString();
-}
-
 QString noMonthScheduleLine(const QString &fio, const QDate &month, bool ru)
 {
     return fio
-        + (ru ? QStringLiteral(" - нет графика за ") + monthName(month.month(), true) + QString::number(month.year()) + QStringLiteral("г.")
-              : QStringLiteral(" - немає графіка за ") + monthName(month.month(), false) + QString::number(month.year()) + QStringLiteral("р."));
+        + (ru ? QStringLiteral(" - нет графика за ") + core::monthName(month.month(), true) + QString::number(month.year()) + QStringLiteral("г.")
+              : QStringLiteral(" - немає графіка за ") + core::monthName(month.month(), false) + QString::number(month.year()) + QStringLiteral("р."));
 }
 
 DayFigures dayFigures(const DayOutcome &o, const TimeSettings &st,
@@ -96,8 +88,8 @@ DayFigures dayFigures(const DayOutcome &o, const TimeSettings &st,
         f.overtime = r.POv;
         f.holiday = r.PHol;
         f.leave = r.NOUv;
-        f.noFirstEntry = r.SErr.size() > 3 && r.SErr.at(2) == u'1';
-        f.noLastExit = r.SErr.size() > 4 && r.SErr.at(3) == u'1';
+        f.noFirstEntry = r.noFirstEntry();
+        f.noLastExit = r.noLastExit();
     }
     if (f.hasNorm)
         f.normHours = hoursOf(f.norma);
@@ -143,10 +135,7 @@ void dayErrors(const DayFigures &f, const QString &fio, const QDate &day, bool r
     case DayFigures::Analysed:
         break;
     }
-    if (f.noFirstEntry)
-        errors << fio + (ru ? QStringLiteral(" - не найден первый вход ") : QStringLiteral(" - не знайдено перший вхід ")) + date;
-    if (f.noLastExit)
-        errors << fio + (ru ? QStringLiteral(" - не найден последний выход ") : QStringLiteral(" - не знайдено останній вихід ")) + date;
+    missingEventLines(f.noFirstEntry, f.noLastExit, fio, date, ru, errors);
 }
 
 int dayRow(int day)

@@ -133,8 +133,6 @@ DayFigures dayFigures(const DayOutcome &o, const TimeSettings &st,
 void dayErrors(const DayFigures &f, const QString &fio, const QDate &date, bool russian, QStringList &errors);
 // "<fio> - нет графика за Март2024г.": the line of a month without a schedule.
 QString noMonthScheduleLine(const QString &fio, const QDate &month, bool russian);
-// The month's name ("Март" / "Березень").
-QString monthName(int month, bool russian);
 
 // One employee's block and totals.
 class EmployeeBlock

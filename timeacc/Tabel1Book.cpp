@@ -1,5 +1,6 @@
 #include "timeacc/Tabel1Book.h"
 
+#include "core/MonthNames.h"
 #include "timeacc/TDTab.h"
 
 #include "common/Clock.h"
@@ -424,7 +425,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     setup.req = &req;
     setup.monthNorm = tab.CalcMonthNorm(first.month(), first.year());
     const bool ru = req.russian;
-    setup.period = (ru ? QStringLiteral("за ") : QStringLiteral("за ")) + monthName(first.month(), ru) + u' '
+    setup.period = (ru ? QStringLiteral("за ") : QStringLiteral("за ")) + core::monthName(first.month(), ru) + u' '
         + QString::number(first.year());
     setup.footer << (ru ? QStringLiteral("Сформирован ") : QStringLiteral("Розрахований "))
             + common::now().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));

@@ -1,5 +1,6 @@
 #include "timeacc/Tabel3Book.h"
 
+#include "core/MonthNames.h"
 #include "timeacc/TDTab.h"
 #include "timeacc/TabelP5.h"
 
@@ -61,7 +62,7 @@ void setTitle(common::Workbook &wb, const Sheets &s, const QString &scope)
     for (int i = 0; i < ordered.size(); ++i)
         tab.setValue(5, FirstTotals + i, ordered[i].title);
 
-    const QString month = tabel1::monthName(ctx.month.month(), ru);
+    const QString month = core::monthName(ctx.month.month(), ru);
     const QString year = QString::number(ctx.month.year());
     const QString norm = QString::number(s.monthNorm);
     if (ru) {

@@ -1,19 +1,11 @@
 #include "timeacc/TabelP5.h"
 
+#include "core/MonthNames.h"
 #include <algorithm>
 
 namespace timeacc::tabelp5 {
 
 namespace {
-
-QString monthName(int m, bool russian)
-{
-    static const char *const ru[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
-                                     "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-    static const char *const uk[] = {"Січень", "Лютий",   "Березень", "Квітень",  "Травень",  "Червень",
-                                     "Липень", "Серпень", "Вересень", "Жовтень", "Листопад", "Грудень"};
-    return m >= 1 && m <= 12 ? QString::fromUtf8(russian ? ru[m - 1] : uk[m - 1]) : QString();
-}
 
 bool flag(const QString &s)
 {
@@ -118,8 +110,8 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
 
     if (monthWithoutSchedule(days)) {
         errors << fio
-                + (ru ? QStringLiteral(" - нет графика за ") + monthName(ctx.month.month(), true) + QString::number(ctx.month.year()) + QStringLiteral("г.")
-                      : QStringLiteral(" - немає графіка за ") + monthName(ctx.month.month(), false) + QString::number(ctx.month.year()) + QStringLiteral("р."));
+                + (ru ? QStringLiteral(" - нет графика за ") + core::monthName(ctx.month.month(), true) + QString::number(ctx.month.year()) + QStringLiteral("г.")
+                      : QStringLiteral(" - немає графіка за ") + core::monthName(ctx.month.month(), false) + QString::number(ctx.month.year()) + QStringLiteral("р."));
         for (QDate d = from; d <= to; d = d.addDays(1))
             setDay(d.day(), noSchedule, dash);
         return;
@@ -191,10 +183,7 @@ void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> da
                 setDay(d, ru ? QStringLiteral("К") : QStringLiteral("ВД"), hours);
             }
         } else if (in.absences.isEmpty() || hasNorm) {
-            if (r.SErr.size() > 3 && r.SErr.at(2) == u'1')
-                errors << fio + (ru ? QStringLiteral(" - не найден первый вход ") : QStringLiteral(" - не знайдено перший вхід ")) + date;
-            if (r.SErr.size() > 4 && r.SErr.at(3) == u'1')
-                errors << fio + (ru ? QStringLiteral(" - не найден последний выход ") : QStringLiteral(" - не знайдено останній вихід ")) + date;
+            missingEventLines(r.noFirstEntry(), r.noLastExit(), fio, date, ru, errors);
             double presence = minutePart(r.PDur);
             const double over = minutePart(r.POv);
             const double leave = minutePart(r.NOUv);

@@ -1,5 +1,6 @@
 #include "timeacc/TabelP5Book.h"
 
+#include "core/MonthNames.h"
 #include "timeacc/TDTab.h"
 
 #include "common/Clock.h"
@@ -10,15 +11,6 @@
 namespace timeacc::tabelp5 {
 
 namespace {
-
-QString monthName(int m, bool russian)
-{
-    static const char *const ru[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
-                                     "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-    static const char *const uk[] = {"Січень", "Лютий",   "Березень", "Квітень",  "Травень",  "Червень",
-                                     "Липень", "Серпень", "Вересень", "Жовтень", "Листопад", "Грудень"};
-    return m >= 1 && m <= 12 ? QString::fromUtf8(russian ? ru[m - 1] : uk[m - 1]) : QString();
-}
 
 struct Person
 {
@@ -186,7 +178,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     }
 
     const int last_ = ctx.columns.last();
-    const QString monthText = monthName(first.month(), ru).toLower();
+    const QString monthText = core::monthName(first.month(), ru).toLower();
     const QString heading = ru ? QStringLiteral("ТАБЕЛЬ УЧЕТА РАБОЧЕГО ВРЕМЕНИ за ") + monthText + QStringLiteral(" месяц ")
                                      + QString::number(first.year()) + QStringLiteral(" г.")
                                : QStringLiteral("ТАБЕЛЬ ОБЛІКУ РОБОЧОГО ЧАСУ за ") + monthText + QStringLiteral(" місяць ")

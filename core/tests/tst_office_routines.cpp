@@ -143,12 +143,13 @@ void TstOfficeRoutines::monthNames_data()
     QTest::addColumn<int>("num");
     QTest::addColumn<QString>("ukr");
     QTest::addColumn<QString>("rus");
-    QTest::newRow("January") << 1 << "Січень" << "Январь";
-    QTest::newRow("May") << 5 << "Травень" << "Май";
-    QTest::newRow("August") << 8 << "Серпень" << "Август";
-    QTest::newRow("December") << 12 << "Грудень" << "Декабрь";
-    QTest::newRow("zero") << 0 << "Помилка" << "Ошибка";
-    QTest::newRow("thirteen") << 13 << "Помилка" << "Ошибка";
+    QTest::addColumn<QString>("genitive");
+    QTest::newRow("January") << 1 << "Січень" << "Январь" << "января";
+    QTest::newRow("May") << 5 << "Травень" << "Май" << "мая";
+    QTest::newRow("August") << 8 << "Серпень" << "Август" << "августа";
+    QTest::newRow("December") << 12 << "Грудень" << "Декабрь" << "декабря";
+    QTest::newRow("zero") << 0 << "Помилка" << "Ошибка" << "";
+    QTest::newRow("thirteen") << 13 << "Помилка" << "Ошибка" << "";
 }
 
 void TstOfficeRoutines::monthNames()
@@ -156,8 +157,12 @@ void TstOfficeRoutines::monthNames()
     QFETCH(int, num);
     QFETCH(QString, ukr);
     QFETCH(QString, rus);
+    QFETCH(QString, genitive);
     QCOMPARE(TMainDM::UkrMonth(num), ukr);
     QCOMPARE(TMainDM::RusMonth(num), rus);
+    QCOMPARE(core::monthName(num, false), ukr);
+    QCOMPARE(core::monthName(num, true), rus);
+    QCOMPARE(core::monthGenitive(num), genitive);
 }
 
 void TstOfficeRoutines::delForbidSimbol()
