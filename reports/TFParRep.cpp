@@ -168,8 +168,6 @@ TFParRep::TFParRep(QWidget *parent) : QDialog(parent)
             DE2->setDate(d2);
     }
 
-    connect(DE1, &QDateEdit::editingFinished, this, &TFParRep::DE1Exit);
-    connect(DE2, &QDateEdit::editingFinished, this, &TFParRep::DE2Exit);
     connect(ComboDep, &QComboBox::currentIndexChanged, this, &TFParRep::ComboDepChange);
     connect(ComboSt, &QComboBox::currentIndexChanged, this, &TFParRep::ComboStChange);
     connect(RGPar, &QButtonGroup::idClicked, this, &TFParRep::RGParClick);
@@ -209,16 +207,6 @@ void TFParRep::reject()
         return;
     saveState();
     QDialog::reject();
-}
-
-void TFParRep::DE1Exit()
-{
-    reports::startLeft(DE1, DE2);
-}
-
-void TFParRep::DE2Exit()
-{
-    reports::endLeft(DE1, DE2);
 }
 
 void TFParRep::ComboDepChange()

@@ -44,8 +44,6 @@ public:
     // The workbook of the last run ("" when none was saved).
     QString lastReport() const { return m_last; }
 
-    void DE1Exit();
-    void DE2Exit();
     void ComboDepChange();
     void ComboStChange();
     void RGParClick(int item);

@@ -1,5 +1,7 @@
 #include "reports/TFRepATerm.h"
 
+#include "reports/ReportForm.h"
+
 #include "common/widgets/GridKit.h"
 #include "common/Clock.h"
 #include "common/Workbook.h"
@@ -61,6 +63,7 @@ TFRepATerm::TFRepATerm(QWidget *parent)
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         d->setMinimumDate(noDate());
         d->setSpecialValueText(QStringLiteral(" "));   // a cleared date
+        reports::typeWholeDates(d);
         return d;
     };
     auto timeEdit = [this](const QString &name, const QString &text) {

@@ -4,6 +4,7 @@
 #include "reports/ReportForm.h"
 #include "reports/SumZvit.h"
 
+#include "common/widgets/Help.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/widgets/FormPlacement.h"
@@ -34,6 +35,7 @@ TFSumZvit::TFSumZvit(QWidget *parent)
 {
     setObjectName(QStringLiteral("FSumZvit"));
     setWindowTitle(QStringLiteral("Итоговый отчет по нарушителям"));
+    core::setHelpContext(this, 143);
     setMinimumSize(488, 289);
     const QDate yesterday = common::now().date().addDays(-1);
     DE1 = dateEdit(this, QStringLiteral("DE1"), yesterday);
@@ -59,8 +61,6 @@ TFSumZvit::TFSumZvit(QWidget *parent)
     lay->addWidget(Dep);
     placeFoot(lay, foot);
 
-    connect(DE1, &QDateEdit::editingFinished, this, &TFSumZvit::DE1Exit);
-    connect(DE2, &QDateEdit::editingFinished, this, &TFSumZvit::DE2Exit);
     connect(BBCreate, &QPushButton::clicked, this, &TFSumZvit::BBCreateClick);
     core::restorePlacement(this, GIniFile, kSection);
 }
@@ -68,16 +68,6 @@ TFSumZvit::TFSumZvit(QWidget *parent)
 TFSumZvit::~TFSumZvit()
 {
     core::savePlacement(this, GIniFile, kSection);
-}
-
-void TFSumZvit::DE1Exit()
-{
-    startLeft(DE1, DE2);
-}
-
-void TFSumZvit::DE2Exit()
-{
-    endLeft(DE1, DE2);
 }
 
 void TFSumZvit::BBCreateClick()

@@ -32,8 +32,6 @@ public:
 
     QString lastReport() const { return m_last; }
 
-    void DE1Exit();
-    void DE2Exit();
     void BBCreateClick();
 
 private:

@@ -1,5 +1,8 @@
 #include "reports/TFTravel.h"
 
+#include "reports/ReportForm.h"
+
+#include "common/widgets/Help.h"
 #include "common/widgets/GridKit.h"
 #include "common/Clock.h"
 #include "common/WorkbookFiles.h"
@@ -48,12 +51,14 @@ TFTravel::TFTravel(QWidget *parent)
 {
     setObjectName(QStringLiteral("FTravel"));
     setWindowTitle(QStringLiteral("Информация о входах/выходах человека"));
+    core::setHelpContext(this, 58);
 
     auto dateEdit = [this](const QString &name) {
         auto *d = new QDateEdit(this);
         d->setObjectName(name);
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        reports::typeWholeDates(d);
         return d;
     };
     DEn = dateEdit(QStringLiteral("DEn"));

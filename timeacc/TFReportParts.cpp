@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -112,6 +113,13 @@ void wireScopes(QWidget *form, const QList<ScopeList> &scopes, QRadioButton *all
     for (const ScopeList &s : scopes) {
         QComboBox *combo = s.combo;
         QObject::connect(combo, &QComboBox::currentIndexChanged, form, [combo, scopes] { scopeChosen(combo, scopes); });
+        if (combo->lineEdit() && s.button) {
+            QRadioButton *button = s.button;
+            QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, form, [button](const QString &text) {
+                if (!text.trimmed().isEmpty() && !button->isChecked())
+                    button->setChecked(true);
+            });
+        }
     }
     QObject::connect(all, &QRadioButton::toggled, form, [scopes](bool on) {
         if (on)
@@ -119,9 +127,26 @@ void wireScopes(QWidget *form, const QList<ScopeList> &scopes, QRadioButton *all
     });
 }
 
+void takeTypedRow(QComboBox *combo)
+{
+    if (!combo->isEditable() || chosen(combo))
+        return;
+    const QString typed = combo->currentText().trimmed();
+    if (typed.isEmpty())
+        return;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i).trimmed().compare(typed, Qt::CaseInsensitive) == 0) {
+            combo->setCurrentIndex(i);
+            combo->setEditText(combo->itemText(i));
+            return;
+        }
+}
+
 QString scopeRefusal(const QList<ScopeList> &scopes)
 {
     for (const ScopeList &s : scopes) {
+        if (s.button && s.button->isChecked())
+            takeTypedRow(s.combo);
         if (s.button && s.button->isChecked() && !chosen(s.combo))
             return s.missing;
     }

@@ -43,10 +43,15 @@ struct ScopeList
 void scopeChosen(QComboBox *self, const QList<ScopeList> &scopes);
 // Empties the lists without telling their scope rules.
 void clearScopes(const QList<ScopeList> &scopes);
-// Wires the scope rules in `form`: a row chosen in a list runs scopeChosen, and checking `all`
-// empties every list.
+// Wires the scope rules in `form`: a row chosen in a list runs scopeChosen, typing in a list
+// that takes typing checks its button (so the text typed, found or not, is what the run is
+// for), and checking `all` empties every list.
 void wireScopes(QWidget *form, const QList<ScopeList> &scopes, QRadioButton *all);
-// The first scope whose button is checked while its list shows no row: its refusal; "" when none.
+// An editable list whose typed text names one of its rows exactly (case and outer blanks
+// aside) shows that row.
+void takeTypedRow(QComboBox *combo);
+// The first scope whose button is checked while its list shows no row (after takeTypedRow):
+// its refusal; "" when none.
 QString scopeRefusal(const QList<ScopeList> &scopes);
 // The department, employee and brigade scopes of the timesheet windows, with their refusals
 // ("Выберите подразделение!", "Выберите сотрудника!", "Выберите бригаду!").

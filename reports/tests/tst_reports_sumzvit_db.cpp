@@ -150,26 +150,6 @@ private Q_SLOTS:
         QVERIFY(opened.opened().isEmpty());
         QVERIFY(QDir(GReportsPath).entryList(QDir::Files).isEmpty());
     }
-
-    void periodFieldsStayInOrder()
-    {
-        // Leaving the start after the end moves the end; leaving the end before the start moves
-        // the start; an ordered period is left alone.
-        TFSumZvit w;
-        w.DE1->setDate(Day);
-        w.DE2->setDate(Day.addDays(5));
-        w.DE1Exit();
-        w.DE2Exit();
-        QCOMPARE(w.DE1->date(), Day);
-        QCOMPARE(w.DE2->date(), Day.addDays(5));
-        w.DE1->setDate(Day.addDays(7));
-        w.DE1Exit();
-        QCOMPARE(w.DE2->date(), Day.addDays(7));
-        w.DE2->setDate(Day.addDays(-3));
-        w.DE2Exit();
-        QCOMPARE(w.DE1->date(), Day.addDays(-3));
-        QCOMPARE(w.DE2->date(), Day.addDays(-3));
-    }
 };
 
 QTEST_MAIN(TstReportsSumZvit)

@@ -18,11 +18,14 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -255,6 +258,59 @@ private Q_SLOTS:
         db::Transaction tr(MainDM->pFIBdbUrv, db::TransactionParams::reading());
         db::Query q(MainDM->pFIBdbUrv, tr, u"select CURRENT_CONNECTION from RDB$DATABASE"_qs);
         QVERIFY(q.scalar() != id);
+    }
+
+    // Typing in the employee field chooses the employee, whatever scope was chosen before: a
+    // name of nobody is refused (neither the department's timesheet nor the all-departments
+    // question follows), a name of the list is that employee.
+    void typedEmployeeChoosesTheScope_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("found");
+        const QString settings = u"В режиме \"Настройка итоговой части табелей\" не выполнены настройки для этого табеля!"_qs;
+        QTest::newRow("department before, nobody typed") << u"dep"_qs << u"Никтоев"_qs << u"Выберите сотрудника!"_qs << false;
+        QTest::newRow("all departments before, nobody typed") << u"all"_qs << u"Никтоев"_qs << u"Выберите сотрудника!"_qs << false;
+        QTest::newRow("brigade before, nobody typed") << u"brig"_qs << u"Ник"_qs << u"Выберите сотрудника!"_qs << false;
+        // Taken as the employee, the run goes on to the type's settings (none here).
+        QTest::newRow("department before, a name typed whole") << u"dep"_qs << u"сидоров сидор петрович"_qs << settings << true;
+        QTest::newRow("all departments before, a name typed whole") << u"all"_qs << u"Сидоров Сидор Петрович "_qs << settings << true;
+    }
+    void typedEmployeeChoosesTheScope()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(bool, found);
+        office->addDepartment(10, u"Цех"_qs);
+        office->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, CLI_KIND, DEPARTMENT_ID) "
+                     "values (7, 'Сидоров', 'Сидор', 'Петрович', 1, 10)"_qs);
+        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (1, '01', 'Первая', 10)"_qs);
+        office->exec(u"update TAB_REP set COL_TABS = null where CODE = 1"_qs);
+        core::MessageScript script;
+        TFTabForm w;
+        w.setType(1);
+        if (before == u"dep"_qs) {
+            w.ComboDep->setCurrentIndex(w.ComboDep->findData(10));
+            QVERIFY(w.RBDep->isChecked());
+        } else if (before == u"brig"_qs) {
+            w.ComboBrig->setCurrentIndex(0);
+            QVERIFY(w.RBBrig->isChecked());
+        } else {
+            w.RBAll->setChecked(true);
+        }
+        // Typed key by key, as an operator does (QTest::keyClicks takes Latin letters only).
+        for (const QChar c : typed) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w.ComboSt->lineEdit(), &press);
+        }
+        QVERIFY(w.RBSotr->isChecked());
+        QCOMPARE(w.BBNextClick(), message);
+        QCOMPARE(script.texts(), QStringList{message});
+        QCOMPARE(w.ComboSt->currentData().toInt(), found ? 7 : 0);
+        if (found)
+            QCOMPARE(w.ComboSt->currentText(), u"Сидоров Сидор Петрович"_qs);
     }
 
     // Type 3 for a department with the departments below it: one workbook, opened.
