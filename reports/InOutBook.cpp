@@ -361,6 +361,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     const double height = req.withSchedules ? 33 : 37.5;
     const int lastCol = req.withSchedules ? 28 : 24;
 
+    run.planSteps(int(books.size()));
     for (const Book &book : std::as_const(books)) {
         run.status(book.name);
         run.makeWorkbook(fileName(book.name, first, req.withSchedules), book.department, [&](common::Workbook &wb) {
@@ -419,6 +420,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             dropColumns(sheet, req);
             form.setHidden(true);
         });
+        run.stepDone();
         if (run.stopped())
             break;
     }

@@ -211,6 +211,7 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
 
     QVector<Counts> counts;
     Lists lists;
+    run.planSteps(int(deps.size()));
     for (int i = 0; i < deps.size(); ++i) {
         const Department &dep = deps[i];
         run.status(dep.name);
@@ -237,6 +238,7 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
             run.progress(k + 1, int(people.size()));
         }
         counts.append(c);
+        run.stepDone();
     }
     run.setManyWorkbooks(false);
     run.makeWorkbook(fileName(req), req.all ? QString() : req.departmentName, [&](common::Workbook &wb) {

@@ -8,6 +8,8 @@
 #include "db/Error.h"
 #include "db/Query.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -172,7 +174,8 @@ QString ReportRun::makeWorkbook(const QString &name, const QString &department,
             m_hooks.showErrors(m_bookErrors);
     }
     m_bookErrors.clear();
-    progress(0, 0);
+    if (m_steps == 0)
+        progress(0, 0);
     return path;
 }
 
@@ -187,10 +190,38 @@ void ReportRun::status(const QString &text) const
         m_hooks.status(text);
 }
 
+namespace {
+// The units of one planned step on the bar.
+constexpr int StepUnits = 1000;
+} // namespace
+
 void ReportRun::progress(int value, int maximum) const
 {
-    if (m_hooks.progress)
+    if (!m_hooks.progress)
+        return;
+    if (m_steps == 0) {
         m_hooks.progress(value, maximum);
+        return;
+    }
+    const int part = maximum > 0 ? int(qint64(std::clamp(value, 0, maximum)) * StepUnits / maximum) : 0;
+    m_shown = std::max(m_shown, std::min(m_stepsDone, m_steps) * StepUnits + part);
+    m_hooks.progress(std::min(m_shown, m_steps * StepUnits), m_steps * StepUnits);
+}
+
+void ReportRun::planSteps(int steps)
+{
+    m_steps = std::max(steps, 0);
+    m_stepsDone = 0;
+    m_shown = 0;
+    progress(0, 0);
+}
+
+void ReportRun::stepDone()
+{
+    if (m_steps == 0)
+        return;
+    ++m_stepsDone;
+    progress(0, 0);
 }
 
 bool ReportRun::ask(const QString &question) const
@@ -218,6 +249,7 @@ QString ReportRun::doneMessage(const QString &title, const QString &folder, cons
 void ReportRun::finish()
 {
     status(QString());
+    m_steps = 0;
     progress(0, 0);
     if (!m_runErrors.isEmpty() && m_hooks.showErrors) {
         // The list ends with the empty line that closes the last department.

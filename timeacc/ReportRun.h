@@ -128,7 +128,13 @@ public:
     const QStringList &runErrors() const { return m_runErrors; }
 
     void status(const QString &text) const;
+    // The bar. Without a plan progress(value, maximum) is the whole bar (and each finished
+    // workbook empties it). A run over several departments plans one step each: the bar is
+    // then the whole run, progress(value, maximum) fills the current step's share (never
+    // going back) and stepDone() completes it.
     void progress(int value, int maximum) const;
+    void planSteps(int steps);
+    void stepDone();
     bool ask(const QString &question) const;
     // An error box: a failure the report words itself.
     void error(const QString &text) const;
@@ -153,6 +159,8 @@ private:
     QString m_folder;
     bool m_many = false;
     bool m_stopped = false;
+    int m_steps = 0, m_stepsDone = 0;
+    mutable int m_shown = 0;   // the bar's value in a planned run
     QStringList m_bookErrors, m_runErrors, m_results;
     struct Names;
     std::unique_ptr<Names> m_names;

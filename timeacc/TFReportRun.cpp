@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QWidget>
@@ -28,20 +29,59 @@ void TFReportRun::setServerPatience(int seconds)
     g_serverPatience = std::max(seconds, 1);
 }
 
-// Refuses the form's close while the run works.
+// While the run works, the form stays: its close and the Esc key are refused with a word on
+// why, and no other key reaches its controls (they are disabled meanwhile). Keys and clicks of
+// other windows, the help key among them, go on as usual.
 class TFReportRun::CloseFilter : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit CloseFilter(QWidget *form) : QObject(form), m_form(form) {}
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Close) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || !m_form || (w != m_form && !m_form->isAncestorOf(w)))
+            return false;
+        switch (event->type()) {
+        case QEvent::Close:
+            if (w != m_form)
+                return false;
             event->ignore();
+            explain();
             return true;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                explain();
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+            return true;
+        default:
+            return false;
         }
-        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_form;
+    bool m_explaining = false;
+
+    void explain()
+    {
+        if (m_explaining)
+            return;
+        m_explaining = true;
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        core::showInformation(TFReportRun::stillRunningText(), m_form);
+        QApplication::restoreOverrideCursor();
+        m_explaining = false;
     }
 };
+
+QString TFReportRun::stillRunningText()
+{
+    return QStringLiteral("Идет формирование отчета. Окно можно будет закрыть, когда оно закончится.");
+}
 
 TFReportRun::TFReportRun(QWidget *form, QLabel *status, QProgressBar *bar, QString openFailed)
     : m_form(form), m_status(status), m_bar(bar), m_openFailed(std::move(openFailed))
@@ -62,7 +102,7 @@ TFReportRun::TFReportRun(QWidget *form, QLabel *status, QProgressBar *bar, QStri
         return;
     form->setProperty(BusyProperty, true);
     m_filter = new CloseFilter(form);
-    form->installEventFilter(m_filter);
+    qApp->installEventFilter(m_filter);
     // Every control that takes input is disabled; the status label and the bar stay as they are.
     for (QWidget *w : form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (w == status || w == bar || !w->isEnabled())
@@ -92,10 +132,9 @@ TFReportRun::~TFReportRun()
     for (const QPointer<QWidget> &w : m_disabled)
         if (w)
             w->setEnabled(true);
-    if (m_form) {
-        m_form->removeEventFilter(m_filter);
+    qApp->removeEventFilter(m_filter);
+    if (m_form)
         m_form->setProperty(BusyProperty, false);
-    }
     delete m_filter;
     if (m_status)
         m_status->clear();
@@ -112,8 +151,9 @@ bool TFReportRun::isBusy(const QWidget *form)
 timeacc::RunHooks TFReportRun::hooks() const
 {
     timeacc::RunHooks h;
-    // Repaints only: keys and clicks wait until the run is over.
-    auto serve = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    // Repaints, and keys and clicks: the form's controls are disabled and its close and Esc
+    // answered (CloseFilter), so nothing of it waits to act once the run is over.
+    auto serve = [] { QCoreApplication::processEvents(); };
     QPointer<QWidget> form = m_form;
     QPointer<QLabel> status = m_status;
     QPointer<QProgressBar> bar = m_bar;

@@ -16,8 +16,8 @@ class ServerWait;
 }
 
 // The window side of a report run (timeacc/ReportRun.h): while it lives, the form's controls
-// are disabled, closing it waits, the cursor is the hourglass and the form still repaints
-// whenever the run reports progress. Its hooks show the run's status, progress, questions,
+// are disabled, closing it or Esc says why it stays open, the cursor is the hourglass and the
+// form still repaints and answers whenever the run reports progress. Its hooks show the run's status, progress, questions,
 // boxes and error lists in the form and open the results with the desktop's programs.
 //
 // The run's calls to the database wait without freezing the form (db/ServerWait.h): when the
@@ -38,6 +38,8 @@ public:
     timeacc::RunHooks hooks() const;
     // True while a run holds the form (its close is refused meanwhile).
     static bool isBusy(const QWidget *form);
+    // What closing the form or Esc says while a run holds it.
+    static QString stillRunningText();
 
     // Seconds without an answer from the server before the offer to stop (30; tests shorten it).
     static int serverPatience();

@@ -610,6 +610,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         return;
     }
     run.setManyWorkbooks(deps.size() > 1);
+    run.planSteps(int(deps.size()));
     for (int i = 0; i < deps.size(); ++i) {
         const Department &d = deps[i];
         run.status(d.name);
@@ -621,6 +622,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             const QVector<Person> list = asPeople(members);
             run.makeWorkbook(fileName(d.name, first), d.name, [&](common::Workbook &wb) { fillSheet(wb, d.name, list); });
         }
+        run.stepDone();
         if (run.stopped())
             break;
     }

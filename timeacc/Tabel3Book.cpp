@@ -301,10 +301,12 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     }
 
     run.setManyWorkbooks(books.size() > 1);
+    run.planSteps(int(books.size()));
     for (const Book &b : books) {
         if (books.size() > 1)
             run.status(b.errorsHead);
         run.makeWorkbook(b.file, b.errorsHead, [&](common::Workbook &wb) { fillBook(wb, run, sheets, b); });
+        run.stepDone();
         if (run.stopped())
             break;
     }

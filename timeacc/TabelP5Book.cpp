@@ -311,6 +311,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     if (req.sortByBrigade)
         brigadeOf = tabel1::loadMonthBrigades(conn, tr, first);
     run.setManyWorkbooks(deps.size() > 1);
+    run.planSteps(int(deps.size()));
     for (const Department &d : deps) {
         run.status(d.name);
         QVector<StaffMember> list = staff.value(d.code);
@@ -322,6 +323,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
                            brigadeOf.value(m.userId)});
         run.makeWorkbook(fileName(d.name, first), d.name,
                          [&](common::Workbook &wb) { fillSheet(wb, d.name, d.name + QStringLiteral("          ") + heading, people); });
+        run.stepDone();
         if (run.stopped())
             break;
     }

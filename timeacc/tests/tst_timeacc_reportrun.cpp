@@ -6,6 +6,7 @@
 
 #include "common/Workbook.h"
 #include "common/tests/SmallDisk.h"
+#include "common/widgets/Messages.h"
 #include "core/DepTree.h"
 #include "timeacc/tests/TimesheetBooks.h"
 
@@ -27,6 +28,7 @@ struct Recorder
 {
     QStringList information, errors, questions, opened, folders;
     QList<QStringList> errorLists;
+    QList<QPair<int, int>> bar;   // the progress bar's value and maximum, as shown
     bool answer = true;
     RunHooks hooks()
     {
@@ -38,6 +40,7 @@ struct Recorder
             return answer;
         };
         h.showErrors = [this](const QStringList &l) { errorLists << l; };
+        h.progress = [this](int value, int maximum) { bar << qMakePair(value, maximum); };
         h.openFile = [this](const QString &f) {
             opened << f;
             return true;
@@ -91,6 +94,7 @@ private Q_SLOTS:
     void allDepartmentsQuestion();
     void departmentWalks();
     void staffOfDepartments();
+    void oneBarOverTheRun();
     void windowHeldWhileRunning();
 };
 
@@ -462,6 +466,51 @@ void TestReportRun::staffOfDepartments()
     QCOMPARE(byTabn.value(902)[1].userId, 9002);
 }
 
+// A run over three departments is one bar: each department's employees fill its third, a
+// workbook finished does not empty it, and it never goes back.
+void TestReportRun::oneBarOverTheRun()
+{
+    ProgFolder pf;
+    pf.makeTemplate();
+    Recorder rec;
+    ReportRun run(pf.setup(), rec.hooks());
+    QVERIFY(run.checkTemplate());
+    run.setManyWorkbooks(true);
+    run.planSteps(3);
+    auto percent = [&rec] { return rec.bar.last().first * 100 / rec.bar.last().second; };
+    QCOMPARE(percent(), 0);
+    run.makeWorkbook(u"Цех 1"_qs, u"Цех 1"_qs, [&](common::Workbook &) {
+        run.progress(1, 2);
+        QCOMPARE(percent(), 16);
+        run.progress(2, 2);
+        QCOMPARE(percent(), 33);
+    });
+    QCOMPARE(percent(), 33);
+    run.stepDone();
+    QCOMPARE(percent(), 33);
+    run.makeWorkbook(u"Цех 2"_qs, u"Цех 2"_qs, [&](common::Workbook &) {
+        run.progress(2, 4);
+        QCOMPARE(percent(), 50);
+        run.progress(1, 4);   // a second sheet of the same department starts over
+        QCOMPARE(percent(), 50);
+    });
+    run.stepDone();
+    QCOMPARE(percent(), 66);
+    run.stepDone();   // a department without a workbook
+    QCOMPARE(percent(), 100);
+    for (const auto &[value, maximum] : std::as_const(rec.bar))
+        QCOMPARE(maximum, rec.bar.last().second);
+    run.finish();
+    QCOMPARE(rec.bar.last().first, 0);
+
+    // Without a plan each workbook is the bar, emptied when it is saved.
+    Recorder one;
+    ReportRun single(pf.setup(), one.hooks());
+    QVERIFY(single.checkTemplate());
+    single.makeWorkbook(u"Цех 3"_qs, u"Цех 3"_qs, [&](common::Workbook &) { single.progress(3, 4); });
+    QCOMPARE(one.bar, (QList<QPair<int, int>>{{3, 4}, {0, 0}}));
+}
+
 void TestReportRun::windowHeldWhileRunning()
 {
     QDialog form;
@@ -490,8 +539,13 @@ void TestReportRun::windowHeldWhileRunning()
         h.progress(0, 0);
         QVERIFY(bar->maximum() > bar->minimum());
         QCOMPARE(bar->value(), 0);
-        QVERIFY(!form.close());   // closing waits for the run
+        // Closing and Esc wait for the run, and say so; other keys do nothing meanwhile.
+        core::MessageScript script;
+        QVERIFY(!form.close());
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QTest::keyClick(&form, Qt::Key_Return);
         QVERIFY(form.isVisible());
+        QCOMPARE(script.texts(), QStringList(2, TFReportRun::stillRunningText()));
     }
     QVERIFY(!TFReportRun::isBusy(&form));
     QVERIFY(make->isEnabled());
