@@ -22,6 +22,13 @@ bool hasWindow(const QString &itemName)
     return registry().contains(itemName);
 }
 
+QStringList registeredWindows()
+{
+    QStringList out = registry().keys();
+    out.sort();
+    return out;
+}
+
 bool openWindow(const QString &itemName, QWidget *owner)
 {
     const WindowOpener opener = registry().value(itemName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -15,6 +16,8 @@ using WindowOpener = std::function<void(QWidget *owner)>;
 
 void registerWindow(const QString &itemName, WindowOpener opener);
 bool hasWindow(const QString &itemName);
+// The items that have a window, by name.
+QStringList registeredWindows();
 // Opens the item's window; false when none is registered.
 bool openWindow(const QString &itemName, QWidget *owner);
 

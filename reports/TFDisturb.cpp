@@ -4,6 +4,7 @@
 #include "reports/DisturbBook.h"
 #include "reports/ReportForm.h"
 
+#include "common/widgets/Help.h"
 #include "common/Clock.h"
 #include "timeacc/MonthLoader.h"
 #include "timeacc/TFReportParts.h"
@@ -63,6 +64,7 @@ TFDisturb::TFDisturb(QWidget *parent)
 {
     setObjectName(QStringLiteral("FDisturb"));
     setWindowTitle(QStringLiteral("Списки нарушителей трудовой дисциплины"));
+    core::setHelpContext(this, 132);
     auto *label1 = new QLabel(QStringLiteral("Укажите рассчетную дату:"), this);
     DEDat = dateEdit(this, QStringLiteral("DEDat"), common::now().date().addDays(-1));
     Dep = new DepChoice(QStringLiteral("TFDisturb"), this);

@@ -5,6 +5,7 @@
 #include "reports/PresentBook.h"
 #include "reports/ReportForm.h"
 
+#include "common/widgets/Help.h"
 #include "common/Clock.h"
 #include "timeacc/MonthLoader.h"
 #include "timeacc/TimeMath.h"
@@ -32,6 +33,7 @@ TFPresent::TFPresent(QWidget *parent)
 {
     setObjectName(QStringLiteral("FPresent"));
     setWindowTitle(QStringLiteral("Наличие сотрудников на рабочих местах"));
+    core::setHelpContext(this, 57);
     const QDateTime now = common::now();
     DE1 = dateEdit(this, QStringLiteral("DE1"), now.date());
     MEn = new QLineEdit(this);

@@ -5,6 +5,7 @@
 #include "reports/DepChoice.h"
 #include "reports/ReportForm.h"
 
+#include "common/widgets/Help.h"
 #include "common/Clock.h"
 #include "timeacc/MonthLoader.h"
 #include "timeacc/TFReportParts.h"
@@ -38,6 +39,7 @@ TFRepAbs::TFRepAbs(QWidget *parent)
 {
     setObjectName(QStringLiteral("FRepAbs"));
     setWindowTitle(QStringLiteral("Суточный рапорт об отсутствующих"));
+    core::setHelpContext(this, 135);
     DEDat = dateEdit(this, QStringLiteral("DEDat"), common::now().date().addDays(-1));
     Dep = new DepChoice(QStringLiteral("TFRepAbs"), this);
     Dep->RBAll->setChecked(true);

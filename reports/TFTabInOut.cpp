@@ -6,6 +6,7 @@
 #include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
 
+#include "common/widgets/Help.h"
 #include "common/IniFile.h"
 #include "core/ReportOpen.h"
 #include "core/Globals.h"
@@ -41,6 +42,7 @@ TFTabInOut::TFTabInOut(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FTabInOut"));
     setWindowTitle(QStringLiteral("Отчет \"табель приход-уход\""));
+    core::setHelpContext(this, 136);
 
     ComboMes = new QComboBox(this);
     ComboMes->setObjectName(QStringLiteral("ComboMes"));

@@ -2,6 +2,7 @@
 
 #include "common/widgets/ErrorReport.h"
 #include "common/widgets/GridKit.h"
+#include "common/widgets/Help.h"
 #include "common/widgets/Messages.h"
 #include "core/DbNavigator.h"
 #include "core/TMainDM.h"
@@ -53,6 +54,7 @@ TFParReports::TFParReports(QWidget *parent)
 {
     setObjectName(QStringLiteral("FParReports"));
     setWindowTitle(QStringLiteral("Настройка итоговой части табелей"));
+    core::setHelpContext(this, 49);
 
     timeacc::totals::Talk talk;
     talk.tell = [this](const QString &text, bool warning) {

@@ -9,6 +9,7 @@
 
 #include "common/IniFile.h"
 #include "common/widgets/FormPlacement.h"
+#include "common/widgets/Help.h"
 #include "core/ReportOpen.h"
 #include "core/Globals.h"
 #include "core/IniKeys.h"
@@ -178,6 +179,7 @@ void TFTabForm::ComboTabChange()
     GBRecv->setVisible(code == 1);
     // Layout 1 puts each brigade on a sheet of its own, the others sort by brigade.
     ChBrig->setText(code == 1 ? QStringLiteral("Побригадно на отдельных листах") : QStringLiteral("С сортировкой по бригадам"));
+    core::setHelpContext(this, code == 1 ? 1371 : code == 2 ? 1373 : code == 3 ? 1372 : 137);
 }
 
 QList<timeacc::ScopeList> TFTabForm::scopes() const

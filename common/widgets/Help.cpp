@@ -5,14 +5,23 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSet>
 #include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace core {
 
 namespace {
 const char *const kProperty = "helpContext";
+
+QSet<int> &given()
+{
+    static QSet<int> s;
+    return s;
 }
+} // namespace
 
 QString helpTarget(const QString &helpDir, int command, int data, QString *error)
 {
@@ -40,6 +49,15 @@ QString helpTarget(const QString &helpDir, int command, int data, QString *error
 void setHelpContext(QObject *object, int context)
 {
     object->setProperty(kProperty, context);
+    if (context > 0)
+        given().insert(context);
+}
+
+QList<int> helpContextsGiven()
+{
+    QList<int> out = given().values();
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 int helpContext(const QObject *object)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QObject;
@@ -18,6 +19,8 @@ QString helpTarget(const QString &helpDir, int command, int data, QString *error
 // The help context number of a window, widget or menu action ("helpContext" property).
 void setHelpContext(QObject *object, int context);
 int helpContext(const QObject *object);
+// Every context number given to setHelpContext in this run of the program, by number.
+QList<int> helpContextsGiven();
 // The context that F1 asks for: the hovered item of an open menu, else the focused widget
 // or the nearest of its parents that has one, else the active window's.
 int helpContextForF1(QWidget *focus);

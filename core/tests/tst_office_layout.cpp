@@ -2,32 +2,39 @@
 // window fits the smallest screen the program is used on (1024 x 768) with its buttons in sight.
 #include "common/widgets/Help.h"
 #include "common/widgets/Messages.h"
+#include "core/TFAttrOper.h"
+#include "core/TFFindDep.h"
+#include "core/TFInitCli.h"
+#include "core/TFMain.h"
 #include "core/TFMobTerm.h"
+#include "core/TFMobTOper.h"
+#include "core/TMainDM.h"
 #include "core/WindowRegistry.h"
 #include "db/DataSet.h"
 #include "db/SampleData.h"
 #include "OfficeFixture.h"
-
-#if __has_include("personnel/Windows.h")
+#include "personnel/TFNewLevel.h"
 #include "personnel/TFPictEditor.h"
 #include "personnel/TFUserCard.h"
 #include "personnel/TFViewHist.h"
 #include "personnel/Windows.h"
-#define KORV_HAS_PERSONNEL 1
-#endif
-#if __has_include("schedules/Windows.h")
-#include "schedules/Windows.h"
-#define KORV_HAS_SCHEDULES 1
-#endif
-#if __has_include("reports/Windows.h")
 #include "reports/Windows.h"
-#define KORV_HAS_REPORTS 1
-#endif
+#include "schedules/TFEdLPass.h"
+#include "schedules/TFEdOver.h"
+#include "schedules/TFNewGr.h"
+#include "schedules/TFParNewGr.h"
+#include "schedules/Windows.h"
+#include "timeacc/Windows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -89,6 +96,17 @@ bool whenModal(const std::function<void()> &open, const std::function<void(QWidg
     return seen;
 }
 
+// The window's own help topic for each item of the main menu that opens a window (0: none).
+const QHash<QString, int> kWindowTopics{
+    {u"NRegCard"_qs, 110}, {u"NFCard"_qs, 107},   {u"NTermin"_qs, 128},  {u"NSDep"_qs, 119},    {u"NSJob"_qs, 119},
+    {u"NStruct"_qs, 121},  {u"NSotr"_qs, 16},     {u"NGroup"_qs, 112},   {u"NBrig"_qs, 113},    {u"NShabl"_qs, 1114},
+    {u"NGraf"_qs, 115},    {u"NTpAbs"_qs, 123},   {u"NHol"_qs, 124},     {u"NWEnd"_qs, 125},    {u"NMoveHol"_qs, 125},
+    {u"NSDay"_qs, 126},    {u"NRTime"_qs, 127},   {u"NAbs"_qs, 129},     {u"NLPass"_qs, 130},   {u"NOver"_qs, 131},
+    {u"NDelGr"_qs, 118},   {u"NTab"_qs, 1371},    {u"NTabInOut"_qs, 136}, {u"NRep1"_qs, 142},   {u"NPresent"_qs, 57},
+    {u"NRepAbs"_qs, 135},  {u"NDisturb"_qs, 132}, {u"NRep2"_qs, 143},    {u"NInOut"_qs, 58},    {u"NRepATerm"_qs, 0},
+    {u"NTItog"_qs, 49},    {u"NPassw"_qs, 102},   {u"NPar"_qs, 106},     {u"NOper"_qs, 11},     {u"NTerm"_qs, 180},
+    {u"NReader"_qs, 105}};
+
 } // namespace
 
 class TstOfficeLayout : public QObject
@@ -96,13 +114,23 @@ class TstOfficeLayout : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void terminalTitlesShownWhole();
+    void everyRegisteredWindowIsOnTheMenu();
     void windowsFitSmallScreen_data();
     void windowsFitSmallScreen();
     void employeeWindowsFitSmallScreen();
+    void everyHelpTopicHasAPage();
 
 private:
     std::unique_ptr<Office> m_office;
+    std::unique_ptr<TFMain> m_main;   // its menu, without the start-up
+
+    // The items of the main menu that open a window: every item but the menus themselves,
+    // the login, the help and the exit.
+    QStringList windowItems() const;
+    // Opens the item's window from the main menu; what is wrong with it, or why it did not open.
+    QStringList openAndCheck(const QString &item, int *topic = nullptr);
 };
 
 void TstOfficeLayout::initTestCase()
@@ -118,15 +146,49 @@ void TstOfficeLayout::initTestCase()
                    "where CODE = (select min(CODE) from DEPARTMENT)"_qs);
     m_office->exec(u"update PROFESSION set NAME = 'Ведущий инженер по эксплуатации зданий и сооружений' "
                    "where PROFESSION_ID = (select min(PROFESSION_ID) from PROFESSION)"_qs);
-#ifdef KORV_HAS_PERSONNEL
     personnel::registerWindows();
-#endif
-#ifdef KORV_HAS_SCHEDULES
     schedules::registerWindows();
-#endif
-#ifdef KORV_HAS_REPORTS
+    timeacc::registerWindows();
     reports::registerWindows();
-#endif
+    // The main window without its start-up (no data module while it is made): its menu only.
+    TMainDM *dm = MainDM;
+    MainDM = nullptr;
+    m_main = std::make_unique<TFMain>();
+    MainDM = dm;
+}
+
+void TstOfficeLayout::cleanupTestCase()
+{
+    m_main.reset();
+}
+
+QStringList TstOfficeLayout::windowItems() const
+{
+    QStringList out;
+    for (const QString &name : m_main->itemNames()) {
+        QAction *a = m_main->item(name);
+        if (a->menu() || name == u"NReg"_qs || name == u"NHelp"_qs || name == u"NExit"_qs)
+            continue;
+        out << name;
+    }
+    out.sort();
+    return out;
+}
+
+QStringList TstOfficeLayout::openAndCheck(const QString &item, int *topic)
+{
+    core::MessageScript script;
+    script.setDefaultAnswer(false);
+    QStringList wrong;
+    const bool opened = whenModal([&] { m_main->item(item)->trigger(); },
+                                  [&](QWidget *w) {
+                                      wrong = misfits(w);
+                                      if (topic)
+                                          *topic = core::helpContext(w);
+                                  });
+    if (!opened)
+        return {u"did not open: "_qs + script.texts().join(u"; "_qs)};
+    return wrong;
 }
 
 void TstOfficeLayout::terminalTitlesShownWhole()
@@ -143,46 +205,42 @@ void TstOfficeLayout::terminalTitlesShownWhole()
     }
 }
 
+// Every window a folder registers has its item on the menu, and every item of the menu that
+// the main window does not open itself has a registered window.
+void TstOfficeLayout::everyRegisteredWindowIsOnTheMenu()
+{
+    const QStringList items = windowItems();
+    for (const QString &w : core::registeredWindows())
+        QVERIFY2(items.contains(w), qPrintable(w));
+    const QStringList ownHandlers{u"NPassw"_qs, u"NPar"_qs, u"NOper"_qs, u"NTerm"_qs, u"NReader"_qs};
+    for (const QString &item : items)
+        QVERIFY2(ownHandlers.contains(item) || core::hasWindow(item), qPrintable(item + u" has no window"_qs));
+    QCOMPARE(QStringList(kWindowTopics.keys()).size(), items.size());
+}
+
 void TstOfficeLayout::windowsFitSmallScreen_data()
 {
     QTest::addColumn<QString>("item");
-    QTest::addColumn<int>("help");   // the window's help topic; 0: not checked here
-    const QList<QPair<QString, int>> items{
-        {u"NRegCard"_qs, 110}, {u"NFCard"_qs, 107}, {u"NTermin"_qs, 128}, {u"NSDep"_qs, 0}, {u"NSJob"_qs, 0},
-        {u"NStruct"_qs, 0}, {u"NSotr"_qs, 0}, {u"NGroup"_qs, 0}, {u"NBrig"_qs, 0}, {u"NShabl"_qs, 0},
-        {u"NGraf"_qs, 115}, {u"NTpAbs"_qs, 0}, {u"NHol"_qs, 0}, {u"NWEnd"_qs, 0}, {u"NMoveHol"_qs, 125},
-        {u"NSDay"_qs, 0}, {u"NRTime"_qs, 0}, {u"NAbs"_qs, 0}, {u"NLPass"_qs, 0}, {u"NOver"_qs, 0},
-        {u"NDelGr"_qs, 0}, {u"NInOut"_qs, 0}, {u"NRepATerm"_qs, 0}};
-    for (const auto &[item, help] : items)
-        if (core::hasWindow(item))
-            QTest::newRow(qPrintable(item)) << item << help;
+    QTest::addColumn<int>("help");   // the window's help topic; 0: none
+    for (const QString &item : windowItems())
+        QTest::newRow(qPrintable(item)) << item << kWindowTopics.value(item, -1);
 }
 
 void TstOfficeLayout::windowsFitSmallScreen()
 {
     QFETCH(QString, item);
     QFETCH(int, help);
-    core::MessageScript script;
-    script.setDefaultAnswer(false);
-    QStringList wrong;
+    QVERIFY2(help >= 0, qPrintable(item + u" is missing from the table of window topics"_qs));
     int topic = -1;
-    const bool opened = whenModal([&] { core::openWindow(item, nullptr); },
-                                  [&](QWidget *w) {
-                                      wrong = misfits(w);
-                                      topic = core::helpContext(w);
-                                  });
-    if (!opened)
-        QSKIP(qPrintable(u"the window did not open: "_qs + script.texts().join(u"; "_qs)));
+    const QStringList wrong = openAndCheck(item, &topic);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"; "_qs)));
-    if (help > 0)
-        QCOMPARE(topic, help);
+    QCOMPARE(topic, help);
 }
 
 // The employee's own windows, opened from the register: his card, its pass history and the
 // photo editor.
 void TstOfficeLayout::employeeWindowsFitSmallScreen()
 {
-#ifdef KORV_HAS_PERSONNEL
     core::MessageScript script;
     script.setDefaultAnswer(false);
     const int uid = m_office->scalar(u"select min(USER_ID) from PERSONNEL where CLI_N > 0"_qs).toInt();
@@ -209,9 +267,63 @@ void TstOfficeLayout::employeeWindowsFitSmallScreen()
         const QStringList wrong = misfits(&editor);
         QVERIFY2(wrong.isEmpty(), qPrintable(u"image editor: "_qs + wrong.join(u"; "_qs)));
     }
-#else
-    QSKIP("the office program is built without its personnel windows");
-#endif
+}
+
+// Every help topic that the office program gives a window, a page or a menu item has its page
+// in the help folder, listed in the contents. The topics are those given while every window of
+// the menu and the dialogs they open are made, the menu's own, and every topic number that a
+// source file gives as a number. (The photo dialogs, which look for scanners and cameras as
+// they open, are not made here.)
+void TstOfficeLayout::everyHelpTopicHasAPage()
+{
+    {
+        core::MessageScript script;
+        script.setDefaultAnswer(false);
+        for (const QString &item : windowItems())
+            openAndCheck(item);
+        TFAttrOper attr;
+        TFMobTOper confirming;
+        TFFindDep picker;
+        TFInitCli login;
+        TFNewLevel level;
+        TFViewHist hist;
+        TFParNewGr target;
+        TFNewGr builder;
+        TFEdOver overtime;
+        TFEdLPass leavePass;
+    }
+    const QList<int> given = core::helpContextsGiven();
+    QSet<int> topics(given.cbegin(), given.cend());
+    for (const QString &name : m_main->itemNames())
+        if (const int t = core::helpContext(m_main->item(name)); t > 0)
+            topics.insert(t);
+    topics.insert(core::helpContext(m_main.get()));
+    static const QRegularExpression literal(u"setHelpContext\\([^,;]+,\\s*(\\d+)\\s*\\)"_qs);
+    for (const char *folder : {"core", "personnel", "schedules", "timeacc", "reports"}) {
+        QDirIterator it(QStringLiteral(KORV_SOURCE_DIR "/") + QLatin1String(folder), {u"*.cpp"_qs}, QDir::Files);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            for (auto m = literal.globalMatch(QString::fromUtf8(f.readAll())); m.hasNext();)
+                topics.insert(m.next().captured(1).toInt());
+        }
+    }
+    QVERIFY(topics.size() > 50);
+    QFile contents(QStringLiteral(KORV_HELP_DIR "/index.html"));
+    QVERIFY(contents.open(QIODevice::ReadOnly));
+    const QString index = QString::fromUtf8(contents.readAll());
+    QStringList missing, unlisted;
+    QList<int> sorted(topics.cbegin(), topics.cend());
+    std::sort(sorted.begin(), sorted.end());
+    for (int t : sorted) {
+        const QString page = QString::number(t) + u".html"_qs;
+        if (!QFile::exists(QStringLiteral(KORV_HELP_DIR "/") + page))
+            missing << QString::number(t);
+        else if (!index.contains(u"href=\""_qs + page + u'"'))
+            unlisted << QString::number(t);
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(u"no page for topics "_qs + missing.join(u", "_qs)));
+    QVERIFY2(unlisted.isEmpty(), qPrintable(u"not in the contents: "_qs + unlisted.join(u", "_qs)));
 }
 
 QTEST_MAIN(TstOfficeLayout)
