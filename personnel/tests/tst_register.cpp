@@ -207,19 +207,23 @@ void TstRegister::currentRowShownAndSearchTypedAtOnce()
     w.resize(900, 500);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    auto shown = [&w] {
+    // The grid's current row is in view and shows the employee `name`.
+    auto shown = [&w](const QString &name) {
         QCoreApplication::processEvents();
-        const QRect cell = w.DBGridSt->visualRect(w.DBGridSt->currentIndex());
-        return cell.isValid() && w.DBGridSt->viewport()->rect().contains(cell);
+        const QModelIndex current = w.DBGridSt->currentIndex();
+        const QRect cell = w.DBGridSt->visualRect(current);
+        const QString fio = current.siblingAtColumn(w.QSotr->fieldIndex(u"FIO"_qs)).data().toString();
+        return cell.isValid() && w.DBGridSt->viewport()->rect().contains(cell) && fio.startsWith(name);
     };
     w.Edit1->setText(u"сотрудник1140"_qs);
     QCOMPARE(w.QSotr->field(u"USER_ID"_qs).toInt(), 140);
-    QVERIFY(shown());
+    QVERIFY(shown(u"Сотрудник1140 "_qs));
     w.Edit1->setText(u"сотрудник1001"_qs);
-    QVERIFY(shown());
+    QCOMPARE(w.QSotr->field(u"USER_ID"_qs).toInt(), 1);
+    QVERIFY(shown(u"Сотрудник1001 "_qs));
     w.reopenAt(120);
     QCOMPARE(w.QSotr->field(u"USER_ID"_qs).toInt(), 120);
-    QVERIFY(shown());
+    QVERIFY(shown(u"Сотрудник1120 "_qs));
 
     w.FFindSt->show();
     QCOMPARE(w.FFindSt->focusWidget(), w.FFindSt->EFio);
