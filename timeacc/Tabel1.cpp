@@ -9,8 +9,6 @@ namespace timeacc::tabel1 {
 
 namespace {
 
-const QString Sep = QStringLiteral("   ");
-
 bool flag(const QString &s)
 {
     return s.trimmed().startsWith(u'1');
@@ -235,151 +233,44 @@ void EmployeeBlock::addToColumn(int column, int days, double hours)
     m_colHours[column] += hours;
 }
 
+void EmployeeBlock::countDay(const DayOutcome &, const DayFigures &f)
+{
+    // A day still to come plans its norm as well.
+    if (f.hasNorm)
+        m_totals.plan += f.normHours;
+}
+
 void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> days, const QDate &from,
                               const QDate &to, QStringList &errors)
 {
     const Context &ctx = m_ctx;
-    const bool ru = ctx.russian;
     m_cells(1, 3) = fio;
-    const QString noSchedule = ru ? QStringLiteral("Нет графика") : QStringLiteral("Немає графіка");
-
-    // No schedule for the month at all: one line, every day of the period marked.
-    if (monthWithoutSchedule(days)) {
-        errors << noMonthScheduleLine(fio, ctx.month, ru);
-        for (QDate d = from; d <= to; d = d.addDays(1))
-            setDay(d.day(), noSchedule);
-        return;
-    }
-
-    const Marks &mk = ctx.marks;
-    const QString holidayMark = ru ? QStringLiteral("пр") : QStringLiteral("свт");
-    for (const DayOutcome &o : days) {
-        if (o.date < from || o.date > to)
-            continue;
-        const int d = o.date.day();
-        const DayFigures f = dayFigures(o, ctx.settings, ctx.failureOf);
-        dayErrors(f, fio, o.date, ru, errors);
-        if (f.state == DayFigures::NoSchedule) {
-            setDay(d, noSchedule);
-            continue;
-        }
-        if (f.state == DayFigures::NoCard) {
-            setDay(d, ru ? QStringLiteral("Не выдана карта") : QStringLiteral("Не видана карта"));
-            continue;
-        }
-        // A day still to come is not judged: its cell stays empty, only its norm is planned.
-        if (f.state == DayFigures::NotYet) {
-            m_totals.plan += f.normHours;
-            setDay(d, QString());
-            continue;
-        }
-        // The events could not be read: the day is unknown, not a truancy.
-        if (f.state == DayFigures::Failed) {
-            setDay(d, ru ? QStringLiteral("Ошибка") : QStringLiteral("Помилка"));
-            continue;
-        }
-
-        const bool hasNorm = f.hasNorm;
-        const double normHours = f.normHours;
-        const double presence = f.presence, overtime = f.overtime, leave = f.leave;
-        if (hasNorm)
-            m_totals.plan += normHours;
-        if (f.workTime) {
-            ++m_totals.absDays;
-            m_totals.absHours += normHours;
-        }
-
-        bool counted = false;   // the day counts once in the all-days total
-        QString text;
-        if (f.absence) {
-            text = f.absence->naimK;
-            while (text.size() < 11)
-                text += u' ';
-            const int col = ctx.columns.byCode.value(ctx.absenceColumn.value(f.absence->codAbs), 0);
-            if (col > 0) {
-                addToColumn(col, 1, f.workTime ? 0.0 : normHours);
-                counted = true;
-            } else if (f.workTime) {
-                // A worked-time absence without a column of its own still counts as a day.
-                counted = true;
-            }
-        } else {
-            if (!hasNorm) {
-                text = mk.weekEnd;
-                if (presence == 0 && overtime == 0) {
-                    ++m_totals.daysOff;
-                    counted = true;
-                }
-            }
-            if (f.truancy) {
-                ++m_totals.truancyDays;
-                m_totals.truancyHours += normHours;
-                text = mk.truancy;
-                counted = true;
-            }
-            if (f.truancyRest > 0 && ctx.columns.colNN > 0)
-                addToColumn(ctx.columns.colNN, 0, f.truancyRest);
-        }
-        if (presence > 0 || overtime > 0) {
-            ++m_totals.daysWorked;
-            m_totals.fact += hoursOf(presence);
-            counted = true;
-            if (overtime > 0) {
-                m_totals.fact += hoursOf(overtime);
-                text += Sep + hnn(presence + overtime);
-                m_totals.overtime += hoursOf(overtime);
-                text += Sep + mk.over + hnn(overtime);
-            } else {
-                text += Sep + hnn(presence);
-            }
-        } else if (leave > 0) {
-            text = mk.leave;
-        }
-        if (hasNorm && !f.absence) {
-            if (leave > 0) {
-                addToColumn(ctx.columns.colUv, f.leaveDay ? 1 : 0, hoursOf(leave));
-                counted = counted || f.leaveDay;
-            }
-            if (ctx.columns.colNoW > 0 && f.lost > 0)
-                addToColumn(ctx.columns.colNoW, 0, f.lost);
-        }
-        if (f.evening > 0) {
-            m_totals.evening += hoursOf(f.evening);
-            text += Sep + mk.even + hnn(f.evening);
-        }
-        if (f.night > 0) {
-            m_totals.night += hoursOf(f.night);
-            text += Sep + mk.night + hnn(f.night);
-        }
-        if (f.holiday > 0) {
-            m_totals.holiday += hoursOf(f.holiday);
-            text += Sep + holidayMark + hnn(f.holiday);
-        }
-        if (ctx.showShift && hasNorm && !text.isEmpty() && ctx.shiftOf) {
-            const QString shift = ctx.shiftOf(o.userId, o.date).trimmed();
-            if (!shift.isEmpty() && shift != QStringLiteral("Без смен"))
-                text += Sep + shift;
-        }
-        setDay(d, text);
-        if (counted)
-            ++m_totals.allDays;
-    }
+    const DaySheet sheet{ctx.columns, ctx.marks, ctx.settings, ctx.russian, ctx.month, ctx.absenceColumn, ctx.failureOf};
+    DayCellStyle style;
+    style.noCard = ctx.russian ? QStringLiteral("Не выдана карта") : QStringLiteral("Не видана карта");
+    style.absenceWidth = 11;
+    style.separatorFirst = true;
+    style.overtimeAloneSummed = true;
+    style.marksSeparator = QStringLiteral("   ");
+    if (ctx.showShift)
+        style.shiftOf = ctx.shiftOf;
+    addPeriodDays(sheet, style, *this, m_totals, fio, days, from, to, errors);
 }
 
 void EmployeeBlock::finish()
 {
     const Totals &t = m_totals;
     const int total = m_ctx.columns.total();
-    m_cells(1, 23) = t.daysWorked;
+    m_cells(1, 23) = t.workDays;
     m_cells(1, 24) = QString(QStringLiteral("план ") + fixedHours(t.plan, m_ctx.decimal) + QStringLiteral("    факт ")
-                             + fixedHours(t.fact, m_ctx.decimal));
+                             + fixedHours(t.workHours, m_ctx.decimal));
     m_cells(1, 25) = t.evening;
     m_cells(1, 26) = t.night;
     m_cells(1, 27) = t.holiday;
     m_cells(1, 28) = t.overtime;
-    if (t.absDays > 0) {
-        m_cells(1, 29) = t.absDays;
-        m_cells(2, 29) = t.absHours;
+    if (t.workedAbsDays > 0) {
+        m_cells(1, 29) = t.workedAbsDays;
+        m_cells(2, 29) = t.workedAbsHours;
     }
     // Truancy adds to its own column; a type without one shows it nowhere but in the total.
     if (t.truancyDays > 0)
@@ -392,7 +283,7 @@ void EmployeeBlock::finish()
         hourSum += m_colHours[c];
     }
     m_cells(1, total) = t.allDays;
-    m_cells(2, total) = hourSum + t.fact;
+    m_cells(2, total) = hourSum + t.workHours;
     for (int c = Columns::DaysOff; c < total; ++c)
         for (int r = 1; r <= 2; ++r)
             if (m_cells(r, c).type() == common::CellValue::Type::Number && m_cells(r, c).number() == 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "timeacc/DayCells.h"
 #include "timeacc/MonthLoader.h"
 #include "timeacc/ReportRun.h"
 #include "timeacc/TimeText.h"
@@ -82,18 +83,11 @@ struct Context
     std::function<QString(int userId, const QDate &date)> failureOf;
 };
 
-// Month totals of one employee, added to by each period.
-struct Totals
+// Month totals of one employee, added to by each period: days worked and their (fact) hours,
+// the day's marks' hours, worked absences, days off without work, truancy, and the plan.
+struct Totals : DayTotals
 {
-    int daysWorked = 0;
-    double plan = 0, fact = 0;
-    double evening = 0, night = 0, holiday = 0, overtime = 0;
-    int absDays = 0;      // absences counted as worked time
-    double absHours = 0;
-    int daysOff = 0;      // days off without work
-    int truancyDays = 0;
-    double truancyHours = 0;
-    int allDays = 0;      // days counted anywhere, each once
+    double plan = 0;      // the norm of every day with a norm, a card and a schedule row
 };
 
 // An employee-day as every timesheet layout counts it: the shared rules on norms, absences,
@@ -135,7 +129,7 @@ void dayErrors(const DayFigures &f, const QString &fio, const QDate &date, bool 
 QString noMonthScheduleLine(const QString &fio, const QDate &month, bool russian);
 
 // One employee's block and totals.
-class EmployeeBlock
+class EmployeeBlock final : private DayLayout
 {
 public:
     explicit EmployeeBlock(const Context &ctx);
@@ -155,8 +149,9 @@ public:
     void finish();
 
 private:
-    void setDay(int day, const QString &text);
-    void addToColumn(int column, int days, double hours);
+    void setDay(int day, const QString &text) override;
+    void addToColumn(int column, int days, double hours) override;
+    void countDay(const DayOutcome &o, const DayFigures &f) override;
 
     const Context &m_ctx;
     common::Block m_cells;

@@ -5,18 +5,6 @@
 
 namespace timeacc::tabel3 {
 
-namespace {
-
-const QString Sep = QStringLiteral("   ");
-
-// "a   b", or just b after an empty text.
-QString joined(const QString &text, const QString &more)
-{
-    return text.isEmpty() ? more : text + Sep + more;
-}
-
-} // namespace
-
 Columns Columns::from(const QVector<TotalsColumn> &columns)
 {
     Columns c;
@@ -62,138 +50,40 @@ void EmployeeBlock::addToColumn(int column, int days, double hours)
     m_colHours[column] += hours;
 }
 
+void EmployeeBlock::setDay(int day, const QString &text)
+{
+    m_cells(1, day + FirstDay - 1) = text;
+}
+
+void EmployeeBlock::countDay(const DayOutcome &o, const tabel1::DayFigures &f)
+{
+    // A day still to come counts nowhere.
+    if (f.state != tabel1::DayFigures::Analysed)
+        return;
+    Totals &t = m_totals;
+    const int d = o.date.day();
+    // Hours worked this day: presence and overtime, or the norm of a business trip.
+    const double dayWork = hoursOf(f.presence) + hoursOf(f.overtime);
+    // Over the calendar norm: every day but an absence's, and a business trip but on a holiday.
+    if (!f.absence || (f.workTime && !o.input.fHol))
+        t.extra += dayWork - calendarHours(m_ctx, d);
+    if ((f.presence > 0 || f.overtime > 0) && d <= 15) {
+        ++t.workDays1;
+        t.workHours1 += dayWork;
+    }
+}
+
 void EmployeeBlock::addPeriod(const QString &fio, std::span<const DayOutcome> days, const QDate &from,
                               const QDate &to, QStringList &errors)
 {
-    using tabel1::DayFigures;
     const Context &ctx = m_ctx;
-    const bool ru = ctx.russian;
-    const tabel1::Columns &cols = ctx.columns.placed;
-    const QString noSchedule = ru ? QStringLiteral("Нет графика") : QStringLiteral("Немає графіка");
-    auto setDay = [this](int day, const QString &text) { m_cells(1, day + FirstDay - 1) = text; };
-
-    // No schedule for the month at all: one line, every day of the period marked.
-    if (timeacc::monthWithoutSchedule(days)) {
-        errors << tabel1::noMonthScheduleLine(fio, ctx.month, ru);
-        for (QDate d = from; d <= to; d = d.addDays(1))
-            setDay(d.day(), noSchedule);
-        return;
-    }
-
-    const Marks &mk = ctx.marks;
-    const QString holidayMark = ru ? QStringLiteral("пр") : QStringLiteral("свт");
-    Totals &t = m_totals;
-    for (const DayOutcome &o : days) {
-        if (o.date < from || o.date > to)
-            continue;
-        const int d = o.date.day();
-        const DayFigures f = tabel1::dayFigures(o, ctx.settings, ctx.failureOf);
-        tabel1::dayErrors(f, fio, o.date, ru, errors);
-        if (f.state == DayFigures::NoSchedule) {
-            setDay(d, noSchedule);
-            continue;
-        }
-        if (f.state == DayFigures::NoCard) {
-            setDay(d, ru ? QStringLiteral("Нет карты") : QStringLiteral("Немає карти"));
-            continue;
-        }
-        if (f.state == DayFigures::Failed) {
-            setDay(d, ru ? QStringLiteral("Ошибка") : QStringLiteral("Помилка"));
-            continue;
-        }
-        // A day still to come is not judged: its cell stays empty and nothing counts it.
-        if (f.state == DayFigures::NotYet) {
-            setDay(d, QString());
-            continue;
-        }
-
-        const int cal = calendarHours(ctx, d);
-        const double presence = f.presence, overtime = f.overtime, leave = f.leave;
-        // Hours worked this day: presence and overtime, or the norm of a business trip.
-        const double dayWork = hoursOf(presence) + hoursOf(overtime);
-        if (f.workTime) {
-            ++t.tripDays;
-            t.tripHours += f.normHours;
-            if (!o.input.fHol)
-                t.extra += dayWork - cal;
-        } else if (!f.absence) {
-            t.extra += dayWork - cal;
-        }
-
-        bool counted = false;   // the day counts once in the total of days
-        QString text;
-        if (f.absence) {
-            text = f.absence->naimK;
-            while (text.size() < 7)
-                text += u' ';
-            const int col = cols.byCode.value(ctx.absenceColumn.value(f.absence->codAbs), 0);
-            if (col > 0) {
-                addToColumn(col, 1, f.workTime ? 0.0 : f.normHours);
-                counted = true;
-            } else if (f.workTime) {
-                // A business trip without a column of its own still counts as a day.
-                counted = true;
-            }
-        } else {
-            if (!f.hasNorm) {
-                text = mk.weekEnd;
-                if (presence == 0 && overtime == 0) {
-                    ++t.daysOff;
-                    counted = true;
-                }
-            }
-            if (f.truancy) {
-                ++t.truancyDays;
-                t.truancyHours += f.normHours;
-                text = mk.truancy;
-                counted = true;
-            }
-            if (f.truancyRest > 0)
-                addToColumn(cols.colNN, 0, f.truancyRest);
-        }
-        if (presence > 0 || overtime > 0) {
-            ++t.workDays;
-            t.workHours += dayWork;
-            if (d <= 15) {
-                ++t.workDays1;
-                t.workHours1 += dayWork;
-            }
-            counted = true;
-            if (overtime > 0) {
-                t.overtime += hoursOf(overtime);
-                if (presence > 0)
-                    text = joined(text, hnn(presence + overtime));
-                text += Sep + mk.over + hnn(overtime);
-            } else {
-                text = joined(text, hnn(presence));
-            }
-        } else if (leave > 0) {
-            text = mk.leave;
-        }
-        if (f.hasNorm && !f.absence) {
-            if (leave > 0) {
-                addToColumn(cols.colUv, f.leaveDay ? 1 : 0, hoursOf(leave));
-                counted = counted || f.leaveDay;
-            }
-            if (f.lost > 0)
-                addToColumn(cols.colNoW, 0, f.lost);
-        }
-        if (f.evening > 0) {
-            t.evening += hoursOf(f.evening);
-            text += u' ' + mk.even + hnn(f.evening);
-        }
-        if (f.night > 0) {
-            t.night += hoursOf(f.night);
-            text += u' ' + mk.night + hnn(f.night);
-        }
-        if (f.holiday > 0) {
-            t.holiday += hoursOf(f.holiday);
-            text += u' ' + holidayMark + hnn(f.holiday);
-        }
-        setDay(d, text);
-        if (counted)
-            ++t.allDays;
-    }
+    const DaySheet sheet{ctx.columns.placed, ctx.marks, ctx.settings, ctx.russian, ctx.month, ctx.absenceColumn,
+                         ctx.failureOf};
+    DayCellStyle style;
+    style.noCard = ctx.russian ? QStringLiteral("Нет карты") : QStringLiteral("Немає карти");
+    style.absenceWidth = 7;
+    style.marksSeparator = QStringLiteral(" ");
+    addPeriodDays(sheet, style, *this, m_totals, fio, days, from, to, errors);
 }
 
 void EmployeeBlock::finish()
@@ -208,9 +98,9 @@ void EmployeeBlock::finish()
     const double hours[] = {t.evening, t.night, t.holiday, t.overtime};
     for (int i = 0; i < 4; ++i)
         m_cells(1, Evening + i) = QString(u'\'' + fixedHours(hours[i], m_ctx.decimal));
-    if (t.tripDays > 0) {
-        m_cells(1, Trip) = t.tripDays;
-        m_cells(2, Trip) = t.tripHours;
+    if (t.workedAbsDays > 0) {
+        m_cells(1, Trip) = t.workedAbsDays;
+        m_cells(2, Trip) = t.workedAbsHours;
     }
     if (std::abs(t.extra) > 0.001)
         m_cells(1, Extra) = std::round(t.extra * 100) / 100;

@@ -13,8 +13,9 @@
 
 // The working-time use timesheet (timesheet type 3): one employee's month as a two-row block of
 // cell values, computed from the month path's day outcomes with the rules every timesheet shares
-// (timeacc/Tabel1.h: dayFigures). No database, no workbook file: the workbook side
-// (timeacc/Tabel3Book.h) puts the blocks into the sheet.
+// (timeacc/Tabel1.h: dayFigures) by the day loop it shares with layout 1 (timeacc/DayCells.h).
+// No database, no workbook file: the workbook side (timeacc/Tabel3Book.h) puts the blocks into
+// the sheet.
 //
 // Block columns (1-based): A number, B personnel number (text), C name / job, D..AH the days
 // 1..31 in row 1, AI days (row 1) and hours (row 2) worked in days 1..15, AJ the same for the
@@ -71,21 +72,16 @@ struct Context
 // month starts with one); 0 on a holiday or a calendar day off.
 int calendarHours(const Context &ctx, int day);
 
-struct Totals
+// Month totals: those both layouts count (workedAbs* are the business trips), the first half of
+// the month, and the hours over the calendar norm.
+struct Totals : DayTotals
 {
-    int workDays = 0, workDays1 = 0;
-    double workHours = 0, workHours1 = 0;
-    double evening = 0, night = 0, holiday = 0, overtime = 0;
-    int tripDays = 0;
-    double tripHours = 0;
+    int workDays1 = 0;      // days 1..15: days worked
+    double workHours1 = 0;  // ... and their hours
     double extra = 0;       // worked hours less calendar hours, over the month
-    int truancyDays = 0;
-    double truancyHours = 0;
-    int daysOff = 0;
-    int allDays = 0;        // days counted anywhere, each once
 };
 
-class EmployeeBlock
+class EmployeeBlock final : private DayLayout
 {
 public:
     // Clears the block: every day "-", the days past the month's end "X".
@@ -109,7 +105,9 @@ public:
     double figure(int row, int column) const;
 
 private:
-    void addToColumn(int column, int days, double hours);
+    void setDay(int day, const QString &text) override;
+    void addToColumn(int column, int days, double hours) override;
+    void countDay(const DayOutcome &o, const tabel1::DayFigures &f) override;
 
     const Context &m_ctx;
     common::Block m_cells;

@@ -190,6 +190,18 @@ void TestTabel1::workedDayAndTotals()
     QCOMPARE(m.num(2, 35), 0.25);     // lost to the short first day
     QCOMPARE(m.num(2, 36), 17.25 + 0.25);
     QVERIFY(m.cell(1, 31).isEmpty());   // zeros are blank
+
+    // Overtime alone, on a day off and on an empty cell: the day's sum is shown before the mark
+    // (layout 3 leaves it out), after the separator even where nothing stands before it.
+    Month over;
+    DayOutcome off = day(March.addDays(1), false);
+    off.result.POv = 1 * kHour;
+    DayOutcome shift = day(March.addDays(3));
+    shift.result.POv = 2 * kHour;
+    over.days = {off, shift};
+    over.run();
+    QCOMPARE(over.text(2), u"В   1:00   С1:00"_qs);
+    QCOMPARE(over.text(4), u"   2:00   С2:00"_qs);
 }
 
 void TestTabel1::noScheduleForTheMonth()
