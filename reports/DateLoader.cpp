@@ -2,6 +2,7 @@
 
 #include "timeacc/EventRules.h"
 #include "timeacc/MonthLoader.h"
+#include "timeacc/RunMonths.h"
 #include "timeacc/TimeMath.h"
 
 #include "db/Error.h"
@@ -40,10 +41,6 @@ DateData loadDate(db::Connection &conn, db::Transaction &tr, const QVector<int> 
         p.date = date;
     }
     db::Query q(conn, tr);
-    auto run = [&](const QString &sql) {
-        q.setSql(sql);
-        ++data.statements;
-    };
     // The run's employees only, their codes bound as the month path binds them.
     auto forUsers = [&](const QString &sql, int key, const std::function<void()> &bind,
                         const std::function<void()> &read) {
@@ -213,10 +210,8 @@ DateData loadDate(db::Connection &conn, db::Transaction &tr, const QVector<int> 
                      {q.dayCount(2), q.dayCount(3), q.value(1).toString().trimmed().toInt() == 0});
              });
 
-    run(QStringLiteral("select PROFESSION_ID, NAME from PROFESSION"));
-    q.exec();
-    while (q.next())
-        data.jobNames.insert(q.value(0).toInt(), q.value(1).toString());
+    data.jobNames = timeacc::jobNames(conn, tr);
+    ++data.statements;
 
     forUsers(QStringLiteral("select h.USER_ID, j.NAME\n"
                             "from PERS_HISTORY h join PROFESSION j on j.PROFESSION_ID = h.PROFESSION_ID\n"

@@ -2,6 +2,7 @@
 
 #include "core/MonthNames.h"
 #include "timeacc/MonthLoader.h"
+#include "timeacc/RunMonths.h"
 #include "timeacc/Tabel1Book.h"
 #include "timeacc/TDTab.h"
 
@@ -12,7 +13,6 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 
-#include <QSet>
 #include <algorithm>
 
 namespace reports::inout {
@@ -49,16 +49,6 @@ double dc(const QDate &d)
 QDate dateOf(const db::Query &q, int i)
 {
     return common::dateOfDayCount(q.dayCount(i));
-}
-
-QHash<int, QString> jobNames(db::Connection &conn, db::Transaction &tr)
-{
-    QHash<int, QString> jobs;
-    db::Query q(conn, tr, QStringLiteral("select PROFESSION_ID, NAME from PROFESSION"));
-    q.exec();
-    while (q.next())
-        jobs.insert(q.value(0).toInt(), q.value(1).toString());
-    return jobs;
 }
 
 // The brigade each employee is counted in: his membership that meets the month with the latest
@@ -278,22 +268,12 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         books.append(b);
         brigadeText.insert(req.brigade, text);
     } else {
-        std::optional<QList<Department>> deps;
-        if (req.scope == Request::Scope::All) {
-            const QList<Department> list = departmentList(conn, tr, req.operDeps);
-            const QString question = allDepartmentsQuestion(req.operDeps, int(list.size()));
-            if (!question.isEmpty() && !run.ask(question))
-                return;
-            deps = list;
-        } else if (req.withDescendants) {
-            deps = withDescendants(conn, tr, req.department);
-        } else {
-            deps = QList<Department>{{req.department, req.departmentName}};
-        }
-        QList<int> codes;
-        for (const Department &d : *deps)
-            codes << d.code;
-        const auto staff = loadDepartmentStaff(conn, tr, codes, first, last, StaffOrder::fromSetting(req.sortSetting));
+        const DepartmentScope scope = DepartmentScope::of(req.scope == Request::Scope::All, req.withDescendants,
+                                                          req.department, req.operDeps, req.departmentName);
+        const std::optional<QList<Department>> deps = runDepartments(run, conn, tr, scope);
+        if (!deps)
+            return;
+        const auto staff = loadDepartmentStaff(conn, tr, codesOf(*deps), first, last, StaffOrder::fromSetting(req.sortSetting));
         if (req.groupByBrigade)
             brigadeOf = brigadesOfMonth(conn, tr, first, last);
         for (const Department &d : *deps) {
@@ -321,15 +301,13 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     }
     run.setManyWorkbooks(books.size() > 1);
 
-    // The month of everyone in the run, read once.
-    QVector<Employee> everyone;
-    QSet<int> seen;
+    // The month of everyone in the run, read once: the first step of the bar, each workbook one
+    // after it.
+    RunPeople covered;
     for (const Book &b : books)
         for (const Person &p : b.people)
-            if (!seen.contains(p.userId)) {
-                seen.insert(p.userId);
-                everyone.append({p.userId, p.fio, p.vip});
-            }
+            covered.add({p.userId, p.fio, p.vip});
+    run.planSteps(int(books.size()) + 1);
     run.status(ru ? QStringLiteral("Идет расчет табеля ...") : QStringLiteral("Йде розрахунок табеля ..."));
     Context ctx;
     ctx.month = first;
@@ -338,30 +316,25 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     ctx.settings = req.settings;
     // A day is judged only once its event window has closed.
     ctx.now = runMoment();
-    QVector<DayOutcome> outcomes;
-    QHash<int, std::span<const DayOutcome>> days;
-    DayFailures failures;
+    MonthRun month;
     MonthData raw;
     if (req.withSchedules) {
-        ErrorSink sink;
         MonthOptions opt;
         opt.now = ctx.now;
-        outcomes = tab.analyseMonth(everyone, first, sink, opt);
-        days = byEmployee(outcomes);
+        month = analyseMonths(run, tab, covered.everyone, first, last, opt);
         // The analysis's own errors of a day (its events could not be read or checked, its
         // tolerances are no times): the day is shown as an error, not as an absence.
-        failures = sink.failures();
-        ctx.failureOf = [&failures](int user, const QDate &d) { return failures.value({user, d}); };
+        ctx.failureOf = [&month](int user, const QDate &d) { return month.failureOf(user, d); };
     } else {
-        raw = loadMonth(conn, tr, everyone, first);
+        raw = loadMonth(conn, tr, covered.everyone, first);
     }
+    run.stepDone();
     const tabel1::Calendar cal = tabel1::loadCalendar(conn, tr, first);
     const QStringList footLines = footer(req);
     const bool single = req.scope == Request::Scope::Employee;
     const double height = req.withSchedules ? 33 : 37.5;
     const int lastCol = req.withSchedules ? 28 : 24;
 
-    run.planSteps(int(books.size()));
     for (const Book &book : std::as_const(books)) {
         run.status(book.name);
         run.makeWorkbook(fileName(book.name, first, req.withSchedules), book.department, [&](common::Workbook &wb) {
@@ -396,7 +369,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
                 QStringList errors;
                 for (const auto &[from, to] : p.periods) {
                     if (req.withSchedules)
-                        block.addScheduled(p.fio, days.value(p.userId), from, to, errors);
+                        block.addScheduled(p.fio, month.daysOf(p.userId), from, to, errors);
                     else
                         block.addRaw(p.fio, [&](const QDate &d) { return rawDay(raw, p.userId, d); }, from, to, errors);
                 }

@@ -2,6 +2,7 @@
 
 #include "timeacc/MonthLoader.h"
 #include "timeacc/ReportRun.h"
+#include "timeacc/RunMonths.h"
 #include "timeacc/TDTab.h"
 
 #include "common/DayCount.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 
 namespace reports::sumzvit {
 
@@ -172,46 +172,25 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
            const QList<timeacc::Department> &deps)
 {
     using namespace timeacc;
-    QList<int> codes;
-    for (const Department &d : deps)
-        codes << d.code;
-    const QHash<int, QVector<StaffMember>> staff =
-        loadDepartmentStaff(conn, tr, codes, req.from, req.to, StaffOrder::fromSetting(req.sortSetting, NameOrder::FullName));
+    const RunPeople covered = loadRunPeople(conn, tr, codesOf(deps), req.from, req.to,
+                                           StaffOrder::fromSetting(req.sortSetting, NameOrder::FullName));
+    const QHash<int, QVector<StaffMember>> &staff = covered.staff;
 
-    // Everyone of the run analysed once per month of the period.
-    QVector<Employee> everyone;
-    QSet<int> seen;
-    for (const auto &list : staff)
-        for (const StaffMember &m : list)
-            if (!seen.contains(m.userId)) {
-                seen.insert(m.userId);
-                everyone.append({m.userId, m.fio, m.vip});
-            }
-    // Each month's outcomes stay where the analysis wrote them; an employee's days are views
-    // into them, month by month.
-    std::deque<QVector<DayOutcome>> months;
-    QHash<int, QVector<std::span<const DayOutcome>>> days;
-    timeacc::DayFailures failures;
-    if (!everyone.isEmpty()) {
+    // Everyone of the run analysed once per month of the period: the first step of the bar,
+    // each department one after it.
+    run.planSteps(int(deps.size()) + 1);
+    if (!covered.everyone.isEmpty())
         run.status(req.russian ? QStringLiteral("Идет построение отчета ...") : QStringLiteral("Йде побудова звіту ..."));
-        timeacc::MonthOptions opt;
-        opt.holidays = false;
-        // A period that reaches into the future judges nothing ahead.
-        opt.now = runMoment();
-        for (QDate m(req.from.year(), req.from.month(), 1); m <= req.to; m = m.addMonths(1)) {
-            ErrorSink sink;
-            months.push_back(tab.analyseMonth(everyone, m, sink, opt));
-            const QHash<int, std::span<const DayOutcome>> mine = byEmployee(months.back());
-            for (auto it = mine.begin(); it != mine.end(); ++it)
-                days[it.key()].append(it.value());
-            failures.insert(sink.failures());
-        }
-    }
-    const QHash<int, QVector<QPair<QDate, QDate>>> excused = loadExcused(conn, tr, req.from, req.to, seen);
+    timeacc::MonthOptions opt;
+    opt.holidays = false;
+    // A period that reaches into the future judges nothing ahead.
+    opt.now = runMoment();
+    const MonthRun months = analyseMonths(run, tab, covered.everyone, req.from, req.to, opt);
+    run.stepDone();
+    const QHash<int, QVector<QPair<QDate, QDate>>> excused = loadExcused(conn, tr, req.from, req.to, covered.ids);
 
     QVector<Counts> counts;
     Lists lists;
-    run.planSteps(int(deps.size()));
     for (int i = 0; i < deps.size(); ++i) {
         const Department &dep = deps[i];
         run.status(dep.name);
@@ -231,8 +210,8 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
                 s.excused = [&ex](const QDate &d) {
                     return std::any_of(ex.begin(), ex.end(), [&d](const auto &r) { return r.first <= d && d <= r.second; });
                 };
-                s.failure = [&failures, user](const QDate &d) { return failures.value({user, d}); };
-                for (const std::span<const DayOutcome> &month : days.value(user))
+                s.failure = [&months, user](const QDate &d) { return months.failureOf(user, d); };
+                for (const std::span<const DayOutcome> &month : months.monthsOf(user))
                     countStint(s, month, c, lists);
             }
             run.progress(k + 1, int(people.size()));

@@ -1,15 +1,14 @@
 #include "reports/WorkTimeBook.h"
 
 #include "timeacc/MonthLoader.h"
+#include "timeacc/RunMonths.h"
 #include "timeacc/TDTab.h"
 
 #include "common/DayCount.h"
 #include "db/DataSet.h"
-#include "db/Query.h"
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <cmath>
 
@@ -134,28 +133,11 @@ void setTitles(common::Workbook &wb, const Request &req)
 // An error line of the day analysis's own, by employee and day.
 using Failures = timeacc::DayFailures;
 
-void collectFailures(const timeacc::ErrorSink &sink, Failures &out)
+void collectFailures(const timeacc::DayFailures &days, Failures &out)
 {
-    const timeacc::DayFailures days = sink.failures();
     // One line of the error list each: the engine's text of several lines joined.
     for (auto it = days.cbegin(); it != days.cend(); ++it)
         out[it.key()] += it.value().simplified();
-}
-
-// The month of `staff` analysed. Where the database's event procedures are not this system's
-// own, the days go through them one by one: then the run steps its progress per employee so
-// that the window stays responsive through the long read.
-QVector<timeacc::DayOutcome> analyseMonth(timeacc::ReportRun &run, TDTab &tab, const QVector<timeacc::Employee> &staff,
-                                          const QDate &month, timeacc::ErrorSink &sink, const timeacc::MonthOptions &opt)
-{
-    if (tab.monthPathAllowed())
-        return tab.analyseMonth(staff, month, sink, opt);
-    QVector<timeacc::DayOutcome> out;
-    for (int i = 0; i < staff.size(); ++i) {
-        out += tab.analyseMonthByProcedures({staff[i]}, month, sink, opt);
-        run.progress(i + 1, int(staff.size()));
-    }
-    return out;
 }
 
 } // namespace
@@ -326,10 +308,6 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
     opt.tolerance = req.tolerance;
     // A period that reaches into the future judges nothing ahead.
     opt.now = runMoment();
-    const QDate first(req.from.year(), req.from.month(), 1);
-    int months = 0;
-    for (QDate m = first; m <= req.to; m = m.addMonths(1))
-        ++months;
     const QString building = ru ? QStringLiteral("Идет построение отчета ...") : QStringLiteral("Йде побудова звіту ...");
 
     QVector<RepRow> rep;
@@ -354,41 +332,23 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
         const QVector<Employee> one{{req.userId, req.employeeName, vip}};
         Totals t;
         QVector<DetailLine> lines;
-        int mi = 0;
-        for (QDate m = first; m <= req.to; m = m.addMonths(1), ++mi) {
-            run.status(building);
-            run.progress(mi, months);
-            ErrorSink sink;
-            const QVector<DayOutcome> days = analyseMonth(run, tab, one, m, sink, opt);
-            collectFailures(sink, failures);
-            addPeriod(p, days, req.from, req.to, ctx, t, lines, errors);
+        run.status(building);
+        forEachMonth(run, tab, one, req.from, req.to, opt, [&](AnalysedMonth &m, const DayFailures &f) {
+            collectFailures(f, failures);
+            addPeriod(p, m.outcomes, req.from, req.to, ctx, t, lines, errors);
             failures.clear();
-        }
+        });
         rep.append({RepRow::Kind::Employee, 0, cellsOf(employeeRow(p, job, t))});
         detail.append({QString(), lines});
     } else {
         QList<int> codes;
         for (const TreeDepartment &d : walk)
             codes << d.dep.code;
-        const QHash<int, QVector<StaffMember>> staff =
-            loadDepartmentStaff(conn, tr, codes, req.from, req.to, StaffOrder::fromSetting(req.sortSetting, NameOrder::FullName));
-        QHash<int, QString> jobs;
-        {
-            db::Query q(conn, tr, QStringLiteral("select PROFESSION_ID, NAME from PROFESSION"));
-            q.exec();
-            while (q.next())
-                jobs.insert(q.value(0).toInt(), q.value(1).toString());
-            q.close();
-        }
         // Everyone of the run analysed once per month, however many departments list him.
-        QVector<Employee> everyone;
-        QSet<int> seen;
-        for (const TreeDepartment &d : walk)
-            for (const StaffMember &m : staff.value(d.dep.code))
-                if (!seen.contains(m.userId)) {
-                    seen.insert(m.userId);
-                    everyone.append({m.userId, m.fio, m.vip});
-                }
+        const RunPeople covered =
+            loadRunPeople(conn, tr, codes, req.from, req.to, StaffOrder::fromSetting(req.sortSetting, NameOrder::FullName));
+        const QHash<int, QVector<StaffMember>> &staff = covered.staff;
+        const QHash<int, QString> jobs = jobNames(conn, tr);
         struct Acc
         {
             Totals t;
@@ -398,27 +358,24 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
         QVector<QVector<Acc>> acc(walk.size());
         for (int i = 0; i < walk.size(); ++i)
             acc[i].resize(staff.value(walk[i].dep.code).size());
-        int mi = 0;
-        for (QDate m = first; !everyone.isEmpty() && m <= req.to; m = m.addMonths(1), ++mi) {
+        if (!covered.everyone.isEmpty())
             run.status(building);
-            run.progress(mi, months);
-            ErrorSink sink;
-            const QVector<DayOutcome> days = analyseMonth(run, tab, everyone, m, sink, opt);
-            collectFailures(sink, failures);
-            const QHash<int, std::span<const DayOutcome>> mine = byEmployee(days);
+        // Each month handed on as it is read and let go: a long period is never held whole.
+        forEachMonth(run, tab, covered.everyone, req.from, req.to, opt, [&](AnalysedMonth &m, const DayFailures &f) {
+            collectFailures(f, failures);
             for (int i = 0; i < walk.size(); ++i) {
-                const QVector<StaffMember> &people = staff[walk[i].dep.code];
-                for (int k = 0; k < people.size(); ++k) {
-                    const StaffMember &sm = people[k];
+                const QVector<StaffMember> &list = staff[walk[i].dep.code];
+                for (int k = 0; k < list.size(); ++k) {
+                    const StaffMember &sm = list[k];
                     const Person p{sm.userId, sm.fio, sm.tabn, walk[i].dep.name};
                     // Each period in the department on its own; the days between them are not his here.
                     for (const StaffPeriod &per : sm.periods)
-                        addPeriod(p, mine.value(sm.userId), per.from, per.to, ctx, acc[i][k].t, acc[i][k].lines,
+                        addPeriod(p, m.days.value(sm.userId), per.from, per.to, ctx, acc[i][k].t, acc[i][k].lines,
                                   acc[i][k].errors);
                 }
             }
             failures.clear();
-        }
+        });
         QVector<DepartmentBlock> blocks;
         blocks.reserve(walk.size());
         for (int i = 0; i < walk.size(); ++i) {

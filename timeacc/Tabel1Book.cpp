@@ -321,17 +321,6 @@ BrigadeRow loadBrigade(db::Connection &conn, db::Transaction &tr, int brigade)
     return out;
 }
 
-MonthRun analyseRun(TDTab &tab, const QVector<Employee> &everyone, const QDate &month, const MonthOptions &opt)
-{
-    MonthRun out;
-    ErrorSink sink;
-    out.outcomes = tab.analyseMonth(everyone, month, sink, opt);
-    out.days = byEmployee(out.outcomes);
-    // A day without a card is the layouts' own line.
-    out.failures = sink.failures();
-    return out;
-}
-
 QString nightLine(const Request &req)
 {
     const bool ru = req.russian;
@@ -356,27 +345,17 @@ QString versionLine(const Request &req)
 DepartmentRun loadDepartments(ReportRun &run, db::Connection &conn, db::Transaction &tr, const Request &req)
 {
     const QDate first(req.month.year(), req.month.month(), 1);
+    const DepartmentScope scope =
+        DepartmentScope::of(req.scope == Request::Scope::All, req.withDescendants, req.department, req.operDeps);
     DepartmentRun out;
-    if (req.scope == Request::Scope::All) {
-        out.departments = departmentList(conn, tr, req.operDeps);
-        const QString question = allDepartmentsQuestion(req.operDeps, int(out.departments.size()));
-        if (!question.isEmpty() && !run.ask(question)) {
-            out.departments.clear();
-            out.declined = true;
-            return out;
-        }
-    } else if (req.withDescendants) {
-        out.departments = withDescendants(conn, tr, req.department);
-    } else {
-        const QHash<int, QString> names = departmentNames(conn, tr);
-        if (names.contains(req.department))
-            out.departments.append({req.department, names.value(req.department)});
+    std::optional<QList<Department>> deps = runDepartments(run, conn, tr, scope);
+    if (!deps) {
+        out.declined = true;
+        return out;
     }
-    QList<int> codes;
-    for (const Department &d : out.departments)
-        codes << d.code;
-    out.staff = loadDepartmentStaff(conn, tr, codes, first, first.addMonths(1).addDays(-1),
-                                    StaffOrder::fromSetting(req.sortSetting));
+    out.departments = std::move(*deps);
+    out.people = loadRunPeople(conn, tr, codesOf(out.departments), first, first.addMonths(1).addDays(-1),
+                               StaffOrder::fromSetting(req.sortSetting));
     return out;
 }
 
@@ -438,7 +417,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
 
     // Who the run covers, read once.
     QList<Department> deps;
-    QHash<int, QVector<StaffMember>> staff;
+    RunPeople covered;
     QVector<Person> single;
     auto asPeople = [](const QVector<StaffMember> &members) {
         QVector<Person> out;
@@ -455,28 +434,21 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         if (set.declined)
             return;
         deps = set.departments;
-        staff = std::move(set.staff);
+        covered = std::move(set.people);
+        // The month's reading is the first step of the bar, each department one after it.
+        run.planSteps(int(deps.size()) + 1);
     }
+    for (const Person &p : single)
+        covered.add({p.userId, p.fio, p.vip});
+    const QHash<int, QVector<StaffMember>> &staff = covered.staff;
 
     // The month of everyone in the run, analysed once.
-    QVector<Employee> everyone;
-    QSet<int> seen;
-    for (const Person &p : single)
-        everyone.append({p.userId, p.fio, p.vip});
-    for (const auto &list : staff)
-        for (const StaffMember &m : list)
-            if (!seen.contains(m.userId)) {
-                seen.insert(m.userId);
-                everyone.append({m.userId, m.fio, m.vip});
-            }
-    for (const Person &p : single)
-        seen.insert(p.userId);
     run.status(QStringLiteral("Идет расчет табеля ..."));
     // A day is judged only once its event window has closed: no truancy for a shift to come.
     MonthOptions opt;
     opt.now = runMoment();
-    const MonthRun month = analyseRun(tab, everyone, first, opt);
-    const QHash<int, std::span<const DayOutcome>> &days = month.days;
+    const MonthRun month = analyseMonths(run, tab, covered.everyone, first, first, opt);
+    run.stepDone();
     ctx.failureOf = [&month](int user, const QDate &d) { return month.failureOf(user, d); };
 
     QHash<QPair<int, QDate>, QString> shifts;
@@ -487,19 +459,12 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         q.setParam(QStringLiteral("pM"), common::toDayCount(first));
         q.exec();
         while (q.next())
-            if (seen.contains(q.value(0).toInt()))
+            if (covered.contains(q.value(0).toInt()))
                 shifts.insert({q.value(0).toInt(), common::dateOfDayCount(q.dayCount(1))}, q.value(2).toString());
         q.close();
         ctx.shiftOf = [&shifts](int user, const QDate &d) { return shifts.value({user, d}); };
     }
-    QHash<int, QString> jobs;
-    {
-        db::Query q(conn, tr, QStringLiteral("select PROFESSION_ID, NAME from PROFESSION"));
-        q.exec();
-        while (q.next())
-            jobs.insert(q.value(0).toInt(), q.value(1).toString());
-        q.close();
-    }
+    const QHash<int, QString> jobs = jobNames(conn, tr);
     // The brigade shown, and the one a department's sheets go by: the membership overlapping
     // the month with the latest start.
     const bool brigadeSheets = req.brigadeSheets && (req.scope == Request::Scope::Department || req.scope == Request::Scope::All);
@@ -525,7 +490,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             block.setHead(++number, p.tabn, jobs.value(p.periods.isEmpty() ? p.professionId : p.periods.first().professionId),
                           brigadeText.isEmpty() ? brigades.value(p.userId) : brigadeText);
             QStringList errors;
-            const std::span<const DayOutcome> mine = days.value(p.userId);
+            const std::span<const DayOutcome> mine = month.daysOf(p.userId);
             for (const StaffPeriod &per : p.periods)
                 block.addPeriod(p.fio, mine, per.from, per.to, errors);
             block.finish();
@@ -610,7 +575,6 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         return;
     }
     run.setManyWorkbooks(deps.size() > 1);
-    run.planSteps(int(deps.size()));
     for (int i = 0; i < deps.size(); ++i) {
         const Department &d = deps[i];
         run.status(d.name);

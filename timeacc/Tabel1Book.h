@@ -1,6 +1,7 @@
 #pragma once
 
 #include "timeacc/ReportRun.h"
+#include "timeacc/RunMonths.h"
 #include "timeacc/Tabel1.h"
 
 #include <QDate>
@@ -73,22 +74,6 @@ struct BrigadeRow
 
 BrigadeRow loadBrigade(db::Connection &conn, db::Transaction &tr, int brigade);
 
-// The month of a run's employees analysed once (each employee once, whatever his repeats):
-// every employee's days, and the engine's text of the days whose events could not be read.
-// The views point into `outcomes`: a MonthRun is moved, never copied.
-struct MonthRun
-{
-    QVector<DayOutcome> outcomes;
-    QHash<int, std::span<const DayOutcome>> days;   // by USER_ID
-    DayFailures failures;
-    MonthRun() = default;
-    MonthRun(MonthRun &&) = default;
-    MonthRun(const MonthRun &) = delete;
-    QString failureOf(int userId, const QDate &date) const { return failures.value({userId, date}); }
-};
-// `opt` as the month path takes it (a timesheet passes the run's moment, runMoment()).
-MonthRun analyseRun(TDTab &tab, const QVector<Employee> &everyone, const QDate &month, const MonthOptions &opt = {});
-
 struct Request
 {
     enum class Scope { Employee, Department, All, Brigade };
@@ -120,12 +105,12 @@ struct Request
 QString brigadeName(const Request &req, const BrigadeRow &brig);
 
 // The departments of a department or all-departments request, each once, and their staff over
-// the month in the order the request's sort setting asks. All departments are asked about first
-// (`declined`: the operator said No, nothing read).
+// the month in the order the request's sort setting asks, everyone of them once. All
+// departments are asked about first (`declined`: the operator said No, nothing read).
 struct DepartmentRun
 {
     QList<Department> departments;
-    QHash<int, QVector<StaffMember>> staff;
+    RunPeople people;
     bool declined = false;
 };
 DepartmentRun loadDepartments(ReportRun &run, db::Connection &conn, db::Transaction &tr, const Request &req);

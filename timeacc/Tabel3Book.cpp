@@ -6,7 +6,6 @@
 
 #include "common/Clock.h"
 #include "common/Workbook.h"
-#include "db/Query.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -35,7 +34,7 @@ struct Sheets
     int monthNorm = 0;
     QHash<int, QString> jobs;
     QHash<int, tabel1::MonthBrigade> brigades;   // filled when sorting by brigade
-    const tabel1::MonthRun *month = nullptr;
+    const MonthRun *month = nullptr;
 };
 
 void setTitle(common::Workbook &wb, const Sheets &s, const QString &scope)
@@ -188,7 +187,7 @@ void fillBook(common::Workbook &wb, ReportRun &run, const Sheets &s, const Book 
             block.setHead(++number, m.tabn, tabelp5::shortName(m.fName, m.sName, m.mName),
                           s.jobs.value(m.periods.first().professionId));
             QStringList errors;
-            const std::span<const DayOutcome> mine = s.month->days.value(m.userId);
+            const std::span<const DayOutcome> mine = s.month->daysOf(m.userId);
             for (const StaffPeriod &p : m.periods)
                 block.addPeriod(m.fio, mine, p.from, p.to, errors);
             block.finish();
@@ -257,7 +256,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         if (set.declined)
             return;
         const QList<Department> &deps = set.departments;
-        QHash<int, QVector<StaffMember>> &staff = set.staff;
+        QHash<int, QVector<StaffMember>> &staff = set.people.staff;
         // By brigade first (those without one before the rest), the order asked for within it.
         if (req.sortByBrigade)
             for (QVector<StaffMember> &list : staff)
@@ -275,33 +274,25 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         }
     }
 
-    // The month of everyone in the run, analysed once.
-    QVector<Employee> everyone;
-    QSet<int> seen;
+    // The month of everyone in the run, analysed once: the first step of the bar, each workbook
+    // one after it.
+    RunPeople covered;
     for (const Book &b : books)
         for (const auto &group : b.groups)
             for (const StaffMember &m : group)
-                if (!seen.contains(m.userId)) {
-                    seen.insert(m.userId);
-                    everyone.append({m.userId, m.fio, m.vip});
-                }
+                covered.add(m);
+    run.planSteps(int(books.size()) + 1);
     run.status(QStringLiteral("Идет расчет табеля ..."));
     // A day is judged only once its event window has closed: no truancy for a shift to come.
     MonthOptions opt;
     opt.now = runMoment();
-    const tabel1::MonthRun month = tabel1::analyseRun(tab, everyone, first, opt);
+    const MonthRun month = analyseMonths(run, tab, covered.everyone, first, first, opt);
+    run.stepDone();
     sheets.month = &month;
     ctx.failureOf = [&month](int user, const QDate &d) { return month.failureOf(user, d); };
-    {
-        db::Query q(conn, tr, QStringLiteral("select PROFESSION_ID, NAME from PROFESSION"));
-        q.exec();
-        while (q.next())
-            sheets.jobs.insert(q.value(0).toInt(), q.value(1).toString());
-        q.close();
-    }
+    sheets.jobs = jobNames(conn, tr);
 
     run.setManyWorkbooks(books.size() > 1);
-    run.planSteps(int(books.size()));
     for (const Book &b : books) {
         if (books.size() > 1)
             run.status(b.errorsHead);

@@ -104,7 +104,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
 
     // Who the run covers, read once.
     QList<Department> deps;
-    QHash<int, QVector<StaffMember>> staff;
+    RunPeople covered;
     QVector<Person> single;
     if (req.scope == tabel1::Request::Scope::Employee) {
         db::Query q(conn, tr, QStringLiteral("select F_NAME, S_NAME, M_NAME, TABN, VIP, PROFESSION_ID from PERSONNEL where USER_ID = :pID"));
@@ -131,33 +131,24 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         if (set.declined)
             return;
         deps = set.departments;
-        staff = std::move(set.staff);
+        covered = std::move(set.people);
+        // The month's reading is the first step of the bar, each department one after it.
+        run.planSteps(int(deps.size()) + 1);
     }
 
     // The month of everyone in the run, analysed once.
-    QVector<Employee> everyone;
-    QSet<int> seen;
     for (const Person &p : single)
-        if (!seen.contains(p.userId)) {
-            seen.insert(p.userId);
-            everyone.append({p.userId, p.shortName, p.vip});
-        }
-    for (const auto &list : staff)
-        for (const StaffMember &m : list)
-            if (!seen.contains(m.userId)) {
-                seen.insert(m.userId);
-                everyone.append({m.userId, shortName(m.fName, m.sName, m.mName), m.vip});
-            }
-    ErrorSink sink;
+        covered.add({p.userId, p.shortName, p.vip});
+    const QHash<int, QVector<StaffMember>> &staff = covered.staff;
     // A day is judged only once its event window has closed.
     MonthOptions opt;
     opt.now = runMoment();
     // One employee's month that cannot be computed is his own message, and his workbook is
     // made without his block; a run of many fails as a whole.
-    QVector<DayOutcome> outcomes;
+    MonthRun month;
     QString employeeFailure;
     try {
-        outcomes = tab.analyseMonth(everyone, first, sink, opt);
+        month = analyseMonths(run, tab, covered.everyone, first, first, opt);
     } catch (const std::exception &e) {
         if (req.scope != tabel1::Request::Scope::Employee)
             throw;
@@ -165,17 +156,9 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         employeeFailure = QStringLiteral("Ошибка при расчете табеля сотрудника ") + who + QStringLiteral(":\n")
             + QString::fromUtf8(e.what());
     }
-    const QHash<int, std::span<const DayOutcome>> days = byEmployee(outcomes);
-    const DayFailures failures = sink.failures();
-    ctx.failureOf = [&failures](int user, const QDate &d) { return failures.value({user, d}); };
-    QHash<int, QString> jobs;
-    {
-        db::Query q(conn, tr, QStringLiteral("select PROFESSION_ID, NAME from PROFESSION"));
-        q.exec();
-        while (q.next())
-            jobs.insert(q.value(0).toInt(), q.value(1).toString());
-        q.close();
-    }
+    run.stepDone();
+    ctx.failureOf = [&month](int user, const QDate &d) { return month.failureOf(user, d); };
+    const QHash<int, QString> jobs = jobNames(conn, tr);
 
     const int last_ = ctx.columns.last();
     const QString monthText = core::monthName(first.month(), ru).toLower();
@@ -242,7 +225,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             block.setHead(++number, p.tabn, p.shortName, p.patronymic,
                           jobs.value(p.periods.isEmpty() ? p.professionId : p.periods.first().professionId));
             QStringList errors;
-            const std::span<const DayOutcome> mine = days.value(p.userId);
+            const std::span<const DayOutcome> mine = month.daysOf(p.userId);
             for (const StaffPeriod &per : p.periods)
                 block.addPeriod(p.shortName, mine, per.from, per.to, errors);
             block.finish();
@@ -311,7 +294,6 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     if (req.sortByBrigade)
         brigadeOf = tabel1::loadMonthBrigades(conn, tr, first);
     run.setManyWorkbooks(deps.size() > 1);
-    run.planSteps(int(deps.size()));
     for (const Department &d : deps) {
         run.status(d.name);
         QVector<StaffMember> list = staff.value(d.code);

@@ -1,9 +1,12 @@
 // The run service of the workbook reports: the reports folder and its fallback, names kept
 // distinct within a run, the template and folder checks, error lines per workbook and per run,
-// the results opened, the department sets walked once each, the staff of departments.
+// the results opened, the department sets walked once each, the staff of departments, and the
+// people and months of a run read once.
 #include "timeacc/ReportRun.h"
+#include "timeacc/RunMonths.h"
 #include "timeacc/TFReportRun.h"
 
+#include "common/DayCount.h"
 #include "common/Workbook.h"
 #include "common/tests/SmallDisk.h"
 #include "common/widgets/Messages.h"
@@ -94,6 +97,8 @@ private Q_SLOTS:
     void allDepartmentsQuestion();
     void departmentWalks();
     void staffOfDepartments();
+    void monthsOfARun_data();
+    void monthsOfARun();
     void oneBarOverTheRun();
     void windowHeldWhileRunning();
 };
@@ -464,6 +469,122 @@ void TestReportRun::staffOfDepartments()
     const auto byTabn = loadDepartmentStaff(office.tdb.connection(), tr, {902}, from, to, StaffOrder::fromSetting(u"TABN"_qs));
     QCOMPARE(byTabn.value(902)[0].userId, 9003);   // 0001 before 0002
     QCOMPARE(byTabn.value(902)[1].userId, 9002);
+}
+
+void TestReportRun::monthsOfARun_data()
+{
+    QTest::addColumn<bool>("ownProcedures");
+    QTest::newRow("month path") << true;
+    QTest::newRow("day by day through the procedures") << false;
+}
+
+// Who a run covers and its months, read once: an employee in two departments is listed in each
+// and analysed once, a period of two months is two analysed months, a day the analysis cannot
+// judge is the failing employee's own line. Both paths read the same, and the bar ends full.
+void TestReportRun::monthsOfARun()
+{
+    QFETCH(bool, ownProcedures);
+    core::tests::Office office;
+    GSessionNo = 4343;
+    office.exec(u"insert into DEPARTMENT (CODE, NAME) values (901, 'Цех А')"_qs);
+    office.exec(u"insert into DEPARTMENT (CODE, NAME) values (902, 'Цех Б')"_qs);
+    office.exec(u"insert into PROFESSION (PROFESSION_ID, NAME) values (7, 'Токарь')"_qs);
+    // 9001 moves from А to Б in the middle of March; 9002 stays in А, with a card and a
+    // schedule row whose allowed lateness is no time of day.
+    office.exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, CLI_KIND, CLI_N, VIP) values "
+                "(9001, 'Антонов', 'Иван', '', '1', 1, null, '0')"_qs);
+    office.exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, TABN, CLI_KIND, CLI_N, VIP) values "
+                "(9002, 'Борисов', 'Олег', '', '2', 1, 12, '0')"_qs);
+    office.exec(u"insert into CLITAB (N, CODE, NUM_KD) values (12, 12, '0000000C')"_qs);
+    office.exec(u"insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS) values (1, 9002, 12, :d, 1)"_qs,
+                {{u"d"_qs, QDate(2024, 1, 1)}});
+    int code = 96000;
+    auto hist = [&](int user, int dep, const QDate &from, const QDate &to) {
+        office.exec(u"insert into PERS_HISTORY (CODE, USER_ID, DEPARTMENT_ID, DATE_START, DATE_END, PROFESSION_ID) "
+                    "values (:c, :u, :d, :f, :t, 7)"_qs,
+                    {{u"c"_qs, ++code}, {u"u"_qs, user}, {u"d"_qs, dep}, {u"f"_qs, from},
+                     {u"t"_qs, to.isValid() ? QVariant(to) : QVariant()}});
+    };
+    hist(9001, 901, QDate(2024, 1, 1), QDate(2024, 3, 15));
+    hist(9001, 902, QDate(2024, 3, 16), QDate());
+    hist(9002, 901, QDate(2024, 1, 1), QDate());
+    const QDate bad(2024, 4, 10);
+    const double day = common::toDayCount(bad);
+    office.exec(u"insert into GRAPHS (CODE, USER_ID, MON, FLOAT_DIN) values (1, 9002, :m, 0)"_qs,
+                {{u"m"_qs, QDate(2024, 4, 1)}});
+    office.exec(u"insert into TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_ALL, TIME_DIN1, TIME_DIN2, R_IN, P_IN, R_OUT, P_OUT, "
+                "MAX_AB) values (1, :d, :i, :a, :l1, :l2, 60, 1440, 5, 120, 15)"_qs,
+                {{u"d"_qs, day}, {u"i"_qs, day + 8 * kHour}, {u"a"_qs, 9 * kHour}, {u"l1"_qs, day + 12 * kHour},
+                 {u"l2"_qs, day + 13 * kHour}});
+    if (!ownProcedures) {
+        // A site's own body of the event fetch, reading what the system's own reads.
+        db::Transaction ddl(office.tdb.connection());
+        ddl.start();
+        office.tdb.connection().executeImmediate(
+            u"ALTER PROCEDURE SELMANEVENT (DV1 TIMESTAMP, DV2 TIMESTAMP, CARD1 INTEGER, CARD2 INTEGER, KONT INTEGER, "
+            "CURRUS INTEGER) AS BEGIN INSERT INTO TABCALC (U_ID, CODE, DT, EV_N) SELECT :CURRUS, N, DT, EV_N FROM LOGTAB "
+            "WHERE CLI_N = :CARD1 AND DT BETWEEN :DV1 AND :DV2; END"_qs,
+            ddl);
+        ddl.commit();
+    }
+    TDTab tab(office.dm->pFIBdbUrv, office.dm->pFIBTrUrvSel);
+    QCOMPARE(tab.monthPathAllowed(), ownProcedures);
+
+    db::Connection &conn = office.tdb.connection();
+    db::Transaction tr(conn, db::TransactionParams::reading());
+    const QDate from(2024, 3, 1), to(2024, 4, 30);
+    const RunPeople people = loadRunPeople(conn, tr, {902, 901}, from, to, StaffOrder::fromSetting(u"FIO"_qs));
+    auto ids = [](const QVector<StaffMember> &list) {
+        QList<int> out;
+        for (const StaffMember &m : list)
+            out << m.userId;
+        return out;
+    };
+    QCOMPARE(ids(people.staff.value(901)), (QList<int>{9001, 9002}));
+    QCOMPARE(ids(people.staff.value(902)), QList<int>{9001});
+    QCOMPARE(people.everyone.size(), 2);   // in the order of the departments asked
+    QCOMPARE(people.everyone[0].userId, 9001);
+    QCOMPARE(people.everyone[1].userId, 9002);
+    QCOMPARE(jobNames(conn, tr).value(7), u"Токарь"_qs);
+
+    ProgFolder pf;
+    Recorder rec;
+    ReportRun run(pf.setup(), rec.hooks());
+    const MonthRun months = analyseMonths(run, tab, people.everyone, from, to, MonthOptions());
+    struct Case
+    {
+        const char *name;
+        int userId;
+        QDate date;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"in two departments, March", 9001, QDate(2024, 3, 20), false},
+        {"in two departments, April", 9001, bad, false},
+        {"his tolerance is no time", 9002, bad, true},
+        {"a day before it", 9002, bad.addDays(-1), false},
+    };
+    QCOMPARE(int(months.months.size()), 2);
+    QCOMPARE(months.months[0].first, from);
+    QCOMPARE(months.months[1].first, QDate(2024, 4, 1));
+    QCOMPARE(months.months[0].outcomes.size(), 2 * 31);   // each employee once
+    QCOMPARE(months.months[1].outcomes.size(), 2 * 30);
+    for (const Case &c : cases) {
+        const QVector<std::span<const DayOutcome>> his = months.monthsOf(c.userId);
+        QVERIFY2(his.size() == 2 && his[0].size() == 31 && his[1].size() == 30, c.name);
+        QVERIFY2(his[c.date.month() - 3][c.date.day() - 1].date == c.date, c.name);
+        QVERIFY2(months.failureOf(c.userId, c.date).isEmpty() != c.fails, c.name);
+    }
+    QCOMPARE(months.daysOf(9002).size(), 31);   // the first month's
+    QCOMPARE(months.failures.size(), 1);
+    // The bar counts the reading and ends full, never going back.
+    QVERIFY(!rec.bar.isEmpty());
+    for (int i = 1; i < rec.bar.size(); ++i)
+        QVERIFY(rec.bar[i].first >= rec.bar[i - 1].first);
+    QCOMPARE(rec.bar.last().first, rec.bar.last().second);
+
+    // Nobody: nothing read, no month.
+    QVERIFY(analyseMonths(run, tab, {}, from, to, MonthOptions()).months.empty());
 }
 
 // A run over three departments is one bar: each department's employees fill its third, a
