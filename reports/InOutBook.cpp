@@ -6,7 +6,6 @@
 #include "timeacc/Tabel1Book.h"
 #include "timeacc/TDTab.h"
 
-#include "common/DayCount.h"
 #include "common/Workbook.h"
 #include "db/Connection.h"
 #include "db/FullName.h"
@@ -41,14 +40,18 @@ struct Brigade
     QString text;   // KOD + " " + NAIM
 };
 
-double dc(const QDate &d)
+// A block's person from the staff: the job of his first period (his current one without).
+Person personOf(const StaffMember &m, const QHash<int, QString> &jobs)
 {
-    return common::toDayCount(d);
-}
-
-QDate dateOf(const db::Query &q, int i)
-{
-    return common::dateOfDayCount(q.dayCount(i));
+    Person p;
+    p.userId = m.userId;
+    p.fio = m.fio;
+    p.tabn = m.tabn;
+    p.vip = m.vip;
+    p.job = jobs.value(m.periods.isEmpty() ? m.professionId : m.periods.first().professionId);
+    for (const StaffPeriod &per : m.periods)
+        p.periods.append({per.from, per.to});
+    return p;
 }
 
 // The brigade each employee is counted in: his membership that meets the month with the latest
@@ -215,56 +218,13 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         Book b;
         b.name = req.brigadeName;
         b.department = req.brigadeName;
-        QString text, depName;
-        db::Query q(conn, tr,
-                    QStringLiteral("select b.KOD, b.NAIM, d.NAME from BRIGTAB b left join DEPARTMENT d on d.CODE = b.COD_DEP\n"
-                                   "where b.CODE = :pBr"));
-        q.setParam(QStringLiteral("pBr"), req.brigade);
-        q.exec();
-        if (q.next()) {
-            text = q.value(0).toString().trimmed() + u' ' + q.value(1).toString().trimmed();
-            depName = q.value(2).toString().trimmed();
-        }
-        b.title3 = depName + QStringLiteral(" (бригада ") + text + u')';
-        // The members and their memberships of the month, each member once with all of them.
-        q.setSql(QStringLiteral("select c.USER_ID, c.DATE_START, c.DATE_END, p.TABN, p.VIP, ") + db::fullNameSql(QStringLiteral("p"))
-                 + QStringLiteral("\nfrom CLI_IN_BRIG c join PERSONNEL p on p.USER_ID = c.USER_ID\n"
-                                  "where c.COD_BRIG = :pBr and c.DATE_START <= :pD2 and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
-                                  "order by p.F_NAME, p.S_NAME, p.USER_ID, c.DATE_START"));
-        q.setParam(QStringLiteral("pBr"), req.brigade);
-        q.setParam(QStringLiteral("pD1"), dc(first));
-        q.setParam(QStringLiteral("pD2"), dc(last));
-        q.exec();
-        QHash<int, int> index;
-        while (q.next()) {
-            const int uid = q.value(0).toInt();
-            if (!index.contains(uid)) {
-                index.insert(uid, int(b.people.size()));
-                Person p;
-                p.userId = uid;
-                p.tabn = q.value(3).toString();
-                p.vip = q.value(4).toString() == u"1";
-                p.fio = q.value(5).toString();
-                b.people.append(p);
-            }
-            const QDate s = std::max(dateOf(q, 1), first);
-            const QDate e = q.isNull(2) ? last : std::min(dateOf(q, 2), last);
-            if (s <= e)
-                b.people[index.value(uid)].periods.append({s, e});
-        }
-        // The job of each member's first service-history row that meets the month.
-        q.setSql(QStringLiteral("select h.USER_ID, h.PROFESSION_ID from PERS_HISTORY h join CLI_IN_BRIG c on c.USER_ID = h.USER_ID\n"
-                                "where c.COD_BRIG = :pBr and h.DATE_START <= :pD2 and (h.DATE_END >= :pD1 or h.DATE_END is null)\n"
-                                "order by h.USER_ID, h.DATE_START desc"));
-        q.setParam(QStringLiteral("pBr"), req.brigade);
-        q.setParam(QStringLiteral("pD1"), dc(first));
-        q.setParam(QStringLiteral("pD2"), dc(last));
-        q.exec();
-        QHash<int, QString> firstJob;
-        while (q.next())
-            firstJob.insert(q.value(0).toInt(), jobs.value(q.value(1).toInt()));
-        for (Person &p : b.people)
-            p.job = firstJob.value(p.userId);
+        const tabel1::BrigadeRow brig = tabel1::loadBrigade(conn, tr, req.brigade);
+        const QString text = brig.found ? brig.kod + u' ' + brig.naim : QString();
+        b.title3 = brig.department + QStringLiteral(" (бригада ") + text + u')';
+        // The members and their memberships of the month, each member once with all of them,
+        // under the job of his first service-history row that meets the month.
+        for (const StaffMember &m : tabel1::loadBrigadeMembers(conn, tr, req.brigade, first))
+            b.people.append(personOf(m, jobs));
         books.append(b);
         brigadeText.insert(req.brigade, text);
     } else {
@@ -279,16 +239,8 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         for (const Department &d : *deps) {
             Book b{d.name, d.name, d.name, {}, req.groupByBrigade};
             for (const StaffMember &m : staff.value(d.code)) {
-                Person p;
-                p.userId = m.userId;
-                p.fio = m.fio;
-                p.tabn = m.tabn;
-                p.vip = m.vip;
-                p.job = jobs.value(m.periods.isEmpty() ? m.professionId : m.periods.first().professionId);
-                p.brigade = brigadeOf.value(m.userId).code;
-                for (const StaffPeriod &per : m.periods)
-                    p.periods.append({per.from, per.to});
-                b.people.append(p);
+                b.people.append(personOf(m, jobs));
+                b.people.last().brigade = brigadeOf.value(m.userId).code;
             }
             // Grouped by brigade (those without one first), in the staff order within a brigade.
             if (b.grouped)

@@ -106,26 +106,17 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     QList<Department> deps;
     RunPeople covered;
     QVector<Person> single;
+    auto asPerson = [](const StaffMember &m) {
+        return Person{m.userId, shortName(m.fName, m.sName, m.mName), m.mName, m.tabn, m.vip, m.professionId, m.periods, {}};
+    };
     if (req.scope == tabel1::Request::Scope::Employee) {
-        db::Query q(conn, tr, QStringLiteral("select F_NAME, S_NAME, M_NAME, TABN, VIP, PROFESSION_ID from PERSONNEL where USER_ID = :pID"));
-        q.setParam(QStringLiteral("pID"), req.userId);
-        q.exec();
-        if (q.next()) {
-            Person p;
-            p.userId = req.userId;
-            p.shortName = shortName(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
-            p.patronymic = q.value(2).toString();
-            p.tabn = q.value(3).toString();
-            p.vip = q.value(4).toString().trimmed() == QStringLiteral("1");
-            p.professionId = q.value(5).toInt();
-            p.periods.append({first, last, p.professionId});
-            single.append(p);
-        }
-        q.close();
+        // The whole month under his current job.
+        for (const StaffMember &m : tabel1::loadEmployee(conn, tr, req.userId, first))
+            single.append(asPerson(m));
     } else if (req.scope == tabel1::Request::Scope::Brigade) {
         // Each member once, his memberships of the brigade in the month as periods.
         for (const StaffMember &m : tabel1::loadBrigadeMembers(conn, tr, req.brigade, first))
-            single.append({m.userId, shortName(m.fName, m.sName, m.mName), m.mName, m.tabn, m.vip, m.professionId, m.periods, {}});
+            single.append(asPerson(m));
     } else {
         tabel1::DepartmentRun set = tabel1::loadDepartments(run, conn, tr, req);
         if (set.declined)
@@ -300,9 +291,10 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         if (req.sortByBrigade)
             tabel1::sortByBrigade(list, brigadeOf);
         QVector<Person> people;
-        for (const StaffMember &m : list)
-            people.append({m.userId, shortName(m.fName, m.sName, m.mName), m.mName, m.tabn, m.vip, m.professionId, m.periods,
-                           brigadeOf.value(m.userId)});
+        for (const StaffMember &m : list) {
+            people.append(asPerson(m));
+            people.last().brigade = brigadeOf.value(m.userId);
+        }
         run.makeWorkbook(fileName(d.name, first), d.name,
                          [&](common::Workbook &wb) { fillSheet(wb, d.name, d.name + QStringLiteral("          ") + heading, people); });
         run.stepDone();

@@ -185,6 +185,25 @@ import sys, openpyxl
 print(openpyxl.load_workbook(sys.argv[1])['Form'].sheet_state))"_s, {files.first()}), u"hidden"_s);
     }
 
+    void brigadeWithSchedules()
+    {
+        // Орлова's membership of the brigade from the 5th: one block under her job, the days
+        // before it not hers here.
+        Request req = request();
+        req.scope = Request::Scope::Brigade;
+        req.brigade = 5;
+        req.brigadeName = u"Цех 1/2 / 01 Монтажники"_s;
+        const QStringList files = run(req);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(QFileInfo(files.first()).fileName(), u"Цех 12  01 Монтажники Табель приход-уход за 3-2025 по графику.xlsx"_s);
+        const QString cells = python(kRead, {files.first(), u"Tab"_s, u"C3"_s, u"A7"_s, u"B7"_s, u"C7"_s, u"C8"_s,
+                                             u"D7"_s, u"G7"_s, u"H7"_s, u"O7"_s, u"A9"_s});
+        QCOMPARE(cells.split(u'|'),
+                 (QStringList{u"C3='Цех 1/2 (бригада 01 Монтажники)'"_s, u"A7=1"_s, u"B7='00017'"_s,
+                              u"C7='Орлова Анна Павловна'"_s, u"C8='Слесарь'"_s, u"D7='-'"_s, u"G7='-'"_s,
+                              u"H7='Нет графика'"_s, u"O7=' вх 7:55     вых 17:05      (08:00)'"_s, u"A9=None"_s}));
+    }
+
     void employeeFromRawEvents()
     {
         Request req = request();
