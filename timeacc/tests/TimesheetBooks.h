@@ -46,6 +46,8 @@ struct BookRun
     bool built = false;                               // the template passed its check
     QStringList results;                              // workbooks saved, in order
     QStringList information, errors, shownErrors;     // boxes and the error list
+    QStringList statuses;                             // status texts, in order
+    QList<int> barAtStatus;                           // the bar's value as each status was shown
 };
 
 // Runs a book as its window does: the template checked first (nothing built when it fails),
@@ -63,6 +65,12 @@ inline BookRun runBook(const RunSetup &setup, const std::function<void(ReportRun
         out.errors << t;
     };
     hooks.showErrors = [&out](const QStringList &lines) { out.shownErrors << lines; };
+    int bar = 0;
+    hooks.progress = [&bar](int value, int) { bar = value; };
+    hooks.status = [&out, &bar](const QString &t) {
+        out.statuses << t;
+        out.barAtStatus << bar;
+    };
     ReportRun run(setup, hooks);
     if (!run.checkTemplate())
         return out;

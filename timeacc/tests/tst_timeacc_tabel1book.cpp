@@ -340,6 +340,21 @@ private Q_SLOTS:
         QVERIFY(!out.shownErrors.filter(u" - не найден "_qs).isEmpty());
     }
 
+    // The month is read before the first department's workbook: the bar has moved by then.
+    void barMovesBeforeTheFirstDepartment()
+    {
+        tabel1::Request req = request();
+        req.scope = tabel1::Request::Scope::Department;
+        req.department = m.departmentWithStaff();
+        const Outcome out = run(req);
+        QCOMPARE(out.results.size(), 1);
+        const QString name =
+            m.office->scalar(u"select NAME from DEPARTMENT where CODE = :c"_qs, {{u"c"_qs, req.department}}).toString();
+        const qsizetype at = out.statuses.indexOf(name);
+        QVERIFY2(at > 0, qPrintable(out.statuses.join(u" | "_qs)));
+        QVERIFY(out.barAtStatus[at] > 0);
+    }
+
     // A department with its brigades on sheets of their own: "B1", "B2" by brigade code before
     // "Tab", each with the header, landscape page, its members' blocks, signature and footer;
     // a member of two brigades in the month on the later one's sheet; "Tab" holds the rest.
