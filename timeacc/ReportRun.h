@@ -21,12 +21,17 @@
 //       return;
 //   std::optional<QList<Department>> deps = ...;   // see the department sets below
 //   run.setManyWorkbooks(deps->size() > 1);        // errors collected per run, folder opened
-//   const auto staff = loadDepartmentStaff(conn, tr, codes, from, to, order);   // one read
+//   run.planSteps(deps->size() + 1);              // the reading, then each department
+//   // who the run covers and its months, read once (timeacc/RunMonths.h)
+//   const RunPeople people = loadRunPeople(conn, tr, codesOf(*deps), from, to, order);
+//   const MonthRun months = analyseMonths(run, tab, people.everyone, from, to, opt);
+//   run.stepDone();
 //   for (const Department &d : *deps) {
 //       run.status(d.name);
 //       run.makeWorkbook(d.name, d.name, [&](common::Workbook &wb) {
 //           ... fill wb, run.addError("...") for each bad employee, run.progress(i, n) ...
 //       });                                        // saved (or refused with its reason)
+//       run.stepDone();
 //       if (run.stopped()) break;                  // the folder cannot be written
 //   }
 //   run.finish();                                  // error list, opening, closing message
