@@ -44,6 +44,17 @@ QAbstractItemView *viewOf(const QWidget *editor)
     return nullptr;
 }
 
+// The kit's own helper objects carry no meta-object of their own, so findChild<T>() would take
+// any child for one of them: they are found by their C++ type instead.
+template<typename T, typename Pred>
+T *directChild(QObject *parent, Pred matches)
+{
+    for (QObject *o : parent->children())
+        if (auto *t = dynamic_cast<T *>(o); t && matches(t))
+            return t;
+    return nullptr;
+}
+
 // ------------------------------------------------------------------ typed dates that do not read
 
 // The cells of a dataset's row in edit whose typed text did not read as a date, by column.
@@ -60,7 +71,7 @@ public:
 
     static TypedFaults *of(db::DataSet *ds, bool create)
     {
-        auto *f = ds->findChild<TypedFaults *>(QString(), Qt::FindDirectChildrenOnly);
+        auto *f = directChild<TypedFaults>(ds, [](const TypedFaults *) { return true; });
         if (!f && create)
             f = new TypedFaults(ds);
         return f;
@@ -471,9 +482,8 @@ class ColumnKeeper : public QObject
 public:
     static ColumnKeeper *of(QTableView *grid, db::DataSet *ds)
     {
-        for (ColumnKeeper *k : grid->findChildren<ColumnKeeper *>(QString(), Qt::FindDirectChildrenOnly))
-            if (k->m_ds == ds)
-                return k;
+        if (auto *k = directChild<ColumnKeeper>(grid, [ds](const ColumnKeeper *c) { return c->m_ds == ds; }))
+            return k;
         return new ColumnKeeper(grid, ds);
     }
 

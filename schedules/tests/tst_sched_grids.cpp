@@ -53,6 +53,7 @@ private Q_SLOTS:
     void exitButtonDropsUntouchedNewRow();
     void templatesTabAndCheckBox();
     void moveDaysOffAsksForBothDates();
+    void keeperNeverTakesAnotherChild();
 };
 
 void TstSchedGrids::typedDate_data()
@@ -303,6 +304,31 @@ void TstSchedGrids::moveDaysOffAsksForBothDates()
     w.DE2->setText(u"10.06.2026"_qs);
     QTest::mouseClick(w.BBDoIt, Qt::LeftButton);
     QCOMPARE(script.texts(), QStringList{u"Выполнить перенос графиков?"_qs});
+}
+
+// A grid's other children are never taken for the kit's column keeper: a child that happens to
+// hold the dataset's address where the keeper keeps it (here on purpose, in the windows by
+// chance of the heap) was once found as the keeper and the window crashed as it opened.
+void TstSchedGrids::keeperNeverTakesAnotherChild()
+{
+    Office o;
+    db::DataSet ds(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel);
+    ds.setSelectSql(u"select CODE, NAIM from CLIGROUP"_qs);
+    ds.open();
+    QTableView grid;
+    grid.setModel(&ds);
+    struct Decoy : QObject
+    {
+        QTableView *grid = nullptr;
+        db::DataSet *ds = nullptr;
+        char room[256] = {};
+    };
+    auto *decoy = new Decoy;
+    decoy->ds = &ds;
+    decoy->setParent(&grid);
+    gridkit::showFields(&grid, &ds, {u"NAIM"_qs});
+    QVERIFY(grid.isColumnHidden(ds.fieldIndex(u"CODE"_qs)));
+    QVERIFY(!grid.isColumnHidden(ds.fieldIndex(u"NAIM"_qs)));
 }
 
 QTEST_MAIN(TstSchedGrids)
