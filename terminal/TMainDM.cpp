@@ -410,6 +410,14 @@ PassResult TMainDM::writePass(const PassRecord &rec)
     return res;
 }
 
+bool TMainDM::passCommitted(int n)
+{
+    // The reading transaction sees committed rows only.
+    db::Query q(pFIBdbUrv, pFIBTrUrvSel, QStringLiteral("select 1 from LOGTAB where N = :pN"));
+    q.setParam(QStringLiteral("pN"), n);
+    return q.scalar().isValid();
+}
+
 PassResult TMainDM::settlePass(const PassRecord &rec, int n, int lockTimeoutSec)
 {
     PassResult res;
@@ -439,9 +447,21 @@ PassResult TMainDM::settlePass(const PassRecord &rec, int n, int lockTimeoutSec)
         res.error = e.message();
         res.connectionLost = e.isConnectionLost();
         if (e.hasCode(db::code::UniqueKey) || e.hasCode(db::code::DuplicateValue)) {
-            res.kind = PassResult::Recorded;
-            res.recordedBefore = true;
-            res.error.clear();
+            // The number is also taken while the lost transaction is still alive on the server
+            // (its rows may yet be undone): only a committed row means the pass is there.
+            try {
+                if (passCommitted(n)) {
+                    res.kind = PassResult::Recorded;
+                    res.recordedBefore = true;
+                    res.error.clear();
+                } else {
+                    res.kind = PassResult::Unknown;
+                }
+            } catch (const db::Error &again) {
+                res.kind = PassResult::Unknown;
+                res.connectionLost = again.isConnectionLost();
+                res.error = again.message();
+            }
         } else if (res.connectionLost || e.hasCode(db::code::LockTimeout) || e.hasCode(db::code::LockConflict)
                    || e.hasCode(db::code::Deadlock)) {
             res.kind = PassResult::Unknown;   // the lost transaction is still alive on the server

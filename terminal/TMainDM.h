@@ -176,6 +176,8 @@ public:
 private:
     void insertPassRows(const PassRecord &rec, int n, PassResult &res);
     void commitPass(PassResult &res);
+    // Whether a committed pass-event row has number `n`.
+    bool passCommitted(int n);
     db::Query &query(std::unique_ptr<db::Query> &slot, db::Transaction &tr, const QString &sql);
     std::unique_ptr<db::Query> m_qNDep, m_qNJob, m_qCli, m_qUser, m_qPhoto, m_qCheck, m_qSeq, m_qInsL, m_qArc, m_qDel,
         m_qAddT, m_qProbe;

@@ -451,6 +451,51 @@ private Q_SLOTS:
         QCOMPARE(rows(conn(), QStringLiteral("select USER_ID from KORV_IN_TERMINAL")), QStringList{u"102"_qs});
     }
 
+    // A pass whose commit was cut off, while its transaction is still alive on the server (the
+    // server has not noticed yet that the terminal's old connection is gone): its number is
+    // taken, but by rows that may yet be undone. Settling it waits for the outcome instead of
+    // taking it as recorded, and writes it once that transaction has been rolled back.
+    void lostPassStillOpenOnTheServerIsNotTakenAsRecorded()
+    {
+        term::TMainDM dm;
+        dm.connect(m_db->params());
+        dm.applySchemaFixes();
+        for (const bool lostCommits : {false, true}) {
+            const int n = lostCommits ? 502 : 501;
+            term::PassRecord rec;
+            rec.cliN = 1001;
+            rec.userId = 101;
+            rec.numKd = QStringLiteral("00A1B2C3");
+            rec.cliText = QStringLiteral("Иванов И.П./Цех №1/Слесарь");
+            rec.dt = T0.addSecs(n);
+            rec.dtNow = rec.dt;
+            rec.termId = 1;
+            rec.termName = QStringLiteral("Проходная №1");
+            db::Connection old;
+            old.open(m_db->params());
+            db::Transaction oldTr(old);
+            oldTr.start();
+            db::Query ins(old, oldTr,
+                          QStringLiteral("insert into LOGTAB (N, DT, EV_N, USER_ID, CLI_N) values (:n, :dt, 7, 101, 1001)"));
+            ins.setParam(QStringLiteral("n"), n);
+            ins.setParam(QStringLiteral("dt"), rec.dt);
+            ins.exec();
+            for (const int waitSec : {0, 1}) {
+                const term::PassResult res = dm.settlePass(rec, n, waitSec);
+                QCOMPARE(res.kind, term::PassResult::Unknown);
+                QVERIFY(!res.recordedBefore);
+            }
+            if (lostCommits)
+                oldTr.commit();
+            else
+                oldTr.rollback();
+            const term::PassResult res = dm.settlePass(rec, n, 0);
+            QCOMPARE(res.kind, term::PassResult::Recorded);
+            QCOMPARE(res.recordedBefore, lostCommits);
+            QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB where N = :n"), {{"n", n}}).toInt(), 1);
+        }
+    }
+
     void watchdogGivesUpAfterThreeAttempts()
     {
         QVERIFY(start());
