@@ -471,14 +471,17 @@ bool TFMain::CheckConnDB()
     if (!m_ending) {
         const QString stamp = common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
         writeLog(stamp + QStringLiteral(" потеря связи с БД, восстановить не удалось"));
-        if (m_unsettled) {
-            // The program ends with a pass whose commit was cut off: the guard must know which
-            // one to check once the database is back.
-            const QString what = passDescription(m_unsettled->rec);
-            writeLog(stamp + QStringLiteral(" неизвестно, записана ли регистрация: ") + what);
+        if (!m_unsettled.isEmpty()) {
+            // The program ends with passes whose commits were cut off: the guard must know
+            // which to check once the database is back.
+            QStringList what;
+            for (const UnsettledPass &pass : std::as_const(m_unsettled)) {
+                what << passDescription(pass.rec);
+                writeLog(stamp + QStringLiteral(" неизвестно, записана ли регистрация: ") + what.last());
+            }
             core::showError(QStringLiteral("Связь с БД не восстановлена, программа будет закрыта.\n"
                                            "Неизвестно, записана ли регистрация: ")
-                                + what + QStringLiteral(".\nПроверьте её, когда связь появится."),
+                                + what.join(QStringLiteral("; ")) + QStringLiteral(".\nПроверьте её, когда связь появится."),
                             this);
         }
         requestEnd();
@@ -576,8 +579,8 @@ void TFMain::Timer1Timer()
         return;
     // A pass whose lost transaction was still alive is tried again now and then, without
     // waiting for locks.
-    if (m_unsettled && m_settleClock.hasExpired(SettleRetryMs)) {
-        settleUnsettled(0, false);
+    if (!m_unsettled.isEmpty() && m_settleClock.hasExpired(SettleRetryMs)) {
+        retryUnsettled();
         if (m_ending || m_inWatchdog)
             return;
     }
@@ -734,18 +737,35 @@ QString TFMain::passDescription(const PassRecord &rec)
         + rec.dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
-PassResult TFMain::settleUnsettled(int lockTimeoutSec, bool tell)
+void TFMain::retryUnsettled()
+{
+    QList<int> numbers;
+    for (const UnsettledPass &pass : std::as_const(m_unsettled))
+        numbers << pass.n;
+    for (const int n : numbers) {
+        if (m_ending || m_inWatchdog || settleUnsettled(n, 0, false).connectionLost)
+            return;
+    }
+}
+
+PassResult TFMain::settleUnsettled(int n, int lockTimeoutSec, bool tell)
 {
     PassResult res;
     res.kind = PassResult::Unknown;
-    if (!m_unsettled)
+    auto pending = [this, n] {
+        return std::find_if(m_unsettled.begin(), m_unsettled.end(), [n](const UnsettledPass &p) { return p.n == n; });
+    };
+    if (pending() == m_unsettled.end())
         return res;
     m_settleClock.start();
     // When the connection cannot be restored the watchdog tells the guard about this pass
     // before the program ends.
     if (!CheckConnDB())
         return res;
-    const UnsettledPass pass = *m_unsettled;
+    const auto it = pending();
+    if (it == m_unsettled.end())
+        return res;
+    const UnsettledPass pass = *it;
     const QString what = passDescription(pass.rec);
     res = m_dm.settlePass(pass.rec, pass.n, lockTimeoutSec);
     qCInfo(lcPass, "settle: card %s, pass %d %s", qPrintable(pass.rec.numKd), pass.n,
@@ -754,14 +774,16 @@ PassResult TFMain::settleUnsettled(int lockTimeoutSec, bool tell)
                                              : "not written");
     switch (res.kind) {
     case PassResult::Recorded:
-        m_unsettled.reset();
+        if (const auto done = pending(); done != m_unsettled.end())
+            m_unsettled.erase(done);
         if (tell)
             core::showInformation(QStringLiteral("Связь с БД восстановлена. Регистрация записана: ") + what + u'.', this);
         else
             setStatus(QStringLiteral("   Регистрация записана: ") + what, false);
         break;
     case PassResult::Failed:
-        m_unsettled.reset();
+        if (const auto done = pending(); done != m_unsettled.end())
+            m_unsettled.erase(done);
         core::showError(QStringLiteral("Регистрация НЕ записана: ") + what + QStringLiteral(". Повторите регистрацию.\n")
                             + res.error,
                         this);
@@ -788,8 +810,8 @@ void TFMain::afterDialog(TFInsLog *dlg)
     if (res.kind == PassResult::Unknown) {
         // The connection broke while the pass was being committed: settle it once it is back,
         // under the pass-event number it was given, so it is there exactly once.
-        m_unsettled = UnsettledPass{dlg->record(), res.n};
-        res = settleUnsettled(SettleWaitSec, true);
+        m_unsettled.append(UnsettledPass{dlg->record(), res.n});
+        res = settleUnsettled(res.n, SettleWaitSec, true);
     }
     if (res.kind == PassResult::Recorded) {
         CliPrev = cliN;
@@ -886,9 +908,10 @@ void TFMain::keyPressEvent(QKeyEvent *e)
 
 void TFMain::closeEvent(QCloseEvent *e)
 {
-    if (m_unsettled && !m_ending)
-        writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
-                 + QStringLiteral(" неизвестно, записана ли регистрация: ") + passDescription(m_unsettled->rec));
+    if (!m_ending)
+        for (const UnsettledPass &pass : std::as_const(m_unsettled))
+            writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                     + QStringLiteral(" неизвестно, записана ли регистрация: ") + passDescription(pass.rec));
     m_ending = true;
     Timer1->stop();
     if (m_dialog)

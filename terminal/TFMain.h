@@ -109,7 +109,10 @@ private:
 
     // Card, holder, event and time of a pass, as the guard and the log are told.
     static QString passDescription(const PassRecord &rec);
-    PassResult settleUnsettled(int lockTimeoutSec, bool tell);
+    // Settles the unsettled pass numbered `n` (Unknown when it is no longer waiting).
+    PassResult settleUnsettled(int n, int lockTimeoutSec, bool tell);
+    // Tries every unsettled pass once more, without waiting for locks.
+    void retryUnsettled();
     void openWorkList();
     void QWorkAfterOpen();
     void syncTimer();
@@ -124,7 +127,7 @@ private:
     TMainDM &m_dm;
     QList<Confirmer> m_confirmers;
     QPointer<TFInsLog> m_dialog;
-    std::optional<UnsettledPass> m_unsettled;
+    QList<UnsettledPass> m_unsettled;   // in the order their commits were cut off
     QElapsedTimer m_settleClock;
     std::unique_ptr<FrameSource> m_frames;
     CropRect m_crop;

@@ -64,6 +64,23 @@ class TstTerminalServer : public QObject
     db::Connection &conn() { return m_db->connection(); }
     int count(const QString &sql, Params params = {}) { return scalar(conn(), sql, params).toInt(); }
 
+    // This computer's terminal row, one person with his card, and a program folder whose
+    // settings reach the server through `proxy` and read a fake reader every 100 ms.
+    void setUpTerminalThrough(const TcpProxy &proxy, const QTemporaryDir &dir)
+    {
+        seedCatalogues(conn());
+        addTerminal(conn(), 1, QStringLiteral("Проходная №1"), QSysInfo::machineHostName());
+        addPerson(conn(), {101, 1001, QStringLiteral("00A1B2C3"), QStringLiteral("Иванов"), QStringLiteral("Иван"),
+                           QStringLiteral("Петрович")});
+        term::initProgramFolder(dir.path());
+        common::IniFile &ini = *term::GIniFile;
+        ini.writeString(u"LoginU"_qs, u"Database"_qs, proxy.database(m_db->filePath()));
+        ini.writeString(u"LoginU"_qs, u"Password"_qs, common::XorEncode(m_password, term::terminalKey()));
+        ini.writeString(u"Считыватель"_qs, u"Порт"_qs, u"/dev/ttyFAKE"_qs);
+        ini.writeInteger(u"Считыватель"_qs, u"Тайм аут"_qs, 100);
+        common::ReaderLine::clear();
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -154,18 +171,8 @@ private Q_SLOTS:
     void watchdogAndLostRegistrationThroughTheServer()
     {
         TcpProxy proxy(ServerPort);
-        seedCatalogues(conn());
-        addTerminal(conn(), 1, QStringLiteral("Проходная №1"), QSysInfo::machineHostName());
-        addPerson(conn(), {101, 1001, QStringLiteral("00A1B2C3"), QStringLiteral("Иванов"), QStringLiteral("Иван"),
-                           QStringLiteral("Петрович")});
         QTemporaryDir dir;
-        term::initProgramFolder(dir.path());
-        common::IniFile &ini = *term::GIniFile;
-        ini.writeString(u"LoginU"_qs, u"Database"_qs, proxy.database(m_db->filePath()));
-        ini.writeString(u"LoginU"_qs, u"Password"_qs, common::XorEncode(m_password, term::terminalKey()));
-        ini.writeString(u"Считыватель"_qs, u"Порт"_qs, u"/dev/ttyFAKE"_qs);
-        ini.writeInteger(u"Считыватель"_qs, u"Тайм аут"_qs, 100);
-        common::ReaderLine::clear();
+        setUpTerminalThrough(proxy, dir);
         common::testing::FakeCardReader reader;
         core::MessageScript msgs;
         term::TMainDM dm;
@@ -288,6 +295,77 @@ private Q_SLOTS:
             }
         }
         QVERIFY(toldUnknown);
+        term::GIniFile.reset();
+    }
+
+    // Two passes in a row lose their commit while the server still holds their transactions
+    // (it has not noticed yet that the old connections are gone; here another connection holds
+    // each number in their place). Both wait unsettled, and both are written once the server
+    // lets go: the second does not push the first out.
+    void twoUnsettledPassesAreBothWritten()
+    {
+        TcpProxy proxy(ServerPort);
+        QTemporaryDir dir;
+        setUpTerminalThrough(proxy, dir);
+        addPerson(conn(), {102, 1002, QStringLiteral("00D4E5F6"), QStringLiteral("Петров"), QStringLiteral("Пётр"),
+                           QStringLiteral("Сергеевич")});
+        common::testing::FakeCardReader reader;
+        core::MessageScript msgs;
+        term::TMainDM dm;
+        term::TFMain w(dm);
+        w.ReconnectPauseMs = 50;
+        QVERIFY(w.FormCreate());
+
+        // The cut comes at each write of a Save in turn until it meets the commit; the number
+        // the pass drew is then held by another transaction, as the lost one would hold it.
+        const QString unknown = u"Не удалось проверить, записана ли регистрация: "_qs;
+        auto leaveUnsettled = [&](const QByteArray &card, db::Connection &holder, db::Transaction &held) {
+            for (int k = 0; k < 40; ++k) {
+                msgs.clear();
+                reader.receive(card + "\r");
+                if (!QTest::qWaitFor([&] { return w.registrationDialog(); }, 5000))
+                    return false;
+                // Runs inside the watchdog's first pause, right after the cut.
+                QTimer::singleShot(0, [&] {
+                    try {
+                        held.start();
+                        db::Query q(holder, held,
+                                    u"insert into LOGTAB (N, EV_N) select GEN_ID(G_LOGTAB_N, 0), 7 from RDB$DATABASE"_qs);
+                        q.exec();
+                    } catch (const db::Error &) {
+                    }
+                });
+                proxy.cutAfterWrites(k);
+                w.registrationDialog()->bbSave->click();
+                if (!QTest::qWaitFor([&] { return !w.registrationDialog() && w.Timer1->isActive(); }, 20000))
+                    return false;
+                proxy.disarm();
+                if (msgs.contains(unknown))
+                    return true;
+                held.rollback();
+                if (msgs.shown().isEmpty())
+                    return false;   // past the commit: the pass went through
+            }
+            return false;
+        };
+        db::Connection holderA, holderB;
+        holderA.open(m_db->params());
+        holderB.open(m_db->params());
+        db::Transaction heldA(holderA, db::TransactionParams::update(5));
+        db::Transaction heldB(holderB, db::TransactionParams::update(5));
+        QVERIFY(leaveUnsettled("00A1B2C3", holderA, heldA));
+        QVERIFY(leaveUnsettled("00D4E5F6", holderB, heldB));
+        QCOMPARE(count(u"select count(*) from LOGTAB where USER_ID is not null"_qs), 0);
+
+        // The server lets go of both: the terminal writes both, once each.
+        heldA.rollback();
+        heldB.rollback();
+        QVERIFY(QTest::qWaitFor([&] { return count(u"select count(*) from LOGTAB"_qs) >= 2; }, 15000));
+        QTest::qWait(2500);   // one more round of retries adds nothing
+        QCOMPARE(rows(conn(), u"select USER_ID, EV_N from LOGTAB order by USER_ID"_qs),
+                 (QStringList{u"101|7"_qs, u"102|7"_qs}));
+        QCOMPARE(rows(conn(), u"select USER_ID from KORV_IN_TERMINAL order by USER_ID"_qs),
+                 (QStringList{u"101"_qs, u"102"_qs}));
         term::GIniFile.reset();
     }
 
