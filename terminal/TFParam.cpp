@@ -153,15 +153,25 @@ TFParam::TFParam(TMainDM &dm, QWidget *parent)
     ChNoSound->setChecked(!GSoundOn);
     if (ChAuto->isChecked())
         CEAuto->setValue(ini.readInteger(ini::Reg, ini::RegTimeOut, 10));
+    readCamera();
+    if (QAbstractButton *b = RGVideo->button(std::clamp(GCamKind, 0, 2)))
+        b->setChecked(true);
+    bbClose->setFocus();
+}
+
+bool TFParam::readCamera()
+{
+    if (m_camRead)
+        return true;
     try {
         cam = m_dm.cameraSettings(GTermID);
     } catch (const db::Error &e) {
         core::showError(core::withReason(QStringLiteral("Не удалось прочитать настройки терминала!"), e), this);
+        return false;
     }
     cam.kind = GCamKind;
-    if (QAbstractButton *b = RGVideo->button(std::clamp(GCamKind, 0, 2)))
-        b->setChecked(true);
-    bbClose->setFocus();
+    m_camRead = true;
+    return true;
 }
 
 void TFParam::CEAutoExit()
@@ -173,6 +183,8 @@ void TFParam::CEAutoExit()
 void TFParam::bbVideoClick()
 {
     const int kind = RGVideo->checkedId();
+    if (kind > 0 && !readCamera())
+        return;
     if (kind == 1) {
         TFEditDShow dlg(m_dm, GTermID, cam, this);
         dlg.exec();
@@ -201,6 +213,8 @@ void TFParam::bbSaveClick()
     CEAutoExit();
     common::IniFile &ini = *GIniFile;
     const int kind = std::max(0, RGVideo->checkedId());
+    if (!readCamera())
+        return;
     cam.kind = kind;
     try {
         m_dm.saveCameraSettings(GTermID, cam);

@@ -51,7 +51,12 @@ public:
     void CEAutoExit();
 
 private:
+    // Reads the camera columns into `cam` unless that has been done; false (with the reason
+    // shown) when they cannot be read: they are then not written either.
+    bool readCamera();
+
     TMainDM &m_dm;
+    bool m_camRead = false;
 };
 
 } // namespace term

@@ -427,6 +427,26 @@ private Q_SLOTS:
         QCOMPARE(scalar(conn(), u"select TPCAM from KORV_TERMINAL where CODE = 1"_qs).toInt(), 0);
     }
 
+    // The camera columns could not be read when the dialog opened (the connection dropped just
+    // then): saving the reader settings later does not write empty camera settings over them.
+    void settingsSavedWithoutReadingTheCameraKeepItsColumns()
+    {
+        setCamera(2, u"10.0.0.5"_qs, u"snap.jpg"_qs, 10, 100, 20, 200, 70, u"cam"_qs, u"secret"_qs);
+        QVERIFY(start());
+        const QString camSql = u"select TPCAM, IP_ADDR_CAM, SNAPSHOTFILE, C_USER, C_PSW, X1, X2, Y1, Y2, PRESSURE "
+                               u"from KORV_TERMINAL where CODE = 1"_qs;
+        const QStringList before = rows(conn(), camSql);
+        m_dm->pFIBdbUrv.close();
+        term::TFParam dlg(*m_dm);
+        QVERIFY(m_msgs->contains(u"Не удалось прочитать настройки терминала!"_qs));
+        m_dm->connect(m_db->params());
+        dlg.ComboPort->setEditText(u"/dev/ttyUSB7"_qs);
+        dlg.bbSave->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(ini().readString(u"Считыватель"_qs, u"Порт"_qs), u"/dev/ttyUSB7"_qs);
+        QCOMPARE(rows(conn(), camSql), before);
+    }
+
     void settingsCycleRestartsReaderWithNewValues()
     {
         QVERIFY(start());
