@@ -44,11 +44,42 @@ QNetworkRequest snapshotRequest(const QUrl &url, const QString &user, const QStr
     return req;
 }
 
+// Why a reply was cut short here (a property of the reply).
+constexpr char CutReason[] = "korvCutReason";
+
+// A snapshot is one picture: an answer that grows past any picture, or goes on and on (the
+// address names a video stream, say), is cut off instead of filling the memory or keeping
+// the caller waiting for ever.
+void limitSnapshotReply(QNetworkReply *reply, int timeoutMs)
+{
+    auto cut = [reply](const QString &why) {
+        if (reply->isFinished() || reply->property(CutReason).isValid())
+            return;
+        reply->setProperty(CutReason, why);
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [cut](qint64 received, qint64) {
+        if (received > MaxSnapshotBytes)
+            cut(QStringLiteral("ответ камеры больше %1 МБ: это не снимок").arg(MaxSnapshotBytes / (1024 * 1024)));
+    });
+    const int totalMs = 3 * timeoutMs;
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [cut, totalMs] {
+        cut(QStringLiteral("ответ камеры не закончился за %1 с: это не снимок").arg(totalMs / 1000));
+    });
+    deadline->start(totalMs);
+}
+
 // The picture of an answer, or the reason there is none.
 Snapshot snapshotOf(QNetworkReply *reply)
 {
     Snapshot s;
     s.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (const QVariant why = reply->property(CutReason); why.isValid()) {
+        s.error = why.toString();
+        return s;
+    }
     if (reply->error() == QNetworkReply::OperationCanceledError) {
         s.error = QStringLiteral("камера не отвечает");
         return s;
@@ -81,6 +112,7 @@ Snapshot fetchSnapshot(const QUrl &url, const QString &user, const QString &pass
     }
     QNetworkAccessManager nam;
     QNetworkReply *reply = nam.get(snapshotRequest(url, user, password, timeoutMs));
+    limitSnapshotReply(reply, timeoutMs);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -131,6 +163,7 @@ private:
         if (m_stopping)
             return;
         m_reply = m_nam->get(snapshotRequest(m_url, m_user, m_password, SnapshotTimeoutMs));
+        limitSnapshotReply(m_reply, SnapshotTimeoutMs);
         connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply.data()] {
             reply->deleteLater();
             if (m_stopping)

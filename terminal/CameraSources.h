@@ -36,6 +36,8 @@ QUrl snapshotUrl(const QString &address, const QString &path);
 
 // How long a camera may take: to connect and between two pieces of a picture.
 constexpr int SnapshotTimeoutMs = 4000;
+// A snapshot answer larger than this is no snapshot.
+constexpr qint64 MaxSnapshotBytes = 32LL * 1024 * 1024;
 // The pause between two requests, and after a failed one.
 constexpr int SnapshotPauseMs = 3;
 constexpr int SnapshotRetryMs = 1000;

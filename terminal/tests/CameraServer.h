@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 namespace termtest {
 
@@ -26,6 +27,8 @@ public:
         CutPicture,    // announces the whole picture, sends half and closes
         NotJpeg,       // 200 with an HTML page
         NotFound,      // 404
+        Stream,        // 200 and a video stream that never ends, as fast as it goes
+        Trickle,       // 200 and a stream that never ends, a few bytes at a time
     };
 
     // A snapshot of w x h pixels in a colour of its own; user empty: no authentication asked.
@@ -118,6 +121,20 @@ private:
             s->write(r);
             s->flush();
             s->disconnectFromHost();
+            break;
+        }
+        case Stream:
+        case Trickle: {
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=frame\r\n\r\n");
+            const QByteArray part = mode == Stream
+                ? "--frame\r\nContent-Type: image/jpeg\r\n\r\n" + m_jpeg + QByteArray(256 * 1024, '\0') + "\r\n"
+                : QByteArray("--frame\r\n");
+            auto *more = new QTimer(s);   // ends with the connection
+            connect(more, &QTimer::timeout, s, [s, part] {
+                if (s->bytesToWrite() < 4 * part.size())
+                    s->write(part);
+            });
+            more->start(mode == Stream ? 1 : 50);
             break;
         }
         case Silent:

@@ -128,6 +128,10 @@ private Q_SLOTS:
         QTest::newRow("not a JPEG") << int(CameraServer::NotJpeg) << QString() << QString()
                                     << u"камера прислала не изображение JPEG"_qs;
         QTest::newRow("no such picture") << int(CameraServer::NotFound) << QString() << QString() << u"ответ HTTP 404"_qs;
+        QTest::newRow("a video stream") << int(CameraServer::Stream) << QString() << QString()
+                                        << u"ответ камеры больше 32 МБ: это не снимок"_qs;
+        QTest::newRow("an endless trickle") << int(CameraServer::Trickle) << QString() << QString()
+                                            << u"ответ камеры не закончился за 2 с: это не снимок"_qs;
     }
 
     void snapshots()
@@ -181,6 +185,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !state.isEmpty(); }, 10000));
         QVERIFY(state.last().at(1).toBool());
         QVERIFY(state.last().at(0).toString().contains(u"не отвечает"_qs));
+        // A video stream in place of the snapshot is a failure too, not a request that never ends.
+        cam.setMode(CameraServer::Stream);
+        QVERIFY(QTest::qWaitFor([&] { return state.last().at(0).toString().contains(u"это не снимок"_qs); }, 10000));
         // Snapshots older than 20 s are not used.
         common::advanceFixedNow(21000);
         QVERIFY(src.stopFrame(&why).isNull());
