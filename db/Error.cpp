@@ -32,9 +32,17 @@ namespace db {
 
 QString Error::userText() const
 {
-    if (!isConnectionLost())
-        return m_message;
-    return connectionLostText() + QLatin1Char('\n') + m_message;
+    if (isConnectionLost())
+        return connectionLostText() + QLatin1Char('\n') + m_message;
+    if (hasCode(code::Transliteration))
+        return QStringLiteral("В тексте есть знаки, которых база данных не может сохранить (она хранит только "
+                              "кириллицу, латиницу, цифры и обычные знаки кодировки Windows-1251). "
+                              "Замените эти знаки.")
+            + QLatin1Char('\n') + m_message;
+    if (hasCode(code::StringTruncation))
+        return QStringLiteral("Текст длиннее, чем вмещает поле базы данных. Сократите его.") + QLatin1Char('\n')
+            + m_message;
+    return m_message;
 }
 
 } // namespace db

@@ -23,6 +23,8 @@ constexpr int NetworkWriteError = 335544727;   // error writing data to the conn
 constexpr int LoginFailed = 335544472;      // user name and password are not defined
 constexpr int IoError = 335544344;          // I/O error during file operation
 constexpr int NotADatabase = 335544323;     // file is not a valid database
+constexpr int Transliteration = 335544565;  // cannot transliterate character between character sets
+constexpr int StringTruncation = 335544914; // string right truncation
 }
 
 // The one exception type of the data layer. code() is the first engine error code of the
@@ -42,7 +44,9 @@ public:
     // True when the error means the connection to the database is gone.
     bool isConnectionLost() const noexcept;
     // The message as a person should read it: a lost connection is said as such, with what the
-    // next action will do about it; any other error is its message.
+    // next action will do about it; a text the database cannot take (a character outside its
+    // code page, or too long for its column) is said as such, before the engine's own words;
+    // any other error is its message.
     QString userText() const;
 
 private:

@@ -21,7 +21,7 @@ ShownMessage messageForException(const std::exception &e, bool hookInstalled)
         if (dbe->hasCode(db::code::DuplicateValue))
             return {MessageKind::Information, QStringLiteral("Попытка ввести запись, дублирующую уже существующую запись!")};
     }
-    return {MessageKind::Error, dbe ? dbe->message() : QString::fromUtf8(e.what())};
+    return {MessageKind::Error, dbe ? dbe->userText() : QString::fromUtf8(e.what())};
 }
 
 void showException(const std::exception &e, bool hookInstalled)

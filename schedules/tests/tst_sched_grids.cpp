@@ -50,6 +50,8 @@ private Q_SLOTS:
     void insertFocusesTheNewRow();
     void badTypedDateKeepsTheRow();
     void closingSettlesPendingRows();
+    void textTheDatabaseCannotTakeIsExplained_data();
+    void textTheDatabaseCannotTakeIsExplained();
     void exitButtonDropsUntouchedNewRow();
     void templatesTabAndCheckBox();
     void moveDaysOffAsksForBothDates();
@@ -190,6 +192,37 @@ void TstSchedGrids::closingSettlesPendingRows()
         QCOMPARE(w.QWork->state(), db::DataSet::State::Insert);
     }
     QCOMPARE(o.scalar(u"select count(*) from HLDTAB"_qs).toInt(), 1);
+}
+
+void TstSchedGrids::textTheDatabaseCannotTakeIsExplained_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("characters outside the code page")
+        << u"Смена Müller 漢字"_qs << u"В тексте есть знаки, которых база данных не может сохранить"_qs;
+    QTest::newRow("longer than the column") << QString(60, u'Ж') << u"Текст длиннее, чем вмещает поле базы данных"_qs;
+}
+
+// A template name the database cannot store is refused with words a timekeeper can act on; the
+// row stays in the grid as typed, and nothing is stored.
+void TstSchedGrids::textTheDatabaseCannotTakeIsExplained()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, said);
+    Office o;
+    core::MessageScript script;
+    TFShabl w;
+    showActive(w);
+    w.QShabl->append();
+    w.QShabl->setField(u"NAIM_K"_qs, name);
+    w.QShabl->setField(u"PERIOD"_qs, 7);
+    QTest::mouseClick(w.NavSh->button(core::DbNavigator::Post), Qt::LeftButton);
+    QCOMPARE(script.texts().size(), 1);
+    QVERIFY2(script.texts().first().startsWith(said), qPrintable(script.texts().first()));
+    QCOMPARE(w.QShabl->state(), db::DataSet::State::Insert);
+    QCOMPARE(w.QShabl->field(u"NAIM_K"_qs).toString(), name);
+    QCOMPARE(o.scalar(u"select count(*) from SHABL"_qs).toInt(), 0);
+    w.QShabl->cancel();
 }
 
 // "Добавить" and then a click on "Выход", which takes the focus from the grid before the window
