@@ -73,6 +73,14 @@ void TFDoubl::openFor(const QString &tabn)
     DBGrid1->resizeColumnsToContents();
 }
 
+void TFDoubl::done(int r)
+{
+    // However the window is left, a number typed and not yet posted is stored, not dropped.
+    if (!gridkit::settlePendingRows(this))
+        return;
+    QDialog::done(r);
+}
+
 int TFDoubl::count() const
 {
     return QDoubl->recordCount();

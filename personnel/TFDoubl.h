@@ -31,6 +31,7 @@ public:
     // Stores the edited row ("Сохранить"); a row is stored as soon as it is posted, by this
     // button or by moving to another row.
     bool BBSaveClick();
+    void done(int r) override;
 
 private:
     // A posted number goes on the card of an employee who holds one.

@@ -313,6 +313,25 @@ void TstRegister::duplicateRowStoredWhenPosted()
     }
     QCOMPARE(o.scalar(u"select TABN from PERSONNEL where USER_ID = 2"_qs).toString(), u"012"_qs);
     QVERIFY(script.texts().isEmpty());
+    // A number typed and left unposted is stored as well when "Выход" or Esc closes the window.
+    for (const bool esc : {false, true}) {
+        o.exec(u"update PERSONNEL set TABN = '002' where USER_ID in (2, 3)"_qs);
+        TFDoubl d;
+        d.openFor(u"002"_qs);
+        d.show();
+        QCOMPARE(d.count(), 2);
+        const int user = d.QDoubl->field(u"USER_ID"_qs).toInt();
+        const QString typed = esc ? u"014"_qs : u"013"_qs;
+        d.QDoubl->setField(u"TABN"_qs, typed);
+        if (esc)
+            QTest::keyClick(&d, Qt::Key_Escape);
+        else
+            d.BBExit->click();
+        QVERIFY(!d.isVisible());
+        QCOMPARE(o.scalar(u"select TABN from PERSONNEL where USER_ID = :pU"_qs, {{u"pU"_qs, user}}).toString(), typed);
+        QCOMPARE(d.QDoubl->state(), db::DataSet::State::Browse);
+    }
+    QVERIFY(script.texts().isEmpty());
 }
 
 void TstRegister::listWorkbook()
