@@ -1,5 +1,6 @@
 #include "schedules/Groups.h"
 
+#include "common/Refused.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -54,6 +55,13 @@ void saveMembership(db::Connection &conn, int group, const QList<int> &userIds, 
 {
     db::Transaction tr(conn, db::TransactionParams::update());
     db::TransactionGuard guard(tr);
+    // The group must still be there, and stays there until this save ends: members written to a
+    // group another operator has deleted would be seen by nobody, and those moved into it would
+    // have left their own group for nothing.
+    db::Query grp(conn, tr, QStringLiteral("select CODE from CLIGROUP where CODE = :pGr with lock"));
+    grp.setParam(QStringLiteral("pGr"), group);
+    if (!grp.scalar().isValid())
+        throw common::Refused(GroupGone);
     // Read as stored before this save, then write.
     const QHash<int, Conflict> stored = storedGroups(conn, tr, userIds);
 

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void membershipSave_data();
     void membershipSave();
     void membershipFailureWritesNothing();
+    void groupDeletedMeanwhileKeepsMembers();
     void dialogAsksBeforeWriting();
     void windowRemovesAndFindsMembers();
     void chooserShowsWholeNames();
@@ -226,6 +227,28 @@ void TstSchedGroups::membershipFailureWritesNothing()
     QCOMPARE(dlg.LBName->count(), 2);
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.texts().first().startsWith(u"Не удалось добавить сотрудников в группу. Ошибка:"_qs));
+    QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs}));
+}
+
+// Another operator deletes the group while its membership dialog is open: the save says so and
+// writes nothing; the member of another group who was to move stays where he is.
+void TstSchedGroups::groupDeletedMeanwhileKeepsMembers()
+{
+    Office o;
+    seedGroups(o);
+    core::MessageScript script;
+    TFCliToGr dlg;
+    dlg.CodGr = 1;
+    dlg.addChosen(12, u"Сотрудник12"_qs);
+    dlg.addChosen(13, u"Сотрудник13"_qs);
+    dlg.show();
+    o.exec(u"delete from CLIGROUP where CODE = 1"_qs);
+    script.answer(true);   // the other group's member would move
+    dlg.BBAddClick();
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.LBName->count(), 2);
+    QCOMPARE(script.texts().size(), 2);   // the move question, then the refusal
+    QVERIFY2(script.texts().last().contains(schedules::groups::GroupGone), qPrintable(script.texts().last()));
     QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs}));
 }
 
