@@ -46,7 +46,15 @@ QMenu *DeviationWindow::finishFrame(QMenuBar *menu, QWidget *records, QPushButto
 
     connect(nExit, &QAction::triggered, this, &QDialog::reject);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Browser, &DeviationBrowser::employeeChanged, this, [this, ds](int userId) { Browser->readRecords(ds, userId); });
+    // A row pending in the records is settled before another list replaces them: a move in the
+    // employee list waits for it, and stays where it is when the row cannot be saved; a new
+    // department or period saves it before its employees' list goes.
+    gridkit::settleDetailBeforeMasterMoves(Browser->QSotr, ds, grid);
+    connect(Browser, &DeviationBrowser::employeeChanged, this, [this, ds, grid](int userId) {
+        gridkit::takeOpenEditor(grid);
+        gridkit::settleRow(ds);
+        Browser->readRecords(ds, userId);
+    });
     connect(Browser, &DeviationBrowser::focusRecords, grid, [grid] { grid->setFocus(); });
     return mFind;
 }

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void typesWindowTakesOnlyStoredColumns();
     void typesWindowDeletion();
     void absenceSaveRules();
+    void absencePendingWhenAnotherEmployeeIsChosen();
     void overtimeChecks_data();
     void overtimeChecks();
     void leavePassRules();
@@ -532,6 +533,64 @@ void TstSchedDeviations::absenceSaveRules()
     w.QAbs->setField(u"DAT_N"_qs, d("20.01.2026").startOfDay());
     QVERIFY(!w.QAbs->post());
     QCOMPARE(o.scalar(u"select count(*) from ABSENCE"_qs).toInt(), 2);
+}
+
+// An absence typed in and not yet saved, and then another employee clicked (or another
+// department chosen): the absence is saved for its own employee, not dropped; one that cannot be
+// saved keeps the list on its employee with the row as typed.
+void TstSchedDeviations::absencePendingWhenAnotherEmployeeIsChosen()
+{
+    Office o;
+    o.addDepartment(1, u"Цех"_qs);
+    o.addDepartment(2, u"Склад"_qs);
+    addEmployee(o, 10, u"Абрамов"_qs, u"1"_qs);
+    addEmployee(o, 11, u"Борисов"_qs, u"2"_qs);
+    o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D) values (4, 'О', 'Отпуск')"_qs);
+    QTreeWidget mainTree;
+    core::addDepNode(&mainTree, nullptr, u"Цех"_qs, 1);
+    core::addDepNode(&mainTree, nullptr, u"Склад"_qs, 2);
+    core::setMainTreeDep(&mainTree);
+    core::MessageScript script;
+    TFAbsent w;
+    core::setMainTreeDep(nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.Browser->Period->setPeriod(d("01.01.2026"), d("31.01.2026"));
+    w.Browser->ComboNDatExit();
+    QVERIFY(w.Browser->Tree->selectDep(1));
+    db::DataSet *st = w.Browser->QSotr;
+    QVERIFY(st->locateKey(10));
+    auto clickEmployee = [&w, st](int row) {
+        QTableView *grid = w.Browser->DBGridSt;
+        const QRect r = grid->visualRect(st->index(row, st->fieldIndex(u"FIO"_qs)));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+        QCoreApplication::processEvents();   // as between two clicks of a person
+    };
+    const int other = st->field(u"USER_ID"_qs).toInt() == 10 ? 1 : 0;
+    const int own = 1 - other;
+
+    // Only a type: the row cannot be saved, so the list stays on its employee.
+    w.NAddClick();
+    w.QAbs->setField(u"COD_ABS"_qs, 4);
+    clickEmployee(other);
+    QCOMPARE(st->field(u"USER_ID"_qs).toInt(), 10);
+    QCOMPARE(w.QAbs->state(), db::DataSet::State::Insert);
+    QCOMPARE(script.texts(), QStringList{u"Укажите дату начала отсутствия!"_qs});
+    // With its start it is saved as the list moves on.
+    w.QAbs->setField(u"DAT_N"_qs, d("12.01.2026").startOfDay());
+    clickEmployee(other);
+    QCOMPARE(st->field(u"USER_ID"_qs).toInt(), 11);
+    QCOMPARE(o.scalar(u"select USER_ID from ABSENCE where DAT_N = '12.01.2026'"_qs).toInt(), 10);
+    clickEmployee(own);
+    QCOMPARE(w.QAbs->recordCount(), 1);
+
+    // Another department chosen over a pending absence saves it too.
+    w.NAddClick();
+    w.QAbs->setField(u"COD_ABS"_qs, 4);
+    w.QAbs->setField(u"DAT_N"_qs, d("20.01.2026").startOfDay());
+    QVERIFY(w.Browser->Tree->selectDep(2));
+    QCOMPARE(o.scalar(u"select USER_ID from ABSENCE where DAT_N = '20.01.2026'"_qs).toInt(), 10);
+    QCOMPARE(script.texts().size(), 1);
 }
 
 void TstSchedDeviations::overtimeChecks_data()
