@@ -288,6 +288,16 @@ TFShabl::TFShabl(QWidget *parent)
     gridkit::postWhenFocusLeaves(GridSm, QShSmen);
     gridkit::postWhenFocusLeaves(GridShF, QShField);
     gridkit::tabLeavesAt(GridSh, QShabl, QStringLiteral("MAX_AB"), GridSm);
+    // Moving to another template or shift (by the navigators or the keys as well) first settles
+    // what is pending below it, which would otherwise be closed over.
+    gridkit::settleDetailBeforeMasterMoves(QShSmen, QShField, GridShF);
+    QShabl->beforeScroll = [this](db::DataSet &) {
+        gridkit::takeOpenEditor(GridShF);
+        if (!gridkit::settleRow(QShField))
+            return false;
+        gridkit::takeOpenEditor(GridSm);
+        return gridkit::settleRow(QShSmen);
+    };
     GridShF->setVisible(false);
 
     NavSh = new core::DbNavigator(QShabl, core::DbNavigator::First | core::DbNavigator::Last | core::DbNavigator::Insert

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void insertFocusesTheNewRow();
     void badTypedDateKeepsTheRow();
     void closingSettlesPendingRows();
+    void templateMovesOverPendingShiftAndDay();
     void textTheDatabaseCannotTakeIsExplained_data();
     void textTheDatabaseCannotTakeIsExplained();
     void exitButtonDropsUntouchedNewRow();
@@ -192,6 +193,54 @@ void TstSchedGrids::closingSettlesPendingRows()
         QCOMPARE(w.QWork->state(), db::DataSet::State::Insert);
     }
     QCOMPARE(o.scalar(u"select count(*) from HLDTAB"_qs).toInt(), 1);
+}
+
+// A shift or a cycle row still being typed when the navigator moves to another template (or
+// shift) is saved first, not closed over; a cycle row that cannot be saved keeps its template.
+void TstSchedGrids::templateMovesOverPendingShiftAndDay()
+{
+    Office o;
+    schedtest::addTemplate(o, 1, 7);
+    schedtest::addTemplate(o, 2, 5);
+    core::MessageScript script;
+    TFShabl w;
+    showActive(w);
+    auto lastTemplate = [&w] {
+        QTest::mouseClick(w.NavSh->button(core::DbNavigator::Last), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    const auto at = [](int h) { return QDateTime(QDate(1899, 12, 30), QTime(h, 0)); };
+    QVERIFY(w.QShabl->locateKey(1));
+    w.QShSmen->append();
+    w.QShSmen->setField(u"NAIM_K"_qs, u"Ночная"_qs);
+    lastTemplate();
+    QCOMPARE(w.QShabl->field(u"CODE"_qs).toInt(), 2);
+    QCOMPARE(o.scalar(u"select COD_SH from SMENA where NAIM_K = 'Ночная'"_qs).toInt(), 1);
+    QCOMPARE(o.scalar(u"select count(*) from SH_FIELD f join SMENA s on s.CODE = f.COD_SMEN "
+                      u"where s.NAIM_K = 'Ночная'"_qs).toInt(), 7);
+
+    QVERIFY(w.QShabl->locateKey(1));
+    QVERIFY(w.QShSmen->locate(u"NAIM_K"_qs, u"Дневная"_qs));
+    w.QShField->first();
+    w.QShField->edit();
+    w.QShField->setField(u"TIME_I"_qs, at(7));
+    lastTemplate();
+    QCOMPARE(w.QShabl->field(u"CODE"_qs).toInt(), 2);
+    QCOMPARE(o.scalar(u"select count(*) from SH_FIELD where extract(hour from TIME_I) = 7"_qs).toInt(), 1);
+
+    // Lunch outside the working day: refused, and the template stays with the row as typed.
+    QVERIFY(w.QShabl->locateKey(1));
+    QVERIFY(w.QShSmen->locate(u"NAIM_K"_qs, u"Дневная"_qs));
+    w.QShField->first();
+    w.QShField->edit();
+    w.QShField->setField(u"TIME_DIN1"_qs, at(20));
+    w.QShField->setField(u"TIME_DIN2"_qs, at(21));
+    script.clear();
+    lastTemplate();
+    QCOMPARE(w.QShabl->field(u"CODE"_qs).toInt(), 1);
+    QCOMPARE(w.QShField->state(), db::DataSet::State::Edit);
+    QCOMPARE(script.texts(), QStringList{u"Обеденный перерыв должен лежать внутри рабочего дня!"_qs});
+    w.QShField->cancel();
 }
 
 void TstSchedGrids::textTheDatabaseCannotTakeIsExplained_data()
