@@ -226,6 +226,10 @@ TFBrigade::~TFBrigade()
 
 void TFBrigade::TreeDepChange(int code)
 {
+    // A brigade still being typed belongs to the department it was begun in: it is saved there
+    // before that department's list goes (a search or F3 moves the tree without leaving the list).
+    gridkit::takeOpenEditor(DBGridBr);
+    gridkit::settleRow(QBrigDep);
     try {
         QStBrig->close();
         PanelCount->clear();

@@ -5,7 +5,10 @@
 #include "common/widgets/GridKit.h"
 #include "common/widgets/Messages.h"
 #include "db/DataSet.h"
+#include "schedules/TFBrigade.h"
 #include "schedules/TFCliGr.h"
+#include "schedules/DepTreePanel.h"
+#include "core/DepTree.h"
 #include "core/DateEdit.h"
 #include "schedules/TFHoliday.h"
 #include "schedules/TFMoveHol.h"
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 using schedtest::Office;
@@ -51,6 +55,7 @@ private Q_SLOTS:
     void badTypedDateKeepsTheRow();
     void closingSettlesPendingRows();
     void templateMovesOverPendingShiftAndDay();
+    void brigadeTypedBeforeAnotherDepartmentIsFound();
     void textTheDatabaseCannotTakeIsExplained_data();
     void textTheDatabaseCannotTakeIsExplained();
     void exitButtonDropsUntouchedNewRow();
@@ -241,6 +246,31 @@ void TstSchedGrids::templateMovesOverPendingShiftAndDay()
     QCOMPARE(w.QShField->state(), db::DataSet::State::Edit);
     QCOMPARE(script.texts(), QStringList{u"Обеденный перерыв должен лежать внутри рабочего дня!"_qs});
     w.QShField->cancel();
+}
+
+// A brigade typed and not yet saved when a search moves the tree to another department is saved
+// for the department it was begun in.
+void TstSchedGrids::brigadeTypedBeforeAnotherDepartmentIsFound()
+{
+    Office o;
+    o.addDepartment(1, u"Цех"_qs);
+    o.addDepartment(2, u"Склад"_qs);
+    QTreeWidget mainTree;
+    core::addDepNode(&mainTree, nullptr, u"Цех"_qs, 1);
+    core::addDepNode(&mainTree, nullptr, u"Склад"_qs, 2);
+    core::setMainTreeDep(&mainTree);
+    core::MessageScript script;
+    TFBrigade w;
+    core::setMainTreeDep(nullptr);
+    showActive(w);
+    QVERIFY(w.Tree->selectDep(1));
+    w.QBrigDep->append();
+    w.QBrigDep->setField(u"KOD"_qs, u"Б1"_qs);
+    w.QBrigDep->setField(u"NAIM"_qs, u"Первая бригада"_qs);
+    w.DBGridBr->setFocus();
+    QVERIFY(w.Tree->selectDep(2));   // as the department search does, the focus staying in the list
+    QCOMPARE(o.scalar(u"select COD_DEP from BRIGTAB where KOD = 'Б1'"_qs).toInt(), 1);
+    QVERIFY(script.texts().isEmpty());
 }
 
 void TstSchedGrids::textTheDatabaseCannotTakeIsExplained_data()
