@@ -264,8 +264,17 @@ int TFCliToBr::brigade() const
     return row < 0 || !QBrigs->isOpen() ? 0 : QBrigs->fieldAt(row, kCode).toInt();
 }
 
+void TFCliToBr::settleMembership()
+{
+    // A membership's dates typed and not yet saved are saved (or refused, with the reason) before
+    // another department's or brigade's list is read over them.
+    gridkit::takeOpenEditor(DBGridBrig);
+    gridkit::settleRow(QBrig);
+}
+
 void TFCliToBr::ComboDepChange()
 {
+    settleMembership();
     QBrig->close();
     QStDep->close();
     {
@@ -300,6 +309,7 @@ void TFCliToBr::ComboDepChange()
 
 void TFCliToBr::ComboBrigChange()
 {
+    settleMembership();
     QBrig->close();
     const int br = brigade();
     if (br == 0)

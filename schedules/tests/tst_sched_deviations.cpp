@@ -358,6 +358,11 @@ void TstSchedDeviations::brigadeWindowEditRefusedChangesNothing()
     w.QBrig->setField(u"DATE_START"_qs, QDateTime(d("01.02.2021").startOfDay()));
     QVERIFY(w.QBrig->post());
     QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2020-31.12.2020"_qs, u"2:01.02.2021-*"_qs}));
+    // An end typed and left unsaved when another brigade is chosen is stored, not read over.
+    w.QBrig->setField(u"DATE_END"_qs, QDateTime(d("30.06.2021").startOfDay()));
+    w.setBrigade(1);
+    QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2020-31.12.2020"_qs, u"2:01.02.2021-30.06.2021"_qs}));
+    QCOMPARE(w.QBrig->field(u"DATE_START"_qs).toDateTime().date(), d("01.01.2020"));
 }
 
 void TstSchedDeviations::browserPeriod_data()
