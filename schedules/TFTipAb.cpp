@@ -163,6 +163,12 @@ TFTipAb::TFTipAb(QWidget *parent)
     connect(exit2, &QPushButton::clicked, this, &QDialog::reject);
     connect(nClear, &QAction::triggered, this, &TFTipAb::NClearClick);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        // A row typed on either tab and not yet saved is saved first: the second tab's rows are
+        // read again below, and they show the first tab's names only once those are stored.
+        for (const auto &[grid, ds] : {std::pair{DBGridEhT, QTAbs}, std::pair{DBGridEhR, QRepCol}}) {
+            gridkit::takeOpenEditor(grid);
+            gridkit::settleRow(ds);
+        }
         if (index != 1)
             return;
         try {

@@ -466,6 +466,21 @@ void TstSchedDeviations::typesWindowTakesOnlyStoredColumns()
     w.QRepCol->setField(u"COLT13"_qs, 8);
     QVERIFY(w.QRepCol->post());
     QCOMPARE(o.scalar(u"select COLT13 from TIPE_ABS where CODE = 4"_qs).toInt(), 8);
+    // A column picked and left unsaved on the second tab, and a name typed on the first, both
+    // survive a walk from tab to tab; the second tab then shows the new name.
+    w.PageControl1->setCurrentIndex(1);
+    QVERIFY(w.QRepCol->locateKey(4));
+    w.QRepCol->setField(u"COLT13"_qs, 7);
+    w.PageControl1->setCurrentIndex(0);
+    QVERIFY(w.QTAbs->locateKey(4));
+    w.QTAbs->setField(u"NAIM_D"_qs, u"Отпуск ежегодный"_qs);
+    w.PageControl1->setCurrentIndex(1);
+    QCOMPARE(o.scalar(u"select COLT13 || ' ' || NAIM_D from TIPE_ABS where CODE = 4"_qs).toString(),
+             u"7 Отпуск ежегодный"_qs);
+    QVERIFY(w.QRepCol->locateKey(4));
+    QCOMPARE(w.QRepCol->field(u"NAIM_D"_qs).toString(), u"Отпуск ежегодный"_qs);
+    w.QRepCol->setField(u"COLT13"_qs, 8);
+    QVERIFY(w.QRepCol->post());
     w.DBGridEhR->setCurrentIndex(w.QRepCol->index(w.QRepCol->currentRow(), w.QRepCol->fieldIndex(u"COLT13"_qs)));
     w.NClearClick();
     QVERIFY(o.scalar(u"select COLT13 from TIPE_ABS where CODE = 4"_qs).isNull());
