@@ -750,14 +750,20 @@ void TFNewGr::BBSdvigClick()
 {
     if (!TBuf->isOpen())
         return;
+    // A row being typed is saved first; one that cannot be saved stays as typed, and nothing moves.
+    try {
+        if (TBuf->state() != db::DataSet::State::Browse && !TBuf->post())
+            return;
+    } catch (const std::exception &e) {
+        core::reportException(e);
+        return;
+    }
     TFSdvig dlg(this);
     if (dlg.exec() != QDialog::Accepted || dlg.CESdv->value() <= 0)
         return;
     const int n = dlg.CESdv->value();
     const bool forward = dlg.CBNapr->currentIndex() != 1;
     try {
-        if (TBuf->state() != db::DataSet::State::Browse)
-            TBuf->post();
         db::Transaction tr(MainDM->pFIBdbUrv);
         db::TransactionGuard g(tr);
         const DayRows rows = store::readScratch(MainDM->pFIBdbUrv, tr, GSessionNo);

@@ -16,6 +16,7 @@
 #include "schedules/TFShabl.h"
 #include "schedules/TFGraf.h"
 #include "schedules/TFParNewGr.h"
+#include "schedules/TFSdvig.h"
 #include "schedules/TFWEnd.h"
 #include "core/DbNavigator.h"
 #include "schedules/Combos.h"
@@ -28,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QTableView>
 #include <QToolButton>
@@ -556,6 +558,29 @@ void TstSchedDb::builderKeepsRowsWhenSaveFails()
     QVERIFY(w.isVisible());
     QCOMPARE(w.result(), 0);
     QCOMPARE(schedtest::count(o, u"select count(*) from BUFER where UID = :pU"_qs, {{u"pU"_qs, kSession}}), 30);
+    // A day typed wrong and then "Сдвинуть график": the day is refused with its reason, stays as
+    // typed, and nothing moves.
+    w.TBuf->first();
+    const QDate first = w.TBuf->field(u"DAT"_qs).toDate();
+    const QString stored = o.scalar(u"select TIME_I from BUFER where UID = :pU and DAT = :pD"_qs,
+                                    {{u"pU"_qs, kSession}, {u"pD"_qs, first}}).toString();
+    w.TBuf->edit();
+    w.TBuf->setField(u"TIME_DIN1"_qs, QDateTime(first, QTime(22, 0)));
+    w.TBuf->setField(u"TIME_DIN2"_qs, QDateTime(first, QTime(23, 0)));
+    script.clear();
+    QTimer::singleShot(0, [] {
+        if (auto *dlg = qobject_cast<TFSdvig *>(QApplication::activeModalWidget())) {
+            dlg->CESdv->setValue(1);
+            dlg->accept();
+        }
+    });
+    w.BBSdvigClick();
+    QCOMPARE(script.texts(), QStringList{u"Обеденный перерыв должен лежать внутри рабочего дня!"_qs});
+    QCOMPARE(w.TBuf->state(), db::DataSet::State::Edit);
+    QCOMPARE(w.TBuf->field(u"TIME_DIN1"_qs).toDateTime().time(), QTime(22, 0));
+    QCOMPARE(o.scalar(u"select TIME_I from BUFER where UID = :pU and DAT = :pD"_qs,
+                      {{u"pU"_qs, kSession}, {u"pD"_qs, first}}).toString(), stored);
+    w.TBuf->cancel();
     // Saved for an existing employee the builder closes and empties its rows.
     w.CdDep = 0;
     w.CdCli = 1;
