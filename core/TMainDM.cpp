@@ -560,7 +560,7 @@ void TMainDM::Bmp2Jpg(const QString &bmpName, const QString &jpgName)
 
 bool TMainDM::CheckMutex(QWidget *parent)
 {
-    if (!common::NamedLock::isHeldElsewhere(kVantrodelLock))
+    if (!(terminalRunsHere ? terminalRunsHere() : common::NamedLock::isHeldElsewhere(kVantrodelLock)))
         return true;
     core::showWarning(QStringLiteral("ВНИМАНИЕ! На вашем компьютере работает приложение \"Терминал регистрации\".")
                           + QLatin1Char('\n')

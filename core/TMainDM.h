@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QTreeWidget;
@@ -137,6 +138,10 @@ public:
     }
     static void NormTBreak(double tDat, double dBegin, double &dn, double &dk) { core::NormTBreak(tDat, dBegin, dn, dk); }
     bool CheckMutex(QWidget *parent = nullptr);
+    // Whether the terminal program runs on this computer: its named lock is held. Tests of the
+    // card windows answer for themselves, so that a terminal someone runs meanwhile on the same
+    // computer does not change what they see.
+    std::function<bool()> terminalRunsHere;
     static int DayInMonth(int m, int y);
     static QDate IdentDate(int ny, int nMes, int n);
     static QString MakeEven(const QString &s, int n);

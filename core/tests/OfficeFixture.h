@@ -35,6 +35,7 @@ struct Office
         dm = std::make_unique<TMainDM>();
         MainDM = dm.get();
         dm->pFIBdbUrv.open(tdb.params());
+        dm->terminalRunsHere = [] { return false; };   // whatever runs on the test's computer
         GOperCode = 1;
         GRights = u"ALL"_qs;
         GOperDeps = u"ALL"_qs;
