@@ -41,6 +41,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace term {
 
 namespace {
@@ -306,6 +308,11 @@ bool TFMain::FormCreate()
     GVideoOn = false;
     StartVideo();
 
+    // Passes whose commits a former run could not confirm are written now where they are missing.
+    takeOverUnsettled();
+    if (m_ending)
+        return false;
+
     // The reader.
     FStart = false;
     StartReading();
@@ -479,9 +486,13 @@ bool TFMain::CheckConnDB()
                 what << passDescription(pass.rec);
                 writeLog(stamp + QStringLiteral(" неизвестно, записана ли регистрация: ") + what.last());
             }
+            keepUnsettled();
             core::showError(QStringLiteral("Связь с БД не восстановлена, программа будет закрыта.\n"
                                            "Неизвестно, записана ли регистрация: ")
-                                + what.join(QStringLiteral("; ")) + QStringLiteral(".\nПроверьте её, когда связь появится."),
+                                + what.join(QStringLiteral("; "))
+                                + (m_unsettledKept ? QStringLiteral(".\nТерминал допишет её сам при следующем запуске, когда "
+                                                                    "связь появится. Повторять регистрацию не нужно.")
+                                                   : QStringLiteral(".\nПроверьте её, когда связь появится.")),
                             this);
         }
         requestEnd();
@@ -748,6 +759,50 @@ void TFMain::retryUnsettled()
     }
 }
 
+void TFMain::keepUnsettled()
+{
+    if (m_unsettledFileBlocked)
+        return;
+    QString why;
+    m_unsettledKept = saveUnsettled(unsettledFilePath(), m_unsettled, &why);
+    if (!m_unsettledKept)
+        writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm")) + QStringLiteral(" не удалось записать файл ")
+                 + unsettledFilePath() + QStringLiteral(": ") + why);
+}
+
+void TFMain::takeOverUnsettled()
+{
+    const QString path = unsettledFilePath();
+    const UnsettledFile stored = loadUnsettled(path);
+    if (!stored.error.isEmpty() || !stored.badLines.isEmpty()) {
+        // Nothing in a damaged file is dropped: it is kept under a name of its own for a
+        // person to look at, and the lines that could be read are settled all the same.
+        const QString aside = setAsideUnsettled(path);
+        m_unsettledFileBlocked = aside.isEmpty();
+        QStringList lines;
+        for (const int line : stored.badLines)
+            lines << QString::number(line);
+        const QString what = QStringLiteral("Файл ") + path
+            + QStringLiteral(" с регистрациями, запись которых не подтверждена, повреждён")
+            + (stored.error.isEmpty() ? QStringLiteral(" (не прочитаны строки ") + lines.join(QStringLiteral(", "))
+                                            + QLatin1Char(')')
+                                      : QStringLiteral(" (") + stored.error + QLatin1Char(')'))
+            + (aside.isEmpty() ? QStringLiteral(" и оставлен как есть")
+                               : QStringLiteral(" и сохранён как ") + aside);
+        writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm")) + QLatin1Char(' ') + what);
+        core::showError(what + QStringLiteral(".\nПроверьте эти регистрации по базе данных."), this);
+    }
+    for (const UnsettledPass &pass : stored.passes)
+        if (std::none_of(m_unsettled.cbegin(), m_unsettled.cend(), [&pass](const UnsettledPass &p) { return p.n == pass.n; }))
+            m_unsettled.append(pass);
+    if (m_unsettled.isEmpty())
+        return;
+    keepUnsettled();
+    for (const UnsettledPass &pass : std::as_const(m_unsettled))
+        qCInfo(lcPass, "unsettled pass %d of card %s taken over from the former run", pass.n, qPrintable(pass.rec.numKd));
+    retryUnsettled();
+}
+
 PassResult TFMain::settleUnsettled(int n, int lockTimeoutSec, bool tell)
 {
     PassResult res;
@@ -776,6 +831,7 @@ PassResult TFMain::settleUnsettled(int n, int lockTimeoutSec, bool tell)
     case PassResult::Recorded:
         if (const auto done = pending(); done != m_unsettled.end())
             m_unsettled.erase(done);
+        keepUnsettled();
         if (tell)
             core::showInformation(QStringLiteral("Связь с БД восстановлена. Регистрация записана: ") + what + u'.', this);
         else
@@ -784,6 +840,7 @@ PassResult TFMain::settleUnsettled(int n, int lockTimeoutSec, bool tell)
     case PassResult::Failed:
         if (const auto done = pending(); done != m_unsettled.end())
             m_unsettled.erase(done);
+        keepUnsettled();
         core::showError(QStringLiteral("Регистрация НЕ записана: ") + what + QStringLiteral(". Повторите регистрацию.\n")
                             + res.error,
                         this);
@@ -810,7 +867,9 @@ void TFMain::afterDialog(TFInsLog *dlg)
     if (res.kind == PassResult::Unknown) {
         // The connection broke while the pass was being committed: settle it once it is back,
         // under the pass-event number it was given, so it is there exactly once.
+        // Kept on disk at once: a crash or power cut while it waits loses nothing.
         m_unsettled.append(UnsettledPass{dlg->record(), res.n});
+        keepUnsettled();
         res = settleUnsettled(res.n, SettleWaitSec, true);
     }
     if (res.kind == PassResult::Recorded) {
@@ -912,6 +971,8 @@ void TFMain::closeEvent(QCloseEvent *e)
         for (const UnsettledPass &pass : std::as_const(m_unsettled))
             writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
                      + QStringLiteral(" неизвестно, записана ли регистрация: ") + passDescription(pass.rec));
+    if (!m_unsettled.isEmpty())
+        keepUnsettled();
     m_ending = true;
     Timer1->stop();
     if (m_dialog)

@@ -3,6 +3,7 @@
 #include "terminal/FrameSource.h"
 #include "terminal/TFInsLog.h"
 #include "terminal/TMainDM.h"
+#include "terminal/UnsettledPasses.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -98,12 +99,6 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    // A pass whose commit was cut off, until it is settled.
-    struct UnsettledPass
-    {
-        PassRecord rec;
-        int n = 0;
-    };
     static constexpr int SettleWaitSec = 5;      // for the lost transaction, right after reconnecting
     static constexpr int SettleRetryMs = 2000;   // then tried again this often, without waiting
 
@@ -113,6 +108,11 @@ private:
     PassResult settleUnsettled(int n, int lockTimeoutSec, bool tell);
     // Tries every unsettled pass once more, without waiting for locks.
     void retryUnsettled();
+    // Writes the unsettled passes to their file beside the program (removes it when none are
+    // left); a failure goes to the log.
+    void keepUnsettled();
+    // Takes over the passes a former run left unsettled in that file and settles them.
+    void takeOverUnsettled();
     void openWorkList();
     void QWorkAfterOpen();
     void syncTimer();
@@ -128,6 +128,8 @@ private:
     QList<Confirmer> m_confirmers;
     QPointer<TFInsLog> m_dialog;
     QList<UnsettledPass> m_unsettled;   // in the order their commits were cut off
+    bool m_unsettledKept = true;        // the file holds them (false: it could not be written)
+    bool m_unsettledFileBlocked = false; // an unreadable file that could not be set aside stays untouched
     QElapsedTimer m_settleClock;
     std::unique_ptr<FrameSource> m_frames;
     CropRect m_crop;

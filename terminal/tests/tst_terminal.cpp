@@ -16,6 +16,7 @@
 #include "terminal/TFMain.h"
 #include "terminal/TMainDM.h"
 #include "terminal/TermGlobals.h"
+#include "terminal/UnsettledPasses.h"
 
 #include <QApplication>
 #include <QDir>
@@ -494,6 +495,66 @@ private Q_SLOTS:
             QCOMPARE(res.recordedBefore, lostCommits);
             QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB where N = :n"), {{"n", n}}).toInt(), 1);
         }
+    }
+
+    // Passes a former run could not confirm, left in the file beside the program: each is
+    // written at start where no committed row holds its number, and once only; lines that
+    // cannot be read keep the whole file aside and are named to the guard and in the log.
+    void passesLeftByAFormerRunAreSettledAtStart()
+    {
+        auto pass = [](int n, int uid, const QString &card) {
+            term::UnsettledPass p;
+            p.n = n;
+            p.rec.cliN = 1000 + uid % 100;
+            p.rec.userId = uid;
+            p.rec.numKd = card;
+            p.rec.cliText = QStringLiteral("Проверка П.П./Цех №1/Слесарь");
+            p.rec.dt = T0.addSecs(-3600 + n);
+            p.rec.dtNow = p.rec.dt.addSecs(5);
+            p.rec.termId = 1;
+            p.rec.termName = QStringLiteral("Проходная №1");
+            p.rec.stopFrame = QByteArray("\xff\xd8 frame \n\x00 bytes", 18);
+            return p;
+        };
+        const QString file = term::unsettledFilePath();
+        // 701 was never committed, 702 was (only the answer to its commit was lost).
+        QVERIFY(term::saveUnsettled(file, {pass(701, 101, u"00A1B2C3"_qs), pass(702, 102, u"00D4E5F6"_qs)}));
+        exec(conn(), u"insert into LOGTAB (N, DT, EV_N, USER_ID, CLI_N) values (702, '10.03.2026 08:00', 7, 102, 1002)"_qs);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> good = f.readAll().split('\n');
+        f.close();
+        const QByteArray stored = good[0] + "\n{not a pass\n" + good[1] + "\n" + good[1].left(good[1].size() / 2) + "\n";
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(stored);
+        f.close();
+
+        QVERIFY(start());
+        const QString aside = file + u".20260310-090000.bad"_qs;
+        QCOMPARE(m_msgs->shown().size(), 1);
+        QVERIFY2(m_msgs->shown().at(0).text.contains(u"повреждён (не прочитаны строки 2, 4) и сохранён как "_qs + aside),
+                 qPrintable(m_msgs->shown().at(0).text));
+        QFile kept(aside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), stored);
+        QFile log(term::GLogFile);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(u"не прочитаны строки 2, 4"_qs));
+        QVERIFY(!QFile::exists(file));
+        const QStringList written{u"701|101|00A1B2C3|10.03.2026 08:11:41"_qs, u"702|102||10.03.2026 08:00:00"_qs};
+        const QString sql = u"select N || '|' || USER_ID || '|' || coalesce(NUM_KD, '') || '|' || "
+                            u"lpad(extract(day from DT), 2, '0') || '.03.2026 ' || "
+                            u"lpad(extract(hour from DT), 2, '0') || ':' || lpad(extract(minute from DT), 2, '0') "
+                            u"|| ':' || lpad(cast(extract(second from DT) as integer), 2, '0') from LOGTAB order by N"_qs;
+        QCOMPARE(rows(conn(), sql), written);
+        QCOMPARE(rows(conn(), u"select NLOG || '|' || octet_length(PHOTO) from ARC_IN_OUT"_qs), QStringList{u"701|18"_qs});
+
+        // Started again: nothing is left to write.
+        m_w.reset();
+        m_msgs->clear();
+        QVERIFY(start());
+        QVERIFY(m_msgs->shown().isEmpty());
+        QCOMPARE(rows(conn(), sql), written);
     }
 
     void watchdogGivesUpAfterThreeAttempts()

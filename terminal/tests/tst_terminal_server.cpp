@@ -81,6 +81,43 @@ class TstTerminalServer : public QObject
         common::ReaderLine::clear();
     }
 
+    // Presents `card` and cuts the connection at each write of a Save in turn until the cut
+    // meets the commit; the number the pass drew is then held by another transaction, as the
+    // lost one would hold it while the server has not noticed yet that its connection is gone.
+    // True when the pass is left unsettled.
+    bool leaveUnsettled(TcpProxy &proxy, common::testing::FakeCardReader &reader, core::MessageScript &msgs,
+                        term::TFMain &w, const QByteArray &card, db::Connection &holder, db::Transaction &held)
+    {
+        const QString unknown = u"Не удалось проверить, записана ли регистрация: "_qs;
+        for (int k = 0; k < 40; ++k) {
+            msgs.clear();
+            reader.receive(card + "\r");
+            if (!QTest::qWaitFor([&] { return w.registrationDialog(); }, 5000))
+                return false;
+            // Runs inside the watchdog's first pause, right after the cut.
+            QTimer::singleShot(0, [&] {
+                try {
+                    held.start();
+                    db::Query q(holder, held,
+                                u"insert into LOGTAB (N, EV_N) select GEN_ID(G_LOGTAB_N, 0), 7 from RDB$DATABASE"_qs);
+                    q.exec();
+                } catch (const db::Error &) {
+                }
+            });
+            proxy.cutAfterWrites(k);
+            w.registrationDialog()->bbSave->click();
+            if (!QTest::qWaitFor([&] { return !w.registrationDialog() && w.Timer1->isActive(); }, 20000))
+                return false;
+            proxy.disarm();
+            if (msgs.contains(unknown))
+                return true;
+            held.rollback();
+            if (msgs.shown().isEmpty())
+                return false;   // past the commit: the pass went through
+        }
+        return false;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -295,6 +332,16 @@ private Q_SLOTS:
             }
         }
         QVERIFY(toldUnknown);
+        // The next start finds the pass in the database and does not write it again.
+        {
+            const int before = count(u"select count(*) from LOGTAB"_qs);
+            term::TMainDM dm3;
+            term::TFMain w3(dm3);
+            QVERIFY(w3.FormCreate());
+            QCOMPARE(count(u"select count(*) from LOGTAB"_qs), before);
+            QVERIFY(!QFile::exists(term::GProgDir + u"unsettled.txt"_qs));
+            w3.close();
+        }
         term::GIniFile.reset();
     }
 
@@ -316,45 +363,13 @@ private Q_SLOTS:
         w.ReconnectPauseMs = 50;
         QVERIFY(w.FormCreate());
 
-        // The cut comes at each write of a Save in turn until it meets the commit; the number
-        // the pass drew is then held by another transaction, as the lost one would hold it.
-        const QString unknown = u"Не удалось проверить, записана ли регистрация: "_qs;
-        auto leaveUnsettled = [&](const QByteArray &card, db::Connection &holder, db::Transaction &held) {
-            for (int k = 0; k < 40; ++k) {
-                msgs.clear();
-                reader.receive(card + "\r");
-                if (!QTest::qWaitFor([&] { return w.registrationDialog(); }, 5000))
-                    return false;
-                // Runs inside the watchdog's first pause, right after the cut.
-                QTimer::singleShot(0, [&] {
-                    try {
-                        held.start();
-                        db::Query q(holder, held,
-                                    u"insert into LOGTAB (N, EV_N) select GEN_ID(G_LOGTAB_N, 0), 7 from RDB$DATABASE"_qs);
-                        q.exec();
-                    } catch (const db::Error &) {
-                    }
-                });
-                proxy.cutAfterWrites(k);
-                w.registrationDialog()->bbSave->click();
-                if (!QTest::qWaitFor([&] { return !w.registrationDialog() && w.Timer1->isActive(); }, 20000))
-                    return false;
-                proxy.disarm();
-                if (msgs.contains(unknown))
-                    return true;
-                held.rollback();
-                if (msgs.shown().isEmpty())
-                    return false;   // past the commit: the pass went through
-            }
-            return false;
-        };
         db::Connection holderA, holderB;
         holderA.open(m_db->params());
         holderB.open(m_db->params());
         db::Transaction heldA(holderA, db::TransactionParams::update(5));
         db::Transaction heldB(holderB, db::TransactionParams::update(5));
-        QVERIFY(leaveUnsettled("00A1B2C3", holderA, heldA));
-        QVERIFY(leaveUnsettled("00D4E5F6", holderB, heldB));
+        QVERIFY(leaveUnsettled(proxy, reader, msgs, w, "00A1B2C3", holderA, heldA));
+        QVERIFY(leaveUnsettled(proxy, reader, msgs, w, "00D4E5F6", holderB, heldB));
         QCOMPARE(count(u"select count(*) from LOGTAB where USER_ID is not null"_qs), 0);
 
         // The server lets go of both: the terminal writes both, once each.
@@ -366,6 +381,63 @@ private Q_SLOTS:
                  (QStringList{u"101|7"_qs, u"102|7"_qs}));
         QCOMPARE(rows(conn(), u"select USER_ID from KORV_IN_TERMINAL order by USER_ID"_qs),
                  (QStringList{u"101"_qs, u"102"_qs}));
+        term::GIniFile.reset();
+    }
+
+    // A pass cut off at its commit outlives the program: it is in the file beside the program
+    // at once, so even a program that ends without a word (a crash, a power cut) keeps it; the
+    // next start writes it where the lost transaction was rolled back, keeps it while the
+    // server still holds that transaction, and forgets it only once it is written.
+    void unsettledPassOutlivesTheProgram()
+    {
+        TcpProxy proxy(ServerPort);
+        QTemporaryDir dir;
+        setUpTerminalThrough(proxy, dir);
+        common::testing::FakeCardReader reader;
+        core::MessageScript msgs;
+        db::Connection holder;
+        holder.open(m_db->params());
+        db::Transaction held(holder, db::TransactionParams::update(5));
+        const QString file = dir.path() + u"/unsettled.txt"_qs;
+        const QString passes = u"select USER_ID || '|' || EV_N from LOGTAB where USER_ID is not null"_qs;
+        {
+            term::TMainDM dm;
+            auto w = std::make_unique<term::TFMain>(dm);
+            w->ReconnectPauseMs = 50;
+            QVERIFY(w->FormCreate());
+            QVERIFY(leaveUnsettled(proxy, reader, msgs, *w, "00A1B2C3", holder, held));
+            QVERIFY(QFile::exists(file));
+            w.reset();   // gone without closing
+        }
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(rows(conn(), passes), QStringList());
+
+        // Started again while the server still holds the lost transaction: the pass waits.
+        {
+            msgs.clear();
+            term::TMainDM dm;
+            term::TFMain w(dm);
+            QVERIFY(w.FormCreate());
+            QVERIFY(msgs.shown().isEmpty());
+            QTest::qWait(300);
+            QCOMPARE(rows(conn(), passes), QStringList());
+            QVERIFY(QFile::exists(file));
+            w.close();
+        }
+        QVERIFY(QFile::exists(file));
+
+        // The server rolls the lost transaction back: the next start writes the pass, once.
+        held.rollback();
+        for (int run = 0; run < 2; ++run) {
+            term::TMainDM dm;
+            term::TFMain w(dm);
+            QVERIFY(w.FormCreate());
+            QCOMPARE(rows(conn(), passes), QStringList{u"101|7"_qs});
+            QCOMPARE(rows(conn(), u"select USER_ID from KORV_IN_TERMINAL"_qs), QStringList{u"101"_qs});
+            QVERIFY(!QFile::exists(file));
+            w.close();
+        }
+        QVERIFY(msgs.shown().isEmpty());
         term::GIniFile.reset();
     }
 
