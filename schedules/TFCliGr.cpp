@@ -262,8 +262,13 @@ void TFCliGr::SBDelCliClick()
         return;
     try {
         db::Transaction tr(MainDM->pFIBdbUrv);
-        db::Query q(MainDM->pFIBdbUrv, tr, QStringLiteral("delete from CLI_IN_GR where USER_ID = :pID"));
+        // His rows of this group and of deleted groups go; a row of another group stays: another
+        // operator has moved him there since this list was read.
+        db::Query q(MainDM->pFIBdbUrv, tr,
+                    QStringLiteral("delete from CLI_IN_GR m where m.USER_ID = :pID and (m.COD_GR = :pGr or not exists "
+                                   "(select 1 from CLIGROUP g where g.CODE = m.COD_GR))"));
         q.setParam(QStringLiteral("pID"), id);
+        q.setParam(QStringLiteral("pGr"), QGroup->field(kCode));
         q.exec();
         tr.commit();
         openMembers();

@@ -285,6 +285,15 @@ void TstSchedGroups::windowRemovesAndFindsMembers()
     QCOMPARE(script.texts().last(), u"Удалить сотрудника Сотрудник11 Иван Петрович из группы \"Смена А\"?"_qs);
     QCOMPARE(w.QStGr->recordCount(), 1);
     QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"12:2"_qs}));
+    // Another operator moved the one still shown to group 2 meanwhile: removing him here takes
+    // him out of nothing but this group (and a deleted group's leftover row).
+    addMember(o, 99, 10);
+    o.exec(u"update CLI_IN_GR set COD_GR = 2 where USER_ID = 10 and COD_GR = 1"_qs);
+    QVERIFY(w.QStGr->locate(u"USER_ID"_qs, 10));
+    w.SBDelCliClick();
+    QCOMPARE(w.QStGr->recordCount(), 0);
+    QCOMPARE(memberships(o), (QStringList{u"10:2"_qs, u"12:2"_qs}));
+    o.exec(u"update CLI_IN_GR set COD_GR = 1 where USER_ID = 10"_qs);
 
     // Deleting a group asks and leaves its member rows.
     QVERIFY(w.QGroup->locate(u"NAIM"_qs, u"Смена Б"_qs));
