@@ -138,7 +138,7 @@ void StopFrameSetup::bbSaveClick()
     try {
         m_dm.saveCameraSettings(m_termCode, m_cam);
     } catch (const db::Error &e) {
-        core::showError(core::withReason(QStringLiteral("Не удалось сохранить настройки стоп-кадра!"), e), this);
+        core::showError(settingsFailureText(QStringLiteral("Не удалось сохранить настройки стоп-кадра!"), e), this);
         return;
     }
     accept();

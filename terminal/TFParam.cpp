@@ -166,7 +166,7 @@ bool TFParam::readCamera()
     try {
         cam = m_dm.cameraSettings(GTermID);
     } catch (const db::Error &e) {
-        core::showError(core::withReason(QStringLiteral("Не удалось прочитать настройки терминала!"), e), this);
+        core::showError(settingsFailureText(QStringLiteral("Не удалось прочитать настройки терминала!"), e), this);
         return false;
     }
     cam.kind = GCamKind;
@@ -193,7 +193,7 @@ void TFParam::bbVideoClick()
         try {
             m_dm.saveCameraSettings(GTermID, cam);
         } catch (const db::Error &e) {
-            core::showError(core::withReason(QStringLiteral("Не удалось сохранить настройки стоп-кадра!"), e), this);
+            core::showError(settingsFailureText(QStringLiteral("Не удалось сохранить настройки стоп-кадра!"), e), this);
         }
     } else if (kind == 2) {
         TFImgCrop dlg(m_dm, GTermID, cam, this);
@@ -202,7 +202,7 @@ void TFParam::bbVideoClick()
             try {
                 m_dm.saveCameraSettings(GTermID, cam);
             } catch (const db::Error &e) {
-                core::showError(core::withReason(QStringLiteral("Не удалось сохранить настройки стоп-кадра!"), e), this);
+                core::showError(settingsFailureText(QStringLiteral("Не удалось сохранить настройки стоп-кадра!"), e), this);
             }
         }
     }
@@ -219,7 +219,7 @@ void TFParam::bbSaveClick()
     try {
         m_dm.saveCameraSettings(GTermID, cam);
     } catch (const db::Error &e) {
-        core::showError(core::withReason(QStringLiteral("Не удалось сохранить настройки терминала!"), e), this);
+        core::showError(settingsFailureText(QStringLiteral("Не удалось сохранить настройки терминала!"), e), this);
         return;
     }
     GCamKind = kind;

@@ -11,6 +11,16 @@ QString eventText(int evN)
     return evN == EventEntry ? QStringLiteral("Вход с ключом") : QStringLiteral("Выход с ключом");
 }
 
+QString settingsFailureText(const QString &what, const db::Error &e)
+{
+    if (!e.isConnectionLost())
+        return what + QLatin1Char('\n') + e.userText();
+    return what + QLatin1Char('\n')
+        + QStringLiteral("Связь с базой данных потеряна. Пока открыто окно настроек, терминал её не восстанавливает: "
+                         "нажмите \"Отмена\" и откройте настройки снова, терминал сначала восстановит связь.")
+        + (e.message() == db::connectionLostText() ? QString() : QLatin1Char('\n') + e.message());
+}
+
 QString shortName(const QString &fName, const QString &sName, const QString &mName)
 {
     return fName + QLatin1Char(' ') + sName.left(1) + QLatin1Char('.') + mName.left(1) + QLatin1Char('.');

@@ -113,6 +113,10 @@ QString shortName(const QString &fName, const QString &sName, const QString &mNa
 QString passClientText(const QString &shortName, const QString &dep, const QString &job);
 // A card text as the reader gives it is one to eight hexadecimal digits.
 bool isCardText(const QString &text);
+// A database failure met in the settings, `what` failed. The watchdog does not run while the
+// settings are open, so a lost connection is not restored by trying again there: the text says
+// how the terminal gets it back instead of the office program's "try again".
+QString settingsFailureText(const QString &what, const db::Error &e);
 
 class TMainDM
 {

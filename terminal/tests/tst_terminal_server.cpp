@@ -14,9 +14,12 @@
 #include "db/testing/TestDatabase.h"
 #include "terminal/TFInsLog.h"
 #include "terminal/TFMain.h"
+#include "terminal/TFParam.h"
 #include "terminal/TMainDM.h"
 #include "terminal/TermGlobals.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -438,6 +441,67 @@ private Q_SLOTS:
             w.close();
         }
         QVERIFY(msgs.shown().isEmpty());
+        term::GIniFile.reset();
+    }
+
+    // Save in the settings on a lost connection: the terminal does not reconnect while the
+    // settings are open, so every Save fails; the message says what brings the connection back
+    // (cancel and open the settings again), and that way does bring it back.
+    void settingsSaveOnALostConnectionNamesTheTerminalsWayBack()
+    {
+        TcpProxy proxy(ServerPort);
+        QTemporaryDir dir;
+        setUpTerminalThrough(proxy, dir);
+        common::testing::FakeCardReader reader;
+        core::MessageScript msgs;
+        term::TMainDM dm;
+        term::TFMain w(dm);
+        w.ReconnectPauseMs = 50;
+        QVERIFY(w.FormCreate());
+        const QString wayBack = u"Пока открыто окно настроек, терминал её не восстанавливает: нажмите \"Отмена\" и "
+                                u"откройте настройки снова, терминал сначала восстановит связь."_qs;
+        QStringList told;
+        bool openAfterSaves = false;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<term::TFParam *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            proxy.cutAll();
+            dlg->ComboPort->setEditText(u"/dev/ttyNEW"_qs);
+            for (int i = 0; i < 2; ++i) {
+                msgs.clear();
+                dlg->bbSave->click();
+                told << msgs.texts().join(u"|"_qs);
+            }
+            openAfterSaves = dlg->isVisible();
+            dlg->bbClose->click();
+        });
+        w.ToolBtnParamClick();
+        QCOMPARE(told.size(), 2);
+        for (const QString &text : std::as_const(told)) {
+            QVERIFY2(text.startsWith(u"Не удалось сохранить настройки терминала!\n"_qs) && text.contains(wayBack)
+                         && !text.contains(u"Повторите действие"_qs),
+                     qPrintable(text));
+        }
+        QVERIFY(openAfterSaves);
+        QCOMPARE(term::GIniFile->readString(u"Считыватель"_qs, u"Порт"_qs), u"/dev/ttyFAKE"_qs);
+
+        // The settings opened again: the connection is back first, and Save goes through.
+        msgs.clear();
+        bool accepted = false;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<term::TFParam *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            dlg->ComboPort->setEditText(u"/dev/ttyNEW"_qs);
+            dlg->bbSave->click();
+            accepted = dlg->result() == QDialog::Accepted;
+        });
+        w.ToolBtnParamClick();
+        QVERIFY(accepted);
+        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QCOMPARE(term::GIniFile->readString(u"Считыватель"_qs, u"Порт"_qs), u"/dev/ttyNEW"_qs);
+        QVERIFY(dm.probe());
         term::GIniFile.reset();
     }
 
