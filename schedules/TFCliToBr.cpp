@@ -264,12 +264,12 @@ int TFCliToBr::brigade() const
     return row < 0 || !QBrigs->isOpen() ? 0 : QBrigs->fieldAt(row, kCode).toInt();
 }
 
-void TFCliToBr::settleMembership()
+bool TFCliToBr::settleMembership()
 {
     // A membership's dates typed and not yet saved are saved (or refused, with the reason) before
-    // another department's or brigade's list is read over them.
+    // the memberships are read again over them.
     gridkit::takeOpenEditor(DBGridBrig);
-    gridkit::settleRow(QBrig);
+    return gridkit::settleRow(QBrig);
 }
 
 void TFCliToBr::ComboDepChange()
@@ -384,7 +384,7 @@ bool TFCliToBr::AddMan(int userId, const QDate &d)
 
 void TFCliToBr::SBOneClick()
 {
-    if (brigade() == 0 || !QStDep->isOpen() || QStDep->currentRow() < 0)
+    if (brigade() == 0 || !QStDep->isOpen() || QStDep->currentRow() < 0 || !settleMembership())
         return;
     const int userId = QStDep->field(kUserId).toInt();
     const QDate d = askDate();
@@ -404,7 +404,7 @@ void TFCliToBr::SBOneClick()
 
 void TFCliToBr::SBAllClick()
 {
-    if (brigade() == 0 || !QStDep->isOpen())
+    if (brigade() == 0 || !QStDep->isOpen() || !settleMembership())
         return;
     const QModelIndexList rows = DBGridAll->selectionModel()->selectedRows();
     if (rows.isEmpty())

@@ -62,5 +62,5 @@ private:
     bool QBrigBeforePost(db::DataSet &ds);
     // Asks for the date of the change; invalid when cancelled.
     QDate askDate();
-    void settleMembership();
+    bool settleMembership();
 };

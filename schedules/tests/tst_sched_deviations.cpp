@@ -20,6 +20,7 @@
 #include "schedules/TFOverTime.h"
 #include "schedules/TFTipAb.h"
 #include "schedules/TFCliToBr.h"
+#include "schedules/TFDatIzm.h"
 #include "core/tests/GlobalsGuard.h"
 #include "schedules/tests/ScheduleSeed.h"
 
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 #include <optional>
 #include <thread>
@@ -363,6 +365,20 @@ void TstSchedDeviations::brigadeWindowEditRefusedChangesNothing()
     w.setBrigade(1);
     QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2020-31.12.2020"_qs, u"2:01.02.2021-30.06.2021"_qs}));
     QCOMPARE(w.QBrig->field(u"DATE_START"_qs).toDateTime().date(), d("01.01.2020"));
+    // So is one left unsaved when another employee is added to the brigade.
+    addEmployee(o, 11, u"Борисов"_qs, u"2"_qs);
+    w.SBRefreshClick();
+    QVERIFY(w.QStDep->locateKey(11));
+    w.QBrig->setField(u"DATE_END"_qs, QDateTime(d("30.11.2020").startOfDay()));
+    QTimer::singleShot(0, [] {
+        if (auto *dlg = qobject_cast<TFDatIzm *>(QApplication::activeModalWidget())) {
+            dlg->DE1->setDate(d("01.03.2021"));
+            dlg->accept();
+        }
+    });
+    w.SBOneClick();
+    QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2020-30.11.2020"_qs, u"2:01.02.2021-30.06.2021"_qs}));
+    QCOMPARE(rowsOf(o, 11), QStringList{u"1:01.03.2021-*"_qs});
 }
 
 void TstSchedDeviations::browserPeriod_data()
