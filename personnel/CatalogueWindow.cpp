@@ -298,6 +298,9 @@ void CatalogueWindow::BulkCopyClick()
 {
     if (!Q->isOpen() || Q->currentRow() < 0 || Q->state() == db::DataSet::State::Insert)
         return;
+    // A name being typed goes into the cards only once it is the catalogue's own: saved first.
+    if (!gridkit::settleRow(Q))
+        return;
     const QString name = Q->field(QStringLiteral("NAME")).toString();
     if (name.isEmpty())
         return;

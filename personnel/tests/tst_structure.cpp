@@ -213,6 +213,20 @@ void TstStructure::bulkCopyReachesOnlyHoldersOfTheDepartment()
              u"Произвести изменение наименования подразделения \"Цех новый\" в выданных карточках его сотрудников?"_qs);
     QCOMPARE(o.scalar(u"select DEPAR from CLITAB where N = 100"_qs).toString(), u"Цех новый"_qs);
     QVERIFY(o.scalar(u"select DEPAR from CLITAB where N = 101"_qs).isNull());
+    // A name typed and not yet saved is saved before it goes into the cards; one that cannot be
+    // saved goes nowhere.
+    w.QDep->edit();
+    w.QDep->setField(u"NAME"_qs, u"Цех сборки"_qs);
+    w.BulkCopyClick();
+    QCOMPARE(o.scalar(u"select NAME from DEPARTMENT where CODE = 10"_qs).toString(), u"Цех сборки"_qs);
+    QCOMPARE(o.scalar(u"select DEPAR from CLITAB where N = 100"_qs).toString(), u"Цех сборки"_qs);
+    w.QDep->edit();
+    w.QDep->setField(u"NAME"_qs, QVariant());
+    script.clear();
+    w.BulkCopyClick();
+    QCOMPARE(script.texts(), QStringList{u"Краткое наименование подразделения не может быть пустым!"_qs});
+    QCOMPARE(o.scalar(u"select DEPAR from CLITAB where N = 100"_qs).toString(), u"Цех сборки"_qs);
+    w.QDep->cancel();
 }
 
 namespace {
