@@ -372,6 +372,8 @@ void TFInsLog::Timer1Timer()
 
 void TFInsLog::Timer2Timer()
 {
+    if (m_dm.waitingForServer())
+        return;   // a check of the connection is still waiting for the server
     if (chosenEvent() == 0) {
         PanelBot->setText(QStringLiteral("  Событие не выбрано"));
         return;

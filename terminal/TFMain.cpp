@@ -325,6 +325,7 @@ bool TFMain::FormCreate()
 
 void TFMain::reloadTerminal()
 {
+    const TMainDM::Patience patience(m_dm);
     try {
         if (std::optional<TerminalRow> row = m_dm.terminalByCode(GTermID)) {
             GTermName = row->naim;
@@ -398,6 +399,7 @@ void TFMain::writeLog(const QString &text)
 
 void TFMain::openWorkList()
 {
+    const TMainDM::Patience patience(m_dm);
     try {
         QWork->close();
         QWork->setParam(QStringLiteral("pID"), GTermID);
@@ -586,7 +588,8 @@ void TFMain::StopVideo()
 
 void TFMain::Timer1Timer()
 {
-    if (m_dialog || m_ending || m_inWatchdog)
+    // A tick that comes while database work waits for the server waits for the next one.
+    if (m_dialog || m_ending || m_inWatchdog || m_dm.waitingForServer())
         return;
     // A pass whose lost transaction was still alive is tried again now and then, without
     // waiting for locks.
@@ -885,7 +888,7 @@ void TFMain::afterDialog(TFInsLog *dlg)
     // screen: the guard's pass is done by then.
     else if (!m_ending)
         QTimer::singleShot(0, this, [this] {
-            if (!m_ending && !m_dialog && CheckConnDB() && FStart)
+            if (!m_ending && !m_dialog && !m_dm.waitingForServer() && CheckConnDB() && FStart)
                 openWorkList();
         });
     syncTimer();

@@ -1,6 +1,8 @@
 #include "terminal/TMainDM.h"
 
 #include "db/Query.h"
+#include "db/ServerWait.h"
+#include "terminal/PassTrace.h"
 
 #include <QRegularExpression>
 
@@ -49,6 +51,25 @@ TMainDM::~TMainDM()
     disconnect();
 }
 
+TMainDM::Patience::Patience(TMainDM &dm)
+    : m_dm(dm)
+{
+    if (m_dm.m_patience++ > 0)
+        return;
+    // No one to ask at a checkpoint: a guard waiting at the door is told the connection is
+    // lost, and the pass in hand is kept until the server answers again.
+    m_wait = std::make_unique<db::ServerWait>(m_dm.pFIBdbUrv, m_dm.serverPatienceSec, [](int seconds) {
+        qCWarning(lcPass, "no answer from the server for %d s: the connection is given up", seconds);
+        return true;
+    });
+}
+
+TMainDM::Patience::~Patience()
+{
+    m_wait.reset();
+    --m_dm.m_patience;
+}
+
 void TMainDM::connect(const db::ConnectParams &params)
 {
     disconnect();
@@ -75,6 +96,7 @@ db::Query &TMainDM::query(std::unique_ptr<db::Query> &slot, db::Transaction &tr,
 
 bool TMainDM::probe() noexcept
 {
+    const Patience patience(*this);
     if (!pFIBdbUrv.isOpen())
         return false;
     try {
@@ -131,6 +153,7 @@ QStringList TMainDM::applySchemaFixes()
 
 QString TMainDM::FindNDep(int code)
 {
+    const Patience patience(*this);
     db::Query &q = query(m_qNDep, pFIBTrUrvSel, QStringLiteral("select CODE, NAME, FULL_NAME from DEPARTMENT where CODE = :pCD"));
     q.setParam(QStringLiteral("pCD"), code);
     q.exec();
@@ -141,6 +164,7 @@ QString TMainDM::FindNDep(int code)
 
 QString TMainDM::FindNJob(int code)
 {
+    const Patience patience(*this);
     db::Query &q = query(m_qNJob, pFIBTrUrvSel, QStringLiteral("select NAME from PROFESSION where PROFESSION_ID = :pCD"));
     q.setParam(QStringLiteral("pCD"), code);
     const QString s = q.scalar().toString();
@@ -163,6 +187,7 @@ TerminalRow terminalOf(const db::Query &q)
 
 std::optional<TerminalRow> TMainDM::findTerminal(const QString &host)
 {
+    const Patience patience(*this);
     db::Query q(pFIBdbUrv, pFIBTrUrvSel,
                 QStringLiteral("select CODE, NAIM, COMP, SNS_N, CONFIRM, TPCAM from KORV_TERMINAL order by NAIM"));
     q.exec();
@@ -179,6 +204,7 @@ std::optional<TerminalRow> TMainDM::findTerminal(const QString &host)
 
 std::optional<TerminalRow> TMainDM::terminalByCode(int code)
 {
+    const Patience patience(*this);
     db::Query q(pFIBdbUrv, pFIBTrUrvSel,
                 QStringLiteral("select CODE, NAIM, COMP, SNS_N, CONFIRM, TPCAM from KORV_TERMINAL where CODE = :pTerm"));
     q.setParam(QStringLiteral("pTerm"), code);
@@ -192,6 +218,7 @@ std::optional<TerminalRow> TMainDM::terminalByCode(int code)
 
 std::optional<CardRow> TMainDM::findCard(qint32 code)
 {
+    const Patience patience(*this);
     db::Query &q = query(m_qCli, pFIBTrUrvSel,
                          QStringLiteral("select N, CLI_KIND, F_NAME, LEVEL_KD from CLITAB where CODE = :pCD"));
     q.setParam(QStringLiteral("pCD"), qlonglong(code));
@@ -211,6 +238,7 @@ std::optional<CardRow> TMainDM::findCard(qint32 code)
 
 std::optional<Holder> TMainDM::findHolder(int cliN)
 {
+    const Patience patience(*this);
     db::Query &q = query(m_qUser, pFIBTrUrvSel,
                          QStringLiteral("select P.USER_ID, P.INDICATION, P.F_NAME, P.S_NAME, P.M_NAME, P.CLI_KIND, "
                                         "P.DEPARTMENT_ID, P.PROFESSION_ID, P.TABN, T.KIND_OPIS "
@@ -239,6 +267,7 @@ std::optional<Holder> TMainDM::findHolder(int cliN)
 
 QByteArray TMainDM::photo(int userId)
 {
+    const Patience patience(*this);
     db::Query &q = query(m_qPhoto, pFIBTrUrvSel, QStringLiteral("select PHOTO from PERSONNEL_PHOTOS where USER_ID = :pUID"));
     q.setParam(QStringLiteral("pUID"), userId);
     const QByteArray b = q.scalar().toByteArray();
@@ -248,6 +277,7 @@ QByteArray TMainDM::photo(int userId)
 
 QList<Confirmer> TMainDM::loadConfirmers()
 {
+    const Patience patience(*this);
     db::Query q(pFIBdbUrv, pFIBTrUrvSel,
                 QStringLiteral("select P.F_NAME, P.S_NAME, P.M_NAME, P.USER_ID, C.CODE, C.NUM_KD "
                                "from PERSONNEL P join CLITAB C on C.N = P.CLI_N "
@@ -268,6 +298,7 @@ QList<Confirmer> TMainDM::loadConfirmers()
 
 std::optional<OtherPresence> TMainDM::otherPresence(int userId, int termId)
 {
+    const Patience patience(*this);
     db::Query &q = query(m_qCheck, pFIBTrUrvSel,
                          QStringLiteral("select I.TERM_ID, I.DATA_REG, T.NAIM from KORV_IN_TERMINAL I "
                                         "join KORV_TERMINAL T on I.TERM_ID = T.CODE "
@@ -286,6 +317,7 @@ std::optional<OtherPresence> TMainDM::otherPresence(int userId, int termId)
 
 CameraSettings TMainDM::cameraSettings(int termCode)
 {
+    const Patience patience(*this);
     db::Query q(pFIBdbUrv, pFIBTrUrvSel,
                 QStringLiteral("select TPCAM, IP_ADDR_CAM, SNAPSHOTFILE, C_USER, C_PSW, X1, X2, Y1, Y2, PRESSURE "
                                "from KORV_TERMINAL where CODE = :pTerm"));
@@ -307,6 +339,7 @@ CameraSettings TMainDM::cameraSettings(int termCode)
 
 void TMainDM::saveCameraSettings(int termCode, const CameraSettings &s)
 {
+    const Patience patience(*this);
     db::Transaction tr(pFIBdbUrv);
     db::TransactionGuard guard(tr);
     db::Query q(pFIBdbUrv, tr,
@@ -399,6 +432,7 @@ void TMainDM::commitPass(PassResult &res)
 
 PassResult TMainDM::writePass(const PassRecord &rec)
 {
+    const Patience patience(*this);
     PassResult res;
     try {
         // A transaction still open from an earlier failure is never carried into this one.
@@ -430,6 +464,7 @@ bool TMainDM::passCommitted(int n)
 
 PassResult TMainDM::settlePass(const PassRecord &rec, int n, int lockTimeoutSec)
 {
+    const Patience patience(*this);
     PassResult res;
     res.n = n;
     const db::TransactionParams usual = pFIBTrUpd.params();

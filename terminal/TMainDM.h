@@ -14,6 +14,7 @@
 
 namespace db {
 class Query;
+class ServerWait;
 }
 
 // The checkpoint terminal's own data module and value types. Nothing here shows a window or
@@ -130,6 +131,32 @@ public:
     db::Transaction pFIBTrUrvSel;   // reading, read committed
     db::Transaction pFIBTrUpd;      // the registration's writing transaction
 
+    // Seconds a database call of the terminal may go without an answer from the server before
+    // the connection is given up as lost: a server that stops answering without dropping the
+    // connection would otherwise hold the window until the network gives up (many minutes).
+    int serverPatienceSec = 10;
+    // Whether database work of this module is under way and waiting for the server: the window
+    // keeps repainting and its timers run meanwhile, and they must not start work of their own.
+    bool waitingForServer() const noexcept { return m_patience > 0; }
+
+    // While an object lives, the database calls of the GUI thread (this module's and those of
+    // datasets on its connection) wait for the server without freezing the window, and a call
+    // left without an answer for `serverPatienceSec` cuts the connection on this side, so it
+    // ends as a lost connection and the terminal's usual way back takes over. Nested objects
+    // share the outer one's wait.
+    class Patience
+    {
+    public:
+        explicit Patience(TMainDM &dm);
+        ~Patience();
+        Patience(const Patience &) = delete;
+        Patience &operator=(const Patience &) = delete;
+
+    private:
+        TMainDM &m_dm;
+        std::unique_ptr<db::ServerWait> m_wait;
+    };
+
     // Attaches; throws db::Error.
     void connect(const db::ConnectParams &params);
     void disconnect() noexcept;
@@ -182,6 +209,7 @@ private:
     void commitPass(PassResult &res);
     // Whether a committed pass-event row has number `n`.
     bool passCommitted(int n);
+    int m_patience = 0;
     db::Query &query(std::unique_ptr<db::Query> &slot, db::Transaction &tr, const QString &sql);
     std::unique_ptr<db::Query> m_qNDep, m_qNJob, m_qCli, m_qUser, m_qPhoto, m_qCheck, m_qSeq, m_qInsL, m_qArc, m_qDel,
         m_qAddT, m_qProbe;

@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <atomic>
@@ -539,6 +540,116 @@ private Q_SLOTS:
             QCOMPARE(count(u"select count(*) from LOGTAB where POBJ_N = :t"_qs, {{"t", t}}), Passes);
         // Passes 40..49 are entries: every person is in at every terminal.
         QCOMPARE(count(u"select count(*) from KORV_IN_TERMINAL"_qs), Terminals * People);
+    }
+
+    // A server that stops answering without dropping the connection, held at every write of a
+    // Save in turn: the guard is told the connection is lost within the patience, the window
+    // goes on serving its events while it waits, and once the server answers again the pass is
+    // there exactly once (a commit whose answer never came is settled under its own number).
+    void silentServerDuringSaveFreezesNothing()
+    {
+        TcpProxy proxy(ServerPort);
+        QTemporaryDir dir;
+        setUpTerminalThrough(proxy, dir);
+        common::testing::FakeCardReader reader;
+        core::MessageScript msgs;
+        term::TMainDM dm;
+        dm.serverPatienceSec = 2;
+        term::TFMain w(dm);
+        w.ReconnectPauseMs = 500;
+        QVERIFY(w.FormCreate());
+        const QString lostStatus = u"   Потеря связи с базой данных!"_qs;
+        const QString lost = u"Потеряна связь с БД! Повторите регистрацию сотрудника после восстановления связи."_qs;
+        const QString back = u"Связь с БД восстановлена. Регистрация записана: Иванов И.П., карта 00A1B2C3, "_qs;
+
+        // Without a time-out of its own the terminal would wait until TCP gives up: the test
+        // cuts the held connection from outside after a while, so it fails instead of hanging.
+        std::atomic<bool> over{false};
+        std::atomic<int> rescued{0};
+        std::thread rescue([&] {
+            QElapsedTimer held;
+            while (!over) {
+                if (!proxy.holding())
+                    held.invalidate();
+                else if (!held.isValid())
+                    held.start();
+                else if (held.hasExpired(8000)) {
+                    ++rescued;
+                    proxy.disarm();
+                    proxy.cutAll();
+                    held.invalidate();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        struct Join
+        {
+            std::atomic<bool> &over;
+            std::thread &t;
+            ~Join()
+            {
+                over = true;
+                t.join();
+            }
+        } join{over, rescue};
+
+        int settled = 0, told = 0;
+        bool done = false;
+        for (int k = 0; k < 40 && !done; ++k) {
+            msgs.clear();
+            QCOMPARE(count(u"select count(*) from LOGTAB"_qs), 0);
+            reader.receive("00A1B2C3\r");
+            QVERIFY(QTest::qWaitFor([&] { return w.registrationDialog(); }, 5000));
+            QElapsedTimer clock;
+            qint64 heldAt = -1, lostAt = -1;
+            int ticks = 0, ticksWhileHeld = -1;
+            QTimer tick;
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                ++ticks;
+                if (heldAt < 0 && proxy.holding()) {
+                    heldAt = clock.elapsed();
+                    ticksWhileHeld = ticks;
+                }
+                if (lostAt < 0 && heldAt >= 0 && w.statusText().startsWith(lostStatus)) {
+                    lostAt = clock.elapsed();
+                    ticksWhileHeld = ticks - ticksWhileHeld;
+                    proxy.disarm();   // the server answers again before the watchdog's next try
+                }
+            });
+            tick.start(20);
+            proxy.holdRepliesAfterWrites(k);
+            clock.start();
+            w.registrationDialog()->bbSave->click();
+            QVERIFY(QTest::qWaitFor([&] { return !w.registrationDialog() && w.Timer1->isActive(); }, 20000));
+            tick.stop();
+            proxy.disarm();
+            QVERIFY2(rescued == 0, "the terminal waited for a server that did not answer until the test cut it");
+            const int written = count(u"select count(*) from LOGTAB"_qs);
+            QVERIFY(written <= 1);
+            QCOMPARE(count(u"select count(*) from KORV_IN_TERMINAL"_qs), written);
+            if (heldAt >= 0) {
+                // Held inside the Save (or the list's refresh after it): lost within the
+                // patience, and the window's timers kept running all the while.
+                QVERIFY2(lostAt >= 0, qPrintable(msgs.texts().join(u'\n')));
+                QVERIFY2(lostAt - heldAt < 2000 + 2500, qPrintable(QString::number(lostAt - heldAt)));
+                QVERIFY2(ticksWhileHeld >= 25, qPrintable(QString::number(ticksWhileHeld)));
+            }
+            if (msgs.contains(back)) {
+                ++settled;
+                QCOMPARE(written, 1);
+            } else if (msgs.contains(lost)) {
+                ++told;
+                QCOMPARE(written, 0);
+            } else {
+                QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+                QCOMPARE(written, 1);
+            }
+            done = written == 1;
+        }
+        QVERIFY(done);
+        QVERIFY(told >= 1);
+        QVERIFY(settled >= 1);
+        QCOMPARE(w.statusText(), u"   Включен режим считывания"_qs);
     }
 
     // The real program is killed inside its registration: the auto-save has begun, and the
