@@ -96,9 +96,12 @@ class TstTerminalServer : public QObject
         for (int k = 0; k < 40; ++k) {
             msgs.clear();
             reader.receive(card + "\r");
-            if (!QTest::qWaitFor([&] { return w.registrationDialog(); }, 5000))
+            // The card is read once a retry of an earlier unsettled pass has waited out its lock
+            // (up to 5 s while another connection holds that pass's number).
+            if (!QTest::qWaitFor([&] { return w.registrationDialog(); }, 15000))
                 return false;
-            // Runs inside the watchdog's first pause, right after the cut.
+            // Runs inside the watchdog's first pause, right after the cut: the callers make that
+            // pause long enough for a loaded machine to get here before the terminal reconnects.
             QTimer::singleShot(0, [&] {
                 try {
                     held.start();
@@ -364,7 +367,7 @@ private Q_SLOTS:
         core::MessageScript msgs;
         term::TMainDM dm;
         term::TFMain w(dm);
-        w.ReconnectPauseMs = 50;
+        w.ReconnectPauseMs = 500;
         QVERIFY(w.FormCreate());
 
         db::Connection holderA, holderB;
@@ -407,7 +410,7 @@ private Q_SLOTS:
         {
             term::TMainDM dm;
             auto w = std::make_unique<term::TFMain>(dm);
-            w->ReconnectPauseMs = 50;
+            w->ReconnectPauseMs = 500;
             QVERIFY(w->FormCreate());
             QVERIFY(leaveUnsettled(proxy, reader, msgs, *w, "00A1B2C3", holder, held));
             QVERIFY(QFile::exists(file));
