@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -59,16 +61,33 @@ inline QDate monthToTime(db::Connection &conn, db::Transaction &tr, const QStrin
     return QDate(month.year(), month.month(), 1);
 }
 
-// The best of two runs of `build` into a fresh folder, in seconds, and the workbooks it saved.
-inline double bestOfTwo(const std::function<int(const QString &folder)> &build, int *books)
+// The page faults the process has taken so far that needed no reading from disk: each is a
+// page of fresh memory touched for the first time (memory handed back to the system and taken
+// again costs one a page each time).
+inline long minorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// The best of two runs of `build` into a fresh folder, in seconds, the workbooks it saved and,
+// with `faults`, the page faults of that run.
+inline double bestOfTwo(const std::function<int(const QString &folder)> &build, int *books, long *faults = nullptr)
 {
     double s = 1e9;
     for (int k = 0; k < 2; ++k) {
         QTemporaryDir dir;
+        const long f0 = minorFaults();
         QElapsedTimer t;
         t.start();
         *books = build(dir.path());
-        s = std::min(s, double(t.nsecsElapsed()) / 1e9);
+        const double run = double(t.nsecsElapsed()) / 1e9;
+        if (run < s) {
+            s = run;
+            if (faults)
+                *faults = minorFaults() - f0;
+        }
     }
     return s;
 }

@@ -3,7 +3,8 @@
 //     set-based statements over the run's staff, a large run's read shared with two reader
 //     connections, then every employee-day in memory; the best of three runs) beside
 //     the per-day path through the event procedures (one run), over the same employee-days;
-//     the two must agree;
+//     the two must agree; the page faults of the analysis show how much fresh memory it
+//     touched (the outcomes of a large run are tens of megabytes);
 //   - the month path's load of everyone on one connection beside the same statements, with the
 //     same bound values, run through the bare client loop (rows decoded, nothing kept), and the
 //     load shared with the readers.
@@ -258,6 +259,7 @@ struct Summary
 {
     int employees = 0;
     double monthS = 0, perDayS = 0, ratio = 0;
+    long analysisFaults = 0;
     int differ = 0;
 };
 
@@ -326,8 +328,8 @@ bool benchDatabase(QString path, int employees, Summary &sum)
 
         std::printf("Day analysis of a month (%d days) on %s (%d employees)\n", month.daysInMonth(),
                     qPrintable(QFileInfo(path).fileName()), int(everyone.size()));
-        std::printf("%-15s %9s %12s %10s %10s %12s %8s %7s\n", "run", "employees", "month path", "load", "analysis",
-                    "per-day path", "faster", "differ");
+        std::printf("%-15s %9s %12s %10s %10s %8s %12s %8s %7s\n", "run", "employees", "month path", "load", "analysis",
+                    "faults", "per-day path", "faster", "differ");
         int differ = 0;
         double everyoneRatio = 0;
         for (const Run &r : runs) {
@@ -335,6 +337,7 @@ bool benchDatabase(QString path, int employees, Summary &sum)
             QElapsedTimer t;
             ErrorSink daySink;
             qint64 loadNs = -1, analysisNs = -1;
+            long analysisFaults = 0;   // of the best run's analysis
             QVector<DayOutcome> days;
             for (int k = 0; k < 3; ++k) {
                 ErrorSink monthSink;
@@ -342,11 +345,13 @@ bool benchDatabase(QString path, int employees, Summary &sum)
                 t.start();
                 const MonthData data = loadMonth(dm.conn, dm.select, r.staff, month, &readers);
                 const qint64 l = t.nsecsElapsed();
+                const long f0 = benchkit::minorFaults();
                 t.restart();
                 days = analyseMonthData(data, r.staff, TDTab::settings(), monthSink);
                 const qint64 a = t.nsecsElapsed();
+                const long f = benchkit::minorFaults() - f0;
                 if (loadNs < 0 || l + a < loadNs + analysisNs)
-                    loadNs = l, analysisNs = a;
+                    loadNs = l, analysisNs = a, analysisFaults = f;
             }
             t.restart();
             QVector<DayOutcome> perDay;
@@ -369,9 +374,10 @@ bool benchDatabase(QString path, int employees, Summary &sum)
                 sum.employees = int(r.staff.size());
                 sum.monthS = monthNs / 1e9;
                 sum.perDayS = seconds(perDayNs);
+                sum.analysisFaults = analysisFaults;
             }
-            std::printf("%-15s %9d %10.3f s %8.3f s %8.3f s %10.3f s %7.0fx %7d\n", r.name, int(r.staff.size()),
-                        monthNs / 1e9, seconds(loadNs), seconds(analysisNs), seconds(perDayNs), ratio, d);
+            std::printf("%-15s %9d %10.3f s %8.3f s %8.3f s %8ld %10.3f s %7.0fx %7d\n", r.name, int(r.staff.size()),
+                        monthNs / 1e9, seconds(loadNs), seconds(analysisNs), analysisFaults, seconds(perDayNs), ratio, d);
             std::fflush(stdout);
         }
         std::printf("month path faster than the per-day path for everyone by %.0fx (goal: at least 50x)\n",
@@ -456,6 +462,9 @@ int main(int argc, char **argv)
     std::printf("\n%-28s", "month path, s");
     for (const Summary &m : sums)
         std::printf(" %12.3f", m.monthS);
+    std::printf("\n%-28s", "analysis page faults");
+    for (const Summary &m : sums)
+        std::printf(" %12ld", m.analysisFaults);
     std::printf("\n%-28s", "per-day path, s");
     for (const Summary &m : sums)
         std::printf(" %12.3f", m.perDayS);

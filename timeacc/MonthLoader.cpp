@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -650,8 +651,11 @@ void applyOptions(DayInput &in, const MonthOptions &opt)
 
 namespace {
 
-// Where one employee's days go: the next slots of the run's outcomes, which were sized once
-// for the whole run, so that a thread writes its share in place and nothing is copied after.
+// Where one employee's days go: the next slots of the run's outcomes, whose memory was taken
+// once for the whole run and is not yet written. Each outcome is built in its slot by the
+// thread that analyses it, so that the pages of a share are first touched by that share's
+// thread and not by the caller beforehand. `fill` gives the slots left unbuilt (by a failure
+// midway) empty outcomes, so that every slot of the run holds an outcome in the end.
 struct OutcomeSlots
 {
     DayOutcome *next;
@@ -660,12 +664,17 @@ struct OutcomeSlots
     {
         if (next == end)
             throw std::logic_error("more outcomes than days in the month");
-        *next++ = std::move(o);
+        new (next++) DayOutcome(std::move(o));
     }
     void checkFull() const
     {
         if (next != end)
             throw std::logic_error("fewer outcomes than days in the month");
+    }
+    void fill() noexcept   // an empty outcome takes no memory of its own
+    {
+        for (; next != end; ++next)
+            new (next) DayOutcome();
     }
 };
 
@@ -750,17 +759,33 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
         threads = once.size() < kThreadedAnalysis ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     threads = int(std::min<qsizetype>(threads, once.size()));
 
-    // One outcome an employee-day: the run's vector is sized once and each share of the staff
-    // writes its own consecutive range of it.
-    QVector<DayOutcome> out(once.size() * days);
-    if (threads <= 1) {
-        for (qsizetype i = 0; i < once.size(); ++i) {
-            OutcomeSlots slots{out.data() + i * days, out.data() + (i + 1) * days};
-            analyseEmployeeMonth(data, *once[i], st, sink, opt, slots);
-            slots.checkFull();
+    // One outcome an employee-day: the run's memory is taken once, unwritten, and each share
+    // of the staff builds its own consecutive range of it (see OutcomeSlots). Every slot holds
+    // an outcome before the run's vector takes them over, whatever failed on the way.
+    const qsizetype total = once.size() * days;
+    QArrayDataPointer<DayOutcome> storage(QTypedArrayData<DayOutcome>::allocate(total));
+    DayOutcome *const base = storage.data();
+    // The employees [from, to) into their slots; the first failure is kept in `error` and the
+    // rest of the range is left empty.
+    auto analyseRange = [&](qsizetype from, qsizetype to, ErrorSink &rangeSink, std::exception_ptr &error) {
+        DayOutcome *built = base + from * days;   // the slots before it hold outcomes
+        try {
+            for (qsizetype i = from; i < to; ++i) {
+                OutcomeSlots slots{built, built + days};
+                try {
+                    analyseEmployeeMonth(data, *once[i], st, rangeSink, opt, slots);
+                    slots.checkFull();
+                } catch (...) {
+                    built = slots.next;
+                    throw;
+                }
+                built = slots.next;
+            }
+        } catch (...) {
+            error = std::current_exception();
         }
-        return out;
-    }
+        OutcomeSlots{built, base + to * days}.fill();
+    };
 
     // Consecutive shares of the staff, each with errors of its own, joined in order.
     struct Share
@@ -768,29 +793,22 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
         ErrorSink sink;
         std::exception_ptr error;
     };
-    std::vector<Share> shares(static_cast<std::size_t>(threads));
-    {
-        DayOutcome *const base = out.data();
+    std::vector<Share> shares(static_cast<std::size_t>(std::max(threads, 1)));
+    if (threads <= 1) {
+        analyseRange(0, once.size(), sink, shares[0].error);
+    } else {
         std::vector<std::thread> workers;
         workers.reserve(shares.size());
         for (int t = 0; t < threads; ++t) {
             const qsizetype from = once.size() * t / threads, to = once.size() * (t + 1) / threads;
-            workers.emplace_back([&, from, to, t] {
-                Share &sh = shares[std::size_t(t)];
-                try {
-                    for (qsizetype i = from; i < to; ++i) {
-                        OutcomeSlots slots{base + i * days, base + (i + 1) * days};
-                        analyseEmployeeMonth(data, *once[i], st, sh.sink, opt, slots);
-                        slots.checkFull();
-                    }
-                } catch (...) {
-                    sh.error = std::current_exception();
-                }
-            });
+            Share &sh = shares[std::size_t(t)];
+            workers.emplace_back([&analyseRange, &sh, from, to] { analyseRange(from, to, sh.sink, sh.error); });
         }
         for (std::thread &w : workers)
             w.join();
     }
+    storage.size = total;
+    QVector<DayOutcome> out(std::move(storage));
     for (Share &sh : shares) {
         if (sh.error)
             std::rethrow_exception(sh.error);

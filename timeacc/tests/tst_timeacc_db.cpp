@@ -733,18 +733,31 @@ void TstTimeaccDb::spreadRead()
         middle += e.n == 990001;
     QCOMPARE(middle, 1);
 
-    ErrorSink oneSink, threadSink;
+    // Each thread builds its own share of the outcomes in place: every employee-day once, in
+    // the order of the staff, whole (its input as well as its figures), whatever the number of
+    // threads; a repeated employee is skipped.
+    ErrorSink oneSink;
     const QVector<DayOutcome> a = analyseMonthData(one, staff, TDTab::settings(), oneSink, {}, 1);
-    const QVector<DayOutcome> b = analyseMonthData(spread, staff, TDTab::settings(), threadSink, {}, 3);
-    QCOMPARE(b.size(), a.size());
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        QCOMPARE(b[i].userId, a[i].userId);
-        QCOMPARE(b[i].date, a[i].date);
-        QCOMPARE(b[i].status, a[i].status);
-        QCOMPARE(figures(b[i].result), figures(a[i].result));
-    }
+    QCOMPARE(a.size(), staff.size() * sample.firstMonth.daysInMonth());
     QVERIFY(!oneSink.isEmpty());
-    QCOMPARE(threadSink.lines(), oneSink.lines());
+    const QVector<Employee> repeated = staff + QVector<Employee>{staff[4]};
+    for (int threads : {2, 3, 4}) {
+        ErrorSink threadSink;
+        const QVector<DayOutcome> b = analyseMonthData(spread, repeated, TDTab::settings(), threadSink, {}, threads);
+        QCOMPARE(b.size(), a.size());
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            const QByteArray where = QByteArray::number(threads) + " threads, outcome " + QByteArray::number(i);
+            QVERIFY2(b[i].userId == a[i].userId && b[i].date == a[i].date, where.constData());
+            QVERIFY2(b[i].status == a[i].status && b[i].noRow == a[i].noRow, where.constData());
+            const DayInput &x = a[i].input, &y = b[i].input;
+            QVERIFY2(y.userId == x.userId && y.fio == x.fio && y.dr == x.dr && y.dBegin == x.dBegin && y.endD == x.endD
+                         && y.codS == x.codS && y.codS1 == x.codS1 && y.absences.size() == x.absences.size()
+                         && y.overtime.size() == x.overtime.size(),
+                     where.constData());
+            QVERIFY2(figures(b[i].result) == figures(a[i].result), where.constData());
+        }
+        QCOMPARE(threadSink.lines(), oneSink.lines());
+    }
 
     // A second run through the same readers (they stay attached), and a run through an update
     // transaction, which reads everything itself.
