@@ -1,7 +1,7 @@
 // The in/out timesheet for all departments, against the schedules and from the raw pass events,
 // and the P-5 timesheet (layout 2), beside the attendance timesheet (layout 1) for the same run:
-// from the start of the build to the last workbook saved, the best of two runs each; goal: each
-// within 1.2 times layout 1.
+// from the start of the build to the last workbook saved, the best of two runs each, with that
+// run's page faults (fresh memory touched); goal: each within 1.2 times layout 1.
 //
 //   bench_inout --database PATH [--month YYYY-MM]
 //
@@ -116,20 +116,21 @@ int main(int argc, char **argv)
         };
 
         int books1 = 0, booksS = 0, booksR = 0;
-        const double t1 = benchkit::bestOfTwo(layout1, &books1);
-        const double tS = benchkit::bestOfTwo(inout(true), &booksS);
-        const double tR = benchkit::bestOfTwo(inout(false), &booksR);
+        long f1 = 0, fS = 0, fR = 0, f2 = 0;
+        const double t1 = benchkit::bestOfTwo(layout1, &books1, &f1);
+        const double tS = benchkit::bestOfTwo(inout(true), &booksS, &fS);
+        const double tR = benchkit::bestOfTwo(inout(false), &booksR, &fR);
         int books2 = 0;
-        const double t2 = benchkit::bestOfTwo(layout2, &books2);
-        std::printf("All departments, %s (best of two runs, start to last workbook saved)\n",
+        const double t2 = benchkit::bestOfTwo(layout2, &books2, &f2);
+        std::printf("All departments, %s (best of two runs, start to last workbook saved; page faults of that run)\n",
                     qPrintable(month.toString(QStringLiteral("MM.yyyy"))));
-        std::printf("  attendance timesheet (layout 1):   %6.2f s, %d workbooks\n", t1, books1);
-        std::printf("  in/out against the schedules:      %6.2f s, %d workbooks, %.2fx layout 1 (goal <= 1.2x)\n", tS,
-                    booksS, tS / t1);
-        std::printf("  in/out from the raw pass events:   %6.2f s, %d workbooks, %.2fx layout 1 (goal <= 1.2x)\n", tR,
-                    booksR, tR / t1);
-        std::printf("  P-5 timesheet (layout 2):          %6.2f s, %d workbooks, %.2fx layout 1 (goal <= 1.2x)\n", t2,
-                    books2, t2 / t1);
+        std::printf("  attendance timesheet (layout 1):   %6.2f s, %d workbooks, %7ld page faults\n", t1, books1, f1);
+        std::printf("  in/out against the schedules:      %6.2f s, %d workbooks, %7ld page faults, %.2fx layout 1 (goal <= 1.2x)\n",
+                    tS, booksS, fS, tS / t1);
+        std::printf("  in/out from the raw pass events:   %6.2f s, %d workbooks, %7ld page faults, %.2fx layout 1 (goal <= 1.2x)\n",
+                    tR, booksR, fR, tR / t1);
+        std::printf("  P-5 timesheet (layout 2):          %6.2f s, %d workbooks, %7ld page faults, %.2fx layout 1 (goal <= 1.2x)\n",
+                    t2, books2, f2, t2 / t1);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -10,9 +10,13 @@
 #include <QFileInfo>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <deque>
+#include <vector>
 
 namespace common {
 
@@ -912,6 +916,128 @@ Worksheet &Workbook::addSheet(const QString &requested, int position)
     return ref;
 }
 
+namespace {
+
+// One part of a package, deflated before it goes into the archive: the archive copies the
+// packed bytes as they stand (their size, checksum and method are given), compressing nothing.
+struct PackedPart
+{
+    PackedPart() { zip_error_init(&error); }
+    ~PackedPart() { zip_error_fini(&error); }
+    PackedPart(const PackedPart &) = delete;
+    PackedPart &operator=(const PackedPart &) = delete;
+
+    std::string bytes;          // a raw deflate stream
+    zip_uint64_t size = 0;      // the part's own size
+    zip_uint32_t crc = 0;       // of the part's own bytes
+    std::time_t mtime = 0;
+    std::size_t readAt = 0;
+    zip_error_t error;
+};
+
+// The archive's reading of a packed part.
+zip_int64_t readPackedPart(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto *p = static_cast<PackedPart *>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        p->readAt = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const std::size_t n = std::min<std::size_t>(std::size_t(len), p->bytes.size() - p->readAt);
+        if (n > 0)
+            std::memcpy(data, p->bytes.data() + p->readAt, n);
+        p->readAt += n;
+        return zip_int64_t(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &p->error);
+        if (!st)
+            return -1;
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME
+            | ZIP_STAT_ENCRYPTION_METHOD;
+        st->size = p->size;
+        st->comp_size = p->bytes.size();
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        st->crc = p->crc;
+        st->mtime = p->mtime;
+        return zip_int64_t(sizeof(zip_stat_t));
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&p->error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&p->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// The parts of one save deflated through one compressor (fastest level, as the archive would
+// pack them) and one output buffer: their memory is taken once per save and reused from part
+// to part, not taken and given back to the system for every part.
+class PartPacker
+{
+public:
+    PartPacker()
+    {
+        m_ready = deflateInit2(&m_z, 1, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~PartPacker()
+    {
+        if (m_ready)
+            deflateEnd(&m_z);
+    }
+    PartPacker(const PartPacker &) = delete;
+    PartPacker &operator=(const PartPacker &) = delete;
+
+    // `data` packed into `part`; false when it could not be (the archive then packs it itself).
+    // The output goes through the packer's own buffer, so that no part-sized buffer is taken.
+    bool pack(const std::string &data, PackedPart &part)
+    {
+        if (!m_ready || data.empty() || deflateReset(&m_z) != Z_OK)
+            return false;
+        part.bytes.clear();
+        constexpr std::size_t kFeed = std::size_t(1) << 30;   // within the compressor's counters
+        const char *in = data.data();
+        std::size_t left = data.size();
+        int rc = Z_OK;
+        while (left > 0) {
+            const std::size_t take = std::min(left, kFeed);
+            m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in));
+            m_z.avail_in = uInt(take);
+            in += take;
+            left -= take;
+            do {
+                m_z.next_out = m_out.data();
+                m_z.avail_out = uInt(m_out.size());
+                rc = deflate(&m_z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+                if (rc == Z_STREAM_ERROR)
+                    return false;
+                part.bytes.append(reinterpret_cast<const char *>(m_out.data()), m_out.size() - m_z.avail_out);
+            } while (m_z.avail_out == 0);
+        }
+        if (rc != Z_STREAM_END)
+            return false;
+        part.size = data.size();
+        part.crc = zip_uint32_t(crc32_z(0, reinterpret_cast<const Bytef *>(data.data()), data.size()));
+        return true;
+    }
+
+private:
+    z_stream m_z{};
+    bool m_ready = false;
+    std::vector<Bytef> m_out = std::vector<Bytef>(std::size_t(1) << 16);
+};
+
+} // namespace
+
 void Workbook::save()
 {
     if (d->path.isEmpty())
@@ -1003,18 +1129,35 @@ void Workbook::save(const QString &path)
         throw fail(zip_error_strerror(&err));
     }
     zip_source_keep(mem);
+    // Parts are deflated here through one compressor; pictures, which are packed already, and
+    // any part the compressor could not take go in as the archive stores or packs them itself.
+    // The packed parts live until the archive is written.
+    PartPacker packer;
+    std::deque<PackedPart> packedParts;
+    const std::time_t now = std::time(nullptr);
     auto add = [&](const std::string &name, const std::string &data) {
-        zip_source_t *s = zip_source_buffer(za, data.data(), data.size(), 0);
+        bool picture = name.size() > 4
+            && (name.compare(name.size() - 4, 4, ".png") == 0 || name.compare(name.size() - 5, 5, ".jpeg") == 0
+                || name.compare(name.size() - 4, 4, ".jpg") == 0);
+        PackedPart *packed = nullptr;
+        if (!picture) {
+            packed = &packedParts.emplace_back();
+            packed->mtime = now;
+            if (!packer.pack(data, *packed)) {
+                packedParts.pop_back();
+                packed = nullptr;
+            }
+        }
+        zip_source_t *s = packed ? zip_source_function(za, readPackedPart, packed)
+                                 : zip_source_buffer(za, data.data(), data.size(), 0);
         zip_int64_t idx = s ? zip_file_add(za, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
         if (idx < 0) {
             if (s)
                 zip_source_free(s);
             return false;
         }
-        bool packed = name.size() > 4
-            && (name.compare(name.size() - 4, 4, ".png") == 0 || name.compare(name.size() - 5, 5, ".jpeg") == 0
-                || name.compare(name.size() - 4, 4, ".jpg") == 0);
-        zip_set_file_compression(za, zip_uint64_t(idx), packed ? ZIP_CM_STORE : ZIP_CM_DEFLATE, packed ? 0 : 1);
+        if (!packed)
+            zip_set_file_compression(za, zip_uint64_t(idx), picture ? ZIP_CM_STORE : ZIP_CM_DEFLATE, picture ? 0 : 1);
         return true;
     };
     bool ok = add("[Content_Types].xml", types);

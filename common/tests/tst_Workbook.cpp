@@ -480,6 +480,43 @@ private Q_SLOTS:
         CHECKED("cyrillic", file);
     }
 
+    // A workbook of many parts, one of them many times the compressor's window, beside
+    // pictures and an empty sheet: every part reads back whole, by us and by another reader,
+    // after a first and a second save of the same book.
+    void manyPartsReadBack()
+    {
+        constexpr int kSheets = 40, kLargeSheet = 7, kEmptySheet = 13, kLargeRows = 20000;
+        auto rows = [&](int s) { return s == kLargeSheet ? kLargeRows : s == kEmptySheet ? 0 : s * 3; };
+        Workbook wb;
+        for (int s = 1; s <= kSheets; ++s) {
+            Worksheet &ws = s == 1 ? wb.sheet(1) : wb.addSheet({}, s);
+            ws.setName(QStringLiteral("Лист %1").arg(s));
+            for (int r = 1; r <= rows(s); ++r) {
+                ws.setValue(r, 1, QStringLiteral("Лист %1, строка %2").arg(s).arg(r));
+                ws.setValue(r, 2, s * 100000 + r);
+            }
+        }
+        wb.sheet(2).addPicture(image("JPEG", 64, 48), 1, 4, 64, 48);
+        wb.sheet(2).addPicture(image("PNG", 20, 30), 5, 4, 20, 30);
+        const QString file = path(QStringLiteral("many-parts.xlsx"));
+        save(wb, file);
+        save(wb, file);
+        CHECKED("manyparts", file);
+
+        Workbook back = Workbook::open(file);
+        QCOMPARE(back.sheetCount(), kSheets);
+        for (int s = 1; s <= kSheets; ++s) {
+            Worksheet &ws = back.sheet(s);
+            QCOMPARE(ws.name(), QStringLiteral("Лист %1").arg(s));
+            QCOMPARE(ws.lastRow(), rows(s));
+            for (int r = 1; r <= rows(s); ++r) {
+                if (ws.value(r, 1).text() != QStringLiteral("Лист %1, строка %2").arg(s).arg(r)
+                    || ws.value(r, 2).number() != s * 100000 + r)
+                    QFAIL(qPrintable(QStringLiteral("sheet %1, row %2 reads back wrong").arg(s).arg(r)));
+            }
+        }
+    }
+
     void sheetsAndPrintTitles()
     {
         Workbook wb;

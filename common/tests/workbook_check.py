@@ -389,6 +389,24 @@ def check_sheets(path):
     expect("active sheet visible", wb.active.title, "B1")
 
 
+def check_manyparts(path):
+    z = zipfile.ZipFile(path)
+    expect("damaged parts", z.testzip(), None)
+    expect("pictures", len([n for n in z.namelist() if n.startswith("xl/media/")]), 2)
+    for info in z.infolist():
+        picture = info.filename.endswith((".png", ".jpeg", ".jpg"))
+        want = zipfile.ZIP_STORED if picture else zipfile.ZIP_DEFLATED
+        expect(f"method of {info.filename}", info.compress_type, want)
+    wb = openpyxl.load_workbook(path, read_only=True)
+    expect("sheets", wb.sheetnames, [f"Лист {s}" for s in range(1, 41)])
+    for s in range(1, 41):
+        want = 20000 if s == 7 else 0 if s == 13 else s * 3
+        got = [(r[0], r[1]) for r in wb[f"Лист {s}"].iter_rows(values_only=True) if r and r[0] is not None]
+        expect(f"rows of sheet {s}", len(got), want)
+        bad = [r for i, r in enumerate(got, 1) if r != (f"Лист {s}, строка {i}", s * 100000 + i)]
+        expect(f"wrong rows of sheet {s}", bad[:3], [])
+
+
 def check_readable(path):
     wb = openpyxl.load_workbook(path)
     expect_true(f"{path} has sheets", len(wb.sheetnames) > 0)
