@@ -48,7 +48,8 @@ void writeEnds(db::Connection &conn, db::Transaction &tr, const Plan &plan)
 // Locks the employee's own row for this transaction, so two operators changing the same
 // person one after the other never both plan from the same memberships (his first ones
 // included: there is no membership row to lock then). Of two at the same moment the second
-// waits and then gets the engine's conflict, which the writer turns into Busy.
+// waits for the first to end and then reads what it stored; a wait that runs out is the
+// engine's time-out, which the writer turns into Busy.
 void lockEmployee(db::Connection &conn, db::Transaction &tr, int userId)
 {
     db::Query q(conn, tr, QStringLiteral("select USER_ID from PERSONNEL where USER_ID = :pID with lock"));
@@ -215,6 +216,38 @@ EditOutcome saveMember(db::Connection &conn, int userId, int code, int brigade, 
         }
         guard.commit();
         return out;
+    });
+}
+
+RemoveOutcome removeMember(db::Connection &conn, int code, int userId)
+{
+    return unlessBusy(RemoveOutcome::Busy, [&] {
+        db::Transaction tr(conn, db::TransactionParams::update());
+        db::TransactionGuard guard(tr);
+        const auto owner = ownerOf(conn, tr, code);
+        if (!owner || (userId != 0 && owner->first != userId))
+            return RemoveOutcome::RowGone;
+        lockEmployee(conn, tr, owner->first);
+        db::Query del(conn, tr, QStringLiteral("delete from CLI_IN_BRIG where CODE = :pCode"));
+        del.setParam(QStringLiteral("pCode"), code);
+        del.exec();
+        if (del.rowsAffected() == 0)   // deleted by the operator whose change came first
+            return RemoveOutcome::RowGone;
+        guard.commit();
+        return RemoveOutcome::Removed;
+    });
+}
+
+bool closeOnDismissal(db::Connection &conn, db::Transaction &tr, int userId, const QDate &day)
+{
+    return unlessBusy(false, [&] {
+        lockEmployee(conn, tr, userId);
+        db::Query q(conn, tr,
+                    QStringLiteral("update CLI_IN_BRIG set DATE_END = :pD where USER_ID = :pU and DATE_END is null"));
+        q.setParam(QStringLiteral("pD"), day.startOfDay());
+        q.setParam(QStringLiteral("pU"), userId);
+        q.exec();
+        return true;
     });
 }
 

@@ -8,14 +8,17 @@
 
 namespace db {
 class Connection;
+class Transaction;
 }
 
-// Writing brigade memberships (CLI_IN_BRIG): the one writer of the brigade window and of the
-// employee card's brigade history. Each change is one transaction that first locks the
-// employee's own row (which is there even before his first membership), plans from his
-// memberships as stored (core::memberships) and leaves them without a shared day; a refused
-// change writes nothing. When another operator is changing the same employee's memberships at
-// that moment, the change is Busy: nothing is written and it can simply be saved again.
+// Writing brigade memberships (CLI_IN_BRIG): the one writer of the brigade window, of the
+// employee card's brigade history and of the dismissal. Each change first locks the employee's
+// own row (which is there even before his first membership), plans from his memberships as
+// stored (core::memberships) and leaves them without a shared day; a refused change writes
+// nothing. A change of the same employee by another operator at that moment (his memberships,
+// his card, his dismissal) is waited for, and the plan is made from what it stored; when the
+// wait runs out, or the other change collides with a row this one writes, the change is Busy:
+// nothing is written and it can simply be saved again.
 namespace core::memberships {
 
 // A row of another brigade that refuses an edit, with the brigade's display text.
@@ -50,6 +53,16 @@ EditOutcome editMember(db::Connection &conn, int code, const QDate &start, const
 // planEdit). RowGone when the row is no longer his, BrigadeGone when the brigade was deleted.
 EditOutcome saveMember(db::Connection &conn, int userId, int code, int brigade, const QDate &start,
                        const QDate &end, QList<Conflict> *conflicts = nullptr, int *newCode = nullptr);
+
+enum class RemoveOutcome { Removed, RowGone, Busy };
+
+// Deletes the membership `code` behind the employee's lock, in a transaction of its own.
+// RowGone when the row is no longer there, or is not the employee `userId`'s (0: anyone's).
+RemoveOutcome removeMember(db::Connection &conn, int code, int userId = 0);
+
+// The dismissal's step, inside the dismissal's transaction: locks the employee's row and ends
+// his open memberships on `day`. False when Busy: the caller then rolls its whole change back.
+bool closeOnDismissal(db::Connection &conn, db::Transaction &tr, int userId, const QDate &day);
 
 // The message for one conflicting row.
 QString conflictMessage(const QString &fio, const Conflict &c);

@@ -1,5 +1,7 @@
 #include "personnel/ServiceHistory.h"
 
+#include "core/MembershipStore.h"
+#include "db/Error.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 
@@ -32,6 +34,11 @@ void dismiss(db::Connection &conn, const Dismissal &d)
     const QString u = QStringLiteral("pU");
     db::Transaction tr(conn);
     db::TransactionGuard guard(tr);
+    // The employee's row first, as every writer of his memberships locks it: his open
+    // memberships end on the day, and a change of them by another operator at this moment
+    // makes the whole dismissal wait and then go back untouched.
+    if (!core::memberships::closeOnDismissal(conn, tr, d.userId, d.day))
+        throw db::Error(core::memberships::BusyText);
     // Day rows from the dismissal day on, of this month's schedule and of the later ones that go.
     run(conn, tr,
         QStringLiteral("delete from TIMETABLE where DAT >= :pD and COD_GRAF in "
@@ -40,8 +47,6 @@ void dismiss(db::Connection &conn, const Dismissal &d)
     run(conn, tr, QStringLiteral("delete from GRAPHS where USER_ID = :pU and MON > :pD"),
         {{u, d.userId}, {QStringLiteral("pD"), day}});
     run(conn, tr, QStringLiteral("delete from CLI_IN_GR where USER_ID = :pU"), {{u, d.userId}});
-    run(conn, tr, QStringLiteral("update CLI_IN_BRIG set DATE_END = :pD where USER_ID = :pU and DATE_END is null"),
-        {{u, d.userId}, {QStringLiteral("pD"), day}});
     if (d.fireKind > 0) {
         run(conn, tr, QStringLiteral("update PERSONNEL set CLI_KIND = :pK where USER_ID = :pU"),
             {{u, d.userId}, {QStringLiteral("pK"), d.fireKind}});

@@ -53,7 +53,9 @@ TFHistBrig::TFHistBrig(QWidget *parent)
     // that the stored row is there.
     QWork->setInsertSql(QStringLiteral("update CLI_IN_BRIG set CODE = CODE where CODE = :CODE"));
     QWork->setUpdateSql(QStringLiteral("update CLI_IN_BRIG set CODE = CODE where CODE = :CODE"));
-    QWork->setDeleteSql(QStringLiteral("delete from CLI_IN_BRIG where CODE = :OLD_CODE"));
+    // The same for a delete: the writer deletes the row behind the same lock before the list
+    // lets it go; the statement itself finds nothing left.
+    QWork->setDeleteSql(QStringLiteral("update CLI_IN_BRIG set CODE = CODE where CODE = :OLD_CODE"));
     QWork->setKeyField(kCode);
     QWork->setUpdateTransaction(pFIBTrWork.get(), true);
     QWork->setDisplayLabel(kBrig, QStringLiteral("В бригаде"));
@@ -62,7 +64,7 @@ TFHistBrig::TFHistBrig(QWidget *parent)
     QWork->onNewRecord = [this](db::DataSet &ds) { ds.setField(QStringLiteral("USER_ID"), UID); };
     QWork->beforePost = [this](db::DataSet &ds) { return beforePost(ds); };
     QWork->afterPost = [this](db::DataSet &ds) { afterPost(ds); };
-    QWork->beforeDelete = [this](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить запись?"), this); };
+    QWork->beforeDelete = [this](db::DataSet &ds) { return beforeDelete(ds); };
 
     DBGrid1 = gridkit::makeGrid(this, QWork, {kBrig, kStart, kEnd}, false);
     gridkit::showFields(DBGrid1, QWork, {kBrig, kStart, kEnd},
@@ -183,6 +185,23 @@ bool TFHistBrig::beforePost(db::DataSet &ds)
         core::showInformation(text, this);
         return false;
     }
+    }
+    return false;
+}
+
+bool TFHistBrig::beforeDelete(db::DataSet &ds)
+{
+    if (!core::askYesNo(QStringLiteral("Удалить запись?"), this))
+        return false;
+    switch (core::memberships::removeMember(MainDM->pFIBdbUrv, ds.field(kCode).toInt(), UID)) {
+    case core::memberships::RemoveOutcome::Removed:
+        return true;
+    case core::memberships::RemoveOutcome::RowGone:   // gone already: the list lets it go too
+        core::showInformation(QStringLiteral("Запись о пребывании в бригаде удалена другим пользователем."), this);
+        return true;
+    case core::memberships::RemoveOutcome::Busy:   // the row stays for another try
+        core::showInformation(core::memberships::BusyText, this);
+        return false;
     }
     return false;
 }

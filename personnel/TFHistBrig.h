@@ -39,6 +39,7 @@ public:
 
 private:
     bool beforePost(db::DataSet &ds);
+    bool beforeDelete(db::DataSet &ds);
     void afterPost(db::DataSet &ds);
 
     std::unique_ptr<db::Transaction> pFIBTrWork;

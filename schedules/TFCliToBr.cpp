@@ -10,7 +10,6 @@
 #include "core/WindowParts.h"
 #include "schedules/WindowBits.h"
 #include "db/DataSet.h"
-#include "db/Query.h"
 #include "core/MembershipStore.h"
 #include "common/widgets/GridKit.h"
 #include "schedules/TFDatIzm.h"
@@ -431,7 +430,7 @@ void TFCliToBr::SBAllClick()
 
 void TFCliToBr::SBDelClick()
 {
-    if (!QBrig->isOpen() || QBrig->currentRow() < 0)
+    if (!QBrig->isOpen() || QBrig->currentRow() < 0 || !settleMembership())
         return;
     const int code = QBrig->field(kCode).toInt();
     const int userId = QBrig->field(kUserId).toInt();
@@ -440,11 +439,16 @@ void TFCliToBr::SBDelClick()
                         this))
         return;
     try {
-        db::Transaction tr(MainDM->pFIBdbUrv);
-        db::Query q(MainDM->pFIBdbUrv, tr, QStringLiteral("delete from CLI_IN_BRIG where CODE = :pCode"));
-        q.setParam(QStringLiteral("pCode"), code);
-        q.exec();
-        tr.commit();
+        switch (core::memberships::removeMember(MainDM->pFIBdbUrv, code, userId)) {
+        case core::memberships::RemoveOutcome::Removed:
+            break;
+        case core::memberships::RemoveOutcome::RowGone:
+            core::showError(QStringLiteral("Запись о пребывании в бригаде удалена другим пользователем."), this);
+            break;
+        case core::memberships::RemoveOutcome::Busy:   // nothing deleted: the operator can try again
+            core::showError(core::memberships::BusyText, this);
+            return;
+        }
         QBrig->reopen();
         QStDep->reopen();
         QStDep->locateKey(userId);

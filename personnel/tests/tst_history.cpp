@@ -9,6 +9,7 @@
 #include "personnel/TFHistBrig.h"
 #include "personnel/TFNewHist.h"
 #include "PersonnelFixture.h"
+#include "db/testing/LockWaits.h"
 #include "core/tests/GlobalsGuard.h"
 
 #include <QTableView>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QTableView>
 #include <QtTest>
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -83,6 +85,8 @@ private Q_SLOTS:
     void membershipRefusals();
     void brigadeMembershipsNeverOverlap();
     void brigadeHistoryWaitsForAnotherOperatorsChange();
+    void brigadeHistoryDeleteWaitsForAnotherOperator();
+    void dismissalWaitsForABrigadeChange();
 };
 
 void TstHistory::dismissalChangesEveryTable()
@@ -354,29 +358,51 @@ void TstHistory::brigadeMembershipsNeverOverlap()
     QVERIFY(o.scalar(u"select DATE_END from CLI_IN_BRIG where CODE <> 1"_qs).isNull());
 }
 
+namespace {
+
+// An employee in the brigades' department since 2024, in the first brigade from 1 February
+// to `end`.
+void brigadeMember(Db &o, const QDate &end)
+{
+    o.addDepartment(10, u"Цех"_qs);
+    o.addEmployee(1, u"Петров"_qs, 10, 0);
+    o.addPeriod(1, QDate(2024, 1, 1), QVariant(), 10, 0);
+    o.exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (1, 'Б1', 'Первая', 10)"_qs);
+    o.exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (2, 'Б2', 'Вторая', 10)"_qs);
+    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (1, 1, 1, '01.02.2024', :pE)"_qs,
+           {{u"pE"_qs, end.startOfDay()}});
+    o.exec(u"set generator CLI_GEN_BRIG to 10"_qs);
+}
+
+// That employee's brigade history open in this operator's window, and another operator's
+// connection.
+struct BrigadeHistory
+{
+    explicit BrigadeHistory(const QDate &end)
+    {
+        brigadeMember(o, end);
+        w.openFor(1, u"Петров Иван Петрович"_qs);
+        other.open(o.tdb.params());
+    }
+    Db o;
+    core::MessageScript script;
+    TFHistBrig w;
+    db::Connection other;
+};
+
+} // namespace
+
 // Operator B changes the employee's brigades through the brigade window on another connection
 // and has not committed yet; operator A stores a membership in the card's brigade history
 // meanwhile. A waits for B's lock and then plans from B's rows, instead of storing a membership
 // that overlaps B's once both are committed.
 void TstHistory::brigadeHistoryWaitsForAnotherOperatorsChange()
 {
-    Db o;
-    o.addDepartment(10, u"Цех"_qs);
-    o.addEmployee(1, u"Петров"_qs, 10, 0);
-    o.addPeriod(1, QDate(2024, 1, 1), QVariant(), 10, 0);
-    o.exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (1, 'Б1', 'Первая', 10)"_qs);
-    o.exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (2, 'Б2', 'Вторая', 10)"_qs);
-    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) "
-           "values (1, 1, 1, '01.02.2024', '31.03.2024')"_qs);
-    o.exec(u"set generator CLI_GEN_BRIG to 10"_qs);
-    core::MessageScript script;
-    TFHistBrig w;
-    w.openFor(1, u"Петров Иван Петрович"_qs);
+    BrigadeHistory h(QDate(2024, 3, 31));
+    auto &[o, script, w, other] = h;
 
     // B, as the brigade window's writer does it: the employee's own row locked, a new open
     // membership.
-    db::Connection other;
-    other.open(o.tdb.params());
     db::Transaction b(other);
     db::Query lock(other, b, u"select USER_ID from PERSONNEL where USER_ID = 1 with lock"_qs);
     lock.exec();
@@ -384,8 +410,10 @@ void TstHistory::brigadeHistoryWaitsForAnotherOperatorsChange()
     lock.close();
     db::Query add(other, b, u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START) values (5, 2, 1, '01.05.2024')"_qs);
     add.exec();
-    std::thread commitLater([&b] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // B commits once A is seen waiting for his lock (or A got through without it).
+    std::atomic<bool> postedA = false, waitedA = false;
+    std::thread commitLater([&] {
+        waitedA = dbtest::waitForLockWait(o.tdb.params(), [&] { return postedA.load(); }, u"from PERSONNEL"_qs);
         b.commit();
     });
 
@@ -397,9 +425,11 @@ void TstHistory::brigadeHistoryWaitsForAnotherOperatorsChange()
     try {
         posted = w.QWork->post();
     } catch (const db::Error &) {
-        posted = false;   // the lock was released by B's commit: an update conflict
+        posted = false;   // the engine's own error, never shown to an operator
     }
+    postedA = true;
     commitLater.join();
+    QVERIFY(waitedA);
     // A planned from B's committed rows: B's open membership ends the day before A's.
     QVERIFY(posted);
     QVERIFY(script.texts().isEmpty());
@@ -407,6 +437,85 @@ void TstHistory::brigadeHistoryWaitsForAnotherOperatorsChange()
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.at(1).end, QDate(2024, 5, 31));
     QCOMPARE(core::memberships::firstOverlap(rows), std::make_pair(-1, -1));
+}
+
+// Operator B is dismissing the employee on another connection (his memberships closed and his
+// row changed, not committed yet) when operator A deletes one of his memberships in the brigade
+// history: A's delete waits for B to end and then deletes the row.
+void TstHistory::brigadeHistoryDeleteWaitsForAnotherOperator()
+{
+    BrigadeHistory h(QDate(2024, 2, 29));
+    auto &[o, script, w, other] = h;
+    db::Transaction b(other);
+    QVERIFY(core::memberships::closeOnDismissal(other, b, 1, kDay));
+    db::Query(other, b, u"update PERSONNEL set CLI_KIND = 4 where USER_ID = 1"_qs).exec();
+    std::atomic<bool> removedA = false, waitedA = false;
+    std::thread commitLater([&] {
+        waitedA = dbtest::waitForLockWait(o.tdb.params(), [&] { return removedA.load(); });
+        b.commit();
+    });
+    const bool removed = w.QWork->remove();
+    removedA = true;
+    commitLater.join();
+    QVERIFY(waitedA);
+    QVERIFY(removed);
+    QCOMPARE(script.texts(), QStringList{u"Удалить запись?"_qs});
+    QCOMPARE(w.QWork->recordCount(), 0);
+    QCOMPARE(o.count(u"select count(*) from CLI_IN_BRIG"_qs), 0);
+}
+
+// Operator A adds the employee to the second brigade from 1 March on his connection and is
+// held in the middle of it (the new row being written: a trigger waits for a row the test
+// holds) while operator B dismisses him on 15 March. B waits for A and then ends A's new
+// membership too: he is in no brigade after his last day.
+void TstHistory::dismissalWaitsForABrigadeChange()
+{
+    Db o;
+    brigadeMember(o, QDate(2024, 2, 29));
+    o.exec(u"insert into GRAPHS (CODE, USER_ID, MON) values (4, 1, '01.04.2024')"_qs);
+    o.exec(u"create trigger T_HOLD for CLI_IN_BRIG before insert as begin "
+           "update BRIGTAB set NAIM = NAIM where CODE = 2; end"_qs);
+    db::Connection holder;
+    holder.open(o.tdb.params());
+    db::Transaction hold(holder);
+    db::Query(holder, hold, u"update BRIGTAB set NAIM = NAIM where CODE = 2"_qs).exec();
+
+    using core::memberships::AddOutcome;
+    std::atomic<AddOutcome> outcomeA = AddOutcome::BrigadeGone;
+    std::atomic<bool> doneA = false;
+    std::thread operatorA([&] {
+        db::Connection conn;
+        conn.open(o.tdb.params());
+        outcomeA = core::memberships::addMember(conn, 2, 1, QDate(2024, 3, 1));
+        doneA = true;
+    });
+    const bool heldA = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneA.load(); }, u"CLI_IN_BRIG"_qs);
+
+    std::atomic<bool> doneB = false;
+    QString errorB;
+    std::thread operatorB([&] {
+        db::Connection conn;
+        conn.open(o.tdb.params());
+        try {
+            history::dismiss(conn, {1, 0, kDay, 4, u"Уволенный"_qs, u"oper2"_qs});
+        } catch (const db::Error &e) {
+            errorB = e.userText();
+        }
+        doneB = true;
+    });
+    const bool waitedB = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneB.load(); }, u"from PERSONNEL"_qs);
+    hold.rollback();
+    operatorA.join();
+    operatorB.join();
+    QVERIFY(heldA);
+    QVERIFY(waitedB);
+    QCOMPARE(outcomeA.load(), AddOutcome::Added);
+    QVERIFY2(errorB.isEmpty(), qPrintable(errorB));
+    QCOMPARE(o.count(u"select count(*) from GRAPHS"_qs), 0);
+    const auto rows = core::memberships::stored(o.tdb.connection(), 1);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).start, QDate(2024, 3, 1));
+    QCOMPARE(rows.at(1).end, kDay);
 }
 
 QTEST_MAIN(TstHistory)

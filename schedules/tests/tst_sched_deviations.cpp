@@ -23,6 +23,7 @@
 #include "schedules/TFDatIzm.h"
 #include "core/tests/GlobalsGuard.h"
 #include "schedules/tests/ScheduleSeed.h"
+#include "db/testing/LockWaits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +39,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -102,7 +104,8 @@ private Q_SLOTS:
     void brigadeEdit();
     void brigadeChangesAtOnce_data();
     void brigadeChangesAtOnce();
-    void brigadeChangeWhileEmployeeStoredIsBusy();
+    void brigadeChangeWaitsForADismissal();
+    void brigadeWindowRemovalRefusedWhileEmployeeHeld();
     void brigadeWindowEditRefusedChangesNothing();
     void browserPeriod_data();
     void browserPeriod();
@@ -267,15 +270,24 @@ void TstSchedDeviations::brigadeChangesAtOnce()
     };
     AddOutcome outcomeA = AddOutcome::BrigadeGone, outcomeB = AddOutcome::BrigadeGone;
     QString errorA, errorB;
-    std::thread operatorB(adds, 2, d("01.07.2026"), std::ref(outcomeB), std::ref(errorB));
-    std::thread release([&hold] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        hold.rollback();
+    std::atomic<bool> doneA = false, doneB = false;
+    std::thread operatorB([&] {
+        adds(2, d("01.07.2026"), outcomeB, errorB);
+        doneB = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // B is held by now
-    adds(1, d("01.06.2026"), outcomeA, errorA);
-    release.join();
+    // B is seen held in his insert; then A starts and is seen waiting for B's lock on the
+    // employee before B is let go.
+    const bool heldB = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneB.load(); }, u"CLI_IN_BRIG"_qs);
+    std::thread operatorA([&] {
+        adds(1, d("01.06.2026"), outcomeA, errorA);
+        doneA = true;
+    });
+    const bool waitedA = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneA.load(); }, u"from PERSONNEL"_qs);
+    hold.rollback();
+    operatorA.join();
     operatorB.join();
+    QVERIFY(heldB);
+    QVERIFY(waitedA);
     QVERIFY2(errorB.isEmpty(), qPrintable(errorB));
     QCOMPARE(outcomeB, AddOutcome::Added);
     QVERIFY2(errorA.isEmpty(), qPrintable(errorA));
@@ -288,10 +300,9 @@ void TstSchedDeviations::brigadeChangesAtOnce()
 }
 
 // A dismissal ends the employee's open membership on 15 March while a brigade change of his,
-// which would end it too, waits for it: the change is not half made and comes back Busy, for
-// the operator to save again, not as the engine's conflict; saved again it plans from the
-// dismissal's end.
-void TstSchedDeviations::brigadeChangeWhileEmployeeStoredIsBusy()
+// which would end it too, waits for it: the change is not half made, and once the dismissal is
+// stored it plans from the dismissal's end.
+void TstSchedDeviations::brigadeChangeWaitsForADismissal()
 {
     using core::memberships::AddOutcome;
     Office o;
@@ -302,36 +313,79 @@ void TstSchedDeviations::brigadeChangeWhileEmployeeStoredIsBusy()
     db::Connection other;
     other.open(o.tdb.params());
     db::Transaction dismissal(other);
-    db::Query(other, dismissal,
-              u"update CLI_IN_BRIG set DATE_END = '15.03.2026' where USER_ID = 10 and DATE_END is null"_qs)
-        .exec();
-    std::thread commitLater([&dismissal] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    QVERIFY(core::memberships::closeOnDismissal(other, dismissal, 10, d("15.03.2026")));
+    db::Query(other, dismissal, u"update PERSONNEL set CLI_KIND = 4 where USER_ID = 10"_qs).exec();
+    std::atomic<bool> added = false, waited = false;
+    std::thread commitLater([&] {
+        waited = dbtest::waitForLockWait(o.tdb.params(), [&] { return added.load(); });
         dismissal.commit();
     });
     const AddOutcome outcome = core::memberships::addMember(o.tdb.connection(), 2, 10, d("01.06.2026"));
+    added = true;
     commitLater.join();
-    QCOMPARE(outcome, AddOutcome::Busy);
-    QCOMPARE(rowsOf(o, 10), QStringList{u"1:01.01.2026-15.03.2026"_qs});
-    QCOMPARE(core::memberships::addMember(o.tdb.connection(), 2, 10, d("01.06.2026")), AddOutcome::Added);
+    QVERIFY(waited);
+    QCOMPARE(outcome, AddOutcome::Added);
     QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2026-15.03.2026"_qs, u"2:01.06.2026-*"_qs}));
 }
 
-void TstSchedDeviations::brigadeWindowEditRefusedChangesNothing()
+namespace {
+
+// Абрамов (10) of department 1 in brigade 1 through 2020 and in brigade 2 since 2021.
+void twoMemberships(Office &o)
 {
-    Office o;
     o.addDepartment(1, u"Цех"_qs);
     addEmployee(o, 10, u"Абрамов"_qs, u"1"_qs);
     addBrigade(o, 1, u"01"_qs, u"Первая"_qs);
     addBrigade(o, 2, u"02"_qs, u"Вторая"_qs);
     addMembership(o, 1, 10, d("01.01.2020"), d("31.12.2020"));
     addMembership(o, 2, 10, d("01.01.2021"));
-    core::MessageScript script;
-    TFCliToBr w;
+}
+
+// The brigade window on the brigade's members of every date.
+void showBrigade(TFCliToBr &w, int brigade)
+{
     w.setDepartment(1);
-    w.setBrigade(2);
+    w.setBrigade(brigade);
     w.ChNow->setChecked(false);
     w.ComboBrigChange();
+}
+
+} // namespace
+
+// Another operator holds the employee's row longer than a writer waits for it (a card being
+// saved at that moment, say) when this operator removes one of his memberships in the brigade
+// window: nothing is deleted, and the operator is told to try again in the memberships' own
+// words, never the engine's; tried again later, the row goes.
+void TstSchedDeviations::brigadeWindowRemovalRefusedWhileEmployeeHeld()
+{
+    Office o;
+    twoMemberships(o);
+    core::MessageScript script;
+    TFCliToBr w;
+    showBrigade(w, 1);
+    QCOMPARE(w.QBrig->recordCount(), 1);
+
+    db::Connection other;
+    other.open(o.tdb.params());
+    db::Transaction card(other);
+    db::Query(other, card, u"update PERSONNEL set W_PHONE = '5555' where USER_ID = 10"_qs).exec();
+    w.SBDelClick();   // waits out the writers' lock time-out
+    QCOMPARE(script.texts().last(), core::memberships::BusyText);
+    QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2020-31.12.2020"_qs, u"2:01.01.2021-*"_qs}));
+    QCOMPARE(w.QBrig->recordCount(), 1);
+    card.commit();
+    w.SBDelClick();
+    QCOMPARE(rowsOf(o, 10), QStringList{u"2:01.01.2021-*"_qs});
+    QCOMPARE(w.QBrig->recordCount(), 0);
+}
+
+void TstSchedDeviations::brigadeWindowEditRefusedChangesNothing()
+{
+    Office o;
+    twoMemberships(o);
+    core::MessageScript script;
+    TFCliToBr w;
+    showBrigade(w, 2);
     QCOMPARE(w.QBrig->recordCount(), 1);
     // The end typed in the grid before the start is refused and stays in edit.
     w.show();
