@@ -34,14 +34,15 @@ void dismiss(db::Connection &conn, const Dismissal &d)
     const QString u = QStringLiteral("pU");
     db::Transaction tr(conn);
     db::TransactionGuard guard(tr);
-    // The employee's row first, as every writer of his memberships locks it: his open
-    // memberships end on the day, and a change of them by another operator at this moment
-    // makes the whole dismissal wait and then go back untouched.
+    // The employee's row first, as every writer of his memberships locks it: a change of them
+    // by another operator at this moment is waited for, and his open memberships, that one's
+    // included, end on the day.
     if (!core::memberships::closeOnDismissal(conn, tr, d.userId, d.day))
         throw db::Error(core::memberships::BusyText);
-    // Day rows from the dismissal day on, of this month's schedule and of the later ones that go.
+    // The dismissal day is his last working day: the day rows after it go, of this month's
+    // schedule and of the later ones that go.
     run(conn, tr,
-        QStringLiteral("delete from TIMETABLE where DAT >= :pD and COD_GRAF in "
+        QStringLiteral("delete from TIMETABLE where DAT > :pD and COD_GRAF in "
                        "(select CODE from GRAPHS where USER_ID = :pU and MON >= :pMon)"),
         {{u, d.userId}, {QStringLiteral("pD"), day}, {QStringLiteral("pMon"), monthStart}});
     run(conn, tr, QStringLiteral("delete from GRAPHS where USER_ID = :pU and MON > :pD"),

@@ -21,13 +21,14 @@ struct Dismissal
     QString operNick;         // who closes the pass-history row
 };
 
-// Runs the dismissal in one transaction, all of it or nothing: his month schedules after the
-// day and the day rows from the day on go; he leaves his group; his open brigade memberships
-// end on the day, behind the lock every writer of his memberships takes (the dismissal throws
-// the memberships' busy text when that lock cannot be had); his kind becomes the dismissed kind, and a
-// card he holds takes that kind, a validity end no later than the day at 23:59:59 (never
-// moved later; a card without one gets one), the status "blocked with delay" when it was
-// issued, and its open history row closed.
+// Runs the dismissal in one transaction, all of it or nothing: the day is his last working
+// day, so his month schedules after the day and the day rows after it go (the day keeps its
+// row); he leaves his group; his open brigade memberships end on the day, behind the lock
+// every writer of his memberships takes (the dismissal throws the memberships' busy text when
+// that lock cannot be had); his kind becomes the dismissed kind, and a card he holds takes
+// that kind, a validity end no later than the day at 23:59:59 (never moved later; a card
+// without one gets one), the status "blocked with delay" when it was issued, and its open
+// history row closed.
 // Throws the database's error when any statement fails.
 void dismiss(db::Connection &conn, const Dismissal &d);
 

@@ -95,7 +95,9 @@ void TstHistory::dismissalChangesEveryTable()
     employee(o, at(2025, 1, 1));
     history::dismiss(o.tdb.connection(), dismissal());
     QCOMPARE(o.count(u"select count(*) from GRAPHS"_qs), 1);                       // March stays
-    QCOMPARE(o.count(u"select count(*) from TIMETABLE"_qs), 2);                    // 1 and 14 March
+    // The dismissal day is his last working day: it keeps its shift, the 20th goes.
+    QCOMPARE(o.scalar(u"select list(extract(day from DAT)) from (select DAT from TIMETABLE order by DAT)"_qs).toString(),
+             u"1,14,15"_qs);
     QCOMPARE(o.count(u"select count(*) from CLI_IN_GR"_qs), 0);
     QCOMPARE(o.scalar(u"select DATE_END from CLI_IN_BRIG"_qs).toDateTime(), at(2024, 3, 15));
     QCOMPARE(o.count(u"select CLI_KIND from PERSONNEL"_qs), 4);

@@ -1,3 +1,4 @@
 # The time accounting against real databases: event procedures, the per-day path and its
 # faults, the month norm from the calendar, and the parity of the month path on a seeded month.
-korv_add_test(tst_timeacc_db SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_timeacc_db.cpp LIBS korv_timeacc_windows korv_dbtest GUI)
+korv_add_test(tst_timeacc_db SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_timeacc_db.cpp LIBS korv_timeacc_windows korv_personnel_engine
+              korv_dbtest GUI)

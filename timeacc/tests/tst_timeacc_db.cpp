@@ -3,6 +3,7 @@
 // path on a seeded month.
 #include "timeacc/MonthLoader.h"
 #include "timeacc/TDTab.h"
+#include "timeacc/Tabel1.h"
 
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
@@ -10,6 +11,7 @@
 
 #include "common/DayCount.h"
 #include "core/tests/GlobalsGuard.h"
+#include "personnel/ServiceHistory.h"
 
 #include <QtTest>
 #include <numeric>
@@ -151,6 +153,7 @@ private Q_SLOTS:
     void dayReasons();
     void judgedOnBothPaths_data();
     void judgedOnBothPaths();
+    void dismissalDayIsJudged();
     void spreadRead();
 };
 
@@ -584,6 +587,32 @@ void TstTimeaccDb::judgedOnBothPaths()
     // No error line for a day not judged: no missing card, no missing exit.
     QCOMPARE(monthSink.errors().size(), daySink.errors().size());
     QVERIFY(monthSink.isEmpty());
+}
+
+// Anna is dismissed on the 13th, her last working day: the timesheet of March plans and
+// judges that day like any other (its shift and norm, truancy without events) and lists no
+// missing schedule for it; the 14th, after the dismissal, has no schedule row any more.
+void TstTimeaccDb::dismissalDayIsJudged()
+{
+    Fixture f;
+    addEmployee(f);
+    const QDate d13 = kDay.addDays(1);
+    personnel::history::dismiss(f.office->tdb.connection(), {1, 11, d13, 0, {}, u"admin"_qs});
+    MonthOptions opt;
+    opt.now = common::toDayCount(QDateTime(QDate(2025, 4, 1), QTime(0, 0)));
+    ErrorSink sink;
+    const QVector<DayOutcome> month = f.tab->analyseMonth({kAnna}, kDay, sink, opt);
+    const DayOutcome &o13 = month.at(12);
+    QCOMPARE(o13.status, DayOutcome::Analysed);
+    QCOMPARE(month.at(13).status, DayOutcome::NoSchedule);
+    const tabel1::DayFigures fig = tabel1::dayFigures(o13, TDTab::settings(), {});
+    QCOMPARE(fig.state, tabel1::DayFigures::Analysed);
+    QVERIFY(fig.hasNorm);
+    QCOMPARE(fig.normHours, 8.0);
+    QVERIFY(fig.truancy);
+    QStringList errors;
+    tabel1::dayErrors(fig, kAnna.fio, d13, true, errors);
+    QVERIFY2(errors.filter(u"нет графика"_qs).isEmpty(), qPrintable(errors.join(u'\n')));
 }
 
 namespace {
