@@ -2,6 +2,12 @@
 
 namespace db {
 
+namespace {
+// request synchronization error: what a call reports when the server's answer to it was cut off
+// half-way (the connection dropped while the reply was on its way)
+constexpr int RequestSync = 335544364;
+} // namespace
+
 QString connectionLostText()
 {
     return QStringLiteral("Соединение с базой данных потеряно. Повторите действие: программа соединится "
@@ -19,7 +25,7 @@ Error::Error(const QString &message, int code, QVector<int> codes)
 bool Error::isConnectionLost() const noexcept
 {
     for (int c : {code::NetworkError, code::ConnectionLost, code::ConnectionShutdown, code::DatabaseShutdown,
-                  code::LostConnection, code::NetworkWriteError}) {
+                  code::LostConnection, code::NetworkWriteError, RequestSync}) {
         if (hasCode(c))
             return true;
     }

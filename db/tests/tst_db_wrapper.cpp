@@ -3,6 +3,7 @@
 
 #include "common/DayCount.h"
 #include "db/Connection.h"
+#include "db/FbApi_p.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 
@@ -442,10 +443,24 @@ private Q_SLOTS:
             {335544721, true},    // network request failed
             {335545079, false},   // not a shutdown at all
             {335544510, false},   // lock time-out
+            {335544364, true},    // request synchronization error: the reply was cut off
         };
         for (const auto &[code, lost] : cases)
             QVERIFY2(Error(QStringLiteral("x"), 335544321, {335544321, code}).isConnectionLost() == lost,
                      qPrintable(QString::number(code)));
+
+        // A reply cut off half-way comes back from the client as "request synchronization
+        // error" alone: it is said as a lost connection and counted as one, so that the
+        // connections attach again at their next statement.
+        Firebird::IStatus *status = fb::master()->getStatus();
+        const ISC_STATUS vector[] = {isc_arg_gds, 335544364, isc_arg_end};
+        status->setErrors(vector);
+        const quint64 before = fb::lostConnectionEvents().load();
+        const Error cut = fb::toError(status);
+        status->dispose();
+        QVERIFY(cut.isConnectionLost());
+        QVERIFY2(cut.userText().startsWith(connectionLostText()), qPrintable(cut.userText()));
+        QCOMPARE(fb::lostConnectionEvents().load(), before + 1);
     }
 
     void closingConnectionEndsTransactions()
