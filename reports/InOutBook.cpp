@@ -278,7 +278,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         // tolerances are no times): the day is shown as an error, not as an absence.
         ctx.failureOf = [&month](int user, const QDate &d) { return month.failureOf(user, d); };
     } else {
-        raw = loadMonth(conn, tr, covered.everyone, first);
+        raw = loadMonth(conn, tr, covered.everyone, first, nullptr, [&run](int done, int total) { run.progress(done, total); });
     }
     run.stepDone();
     const tabel1::Calendar cal = tabel1::loadCalendar(conn, tr, first);

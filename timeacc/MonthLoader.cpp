@@ -130,30 +130,116 @@ QString withCodeList(const QString &sql, int n)
 
 namespace {
 
+// How far a month's reading has come, in statements: a statement done on any thread counts
+// one, and only the thread that reads the month tells the count on (MonthProgress), between
+// its own statements, every few thousand rows of them, and while it waits for the readers.
+class ReadParts
+{
+public:
+    explicit ReadParts(const MonthProgress &progress)
+        : m_progress(progress)
+        , m_caller(std::this_thread::get_id())
+    {
+    }
+    // The statements expected (on the reading thread).
+    void plan(int total)
+    {
+        m_total = std::max(total, 1);
+        tell();
+    }
+    void done()
+    {
+        m_done.fetch_add(1, std::memory_order_relaxed);
+        tell();
+    }
+    void tell()
+    {
+        if (!m_progress || std::this_thread::get_id() != m_caller)
+            return;
+        const int d = std::min(m_done.load(std::memory_order_relaxed), m_total);
+        if (d == m_told)
+            return;
+        m_told = d;
+        m_progress(d, m_total);
+    }
+
+private:
+    const MonthProgress &m_progress;
+    const std::thread::id m_caller;
+    std::atomic<int> m_done = 0;
+    int m_total = 1;
+    int m_told = -1;
+};
+
+// A period that a run without a list of codes reads in `count` statements of its own, each
+// narrowed by `bind(i)` to a piece of it: a long read then moves the bar as it goes.
+struct Pieces
+{
+    int count = 1;
+    std::function<void(int piece)> bind;
+};
+
+// Pieces of the day rows' and of the events' periods for a run without a list of codes.
+constexpr int kWidePieces = 12;
+constexpr int kRowsBetweenTells = 4096;
+
 // Runs `sql` (its list written as "%LIST%") for `codes` as monthSlices says; `bind` sets the
 // other parameters, `read` takes the rows whose column `key` holds one of the codes. Nothing
-// runs for an empty set.
+// runs for an empty set. Without a list the period is read in `pieces`. Each statement counts
+// in `parts`.
 template<typename Bind, typename Read>
 void forSlices(db::Query &q, int &statements, const QString &sql, const QVector<int> &codes, const QSet<int> &keep,
-               int key, Bind bind, Read read)
+               int key, Bind bind, Read read, ReadParts *parts = nullptr, const Pieces &pieces = {})
 {
     if (codes.isEmpty())
         return;
     const int width = monthSliceWidth(int(codes.size()));
     q.setSql(withCodeList(sql, width));
-    const qsizetype step = width == 0 ? codes.size() : width;
-    for (qsizetype from = 0; from < codes.size(); from += step) {
-        for (int i = 0; i < width; ++i)
-            q.setParam(QStringLiteral("k%1").arg(i), codes[std::min(from + i, codes.size() - 1)]);
-        bind();
+    auto fetch = [&] {
         ++statements;
         q.exec();
+        int rows = 0;
         while (q.next()) {
             if (width != 0 || keep.contains(q.intValue(key)))
                 read();
+            if (parts && ++rows % kRowsBetweenTells == 0)
+                parts->tell();
+        }
+        if (parts)
+            parts->done();
+    };
+    if (width == 0) {
+        for (int p = 0; p < std::max(pieces.count, 1); ++p) {
+            bind();
+            if (pieces.bind)
+                pieces.bind(p);
+            fetch();
+        }
+    } else {
+        for (qsizetype from = 0; from < codes.size(); from += width) {
+            for (int i = 0; i < width; ++i)
+                q.setParam(QStringLiteral("k%1").arg(i), codes[std::min(from + i, codes.size() - 1)]);
+            bind();
+            fetch();
         }
     }
     q.close();
+}
+
+// The statements forSlices runs for `codes` codes read in `pieces` pieces when without a list.
+int slicesOf(qsizetype codes, int pieces = 1)
+{
+    if (codes == 0)
+        return 0;
+    const int width = monthSliceWidth(int(codes));
+    return width == 0 ? pieces : int((codes + width - 1) / width);
+}
+
+// Piece i of n of the period from..to.
+std::pair<double, double> pieceOf(double from, double to, int i, int n)
+{
+    const double w = (to - from) / n;
+    return {from + w * i, i + 1 == n ? to : from + w * (i + 1)};
 }
 
 } // namespace
@@ -172,9 +258,15 @@ using EventsByCard = QHash<int, QVector<LogEvent>>;
 
 // Day rows of the month and of the days just before and after it.
 void readSchedule(db::Query &q, int &statements, const QVector<int> &userList, const QSet<int> &users,
-                  const QDate &first, ScheduleByUser &out)
+                  const QDate &first, ScheduleByUser &out, ReadParts *parts)
 {
     const double d1 = day(first), d2 = day(first.addMonths(1).addDays(-1));
+    // The days d1 - 1 .. d2 + 1, whole days each piece (a day row's date is its midnight).
+    const int days = int(d2 - d1) + 3;
+    const Pieces pieces{kWidePieces, [&](int i) {
+                            q.setParam(QStringLiteral("pD1"), d1 - 1 + days * i / kWidePieces);
+                            q.setParam(QStringLiteral("pD2"), d1 - 1 + days * (i + 1) / kWidePieces);
+                        }};
     forSlices(
         q, statements, monthSql(MonthSql::Schedule), userList, users, 0,
         [&] {
@@ -202,12 +294,14 @@ void readSchedule(db::Query &q, int &statements, const QVector<int> &userList, c
             r.row.maxAb = integer(q, 13);
             r.row.codSmen = integer(q, 14);
             out[uid].append(r);
-        });
+        },
+        parts, pieces);
 }
 
-// The events of the staff's cards from w1 to w2, both included (an index range of each card).
+// The events of the staff's cards from w1 to w2, both included (an index range of each card;
+// without a list, `pieces` ranges of the period whose ends are read twice, and kept once).
 void readEvents(db::Query &q, int &statements, const QVector<int> &cardList, const QSet<int> &cards, double w1,
-                double w2, EventsByCard &out)
+                double w2, EventsByCard &out, ReadParts *parts, int pieces)
 {
     forSlices(
         q, statements, monthSql(MonthSql::Events), cardList, cards, 1,
@@ -219,7 +313,12 @@ void readEvents(db::Query &q, int &statements, const QVector<int> &cardList, con
             const int cli = integer(q, 1);
             const double dt = q.dayCount(2);
             out[cli].append({integer(q, 0), cli, dt, integer(q, 3), storedTicks(dt)});
-        });
+        },
+        parts, Pieces{pieces, [&](int i) {
+                          const auto [a, b] = pieceOf(w1, w2, i, pieces);
+                          q.setParam(QStringLiteral("pW1"), a);
+                          q.setParam(QStringLiteral("pW2"), b);
+                      }});
 }
 
 } // namespace
@@ -266,13 +365,16 @@ public:
     }
     // Waits for the job posted last; false when it failed (the reader is then left broken and
     // replaced at the next run).
-    bool wait()
+    // `meanwhile` runs on the waiting thread every little while.
+    bool wait(const std::function<void()> &meanwhile = {})
     {
         // Waited for as a call of the run is: the run's window may offer to stop it, and the
         // stop cuts this reader's attachment too.
-        const bool going = db::ServerWait::waitFor([this](int ms) {
+        const bool going = db::ServerWait::waitFor([this, &meanwhile](int ms) {
+            if (meanwhile)
+                meanwhile();
             std::unique_lock l(m_mutex);
-            return m_wake.wait_for(l, std::chrono::milliseconds(ms), [this] { return m_done; });
+            return m_wake.wait_for(l, std::chrono::milliseconds(std::min(ms, 100)), [this] { return m_done; });
         });
         std::unique_lock l(m_mutex);
         return going && !m_failed;
@@ -357,8 +459,9 @@ namespace {
 class ReadBeside
 {
 public:
-    ReadBeside(MonthReaders::Reader &r, std::function<void(db::Query &)> job)
+    ReadBeside(MonthReaders::Reader &r, ReadParts &parts, std::function<void(db::Query &)> job)
         : m_reader(r)
+        , m_parts(parts)
     {
         m_reader.post(std::move(job));
     }
@@ -373,11 +476,12 @@ public:
     bool finish()
     {
         m_finished = true;
-        return m_reader.wait();
+        return m_reader.wait([this] { m_parts.tell(); });
     }
 
 private:
     MonthReaders::Reader &m_reader;
+    ReadParts &m_parts;
     bool m_finished = false;
 };
 
@@ -429,7 +533,7 @@ std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, 
 }
 
 MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Employee> &staff, const QDate &month,
-                    MonthReaders *readers)
+                    MonthReaders *readers, const MonthProgress &progress)
 {
     MonthData data;
     const QDate first(month.year(), month.month(), 1);
@@ -458,16 +562,25 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     const db::TransactionParams &tp = tr.params();
     const bool spread = readers && readers->spreadFrom() > 0 && userList.size() >= readers->spreadFrom() &&
                         tp.readOnly && tp.isolation == db::TransactionParams::ReadCommitted && conn.isOpen();
+    // The statements to come: those of the people's codes, the three calendar ones, and the
+    // events' (by the cards, which are taken one a person until they are read).
+    ReadParts parts(progress);
+    const int byUsers = slicesOf(userList.size());
+    auto plan = [&](qsizetype cards) {
+        const int events = monthSliceWidth(int(cards)) == 0 ? kWidePieces : slicesOf(cards) * (spread ? 2 : 1);
+        parts.plan(slicesOf(userList.size(), kWidePieces) + 4 * byUsers + 3 + events);
+    };
+    plan(userList.size());
     std::atomic<int> besideStatements = 0;
     std::optional<ReadBeside> scheduleBeside;
     if (spread) {
-        scheduleBeside.emplace(readers->reader(0, conn), [&](db::Query &bq) {
+        scheduleBeside.emplace(readers->reader(0, conn), parts, [&](db::Query &bq) {
             int n = 0;
-            readSchedule(bq, n, userList, users, first, data.schedule);
+            readSchedule(bq, n, userList, users, first, data.schedule, &parts);
             besideStatements += n;
         });
     } else {
-        readSchedule(q, data.statements, userList, users, first, data.schedule);
+        readSchedule(q, data.statements, userList, users, first, data.schedule, &parts);
     }
 
     // Issued cards held at some time of the month.
@@ -489,7 +602,8 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
             p.dateEnd = q.dayCount(4);
             data.cards[integer(q, 0)].append(p);
             cardsOfStaff.insert(p.cliN);
-        });
+        },
+        &parts);
 
     forSlices(
         q, data.statements,
@@ -507,7 +621,8 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
             o.row.datBeg = q.dayCount(4);
             o.row.datEnd = q.dayCount(5);
             data.overtime[integer(q, 1)].append(o);
-        });
+        },
+        &parts);
 
     forSlices(
         q, data.statements,
@@ -525,7 +640,8 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
             a.open = q.isNull(10);
             a.datK = q.dayCount(10);
             data.absences[integer(q, 1)].append(a);
-        });
+        },
+        &parts);
 
     // From the day before the month: a day judged from raw events looks at the night before it.
     run(monthSql(MonthSql::Clock));
@@ -534,11 +650,13 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     q.exec();
     while (q.next())
         data.clock.insert(storedTicks(q.dayCount(0)), integer(q, 1));
+    parts.done();
 
     run(monthSql(MonthSql::Holidays));
     q.exec();
     while (q.next())
         data.holidays.insert(integer(q, 0) * 100 + integer(q, 1));
+    parts.done();
 
     run(monthSql(MonthSql::ExtraDaysOff));
     q.setParam(QStringLiteral("pD1"), d1);
@@ -547,6 +665,7 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     while (q.next())
         data.extraDaysOff.insert(common::dateOfDayCount(q.dayCount(0)));
     q.close();
+    parts.done();
 
     // A window that holds every day's event window: the shifts of the month's days lie within
     // them and the next day; overtime (that may replace a shift) widens it.
@@ -561,25 +680,27 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     // The events of the staff's cards.
     QVector<int> cardList(cardsOfStaff.begin(), cardsOfStaff.end());
     std::sort(cardList.begin(), cardList.end());
+    plan(cardList.size());
     if (spread) {
         // The later half of the window through a reader; an event at the very middle is read by
         // both halves and kept once.
         const double mid = (w1 + w2) / 2;
+        constexpr int half = kWidePieces / 2;
         EventsByCard later;
-        ReadBeside eventsBeside(readers->reader(1, conn), [&](db::Query &bq) {
+        ReadBeside eventsBeside(readers->reader(1, conn), parts, [&](db::Query &bq) {
             int n = 0;
-            readEvents(bq, n, cardList, cardsOfStaff, mid, w2, later);
+            readEvents(bq, n, cardList, cardsOfStaff, mid, w2, later, &parts, half);
             besideStatements += n;
         });
-        readEvents(q, data.statements, cardList, cardsOfStaff, w1, mid, data.events);
+        readEvents(q, data.statements, cardList, cardsOfStaff, w1, mid, data.events, &parts, half);
         if (!eventsBeside.finish()) {
             later.clear();
-            readEvents(q, data.statements, cardList, cardsOfStaff, mid, w2, later);
+            readEvents(q, data.statements, cardList, cardsOfStaff, mid, w2, later, &parts, half);
         }
         for (auto it = later.begin(); it != later.end(); ++it)
             data.events[it.key()] += std::move(it.value());
     } else {
-        readEvents(q, data.statements, cardList, cardsOfStaff, w1, w2, data.events);
+        readEvents(q, data.statements, cardList, cardsOfStaff, w1, w2, data.events, &parts, kWidePieces);
     }
     for (QVector<LogEvent> &list : data.events) {
         std::sort(list.begin(), list.end(), eventOrder);
@@ -598,7 +719,8 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
             q.setParam(QStringLiteral("pW1"), w1);
             q.setParam(QStringLiteral("pW2"), w2);
         },
-        [&] { data.passes[integer(q, 1)].append({integer(q, 0), text(q, 2), q.dayCount(3), q.dayCount(4)}); });
+        [&] { data.passes[integer(q, 1)].append({integer(q, 0), text(q, 2), q.dayCount(3), q.dayCount(4)}); },
+        &parts);
     // Each list in the order the procedures read it.
     for (QVector<MonthData::Overtime> &list : data.overtime)
         std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.row.code < b.row.code; });
@@ -612,7 +734,7 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     }
     if (scheduleBeside && !scheduleBeside->finish()) {
         data.schedule.clear();
-        readSchedule(q, data.statements, userList, users, first, data.schedule);
+        readSchedule(q, data.statements, userList, users, first, data.schedule, &parts);
     }
     data.statements += besideStatements;
     return data;
@@ -743,7 +865,7 @@ constexpr qsizetype kThreadedAnalysis = 64;
 } // namespace
 
 QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employee> &staff, const TimeSettings &st,
-                                     ErrorSink &sink, const MonthOptions &opt, int threads)
+                                     ErrorSink &sink, const MonthOptions &opt, int threads, const MonthProgress &progress)
 {
     QVector<const Employee *> once;
     once.reserve(staff.size());
@@ -765,6 +887,22 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
     const qsizetype total = once.size() * days;
     QArrayDataPointer<DayOutcome> storage(QTypedArrayData<DayOutcome>::allocate(total));
     DayOutcome *const base = storage.data();
+    // Told in steps of a hundredth of the staff at most, on this thread only: the workers count
+    // the employees they have done, and this thread tells the count on while it waits for them.
+    const int people = int(once.size());
+    const bool alone = threads <= 1;
+    std::atomic<int> analysed = 0;
+    int told = -1;
+    auto tell = [&](int n) {
+        if (!progress || people == 0)
+            return;
+        const int step = int(qint64(n) * 100 / people);
+        if (step == told)
+            return;
+        told = step;
+        progress(n, people);
+    };
+    tell(0);
     // The employees [from, to) into their slots; the first failure is kept in `error` and the
     // rest of the range is left empty.
     auto analyseRange = [&](qsizetype from, qsizetype to, ErrorSink &rangeSink, std::exception_ptr &error) {
@@ -780,6 +918,9 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
                     throw;
                 }
                 built = slots.next;
+                const int n = analysed.fetch_add(1, std::memory_order_relaxed) + 1;
+                if (alone)
+                    tell(n);
             }
         } catch (...) {
             error = std::current_exception();
@@ -794,19 +935,38 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
         std::exception_ptr error;
     };
     std::vector<Share> shares(static_cast<std::size_t>(std::max(threads, 1)));
-    if (threads <= 1) {
+    if (alone) {
         analyseRange(0, once.size(), sink, shares[0].error);
     } else {
+        std::mutex m;
+        std::condition_variable ended;
+        int running = threads;
         std::vector<std::thread> workers;
         workers.reserve(shares.size());
         for (int t = 0; t < threads; ++t) {
             const qsizetype from = once.size() * t / threads, to = once.size() * (t + 1) / threads;
             Share &sh = shares[std::size_t(t)];
-            workers.emplace_back([&analyseRange, &sh, from, to] { analyseRange(from, to, sh.sink, sh.error); });
+            workers.emplace_back([&analyseRange, &sh, &m, &ended, &running, from, to] {
+                analyseRange(from, to, sh.sink, sh.error);
+                {
+                    std::lock_guard l(m);
+                    --running;
+                }
+                ended.notify_one();
+            });
+        }
+        if (progress) {
+            std::unique_lock l(m);
+            while (!ended.wait_for(l, std::chrono::milliseconds(50), [&] { return running == 0; })) {
+                l.unlock();
+                tell(analysed.load(std::memory_order_relaxed));
+                l.lock();
+            }
         }
         for (std::thread &w : workers)
             w.join();
     }
+    tell(people);
     storage.size = total;
     QVector<DayOutcome> out(std::move(storage));
     for (Share &sh : shares) {

@@ -150,13 +150,22 @@ private:
     std::unique_ptr<Reader> m_readers[2];
 };
 
+// How far the reading or the analysis of a month has come: `done` of `total` parts. Told only
+// on the thread that called the reading or the analysis, never on a reader or worker thread:
+// what those finish is counted and told on at that thread's next look (every statement, every
+// few thousand rows, and every little while as it waits for them). So a window's bar may
+// repaint here, and no part of a month longer than a moment leaves it still.
+using MonthProgress = std::function<void(int done, int total)>;
+
 // Reads the month of the employees of `staff` (each USER_ID once, whatever its repeats) and
 // nothing of anybody else: the rows of their codes, bound as lists of parameters, and the
 // events of their cards. The cost follows the staff, not the site. With `readers`, a large run
 // read through a read-only read-committed `tr` reads the day rows and the later half of the
-// events through them while `conn` reads the rest; the result is the same. Throws db::Error.
+// events through them while `conn` reads the rest; the result is the same. `progress` counts
+// the statements (a run too large for lists of codes reads the day rows and the events in
+// pieces of the period, so that they count too). Throws db::Error.
 MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Employee> &staff, const QDate &month,
-                    MonthReaders *readers = nullptr);
+                    MonthReaders *readers = nullptr, const MonthProgress &progress = {});
 
 // Analyses every employee-day of the month in memory, in the order employee, date: each
 // employee of `staff` once (a repeated USER_ID is skipped), every day of the month. `staff`
@@ -164,8 +173,10 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
 // loads its whole staff once and analyses (or splits) department by department. The staff is
 // shared among `threads` threads (0: one for a small staff, else as many as the machine has
 // cores, at most four); the outcomes and the errors come in the same order whatever the number.
+// `progress` counts the employees analysed (a hundred steps at most).
 QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employee> &staff, const TimeSettings &st,
-                                     ErrorSink &sink, const MonthOptions &opt = {}, int threads = 0);
+                                     ErrorSink &sink, const MonthOptions &opt = {}, int threads = 0,
+                                     const MonthProgress &progress = {});
 
 // The days of each employee of a month run's outcomes (they lie together, in date order), by
 // USER_ID. The views point into `run`, which must outlive them.

@@ -94,9 +94,11 @@ void forEachMonth(ReportRun &run, TDTab &tab, const QVector<Employee> &everyone,
     for (QDate m = first; m <= to; m = m.addMonths(1))
         ++months;
     const int people = int(everyone.size());
-    // The bar counts employee-months: the month path moves it a month at a time, the day-by-day
-    // path an employee at a time, so the window stays responsive through a long read.
-    const int total = months * people;
+    // The bar counts each month as `share` parts: the month path moves it as it reads and as it
+    // analyses, the day-by-day path an employee at a time, so that the bar moves and the window
+    // stays responsive through a long read.
+    const int share = tab.monthPathAllowed() ? 1000 : people;
+    const int total = months * share;
     run.progress(0, total);
     int mi = 0;
     for (QDate m = first; m <= to; m = m.addMonths(1), ++mi) {
@@ -104,16 +106,18 @@ void forEachMonth(ReportRun &run, TDTab &tab, const QVector<Employee> &everyone,
         AnalysedMonth month;
         month.first = m;
         if (tab.monthPathAllowed()) {
-            month.outcomes = tab.analyseMonth(everyone, m, sink, opt);
+            month.outcomes = tab.analyseMonth(everyone, m, sink, opt, [&](int done, int parts) {
+                run.progress(int(mi * qint64(share) + qint64(done) * share / std::max(parts, 1)), total);
+            });
         } else {
             month.outcomes.reserve(people * m.daysInMonth());
             for (int i = 0; i < people; ++i) {
                 month.outcomes += tab.analyseMonthByProcedures({everyone[i]}, m, sink, opt);
-                run.progress(mi * people + i + 1, total);
+                run.progress(mi * share + i + 1, total);
             }
         }
         month.days = byEmployee(month.outcomes);
-        run.progress((mi + 1) * people, total);
+        run.progress((mi + 1) * share, total);
         each(month, sink.failures());
     }
 }

@@ -420,10 +420,20 @@ QVector<DayOutcome> TDTab::analyseMonthByProcedures(const QVector<Employee> &sta
 }
 
 QVector<DayOutcome> TDTab::analyseMonth(const QVector<Employee> &staff, const QDate &month, ErrorSink &sink,
-                                        const MonthOptions &opt)
+                                        const MonthOptions &opt, const MonthProgress &progress)
 {
     if (!m_ownProcedures)
         return analyseMonthByProcedures(staff, month, sink, opt);
-    const MonthData data = loadMonth(m_conn, m_sel, staff, month, &m_readers);
-    return analyseMonthData(data, staff, settings(), sink, opt);
+    // Of the month's share of the bar, the reading takes the larger part (it waits on the
+    // server), the analysis in memory the rest.
+    constexpr int parts = 1000, reading = 700;
+    MonthProgress read, analysed;
+    if (progress) {
+        read = [&](int done, int total) { progress(int(qint64(done) * reading / total), parts); };
+        analysed = [&](int done, int total) {
+            progress(reading + int(qint64(done) * (parts - reading) / total), parts);
+        };
+    }
+    const MonthData data = loadMonth(m_conn, m_sel, staff, month, &m_readers, read);
+    return analyseMonthData(data, staff, settings(), sink, opt, 0, analysed);
 }

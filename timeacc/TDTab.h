@@ -90,9 +90,11 @@ public:
     // over several departments passes the staff of all of them at once and splits the result
     // with timeacc::byEmployee. Through a few set-based statements where the database's event
     // procedures are this system's own, else day by day through them. Errors of days go to
-    // `sink`; database errors are thrown.
+    // `sink`; database errors are thrown. `progress` tells how far the month path is, reading and
+    // analysis together (on this thread; see timeacc::MonthProgress).
     QVector<timeacc::DayOutcome> analyseMonth(const QVector<timeacc::Employee> &staff, const QDate &month,
-                                              timeacc::ErrorSink &sink, const timeacc::MonthOptions &opt = {});
+                                              timeacc::ErrorSink &sink, const timeacc::MonthOptions &opt = {},
+                                              const timeacc::MonthProgress &progress = {});
     // The same day by day through the event procedures.
     QVector<timeacc::DayOutcome> analyseMonthByProcedures(const QVector<timeacc::Employee> &staff,
                                                           const QDate &month, timeacc::ErrorSink &sink,

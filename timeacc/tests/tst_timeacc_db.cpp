@@ -2,6 +2,7 @@
 // its faults, the month norm from the calendar, and the month path's parity with the per-day
 // path on a seeded month.
 #include "timeacc/MonthLoader.h"
+#include "timeacc/RunMonths.h"
 #include "timeacc/TDTab.h"
 #include "timeacc/Tabel1.h"
 
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void judgedOnBothPaths();
     void dismissalDayIsJudged();
     void spreadRead();
+    void barMovesThroughALargeMonth();
 };
 
 // A day through the procedures: events of two cards (the card replaced at noon), a double
@@ -793,4 +795,61 @@ void TstTimeaccDb::spreadRead()
     QCOMPARE(loadMonth(conn, tr, staff, sample.firstMonth, &readers).statements, spread.statements);
     db::Transaction upd(conn, db::TransactionParams::update());
     QCOMPARE(loadMonth(conn, upd, staff, sample.firstMonth, &readers).statements, one.statements);
+}
+
+// A month of a few thousand employees (too many for lists of codes: the day rows and the
+// events are read in pieces of the period, beside two readers, and analysed in several
+// threads) moves the bar while it is read and while it is analysed: many values before the
+// month's step is done, never going back. What the pieces read is what a list of codes reads.
+void TstTimeaccDb::barMovesThroughALargeMonth()
+{
+    db::SampleOptions sample;
+    sample.employees = 2500;
+    sample.months = 1;
+    sample.firstMonth = QDate(2024, 5, 1);
+    Fixture f(sample);
+    const QVector<Employee> staff = staffOf(f);
+    QVERIFY(staff.size() > kMonthWideRun);
+
+    QList<int> bar;
+    RunHooks hooks;
+    hooks.progress = [&bar](int value, int) { bar << value; };
+    ReportRun run(RunSetup(), hooks);
+    run.planSteps(3);   // the month, then two departments
+    bar.clear();
+    const MonthRun month = analyseMonths(run, *f.tab, staff, sample.firstMonth, sample.firstMonth, {});
+    QCOMPARE(int(month.months.front().outcomes.size()), int(staff.size()) * 31);
+    const QSet<int> values(bar.begin(), bar.end());
+    QVERIFY2(values.size() >= 10, qPrintable(QString::number(values.size())));
+    QVERIFY(std::is_sorted(bar.begin(), bar.end()));
+    QCOMPARE(bar.last(), 1000);   // the first of three steps, whole
+
+    // The first employees' rows and events as the whole run's pieces read them, and as a list
+    // of their codes reads them.
+    db::Connection &conn = f.office->dm->pFIBdbUrv;
+    db::Transaction &tr = f.office->dm->pFIBTrUrvSel;
+    MonthReaders readers;
+    const MonthData wide = loadMonth(conn, tr, staff, sample.firstMonth, &readers);
+    const QVector<Employee> some = staff.mid(0, 20);
+    const MonthData listed = loadMonth(conn, tr, some, sample.firstMonth);
+    for (const Employee &e : some) {
+        auto rows = [&e](const MonthData &m) {
+            QList<QPair<qint64, int>> out;
+            for (const MonthData::DayRow &r : m.schedule.value(e.userId))
+                out << qMakePair(r.dat, r.code);
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        QVERIFY(!rows(listed).isEmpty());
+        QCOMPARE(rows(wide), rows(listed));
+    }
+    QVERIFY(!listed.events.isEmpty());
+    for (auto it = listed.events.cbegin(); it != listed.events.cend(); ++it) {
+        QVector<int> a, b;
+        for (const LogEvent &e : *it)
+            a << e.n;
+        for (const LogEvent &e : wide.events.value(it.key()))
+            b << e.n;
+        QCOMPARE(b, a);
+    }
 }
