@@ -11,6 +11,8 @@
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/TMainDM.h"
+#include "db/ServerWait.h"
+#include "timeacc/TFReportRun.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
@@ -261,6 +263,8 @@ void TFRepATerm::BBFiltrClick()
         f.num = ENum->text();
     if (ChHex->isChecked())
         f.hex = EHex->text();
+    // The selection's statements offer to stop when the server stops answering.
+    const std::unique_ptr<db::ServerWait> wait = TFReportRun::serverWait(this);
     reports::archive::Selection s;
     try {
         s = reports::archive::buildSelection(f, GWorkDeps, common::now(), departmentReach());
@@ -417,6 +421,7 @@ QString TFRepATerm::BBExcelClick()
         return {};
     QLog->first();
     const QString path = GReportsPath + reports::archive::reportBaseName(STime) + QStringLiteral(".xlsx");
+    const std::unique_ptr<db::ServerWait> wait = TFReportRun::serverWait(this);
     return core::saveWorkbookReport(
         path,
         [&](const QString &p) {
@@ -435,6 +440,7 @@ QString TFRepATerm::BBRepClick()
     QString path;
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        const std::unique_ptr<db::ServerWait> wait = TFReportRun::serverWait(this);
         exportEvents([&](const QList<reports::archive::Event> &list, const reports::archive::PictureSource &source) {
             path = reports::archive::writeHtml(GReportsPath, reports::archive::reportBaseName(STime), list, STime, SFiltr,
                                                chPictToRep->isChecked(), source);

@@ -12,6 +12,8 @@
 #include "core/ReportOpen.h"
 #include "core/TFErrList.h"
 #include "core/TMainDM.h"
+#include "db/ServerWait.h"
+#include "timeacc/TFReportRun.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "reports/Travel.h"
@@ -189,6 +191,8 @@ void TFTravel::BBDoItClick()
     }
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        // The statements offer to stop when the server stops answering.
+        const std::unique_ptr<db::ServerWait> wait = TFReportRun::serverWait(this);
         db::DataSet *card = MainDM->QFCard;
         card->close();
         card->setParam(QStringLiteral("puser"), uid);
@@ -235,6 +239,7 @@ QString TFTravel::BBExcelClick()
     static common::ReportFileNames names;
     const QString path = names.claim(GReportsPath + TMainDM::DelForbidSimbol(reports::travel::title(fio()))
                                      + QStringLiteral(".xlsx"));
+    const std::unique_ptr<db::ServerWait> wait = TFReportRun::serverWait(this);
     return core::saveWorkbookReport(
         path, [&](const QString &p) { reports::travel::writeWorkbook(p, fio(), DEn->date(), DEk->date(), movesOf(*QMove)); },
         this);

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -29,13 +30,49 @@ void TFReportRun::setServerPatience(int seconds)
     g_serverPatience = std::max(seconds, 1);
 }
 
+// The status line of a run: the run's own text, or for a while the word on why the form stays
+// open. Shared by the hooks and the close filter; outlives neither's use after the run (ended).
+struct TFReportRun::StatusLine
+{
+    QPointer<QLabel> label;
+    QString status;          // the run's latest status text
+    int note = 0;            // notes shown so far; the latest one is on while `noting`
+    bool noting = false;
+    bool ended = false;
+
+    void show(const QString &text)
+    {
+        status = text;
+        if (label && !noting)
+            label->setText(text);
+    }
+    // The word on why the form stays, for a few seconds; the run goes on meanwhile and its
+    // status comes back after.
+    void explain(const std::shared_ptr<StatusLine> &self)
+    {
+        if (!label || ended)
+            return;
+        noting = true;
+        label->setText(TFReportRun::stillRunningText());
+        const int mine = ++note;
+        QTimer::singleShot(NoteMs, label.data(), [self, mine] {
+            if (self->ended || self->note != mine)
+                return;
+            self->noting = false;
+            if (self->label)
+                self->label->setText(self->status);
+        });
+    }
+};
+
 // While the run works, the form stays: its close and the Esc key are refused with a word on
-// why, and no other key reaches its controls (they are disabled meanwhile). Keys and clicks of
-// other windows, the help key among them, go on as usual.
+// why in its status line (a box here would hold the run still for as long as it is up), and no
+// other key reaches its controls (they are disabled meanwhile). Keys and clicks of other
+// windows, the help key among them, go on as usual.
 class TFReportRun::CloseFilter : public QObject
 {
 public:
-    explicit CloseFilter(QWidget *form) : QObject(form), m_form(form) {}
+    CloseFilter(QWidget *form, std::shared_ptr<StatusLine> line) : QObject(form), m_form(form), m_line(std::move(line)) {}
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -47,11 +84,11 @@ public:
             if (w != m_form)
                 return false;
             event->ignore();
-            explain();
+            m_line->explain(m_line);
             return true;
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-                explain();
+                m_line->explain(m_line);
             return true;
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
@@ -64,18 +101,7 @@ public:
 
 private:
     QPointer<QWidget> m_form;
-    bool m_explaining = false;
-
-    void explain()
-    {
-        if (m_explaining)
-            return;
-        m_explaining = true;
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        core::showInformation(TFReportRun::stillRunningText(), m_form);
-        QApplication::restoreOverrideCursor();
-        m_explaining = false;
-    }
+    std::shared_ptr<StatusLine> m_line;
 };
 
 QString TFReportRun::stillRunningText()
@@ -84,24 +110,16 @@ QString TFReportRun::stillRunningText()
 }
 
 TFReportRun::TFReportRun(QWidget *form, QLabel *status, QProgressBar *bar, QString openFailed)
-    : m_form(form), m_status(status), m_bar(bar), m_openFailed(std::move(openFailed))
+    : m_form(form), m_status(status), m_bar(bar), m_openFailed(std::move(openFailed)),
+      m_line(std::make_shared<StatusLine>())
 {
+    m_line->label = status;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (MainDM) {
-        QPointer<QWidget> owner = form;
-        m_wait = std::make_unique<db::ServerWait>(MainDM->pFIBdbUrv, g_serverPatience, [owner](int seconds) {
-            QApplication::setOverrideCursor(Qt::ArrowCursor);
-            const bool stop = core::askYesNo(
-                QStringLiteral("Сервер базы данных не отвечает уже %1 с. Прервать формирование отчета?").arg(seconds),
-                owner);
-            QApplication::restoreOverrideCursor();
-            return stop;
-        });
-    }
+    m_wait = serverWait(form);
     if (!form)
         return;
     form->setProperty(BusyProperty, true);
-    m_filter = new CloseFilter(form);
+    m_filter = new CloseFilter(form, m_line);
     qApp->installEventFilter(m_filter);
     // Every control that takes input is disabled; the status label and the bar stay as they are.
     for (QWidget *w : form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
@@ -136,11 +154,26 @@ TFReportRun::~TFReportRun()
     if (m_form)
         m_form->setProperty(BusyProperty, false);
     delete m_filter;
+    m_line->ended = true;
     if (m_status)
         m_status->clear();
     if (m_bar)
         m_bar->setValue(0);
     QApplication::restoreOverrideCursor();
+}
+
+std::unique_ptr<db::ServerWait> TFReportRun::serverWait(QWidget *owner)
+{
+    if (!MainDM)
+        return nullptr;
+    QPointer<QWidget> form = owner;
+    return std::make_unique<db::ServerWait>(MainDM->pFIBdbUrv, g_serverPatience, [form](int seconds) {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const bool stop = core::askYesNo(
+            QStringLiteral("Сервер базы данных не отвечает уже %1 с. Прервать формирование отчета?").arg(seconds), form);
+        QApplication::restoreOverrideCursor();
+        return stop;
+    });
 }
 
 bool TFReportRun::isBusy(const QWidget *form)
@@ -155,11 +188,10 @@ timeacc::RunHooks TFReportRun::hooks() const
     // answered (CloseFilter), so nothing of it waits to act once the run is over.
     auto serve = [] { QCoreApplication::processEvents(); };
     QPointer<QWidget> form = m_form;
-    QPointer<QLabel> status = m_status;
+    std::shared_ptr<StatusLine> line = m_line;
     QPointer<QProgressBar> bar = m_bar;
-    h.status = [status, serve](const QString &text) {
-        if (status)
-            status->setText(text);
+    h.status = [line, serve](const QString &text) {
+        line->show(text);
         serve();
     };
     h.progress = [bar, serve](int value, int maximum) {

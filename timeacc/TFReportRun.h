@@ -16,7 +16,8 @@ class ServerWait;
 }
 
 // The window side of a report run (timeacc/ReportRun.h): while it lives, the form's controls
-// are disabled, closing it or Esc says why it stays open, the cursor is the hourglass and the
+// are disabled, closing it or Esc says in its status line why it stays open (the run goes on
+// meanwhile), the cursor is the hourglass and the
 // form still repaints and answers whenever the run reports progress. Its hooks show the run's status, progress, questions,
 // boxes and error lists in the form and open the results with the desktop's programs.
 //
@@ -38,20 +39,29 @@ public:
     timeacc::RunHooks hooks() const;
     // True while a run holds the form (its close is refused meanwhile).
     static bool isBusy(const QWidget *form);
-    // What closing the form or Esc says while a run holds it.
+    // What closing the form or Esc says while a run holds it, in the status line for NoteMs
+    // milliseconds; the run's status comes back after.
     static QString stillRunningText();
+    static constexpr int NoteMs = 4000;
+
+    // The same wait for a report window's statements outside a run (an export of the rows it
+    // shows): while it lives, the office connection's calls of this thread offer to stop after
+    // the patience. Null without the office data module.
+    static std::unique_ptr<db::ServerWait> serverWait(QWidget *owner);
 
     // Seconds without an answer from the server before the offer to stop (30; tests shorten it).
     static int serverPatience();
     static void setServerPatience(int seconds);
 
 private:
+    struct StatusLine;
     class CloseFilter;
     QPointer<QWidget> m_form;
     QPointer<QLabel> m_status;
     QPointer<QProgressBar> m_bar;
     QString m_openFailed;
     QList<QPointer<QWidget>> m_disabled;
+    std::shared_ptr<StatusLine> m_line;
     CloseFilter *m_filter = nullptr;
     std::unique_ptr<db::ServerWait> m_wait;
 };

@@ -221,22 +221,30 @@ QString TFTabForm::BBNextClick()
     if (ti < 0 || ti >= m_types.size())
         return refuse(QStringLiteral("Укажите тип табеля."));
     const Type type = m_types[ti];
+    // From the first statement on, the dialog is held as a run holds it: a server that stops
+    // answering is offered to be left, whichever statement it stops at.
+    TFReportRun busy(this, L, PBar, core::cannotCallSpreadsheet());
+    const timeacc::RunHooks hooks = busy.hooks();
+    auto refuseBusy = [&hooks](const QString &text) {
+        hooks.information(text);
+        return text;
+    };
     const QString settingsMissing =
         QStringLiteral("В режиме \"Настройка итоговой части табелей\" не выполнены настройки для этого табеля!");
     try {
         if (core::reportcolumns::check(type.colTabs, core::reportcolumns::tipeAbsColumns(MainDM->pFIBdbUrv))
             != core::reportcolumns::Verdict::Ok)
-            return refuse(settingsMissing);
+            return refuseBusy(settingsMissing);
     } catch (const std::exception &e) {
         // The settings could not be read: that is no sign that they are missing.
         const QString text = core::withReason(QStringLiteral("Не удалось прочитать настройки табеля."), e);
-        core::showError(text, this);
+        hooks.error(text);
         return text;
     }
     const QDate month(CEPer->value(), ComboMes->currentIndex() + 1, 1);
     timeacc::rememberMonthChoice(ComboMes, CEPer, ComboDep);
     if (type.code != 1 && type.code != 2 && type.code != 3)
-        return refuse(QStringLiteral("Табели этого типа программа не формирует. Выберите другой тип табеля."));
+        return refuseBusy(QStringLiteral("Табели этого типа программа не формирует. Выберите другой тип табеля."));
 
     if (GIniFile) {
         auto put = [](const core::ini::Key &k, bool on) {
@@ -277,7 +285,6 @@ QString TFTabForm::BBNextClick()
     req.evenName = GEvenName;
     req.versionText = GVersionText;
 
-    TFReportRun busy(this, L, PBar, core::cannotCallSpreadsheet());
     timeacc::RunSetup setup;
     setup.progDir = GProgDir;
     setup.reportsPath = GReportsPath;

@@ -660,13 +660,32 @@ void TestReportRun::windowHeldWhileRunning()
         h.progress(0, 0);
         QVERIFY(bar->maximum() > bar->minimum());
         QCOMPARE(bar->value(), 0);
-        // Closing and Esc wait for the run, and say so; other keys do nothing meanwhile.
+        // The close button and Esc in the middle of the run (served while the run reports its
+        // progress) wait for the run and say so in the status line: no box comes up, which
+        // would hold the run still for as long as it is up, and the run goes on to its end.
+        // Other keys do nothing meanwhile.
         core::MessageScript script;
-        QVERIFY(!form.close());
-        QTest::keyClick(&form, Qt::Key_Escape);
-        QTest::keyClick(&form, Qt::Key_Return);
+        QList<int> barAtBox;
+        script.setOnShow([&](const core::ShownMessage &) { barAtBox << bar->value(); });
+        for (int i = 1; i <= 40; ++i) {
+            if (i == 10) {
+                QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
+                QCoreApplication::postEvent(&form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                QCoreApplication::postEvent(&form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            }
+            h.progress(i, 40);
+        }
+        QVERIFY2(barAtBox.isEmpty(), "a box came up in the middle of the run");
+        QVERIFY(script.texts().isEmpty());
+        QCOMPARE(bar->value(), 40);
         QVERIFY(form.isVisible());
-        QCOMPARE(script.texts(), QStringList(2, TFReportRun::stillRunningText()));
+        QCOMPARE(label->text(), TFReportRun::stillRunningText());
+        // The run's status is kept meanwhile and comes back a few seconds later.
+        h.status(u"Цех 2"_qs);
+        QCOMPARE(label->text(), TFReportRun::stillRunningText());
+        QVERIFY(!form.close());
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), u"Цех 2"_qs, TFReportRun::NoteMs * 3);
+        QVERIFY(form.isVisible());
     }
     QVERIFY(!TFReportRun::isBusy(&form));
     QVERIFY(make->isEnabled());
