@@ -253,13 +253,13 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     }
     run.setManyWorkbooks(books.size() > 1);
 
-    // The month of everyone in the run, read once: the first step of the bar, each workbook one
-    // after it.
+    // The month of everyone in the run, read once: the first half of the bar, each workbook a
+    // step of the rest.
     RunPeople covered;
     for (const Book &b : books)
         for (const Person &p : b.people)
             covered.add({p.userId, p.fio, p.vip});
-    run.planSteps(int(books.size()) + 1);
+    run.planReadingAndWorkbooks(int(books.size()));
     run.status(ru ? QStringLiteral("Идет расчет табеля ...") : QStringLiteral("Йде розрахунок табеля ..."));
     Context ctx;
     ctx.month = first;

@@ -176,9 +176,9 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
                                            StaffOrder::fromSetting(req.sortSetting, NameOrder::FullName));
     const QHash<int, QVector<StaffMember>> &staff = covered.staff;
 
-    // Everyone of the run analysed once per month of the period: the first step of the bar,
-    // each department one after it.
-    run.planSteps(int(deps.size()) + 1);
+    // Everyone of the run analysed once per month of the period: the first half of the bar,
+    // each department a step of the rest.
+    run.planReadingAndWorkbooks(int(deps.size()));
     if (!covered.everyone.isEmpty())
         run.status(req.russian ? QStringLiteral("Идет построение отчета ...") : QStringLiteral("Йде побудова звіту ..."));
     timeacc::MonthOptions opt;

@@ -203,17 +203,28 @@ void ReportRun::progress(int value, int maximum) const
         m_hooks.progress(value, maximum);
         return;
     }
-    const int part = maximum > 0 ? int(qint64(std::clamp(value, 0, maximum)) * StepUnits / maximum) : 0;
-    m_shown = std::max(m_shown, std::min(m_stepsDone, m_steps) * StepUnits + part);
-    m_hooks.progress(std::min(m_shown, m_steps * StepUnits), m_steps * StepUnits);
+    // The first step weighs m_firstWeight steps, each other one.
+    auto start = [this](int step) { return step == 0 ? 0 : (m_firstWeight + step - 1) * StepUnits; };
+    const int done = std::min(m_stepsDone, m_steps);
+    const int width = done == m_steps ? 0 : (done == 0 ? m_firstWeight : 1) * StepUnits;
+    const int part = maximum > 0 ? int(qint64(std::clamp(value, 0, maximum)) * width / maximum) : 0;
+    const int whole = start(m_steps);
+    m_shown = std::max(m_shown, start(done) + part);
+    m_hooks.progress(std::min(m_shown, whole), whole);
 }
 
-void ReportRun::planSteps(int steps)
+void ReportRun::planSteps(int steps, int firstWeight)
 {
     m_steps = std::max(steps, 0);
+    m_firstWeight = std::max(firstWeight, 1);
     m_stepsDone = 0;
     m_shown = 0;
     progress(0, 0);
+}
+
+void ReportRun::planReadingAndWorkbooks(int workbooks)
+{
+    planSteps(workbooks + 1, std::max(workbooks, 1));
 }
 
 void ReportRun::stepDone()

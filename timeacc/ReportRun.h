@@ -21,7 +21,7 @@
 //       return;
 //   std::optional<QList<Department>> deps = ...;   // see the department sets below
 //   run.setManyWorkbooks(deps->size() > 1);        // errors collected per run, folder opened
-//   run.planSteps(deps->size() + 1);              // the reading, then each department
+//   run.planReadingAndWorkbooks(deps->size());     // the reading, then each department
 //   // who the run covers and its months, read once (timeacc/RunMonths.h)
 //   const RunPeople people = loadRunPeople(conn, tr, codesOf(*deps), from, to, order);
 //   const MonthRun months = analyseMonths(run, tab, people.everyone, from, to, opt);
@@ -138,7 +138,12 @@ public:
     // then the whole run, progress(value, maximum) fills the current step's share (never
     // going back) and stepDone() completes it.
     void progress(int value, int maximum) const;
-    void planSteps(int steps);
+    // `firstWeight`: the first step's share of the bar, in steps.
+    void planSteps(int steps, int firstWeight = 1);
+    // A run that reads its months first and then makes `workbooks` workbooks (or departments):
+    // the reading, most of such a run's time, is the first half of the bar, each workbook an
+    // equal step of the rest.
+    void planReadingAndWorkbooks(int workbooks);
     void stepDone();
     bool ask(const QString &question) const;
     // An error box: a failure the report words itself.
@@ -164,7 +169,7 @@ private:
     QString m_folder;
     bool m_many = false;
     bool m_stopped = false;
-    int m_steps = 0, m_stepsDone = 0;
+    int m_steps = 0, m_stepsDone = 0, m_firstWeight = 1;
     mutable int m_shown = 0;   // the bar's value in a planned run
     QStringList m_bookErrors, m_runErrors, m_results;
     struct Names;

@@ -274,14 +274,14 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         }
     }
 
-    // The month of everyone in the run, analysed once: the first step of the bar, each workbook
-    // one after it.
+    // The month of everyone in the run, analysed once: the first half of the bar, each workbook
+    // a step of the rest.
     RunPeople covered;
     for (const Book &b : books)
         for (const auto &group : b.groups)
             for (const StaffMember &m : group)
                 covered.add(m);
-    run.planSteps(int(books.size()) + 1);
+    run.planReadingAndWorkbooks(int(books.size()));
     run.status(QStringLiteral("Идет расчет табеля ..."));
     // A day is judged only once its event window has closed: no truancy for a shift to come.
     MonthOptions opt;

@@ -123,8 +123,8 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             return;
         deps = set.departments;
         covered = std::move(set.people);
-        // The month's reading is the first step of the bar, each department one after it.
-        run.planSteps(int(deps.size()) + 1);
+        // The month's reading is the first half of the bar, each department a step of the rest.
+        run.planReadingAndWorkbooks(int(deps.size()));
     }
 
     // The month of everyone in the run, analysed once.

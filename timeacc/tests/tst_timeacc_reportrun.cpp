@@ -630,6 +630,21 @@ void TestReportRun::oneBarOverTheRun()
     QVERIFY(single.checkTemplate());
     single.makeWorkbook(u"Цех 3"_qs, u"Цех 3"_qs, [&](common::Workbook &) { single.progress(3, 4); });
     QCOMPARE(one.bar, (QList<QPair<int, int>>{{3, 4}, {0, 0}}));
+
+    // A run that reads its month first and then writes four departments: the reading, most of
+    // its time, is the first half of the bar, each department an eighth.
+    Recorder read;
+    ReportRun reading(pf.setup(), read.hooks());
+    reading.planReadingAndWorkbooks(4);
+    auto at = [&read] { return read.bar.last().first * 1000 / read.bar.last().second; };
+    reading.progress(1, 4);
+    QCOMPARE(at(), 125);
+    reading.stepDone();
+    QCOMPARE(at(), 500);
+    reading.progress(1, 2);
+    QCOMPARE(at(), 562);
+    reading.stepDone();
+    QCOMPARE(at(), 625);
 }
 
 void TestReportRun::windowHeldWhileRunning()
