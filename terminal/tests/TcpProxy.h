@@ -86,6 +86,32 @@ public:
     int cuts() const { return m_cuts.loadAcquire(); }
     // New connections are closed at once while refusing.
     void setRefusing(bool on) { m_refusing.storeRelease(on ? 1 : 0); }
+    // With this on, a cut closes the clients' side only: the server's side of each connection
+    // is kept open, so the server goes on holding the client's attachment and the transaction
+    // it had open, as a server does that has not noticed yet that its client is gone.
+    void setKeepServerSide(bool on) { m_keepServer.storeRelease(on ? 1 : 0); }
+    // How many server sides are kept.
+    int keptCount()
+    {
+        int n = 0;
+        QMetaObject::invokeMethod(this, [this, &n] { n = int(m_kept.size()); }, Qt::BlockingQueuedConnection);
+        return n;
+    }
+    // Lets the server go of the kept sides, all but the first `keepFirst`.
+    void releaseKept(int keepFirst = 0)
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this, keepFirst] {
+                while (m_kept.size() > keepFirst) {
+                    if (QTcpSocket *s = m_kept.takeLast()) {
+                        s->abort();
+                        s->deleteLater();
+                    }
+                }
+            },
+            Qt::BlockingQueuedConnection);
+    }
 
 private:
     struct Pair
@@ -161,11 +187,21 @@ private:
 
     void cutNow()
     {
+        const bool keep = m_keepServer.loadAcquire();
         for (const Pair &p : std::as_const(m_pairs)) {
+            if (keep && p.server) {
+                // Nothing passes any more, and the client's end does not end this side.
+                QObject::disconnect(p.server, nullptr, this, nullptr);
+                if (p.client)
+                    QObject::disconnect(p.client, nullptr, this, nullptr);
+                QTcpSocket *s = p.server;
+                connect(s, &QTcpSocket::readyRead, this, [s] { s->readAll(); });
+                m_kept.append(s);
+            } else if (p.server) {
+                p.server->abort();
+            }
             if (p.client)
                 p.client->abort();
-            if (p.server)
-                p.server->abort();
         }
         m_pairs.clear();
         m_cuts.ref();
@@ -176,6 +212,7 @@ private:
     quint16 m_port = 0;
     quint16 m_targetPort;
     QList<Pair> m_pairs;
+    QList<QPointer<QTcpSocket>> m_kept;   // server sides kept after a cut, in the order of the cuts
     QHash<QTcpSocket *, QByteArray> m_early;
     QAtomicInt m_cutAfter{0};
     QAtomicInt m_replyCutAfter{0};
@@ -183,6 +220,7 @@ private:
     QAtomicInt m_holdAfter{0};
     QAtomicInt m_holding{0};   // 1: answers are held back from now on; 2: one has been
     QAtomicInt m_refusing{0};
+    QAtomicInt m_keepServer{0};
     QAtomicInt m_cuts{0};
 };
 

@@ -85,32 +85,31 @@ class TstTerminalServer : public QObject
         common::ReaderLine::clear();
     }
 
+    // Attachments to the test database other than the test's own.
+    int otherAttachments()
+    {
+        return count(u"select count(*) from MON$ATTACHMENTS "
+                     u"where MON$SYSTEM_FLAG = 0 and MON$ATTACHMENT_ID <> CURRENT_CONNECTION"_qs);
+    }
+
     // Presents `card` and cuts the connection at each write of a Save in turn until the cut
-    // meets the commit; the number the pass drew is then held by another transaction, as the
-    // lost one would hold it while the server has not noticed yet that its connection is gone.
-    // True when the pass is left unsettled.
+    // meets the commit. The proxy keeps the server's side of a cut connection: the server goes
+    // on holding the lost transaction, and with it the number the pass drew, as a server does
+    // that has not noticed yet that the terminal's old connection is gone. True when the pass
+    // is left unsettled; the server holds its transaction until proxy.releaseKept().
     bool leaveUnsettled(TcpProxy &proxy, common::testing::FakeCardReader &reader, core::MessageScript &msgs,
-                        term::TFMain &w, const QByteArray &card, db::Connection &holder, db::Transaction &held)
+                        term::TFMain &w, const QByteArray &card)
     {
         const QString unknown = u"Не удалось проверить, записана ли регистрация: "_qs;
+        proxy.setKeepServerSide(true);
+        const int kept = proxy.keptCount();
+        const int attached = otherAttachments();
         for (int k = 0; k < 40; ++k) {
             msgs.clear();
             reader.receive(card + "\r");
-            // The card is read once a retry of an earlier unsettled pass has waited out its lock
-            // (up to 5 s while another connection holds that pass's number).
+            // The card is read once a retry of an earlier unsettled pass has met its lock.
             if (!QTest::qWaitFor([&] { return w.registrationDialog(); }, 15000))
                 return false;
-            // Runs inside the watchdog's first pause, right after the cut: the callers make that
-            // pause long enough for a loaded machine to get here before the terminal reconnects.
-            QTimer::singleShot(0, [&] {
-                try {
-                    held.start();
-                    db::Query q(holder, held,
-                                u"insert into LOGTAB (N, EV_N) select GEN_ID(G_LOGTAB_N, 0), 7 from RDB$DATABASE"_qs);
-                    q.exec();
-                } catch (const db::Error &) {
-                }
-            });
             proxy.cutAfterWrites(k);
             w.registrationDialog()->bbSave->click();
             if (!QTest::qWaitFor([&] { return !w.registrationDialog() && w.Timer1->isActive(); }, 20000))
@@ -118,7 +117,11 @@ class TstTerminalServer : public QObject
             proxy.disarm();
             if (msgs.contains(unknown))
                 return true;
-            held.rollback();
+            // Cut before the commit, or not at all: the server lets go of what the cut left
+            // half-done, so that its rows hold nothing of the next try.
+            proxy.releaseKept(kept);
+            if (!QTest::qWaitFor([&] { return otherAttachments() == attached; }, 20000))
+                return false;
             if (msgs.shown().isEmpty())
                 return false;   // past the commit: the pass went through
         }
@@ -353,9 +356,8 @@ private Q_SLOTS:
     }
 
     // Two passes in a row lose their commit while the server still holds their transactions
-    // (it has not noticed yet that the old connections are gone; here another connection holds
-    // each number in their place). Both wait unsettled, and both are written once the server
-    // lets go: the second does not push the first out.
+    // (it has not noticed yet that the old connections are gone). Both wait unsettled, and both
+    // are written once the server lets go: the second does not push the first out.
     void twoUnsettledPassesAreBothWritten()
     {
         TcpProxy proxy(ServerPort);
@@ -367,27 +369,24 @@ private Q_SLOTS:
         core::MessageScript msgs;
         term::TMainDM dm;
         term::TFMain w(dm);
-        w.ReconnectPauseMs = 500;
+        w.ReconnectPauseMs = 50;
         QVERIFY(w.FormCreate());
 
-        db::Connection holderA, holderB;
-        holderA.open(m_db->params());
-        holderB.open(m_db->params());
-        db::Transaction heldA(holderA, db::TransactionParams::update(5));
-        db::Transaction heldB(holderB, db::TransactionParams::update(5));
-        QVERIFY(leaveUnsettled(proxy, reader, msgs, w, "00A1B2C3", holderA, heldA));
-        QVERIFY(leaveUnsettled(proxy, reader, msgs, w, "00D4E5F6", holderB, heldB));
+        QVERIFY(leaveUnsettled(proxy, reader, msgs, w, "00A1B2C3"));
+        QVERIFY(leaveUnsettled(proxy, reader, msgs, w, "00D4E5F6"));
+        QCOMPARE(proxy.keptCount(), 2);
         QCOMPARE(count(u"select count(*) from LOGTAB where USER_ID is not null"_qs), 0);
+        const QString file = dir.path() + u"/unsettled.txt"_qs;
+        QCOMPARE(term::loadUnsettled(file).passes.size(), 2);
 
-        // The server lets go of both: the terminal writes both, once each.
-        heldA.rollback();
-        heldB.rollback();
-        QVERIFY(QTest::qWaitFor([&] { return count(u"select count(*) from LOGTAB"_qs) >= 2; }, 15000));
-        QTest::qWait(2500);   // one more round of retries adds nothing
+        // The server lets go of both: the terminal writes both, once each, and forgets them.
+        proxy.releaseKept();
+        QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(file); }, 20000));
         QCOMPARE(rows(conn(), u"select USER_ID, EV_N from LOGTAB order by USER_ID"_qs),
                  (QStringList{u"101|7"_qs, u"102|7"_qs}));
         QCOMPARE(rows(conn(), u"select USER_ID from KORV_IN_TERMINAL order by USER_ID"_qs),
                  (QStringList{u"101"_qs, u"102"_qs}));
+        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
         term::GIniFile.reset();
     }
 
@@ -402,31 +401,28 @@ private Q_SLOTS:
         setUpTerminalThrough(proxy, dir);
         common::testing::FakeCardReader reader;
         core::MessageScript msgs;
-        db::Connection holder;
-        holder.open(m_db->params());
-        db::Transaction held(holder, db::TransactionParams::update(5));
         const QString file = dir.path() + u"/unsettled.txt"_qs;
         const QString passes = u"select USER_ID || '|' || EV_N from LOGTAB where USER_ID is not null"_qs;
         {
             term::TMainDM dm;
             auto w = std::make_unique<term::TFMain>(dm);
-            w->ReconnectPauseMs = 500;
+            w->ReconnectPauseMs = 50;
             QVERIFY(w->FormCreate());
-            QVERIFY(leaveUnsettled(proxy, reader, msgs, *w, "00A1B2C3", holder, held));
+            QVERIFY(leaveUnsettled(proxy, reader, msgs, *w, "00A1B2C3"));
             QVERIFY(QFile::exists(file));
             w.reset();   // gone without closing
         }
         QVERIFY(QFile::exists(file));
         QCOMPARE(rows(conn(), passes), QStringList());
 
-        // Started again while the server still holds the lost transaction: the pass waits.
+        // Started again while the server still holds the lost transaction: the pass waits (the
+        // start tries it once, without waiting for the lock).
         {
             msgs.clear();
             term::TMainDM dm;
             term::TFMain w(dm);
             QVERIFY(w.FormCreate());
             QVERIFY(msgs.shown().isEmpty());
-            QTest::qWait(300);
             QCOMPARE(rows(conn(), passes), QStringList());
             QVERIFY(QFile::exists(file));
             w.close();
@@ -434,7 +430,8 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(file));
 
         // The server rolls the lost transaction back: the next start writes the pass, once.
-        held.rollback();
+        proxy.releaseKept();
+        QVERIFY(QTest::qWaitFor([&] { return otherAttachments() == 0; }, 20000));
         for (int run = 0; run < 2; ++run) {
             term::TMainDM dm;
             term::TFMain w(dm);
