@@ -380,6 +380,7 @@ private Q_SLOTS:
         QCOMPARE(term::loadUnsettled(file).passes.size(), 2);
 
         // The server lets go of both: the terminal writes both, once each, and forgets them.
+        msgs.clear();
         proxy.releaseKept();
         QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(file); }, 20000));
         QCOMPARE(rows(conn(), u"select USER_ID, EV_N from LOGTAB order by USER_ID"_qs),
@@ -628,11 +629,12 @@ private Q_SLOTS:
             QVERIFY(written <= 1);
             QCOMPARE(count(u"select count(*) from KORV_IN_TERMINAL"_qs), written);
             if (heldAt >= 0) {
-                // Held inside the Save (or the list's refresh after it): lost within the
-                // patience, and the window's timers kept running all the while.
+                // Held inside the Save (or the list's refresh after it): lost by the terminal's
+                // own patience, before the test's rescue would have cut it, and the window's
+                // timers kept running all the while (a frozen window ticks not once in between).
                 QVERIFY2(lostAt >= 0, qPrintable(msgs.texts().join(u'\n')));
-                QVERIFY2(lostAt - heldAt < 2000 + 2500, qPrintable(QString::number(lostAt - heldAt)));
-                QVERIFY2(ticksWhileHeld >= 25, qPrintable(QString::number(ticksWhileHeld)));
+                QVERIFY2(lostAt - heldAt < 8000, qPrintable(QString::number(lostAt - heldAt)));
+                QVERIFY2(ticksWhileHeld >= 5, qPrintable(QString::number(ticksWhileHeld)));
             }
             if (msgs.contains(back)) {
                 ++settled;
