@@ -228,6 +228,105 @@ private Q_SLOTS:
         QCOMPARE(sel.scalar().toString(), QStringLiteral("first"));
     }
 
+    // Stopping a wait cuts every attachment of the program to that database, also those that
+    // were answering beside the stopped work. None of them is used cut: the next action of
+    // each attaches again where nothing of its own is lost, says the connection was lost where
+    // a change or a read of its own is cut off or where it does not attach again by itself, and
+    // goes on once its owner has done what that asks.
+    void stoppedWaitLeavesTheOtherConnectionsUsable()
+    {
+        ServerDb sdb(m_host, m_password);
+        Transaction holder(sdb.admin);
+        Query hold(sdb.admin, holder, QStringLiteral("update T set NAME = 'held' where ID = 1"));
+        hold.exec();
+        const QString many = QStringLiteral("select a.RDB$RELATION_NAME from RDB$RELATIONS a, RDB$RELATIONS b");
+
+        // The data module beside the work: it reads, and attaches again when it is lost.
+        Connection module;
+        module.setReconnectWhenLost(true);
+        module.open(sdb.params);
+        const int moduleWas = ServerDb::attachmentOf(module);
+        Transaction moduleRead(module, TransactionParams::reading());
+        Query moduleSel(module, moduleRead, QStringLiteral("select NAME from T where ID = 1"));
+        QCOMPARE(moduleSel.scalar().toString(), QStringLiteral("first"));
+        Query moduleCursor(module, moduleRead, many);
+        moduleCursor.exec();
+        QVERIFY(moduleCursor.next());
+        // A window with a change not yet committed.
+        Connection editor;
+        editor.setReconnectWhenLost(true);
+        editor.open(sdb.params);
+        Transaction edit(editor);
+        Query insert(editor, edit, QStringLiteral("insert into T (ID, NAME) values (7, 'pending')"));
+        insert.exec();
+        // A connection that does not attach again by itself (its owner does, as the terminal).
+        Connection plain;
+        plain.open(sdb.params);
+        Transaction plainRead(plain, TransactionParams::reading());
+        Query plainSel(plain, plainRead, QStringLiteral("select NAME from T where ID = 1"));
+        QCOMPARE(plainSel.scalar().toString(), QStringLiteral("first"));
+        Query plainCursor(plain, plainRead, many);
+        plainCursor.exec();
+        QVERIFY(plainCursor.next());
+
+        Connection work;
+        work.setReconnectWhenLost(true);
+        work.open(sdb.params);
+        {
+            Transaction upd(work, TransactionParams::update(0));
+            Query blocked(work, upd, QStringLiteral("update T set NAME = 'mine' where ID = 1"));
+            ServerWait wait(work, 1, [](int) { return true; });
+            try {
+                blocked.exec();
+                QFAIL("the blocked statement ended by itself");
+            } catch (const Error &e) {
+                QVERIFY2(e.isConnectionLost(), qPrintable(e.message()));
+            }
+        }
+        holder.rollback();
+
+        // A read under way says so once the rows the client holds run out.
+        for (Query *q : {&moduleCursor, &plainCursor}) {
+            try {
+                for (int i = 0; i < 100000 && q->next(); ++i) {
+                }
+                QFAIL("a cut read ended as if it had read everything");
+            } catch (const Error &e) {
+                QVERIFY2(e.isConnectionLost(), qPrintable(e.message()));
+            }
+        }
+
+        QCOMPARE(moduleSel.scalar().toString(), QStringLiteral("first"));
+        QVERIFY(ServerDb::attachmentOf(module) != moduleWas);
+
+        Query editorSel(editor, edit, QStringLiteral("select NAME from T where ID = 1"));
+        try {
+            editorSel.scalar();
+            QFAIL("work went on while a change of the cut attachment was pending");
+        } catch (const Error &e) {
+            QVERIFY2(e.isConnectionLost(), qPrintable(e.message()));
+        }
+        edit.rollback();
+        QCOMPARE(editorSel.scalar().toString(), QStringLiteral("first"));
+        QCOMPARE(sdb.count(QStringLiteral("ID = 7")), 0);
+
+        try {
+            plainSel.scalar();
+            QFAIL("a statement ran on a cut attachment");
+        } catch (const Error &e) {
+            QVERIFY2(e.isConnectionLost(), qPrintable(e.message()));
+        }
+        QVERIFY(!plain.ping());
+        plain.close();
+        plain.open(sdb.params);
+        QCOMPARE(plainSel.scalar().toString(), QStringLiteral("first"));
+
+        // The stopped work's own connection goes on too.
+        Transaction workRead(work, TransactionParams::reading());
+        Query workSel(work, workRead, QStringLiteral("select NAME from T where ID = 1"));
+        QCOMPARE(workSel.scalar().toString(), QStringLiteral("first"));
+    }
+
     void refusedLoginAndDownServer()
     {
         ConnectParams p;
