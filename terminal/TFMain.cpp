@@ -233,6 +233,8 @@ bool TFMain::FormCreate()
     // Settings file, version.
     if (!GIniFile)
         initProgramFolder(QCoreApplication::applicationDirPath());
+    m_unsettled = std::make_unique<UnsettledQueue>(m_dm, unsettledFilePath(), std::function<qint64()>(),
+                                                   [this](const QString &line) { writeLog(line); });
     PanelVer->setText(versionText());
 
     // Connection, with the connection dialog as the fallback.
@@ -480,23 +482,10 @@ bool TFMain::CheckConnDB()
     if (!m_ending) {
         const QString stamp = common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
         writeLog(stamp + QStringLiteral(" потеря связи с БД, восстановить не удалось"));
-        if (!m_unsettled.isEmpty()) {
-            // The program ends with passes whose commits were cut off: the guard must know
-            // which to check once the database is back.
-            QStringList what;
-            for (const UnsettledPass &pass : std::as_const(m_unsettled)) {
-                what << passDescription(pass.rec);
-                writeLog(stamp + QStringLiteral(" неизвестно, записана ли регистрация: ") + what.last());
-            }
-            keepUnsettled();
-            core::showError(QStringLiteral("Связь с БД не восстановлена, программа будет закрыта.\n"
-                                           "Неизвестно, записана ли регистрация: ")
-                                + what.join(QStringLiteral("; "))
-                                + (m_unsettledKept ? QStringLiteral(".\nТерминал допишет её сам при следующем запуске, когда "
-                                                                    "связь появится. Повторять регистрацию не нужно.")
-                                                   : QStringLiteral(".\nПроверьте её, когда связь появится.")),
-                            this);
-        }
+        // The program ends with passes whose commits were cut off: the guard must know which
+        // to check once the database is back.
+        if (m_unsettled && !m_unsettled->isEmpty())
+            core::showError(m_unsettled->farewell(), this);
         requestEnd();
     }
     return false;
@@ -593,7 +582,7 @@ void TFMain::Timer1Timer()
         return;
     // A pass whose lost transaction was still alive is tried again now and then, without
     // waiting for locks.
-    if (!m_unsettled.isEmpty() && m_settleClock.hasExpired(SettleRetryMs)) {
+    if (m_unsettled && m_unsettled->retryDue()) {
         retryUnsettled();
         if (m_ending || m_inWatchdog)
             return;
@@ -744,119 +733,44 @@ void TFMain::handleCard(const QString &line)
     qCInfo(lcPass, "card %s: dialog open", qPrintable(text));
 }
 
-QString TFMain::passDescription(const PassRecord &rec)
+bool TFMain::connectedForSettling()
 {
-    return rec.cliText.section(QLatin1Char('/'), 0, 0) + QStringLiteral(", карта ") + rec.numKd
-        + (rec.evN == EventEntry ? QStringLiteral(", вход, ") : QStringLiteral(", выход, "))
-        + rec.dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return !m_ending && !m_inWatchdog && CheckConnDB();
+}
+
+void TFMain::tellSettled(const Settled &s, bool justCut)
+{
+    const GuardNote note = UnsettledQueue::noteOf(s, justCut);
+    switch (note.kind) {
+    case GuardNote::Nothing:
+        break;
+    case GuardNote::Status:
+        setStatus(note.text, false);
+        break;
+    case GuardNote::Information:
+        core::showInformation(note.text, this);
+        break;
+    case GuardNote::Error:
+        // A program that is ending has named its open passes already.
+        if (s.result.kind != PassResult::Unknown || !m_ending)
+            core::showError(note.text, this);
+        break;
+    }
 }
 
 void TFMain::retryUnsettled()
 {
-    QList<int> numbers;
-    for (const UnsettledPass &pass : std::as_const(m_unsettled))
-        numbers << pass.n;
-    for (const int n : numbers) {
-        if (m_ending || m_inWatchdog || settleUnsettled(n, 0, false).connectionLost)
-            return;
-    }
-}
-
-void TFMain::keepUnsettled()
-{
-    if (m_unsettledFileBlocked)
-        return;
-    QString why;
-    m_unsettledKept = saveUnsettled(unsettledFilePath(), m_unsettled, &why);
-    if (!m_unsettledKept)
-        writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm")) + QStringLiteral(" не удалось записать файл ")
-                 + unsettledFilePath() + QStringLiteral(": ") + why);
+    for (const Settled &s : m_unsettled->retry([this] { return connectedForSettling(); }))
+        tellSettled(s, false);
 }
 
 void TFMain::takeOverUnsettled()
 {
-    const QString path = unsettledFilePath();
-    const UnsettledFile stored = loadUnsettled(path);
-    if (!stored.error.isEmpty() || !stored.badLines.isEmpty()) {
-        // Nothing in a damaged file is dropped: it is kept under a name of its own for a
-        // person to look at, and the lines that could be read are settled all the same.
-        const QString aside = setAsideUnsettled(path);
-        m_unsettledFileBlocked = aside.isEmpty();
-        QStringList lines;
-        for (const int line : stored.badLines)
-            lines << QString::number(line);
-        const QString what = QStringLiteral("Файл ") + path
-            + QStringLiteral(" с регистрациями, запись которых не подтверждена, повреждён")
-            + (stored.error.isEmpty() ? QStringLiteral(" (не прочитаны строки ") + lines.join(QStringLiteral(", "))
-                                            + QLatin1Char(')')
-                                      : QStringLiteral(" (") + stored.error + QLatin1Char(')'))
-            + (aside.isEmpty() ? QStringLiteral(" и оставлен как есть")
-                               : QStringLiteral(" и сохранён как ") + aside);
-        writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm")) + QLatin1Char(' ') + what);
-        core::showError(what + QStringLiteral(".\nПроверьте эти регистрации по базе данных."), this);
-    }
-    for (const UnsettledPass &pass : stored.passes)
-        if (std::none_of(m_unsettled.cbegin(), m_unsettled.cend(), [&pass](const UnsettledPass &p) { return p.n == pass.n; }))
-            m_unsettled.append(pass);
-    if (m_unsettled.isEmpty())
-        return;
-    keepUnsettled();
-    for (const UnsettledPass &pass : std::as_const(m_unsettled))
-        qCInfo(lcPass, "unsettled pass %d of card %s taken over from the former run", pass.n, qPrintable(pass.rec.numKd));
-    retryUnsettled();
-}
-
-PassResult TFMain::settleUnsettled(int n, int lockTimeoutSec, bool tell)
-{
-    PassResult res;
-    res.kind = PassResult::Unknown;
-    auto pending = [this, n] {
-        return std::find_if(m_unsettled.begin(), m_unsettled.end(), [n](const UnsettledPass &p) { return p.n == n; });
-    };
-    if (pending() == m_unsettled.end())
-        return res;
-    m_settleClock.start();
-    // When the connection cannot be restored the watchdog tells the guard about this pass
-    // before the program ends.
-    if (!CheckConnDB())
-        return res;
-    const auto it = pending();
-    if (it == m_unsettled.end())
-        return res;
-    const UnsettledPass pass = *it;
-    const QString what = passDescription(pass.rec);
-    res = m_dm.settlePass(pass.rec, pass.n, lockTimeoutSec);
-    qCInfo(lcPass, "settle: card %s, pass %d %s", qPrintable(pass.rec.numKd), pass.n,
-           res.kind == PassResult::Recorded ? (res.recordedBefore ? "was committed" : "written now")
-           : res.kind == PassResult::Unknown ? "still unknown"
-                                             : "not written");
-    switch (res.kind) {
-    case PassResult::Recorded:
-        if (const auto done = pending(); done != m_unsettled.end())
-            m_unsettled.erase(done);
-        keepUnsettled();
-        if (tell)
-            core::showInformation(QStringLiteral("Связь с БД восстановлена. Регистрация записана: ") + what + u'.', this);
-        else
-            setStatus(QStringLiteral("   Регистрация записана: ") + what, false);
-        break;
-    case PassResult::Failed:
-        if (const auto done = pending(); done != m_unsettled.end())
-            m_unsettled.erase(done);
-        keepUnsettled();
-        core::showError(QStringLiteral("Регистрация НЕ записана: ") + what + QStringLiteral(". Повторите регистрацию.\n")
-                            + res.error,
-                        this);
-        break;
-    case PassResult::Unknown:
-        if (tell && !m_ending)
-            core::showError(QStringLiteral("Не удалось проверить, записана ли регистрация: ") + what
-                                + QStringLiteral(".\nТерминал допишет её сам, как только это станет возможно. "
-                                                 "Повторять регистрацию не нужно."),
-                            this);
-        break;
-    }
-    return res;
+    const QString damaged = m_unsettled->takeOver();
+    if (!damaged.isEmpty())
+        core::showError(damaged, this);
+    if (!m_unsettled->isEmpty())
+        retryUnsettled();
 }
 
 void TFMain::afterDialog(TFInsLog *dlg)
@@ -871,9 +785,10 @@ void TFMain::afterDialog(TFInsLog *dlg)
         // The connection broke while the pass was being committed: settle it once it is back,
         // under the pass-event number it was given, so it is there exactly once.
         // Kept on disk at once: a crash or power cut while it waits loses nothing.
-        m_unsettled.append(UnsettledPass{dlg->record(), res.n});
-        keepUnsettled();
-        res = settleUnsettled(res.n, SettleWaitSec, true);
+        m_unsettled->add(dlg->record(), res.n);
+        const Settled s = m_unsettled->settle(res.n, UnsettledQueue::SettleWaitSec, [this] { return CheckConnDB(); });
+        tellSettled(s, true);
+        res = s.result;
     }
     if (res.kind == PassResult::Recorded) {
         CliPrev = cliN;
@@ -970,12 +885,8 @@ void TFMain::keyPressEvent(QKeyEvent *e)
 
 void TFMain::closeEvent(QCloseEvent *e)
 {
-    if (!m_ending)
-        for (const UnsettledPass &pass : std::as_const(m_unsettled))
-            writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
-                     + QStringLiteral(" неизвестно, записана ли регистрация: ") + passDescription(pass.rec));
-    if (!m_unsettled.isEmpty())
-        keepUnsettled();
+    if (m_unsettled)
+        m_unsettled->close(!m_ending);
     m_ending = true;
     Timer1->stop();
     if (m_dialog)

@@ -3,10 +3,9 @@
 #include "terminal/FrameSource.h"
 #include "terminal/TFInsLog.h"
 #include "terminal/TMainDM.h"
-#include "terminal/UnsettledPasses.h"
+#include "terminal/UnsettledQueue.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -99,19 +98,13 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    static constexpr int SettleWaitSec = 5;      // for the lost transaction, right after reconnecting
-    static constexpr int SettleRetryMs = 2000;   // then tried again this often, without waiting
-
-    // Card, holder, event and time of a pass, as the guard and the log are told.
-    static QString passDescription(const PassRecord &rec);
-    // Settles the unsettled pass numbered `n` (Unknown when it is no longer waiting).
-    PassResult settleUnsettled(int n, int lockTimeoutSec, bool tell);
+    // Whether the connection is there for settling a pass (the watchdog restores it first).
+    bool connectedForSettling();
+    // Tells the guard what became of a pass settled.
+    void tellSettled(const Settled &s, bool justCut);
     // Tries every unsettled pass once more, without waiting for locks.
     void retryUnsettled();
-    // Writes the unsettled passes to their file beside the program (removes it when none are
-    // left); a failure goes to the log.
-    void keepUnsettled();
-    // Takes over the passes a former run left unsettled in that file and settles them.
+    // Takes over the passes a former run left unsettled in their file and settles them.
     void takeOverUnsettled();
     void openWorkList();
     void QWorkAfterOpen();
@@ -127,10 +120,7 @@ private:
     TMainDM &m_dm;
     QList<Confirmer> m_confirmers;
     QPointer<TFInsLog> m_dialog;
-    QList<UnsettledPass> m_unsettled;   // in the order their commits were cut off
-    bool m_unsettledKept = true;        // the file holds them (false: it could not be written)
-    bool m_unsettledFileBlocked = false; // an unreadable file that could not be set aside stays untouched
-    QElapsedTimer m_settleClock;
+    std::unique_ptr<UnsettledQueue> m_unsettled;   // made at start, beside the program
     std::unique_ptr<FrameSource> m_frames;
     CropRect m_crop;
     int m_quality = 100;
