@@ -3,7 +3,6 @@
 #include "common/Clock.h"
 #include "terminal/PassTrace.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 
 #include <algorithm>
@@ -11,14 +10,10 @@
 namespace term {
 
 namespace {
-qint64 steadyMs()
+// The terminal's one clock, which tests set.
+qint64 nowMs()
 {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed();
+    return common::now().toMSecsSinceEpoch();
 }
 
 QString stamp()
@@ -31,7 +26,7 @@ UnsettledQueue::UnsettledQueue(TMainDM &dm, QString filePath, std::function<qint
                                std::function<void(const QString &)> log)
     : m_dm(dm)
     , m_path(std::move(filePath))
-    , m_clock(clockMs ? std::move(clockMs) : std::function<qint64()>(steadyMs))
+    , m_clock(clockMs ? std::move(clockMs) : std::function<qint64()>(nowMs))
     , m_log(std::move(log))
 {
 }
@@ -109,7 +104,9 @@ Settled UnsettledQueue::settle(int n, int lockTimeoutSec, const std::function<bo
 
 bool UnsettledQueue::retryDue() const
 {
-    return !m_passes.isEmpty() && (!m_tried || m_clock() - m_lastTry >= RetryEveryMs);
+    // A clock put back counts as time gone by.
+    const qint64 since = m_clock() - m_lastTry;
+    return !m_passes.isEmpty() && (!m_tried || since < 0 || since >= RetryEveryMs);
 }
 
 QList<Settled> UnsettledQueue::retry(const std::function<bool()> &connected)

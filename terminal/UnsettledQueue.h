@@ -40,8 +40,8 @@ public:
     static constexpr int SettleWaitSec = 5;           // for the lost transaction, right after the cut
     static constexpr qint64 RetryEveryMs = 2000;      // then tried again this often, without waiting
 
-    // `clockMs` is a monotonic clock in milliseconds that paces the retries (the real one when
-    // empty); `log` takes the lines for the terminal's log.
+    // `clockMs` paces the retries, in milliseconds (common::now() when empty); `log` takes
+    // the lines for the terminal's log.
     UnsettledQueue(TMainDM &dm, QString filePath, std::function<qint64()> clockMs = {},
                    std::function<void(const QString &)> log = {});
 

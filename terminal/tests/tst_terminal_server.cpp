@@ -372,6 +372,9 @@ private Q_SLOTS:
         w.ReconnectPauseMs = 50;
         QVERIFY(w.FormCreate());
 
+        // The clock stands still while the passes are cut off: the first pass's retries would
+        // prepare the pass's statements ahead of the second Save and so move its cut points.
+        common::setFixedNow(QDateTime::currentDateTime());
         QVERIFY(leaveUnsettled(proxy, reader, msgs, w, "00A1B2C3"));
         QVERIFY(leaveUnsettled(proxy, reader, msgs, w, "00D4E5F6"));
         QCOMPARE(proxy.keptCount(), 2);
@@ -382,6 +385,8 @@ private Q_SLOTS:
         // The server lets go of both: the terminal writes both, once each, and forgets them.
         msgs.clear();
         proxy.releaseKept();
+        QVERIFY(QTest::qWaitFor([&] { return otherAttachments() == 1; }, 20000));
+        common::advanceFixedNow(term::UnsettledQueue::RetryEveryMs);
         QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(file); }, 20000));
         QCOMPARE(rows(conn(), u"select USER_ID, EV_N from LOGTAB order by USER_ID"_qs),
                  (QStringList{u"101|7"_qs, u"102|7"_qs}));

@@ -180,7 +180,8 @@ private Q_SLOTS:
 
     // A pass still waiting is tried again at its pace, without waiting for locks; a second
     // one does not push the first out; each leaves the list and the file once it is written;
-    // a connection that is not there stops the round before a word goes to the database.
+    // a connection that is not there stops the round before a word goes to the database; a
+    // clock put back makes the passes due at once.
     void retriedAtItsPaceUntilTheServerLetsGo()
     {
         auto q = queue(file());
@@ -220,6 +221,13 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(file()));
         QVERIFY(!q->retryDue());
         QCOMPARE(passes(), (QStringList{u"501|101"_qs, u"502|102"_qs}));
+
+        // A clock put back does not hold a pass back until it has caught up again.
+        q->add(passOf(103, u"00A1B2C4"_qs, 120), 503);
+        LostTransaction c(m_db->params(), 503, 103);
+        QCOMPARE(q->settle(503, 0).result.kind, term::PassResult::Unknown);
+        m_ms -= 3600 * 1000;
+        QVERIFY(q->retryDue());
         QCOMPARE(rows(conn(), u"select USER_ID from KORV_IN_TERMINAL order by USER_ID"_qs),
                  (QStringList{u"101"_qs, u"102"_qs}));
     }
