@@ -26,19 +26,24 @@ bool flag(const QString &s)
     return s.trimmed().startsWith(QLatin1Char('1'));
 }
 
-void excusedDay(const DayOutcome &o, const Context &ctx, Totals &t)
+// An excused day. One not judged yet (`judged` false) shows only in the count of excused days:
+// the plan, the fact and the hours cover the judged days alone, the same for everyone, so that
+// an absence entered ahead changes no deviation.
+void excusedDay(const DayOutcome &o, const Context &ctx, Totals &t, bool judged = true)
 {
     const timeacc::DayInput &in = o.input;
     const timeacc::AbsenceRow &abs = in.absences.first();
     // One definition of a day with a norm: the analysis's.
     const timeacc::DayPlan plan = timeacc::planDay(in, ctx.settings);
     const bool hasNorm = plan.hasNorm && hasMinute(plan.norm.norma);
-    if (hasNorm)
+    if (hasNorm && judged)
         t.plan += hoursOf(plan.norm.norma);
     bool counts = hasNorm || flag(in.fHol ? abs.pDay : abs.wDay);
     if (hasNorm && flag(abs.wTime)) {
         // Paid as worked time: a day worked with the norm's hours, no absence.
         counts = false;
+        if (!judged)
+            return;
         ++t.workDays;
         t.fact += hoursOf(plan.norm.norma);
         if (plan.norm.hol > 0)
@@ -133,10 +138,10 @@ void addPeriod(const Person &p, std::span<const DayOutcome> days, const QDate &f
             continue;
         const QString date = dateText(o.date);
         // A day whose event window has not closed yet counts nowhere, but an excused absence
-        // entered for it needs no events.
+        // entered for it needs no events: it shows among the excused days.
         if (o.status == DayOutcome::NotYet) {
             if (!o.input.absences.isEmpty() && o.input.absences.first().codAbs > 0)
-                excusedDay(o, ctx, t);
+                excusedDay(o, ctx, t, false);
             continue;
         }
         if (o.status == DayOutcome::NoCard) {

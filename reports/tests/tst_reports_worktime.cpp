@@ -234,13 +234,21 @@ const QVector<Case> &allCases()
              });
          },
          {}, {}, {}},
+        // Only in the excused days' count: the plan and the fact cover the judged days alone.
         {"excused day not judged yet",
          [] {
              DayOutcome o = excusedDay(false, "0", "0");
              o.status = DayOutcome::NotYet;
              return QVector<DayOutcome>{o};
          },
-         {.plan = 8, .excused = 1}, {}, {}},
+         {.excused = 1}, {}, {}},
+        {"day paid as worked time, not judged yet",
+         [] {
+             DayOutcome o = excusedDay(false, "1", "0");
+             o.status = DayOutcome::NotYet;
+             return QVector<DayOutcome>{o};
+         },
+         {}, {}, {}},
         {"days outside the range are skipped",
          [] {
              DayOutcome before = workDay();
@@ -262,6 +270,7 @@ class TestWorkTime : public QObject
 private Q_SLOTS:
     void employeeTotals_data();
     void employeeTotals();
+    void absenceAheadChangesNoDeviation();
     void employeeRowLeavesEmptyCells();
     void levelTotalsCarryUpAnyDepth();
     void treeRows_data();
@@ -303,6 +312,46 @@ void TestWorkTime::employeeTotals()
     }
     QCOMPARE(joined, c.lines);
     QCOMPARE(errors, c.errors);
+}
+
+// A period reaching past today: two judged days (one of them short) and three days to come. The
+// same employee with leave or sickness entered for the days to come (paid or not) has the same
+// plan, fact and deviation; only the excused days' column shows the absences.
+void TestWorkTime::absenceAheadChangesNoDeviation()
+{
+    auto period = [](const QString &wTime) {
+        QVector<DayOutcome> days;
+        for (int i = 0; i < 5; ++i) {
+            DayOutcome o = workDay();
+            if (i == 1)
+                o.result.PDur = dr() + 6 * kHour;
+            if (i >= 2) {
+                o.status = DayOutcome::NotYet;
+                o.result = {};
+                if (!wTime.isEmpty())
+                    o.input.absences = excusedDay(false, wTime, "0").input.absences;
+            }
+            o.date = Day.addDays(i);
+            days.append(o);
+        }
+        Totals t;
+        QVector<DetailLine> lines;
+        QStringList errors;
+        addPeriod(Man, days, Day, Day.addDays(4), Context(), t, lines, errors);
+        return t;
+    };
+    const Totals none = period(QString()), leave = period(QStringLiteral("0")), paid = period(QStringLiteral("1"));
+    QCOMPARE(none.plan, 16.0);
+    QCOMPARE(none.fact, 14.0);
+    for (const Totals &t : {leave, paid}) {
+        QCOMPARE(t.plan, none.plan);
+        QCOMPARE(t.fact, none.fact);
+        QCOMPARE(t.values().at(2), none.values().at(2));
+        QCOMPARE(t.workDays, none.workDays);
+    }
+    QCOMPARE(none.excused, 0);
+    QCOMPARE(leave.excused, 3);
+    QCOMPARE(paid.excused, 0);
 }
 
 void TestWorkTime::employeeRowLeavesEmptyCells()
