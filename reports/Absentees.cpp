@@ -195,7 +195,7 @@ QString fileName(const QDate &date, const QString &department)
 }
 
 void fill(common::Workbook &wb, const QDate &date, bool rus, const QVector<Type> &types, const QVector<Node> &nodes,
-          const QVector<TableRow> &rows)
+          const QVector<TableRow> &rows, const QString &leftOut)
 {
     common::Worksheet &s1 = wb.sheet(1);
     common::Worksheet &s2 = wb.sheet(2);
@@ -295,6 +295,12 @@ void fill(common::Workbook &wb, const QDate &date, bool rus, const QVector<Type>
         }
     }
     s1.deleteRange(common::Range(5, 1, 6, n), common::Worksheet::Shift::Up);
+    if (!leftOut.isEmpty()) {
+        // The table now starts at row 5.
+        const int below = 5 + int(rows.size()) + 1;
+        s1.setValue(below, 1, leftOut);
+        s1.setBold(common::Range::cell(below, 1));
+    }
     s2.deleteRange(common::Range(QStringLiteral("A4:D5")), common::Worksheet::Shift::Up);
 }
 
@@ -330,6 +336,7 @@ QString build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr
     const DateRun read = loadDateRun(conn, tr, codes, req.date, req.order);
     const DateData &data = read.data;
     QVector<Node> nodes;
+    timeacc::NotJudged left(req.now);
     for (int i = 0; i < int(tree.size()); ++i) {
         run.status(tree[i].dep.name + QStringLiteral(" ..."));
         run.progress(i, int(tree.size()));
@@ -343,14 +350,20 @@ QString build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr
         n.data.counts.byType.resize(types.size());
         for (const timeacc::StaffMember &m : people) {
             const PersonDay day = data.days.value(m.userId);
-            judge(m.fio, m.tabn, day, types, req.holiday, req.rus, n.data, reports::judged(day, req.now));
+            const bool judged = reports::judged(day, req.now);
+            // An absence shows whether the day has ended or not.
+            if (!judged && day.excuses.isEmpty())
+                left.add(m.userId);
+            judge(m.fio, m.tabn, day, types, req.holiday, req.rus, n.data, judged);
         }
         nodes.append(n);
     }
     const QVector<TableRow> rows = table(nodes, int(types.size()) + 7, req.levels, req.all && !singleRoot);
     run.status(QStringLiteral("Запись отчета ..."));
-    return run.makeWorkbook(fileName(req.date, req.department), QString(),
-                            [&](common::Workbook &wb) { fill(wb, req.date, req.rus, types, nodes, rows); });
+    run.leftOut(left);
+    return run.makeWorkbook(fileName(req.date, req.department), QString(), [&](common::Workbook &wb) {
+        fill(wb, req.date, req.rus, types, nodes, rows, left.text(req.rus));
+    });
 }
 
 } // namespace reports::absentees

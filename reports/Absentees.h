@@ -88,9 +88,10 @@ QVector<TableRow> table(const QVector<Node> &nodes, int columns, int levels, boo
 // "Рапорт об отсутствующих dd.mm.yyyy[ department]", before the run service cleans it.
 QString fileName(const QDate &date, const QString &department);
 
-// Fills the template's workbook: sheet 1 the table, 2 the persons, 3 the data problems.
+// Fills the template's workbook: sheet 1 the table, 2 the persons, 3 the data problems. `leftOut`
+// (the days not judged yet, timeacc::NotJudged) stands under the table when not empty.
 void fill(common::Workbook &wb, const QDate &date, bool rus, const QVector<Type> &types, const QVector<Node> &nodes,
-          const QVector<TableRow> &rows);
+          const QVector<TableRow> &rows, const QString &leftOut = QString());
 
 // The run of the report: its template and sheets, and its own messages.
 timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath);

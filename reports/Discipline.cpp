@@ -39,6 +39,17 @@ double allowance(int minutes)
     return (minutes / 60) * kHour + (minutes % 60) * kMinute + kMsec;
 }
 
+// Where the time of the day `day` ends for the off-schedule lists: midnight, or four hours after
+// a shift that runs past it (the shift's own event window), where the next day's lists begin.
+double boundaryAfter(const std::optional<timeacc::ScheduleRow> &row, double day)
+{
+    if (!row)
+        return day + 1;
+    const double s = day + timePart(row->timeI);
+    const double e = s + timePart(row->timeAll);
+    return e > day + 1 ? e + GHour4 : day + 1;
+}
+
 // A length cut to whole minutes, as a time value the spreadsheet shows "hh:mm".
 common::CellValue timeCell(double x)
 {
@@ -109,7 +120,6 @@ private:
     void pair(const QVector<EventRow> &rows, bool second);
     bool insideOvertime(double entry, double exit) const;
     std::optional<double> exitAfter(double entry) const;
-    double boundaryAfter(const std::optional<timeacc::ScheduleRow> &row, double day) const;
 };
 
 void Check::addAbsent()
@@ -174,17 +184,6 @@ QVector<EventRow> Check::events(double from, double to, bool toOpen) const
             out.append(e);
     }
     return out;
-}
-
-// Where the time of the day `day` ends for the off-schedule lists: midnight, or four hours after
-// a shift that runs past it (the shift's own event window), where the next day's lists begin.
-double Check::boundaryAfter(const std::optional<timeacc::ScheduleRow> &row, double day) const
-{
-    if (!row)
-        return day + 1;
-    const double s = day + timePart(row->timeI);
-    const double e = s + timePart(row->timeAll);
-    return e > day + 1 ? e + GHour4 : day + 1;
 }
 
 void Check::run()
@@ -560,6 +559,13 @@ std::optional<double> Check::exitAfter(double entry) const
 }
 
 } // namespace
+
+bool judged(const Person &who, const PersonDay &day, double now)
+{
+    if (!reports::judged(day, now))
+        return false;
+    return now == 0 || who.vip || toMsec(now) > toMsec(boundaryAfter(day.row, common::toDayCount(day.date)));
+}
 
 void check(const Person &who, const PersonDay &day, const Rules &rules, Lists &out)
 {

@@ -37,6 +37,12 @@ struct Lists
     int lateNo = 0, goHomeNo = 0, absentNo = 0, shedulNo = 0;
 };
 
+// Whether the employee's date is judged for the lists at the moment `now` (a day count; 0: every
+// day is): once its event window has closed (reports::judged) and, but for a VIP, whose stays
+// outside the schedule are not listed, once the date's off-schedule window has closed too (at
+// midnight, or four hours after the end of a shift that runs past it).
+bool judged(const Person &who, const PersonDay &day, double now);
+
 // Judges one employee-day and appends its rows and error lines.
 void check(const Person &who, const PersonDay &day, const Rules &rules, Lists &out);
 

@@ -31,7 +31,7 @@ void writeList(common::Worksheet &sheet, int columns, const QVector<discipline::
 
 } // namespace
 
-void fill(common::Workbook &wb, const Titles &t, const discipline::Lists &lists)
+void fill(common::Workbook &wb, const Titles &t, const discipline::Lists &lists, const QString &leftOut)
 {
     common::Worksheet &late = wb.sheet(QStringLiteral("Late"));
     common::Worksheet &goHome = wb.sheet(QStringLiteral("GoHome"));
@@ -77,6 +77,12 @@ void fill(common::Workbook &wb, const Titles &t, const discipline::Lists &lists)
     writeList(absent, 7, lists.absent);
     writeList(goHome, 12, lists.goHome);
     writeList(shedul, 9, lists.shedul);
+    if (!leftOut.isEmpty()) {
+        // Under the first list (the pattern row when it is empty).
+        const int below = 7 + std::max(int(lists.late.size()), 1) + 1;
+        late.setValue(below, 1, leftOut);
+        late.setBold(common::Range::cell(below, 1));
+    }
 }
 
 timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath)
@@ -113,22 +119,26 @@ Result build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr,
     const DateRun read = loadDateRun(conn, tr, deps, req.date, req.order);
     const DateData &data = read.data;
     discipline::Lists lists;
+    timeacc::NotJudged left(req.now);
     for (int k = 0; k < int(deps.size()); ++k) {
         const timeacc::Department &d = deps[k];
         run.status(d.name);
         run.progress(k, int(deps.size()));
         for (const timeacc::StaffMember &m : read.staff.value(d.code)) {
             const PersonDay day = data.days.value(m.userId);
-            if (!judged(day, req.now))
-                continue;   // the day has not ended: nobody is late, early or absent yet
             const Person who{d.name, m.tabn, m.fio, data.jobNames.value(m.professionId), m.vip};
+            if (!discipline::judged(who, day, req.now)) {
+                left.add(m.userId);
+                continue;   // the day has not ended: nobody is late, early, absent or outside it yet
+            }
             discipline::check(who, day, req.rules, lists);
         }
     }
     run.status(QStringLiteral("Запись отчета ..."));
     Result out;
+    run.leftOut(left);
     out.path = run.makeWorkbook(fileName(req.department, req.date), QString(), [&](common::Workbook &wb) {
-        fill(wb, titlesOf(req), lists);
+        fill(wb, titlesOf(req), lists, left.text(req.rules.rus));
         for (const QString &e : std::as_const(lists.errors))
             run.addError(e);
     });

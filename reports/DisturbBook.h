@@ -30,7 +30,10 @@ struct Titles
 QString fileName(const QString &department, const QDate &date);
 
 // Fills the template's workbook (common::WorkbookError NoSheet when a sheet is missing).
-void fill(common::Workbook &wb, const Titles &titles, const discipline::Lists &lists);
+// `leftOut` (the days not judged yet, timeacc::NotJudged) stands under the first list when not
+// empty.
+void fill(common::Workbook &wb, const Titles &titles, const discipline::Lists &lists,
+          const QString &leftOut = QString());
 
 // The run of the report: its template and sheets, and its own messages.
 timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath);
@@ -42,7 +45,7 @@ struct Request
     QString department;   // the department shown (title and file name); empty for all departments
     discipline::Rules rules;
     timeacc::StaffOrder order;
-    double now = 0;       // the moment of the run: a day not yet judged (reports::judged) is left out; 0: none
+    double now = 0;       // the moment of the run: a day not yet judged (discipline::judged) is left out; 0: none
 };
 
 // What a run made: the workbook saved ("" when none) and the run's error lines.

@@ -89,6 +89,9 @@ public:
     // Writes the totals into row 1 (once, after the last period).
     void finish();
 
+    // From the raw events: a date not judged yet showed nothing (no absence entered for it).
+    bool leftOut() const { return m_leftOut; }
+
 private:
     void setDay(int day, const QString &text) { m_cells(dayRow(day), dayCol(day)) = text; }
     QString dateText(const QDate &d) const;
@@ -96,6 +99,7 @@ private:
     const Context &m_ctx;
     common::Block m_cells;
     Totals m_totals;
+    bool m_leftOut = false;
 };
 
 } // namespace reports::inout

@@ -297,6 +297,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             int groupFirst = 7;
             int prevBrigade = 0;
             int number = 0;
+            NotJudged left(ctx.now);
             for (int i = 0; i < book.people.size(); ++i) {
                 const Person &p = book.people[i];
                 if (book.grouped && p.brigade != prevBrigade) {
@@ -320,11 +321,15 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
                 block.setHead(++number, p.tabn, p.job);
                 QStringList errors;
                 for (const auto &[from, to] : p.periods) {
-                    if (req.withSchedules)
+                    if (req.withSchedules) {
                         block.addScheduled(p.fio, month.daysOf(p.userId), from, to, errors);
-                    else
+                        left.addDays(p.userId, month.daysOf(p.userId), from, to);
+                    } else {
                         block.addRaw(p.fio, [&](const QDate &d) { return rawDay(raw, p.userId, d); }, from, to, errors);
+                    }
                 }
+                if (block.leftOut())
+                    left.add(p.userId);
                 block.finish();
                 for (const QString &e : errors)
                     run.addError(e);
@@ -341,7 +346,12 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
                     sheet.setRowHeight(groupFirst, row - 1, height);
                 row += 2;
             }
-            signature(sheet, row, footLines, ru);
+            // The days left out are said under the moment the timesheet was made at.
+            QStringList lines = footLines;
+            if (!left.isEmpty())
+                lines.insert(1, left.text(ru));
+            run.leftOut(left);
+            signature(sheet, row, lines, ru);
             dropColumns(sheet, req);
             form.setHidden(true);
         });

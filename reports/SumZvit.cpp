@@ -191,6 +191,7 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
 
     QVector<Counts> counts;
     Lists lists;
+    NotJudged left(opt.now);
     for (int i = 0; i < deps.size(); ++i) {
         const Department &dep = deps[i];
         run.status(dep.name);
@@ -211,8 +212,10 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
                     return std::any_of(ex.begin(), ex.end(), [&d](const auto &r) { return r.first <= d && d <= r.second; });
                 };
                 s.failure = [&months, user](const QDate &d) { return months.failureOf(user, d); };
-                for (const std::span<const DayOutcome> &month : months.monthsOf(user))
+                for (const std::span<const DayOutcome> &month : months.monthsOf(user)) {
                     countStint(s, month, c, lists);
+                    left.addDays(user, month, per.from, per.to);
+                }
             }
             run.progress(k + 1, int(people.size()));
         }
@@ -220,12 +223,17 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
         run.stepDone();
     }
     run.setManyWorkbooks(false);
+    run.leftOut(left);
     run.makeWorkbook(fileName(req), req.all ? QString() : req.departmentName, [&](common::Workbook &wb) {
         // Shown in the error list after the save, not written into the workbook.
         for (const QString &e : lists.errors)
             run.addError(e);
         setTitles(wb, req);
         common::Worksheet &rep = wb.sheet(QStringLiteral("Rep"));
+        if (!left.isEmpty()) {
+            rep.setValue(2, 1, left.text(req.russian));
+            rep.setBold(common::Range::cell(2, 1));
+        }
         const int n = int(deps.size());
         int last = 4 + n;
         if (n > 0) {

@@ -221,10 +221,14 @@ QVector<CellValue> detailCells(const DetailLine &line)
 }
 
 void fill(common::Workbook &wb, const Request &req, const QVector<RepRow> &rep,
-          const QVector<QPair<QString, QVector<DetailLine>>> &detail)
+          const QVector<QPair<QString, QVector<DetailLine>>> &detail, const QString &leftOut)
 {
     setTitles(wb, req);
     Worksheet &rs = wb.sheet(QStringLiteral("Rep"));
+    if (!leftOut.isEmpty()) {
+        rs.setValue(2, 1, leftOut);
+        rs.setBold(Range::cell(2, 1));
+    }
     const Range repFormat("A7:U7");
     int row = 8;
     for (int i = 0; i < rep.size();) {
@@ -313,6 +317,7 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
     QVector<RepRow> rep;
     QVector<QPair<QString, QVector<DetailLine>>> detail;
     QStringList errors;
+    NotJudged left(opt.now);
 
     if (req.scope == Request::Scope::Employee) {
         // One employee over the whole period, whatever his departments.
@@ -336,6 +341,7 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
         forEachMonth(run, tab, one, req.from, req.to, opt, [&](AnalysedMonth &m, const DayFailures &f) {
             collectFailures(f, failures);
             addPeriod(p, m.outcomes, req.from, req.to, ctx, t, lines, errors);
+            left.addDays(req.userId, m.outcomes, req.from, req.to);
             failures.clear();
         });
         rep.append({RepRow::Kind::Employee, 0, cellsOf(employeeRow(p, job, t))});
@@ -369,9 +375,11 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
                     const StaffMember &sm = list[k];
                     const Person p{sm.userId, sm.fio, sm.tabn, walk[i].dep.name};
                     // Each period in the department on its own; the days between them are not his here.
-                    for (const StaffPeriod &per : sm.periods)
-                        addPeriod(p, m.days.value(sm.userId), per.from, per.to, ctx, acc[i][k].t, acc[i][k].lines,
-                                  acc[i][k].errors);
+                    const std::span<const DayOutcome> days = m.days.value(sm.userId);
+                    for (const StaffPeriod &per : sm.periods) {
+                        addPeriod(p, days, per.from, per.to, ctx, acc[i][k].t, acc[i][k].lines, acc[i][k].errors);
+                        left.addDays(sm.userId, days, per.from, per.to);
+                    }
                 }
             }
             failures.clear();
@@ -403,10 +411,11 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
 
     run.status(ru ? QStringLiteral("Запись отчета ...") : QStringLiteral("Запис звіту ..."));
     run.setManyWorkbooks(false);
+    run.leftOut(left);
     run.makeWorkbook(fileName(req), QString(), [&](common::Workbook &wb) {
         for (const QString &e : errors)
             run.addError(e);
-        fill(wb, req, rep, detail);
+        fill(wb, req, rep, detail, left.text(ru));
     });
 }
 

@@ -80,9 +80,10 @@ QVector<common::CellValue> detailCells(const DetailLine &line);
 
 // Fills a copy of the template: titles, the "Rep" rows (for one employee without header and
 // total rows), the "Detail" blocks (a department's name above its lines; none for one
-// employee), and the template rows removed so that the written rows move up.
+// employee), and the template rows removed so that the written rows move up. `leftOut` (the days
+// not judged yet, timeacc::NotJudged) stands in A2 of "Rep" when not empty.
 void fill(common::Workbook &wb, const Request &req, const QVector<RepRow> &rep,
-          const QVector<QPair<QString, QVector<DetailLine>>> &detail);
+          const QVector<QPair<QString, QVector<DetailLine>>> &detail, const QString &leftOut = QString());
 
 // Builds the report over `walk` (departments each once in walk order; ignored for one employee)
 // with `run` (template checked by the caller). Throws db::Error for a failed read.

@@ -271,16 +271,22 @@ void ReportRun::finish()
     }
     if (m_results.isEmpty())
         return;
+    const QString leftOut = m_leftOut.text();
     if (!m_many) {
-        if (m_hooks.openFile && !m_hooks.openFile(m_results.first()) && m_hooks.information)
-            m_hooks.information(m_setup.openFailed + QStringLiteral("\nОтчет сохранен в файле ")
-                                + native(m_results.first()));
+        if (m_hooks.openFile && !m_hooks.openFile(m_results.first())) {
+            if (m_hooks.information)
+                m_hooks.information(m_setup.openFailed + QStringLiteral("\nОтчет сохранен в файле ")
+                                    + native(m_results.first()) + (leftOut.isEmpty() ? QString() : u'\n' + leftOut));
+        } else if (!leftOut.isEmpty() && m_hooks.information) {
+            m_hooks.information(leftOut);
+        }
         return;
     }
     if (m_hooks.openFolder)
         m_hooks.openFolder(m_folder);
     if (m_hooks.information)
-        m_hooks.information(doneMessage(m_setup.doneTitle, m_folder, m_results));
+        m_hooks.information(doneMessage(m_setup.doneTitle, m_folder, m_results)
+                            + (leftOut.isEmpty() ? QString() : QStringLiteral("\n\n") + leftOut));
 }
 
 // ------------------------------------------------------------------------ department sets

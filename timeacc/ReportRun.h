@@ -1,5 +1,7 @@
 #pragma once
 
+#include "timeacc/NotJudged.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -153,11 +155,18 @@ public:
     bool stopped() const { return m_stopped; }
     void stop() { m_stopped = true; }
 
+    // Days the run left out because they are not judged yet at its moment (each workbook says
+    // so itself, NotJudged::text): the closing message says it for the whole run.
+    void leftOut(const NotJudged &days) { m_leftOut.add(days); }
+    const NotJudged &leftOut() const { return m_leftOut; }
+
     // Workbooks saved so far, in order.
     const QStringList &results() const { return m_results; }
 
     // End of the run: the run's error lines in one error list, then the result opened (one
     // workbook) or the folder opened and the files listed (many). Status and progress cleared.
+    // When the run left days out, the closing message says so (after a workbook opened, a box
+    // of its own).
     void finish();
 
     // The closing message of a run of many workbooks.
@@ -172,6 +181,7 @@ private:
     int m_steps = 0, m_stepsDone = 0, m_firstWeight = 1;
     mutable int m_shown = 0;   // the bar's value in a planned run
     QStringList m_bookErrors, m_runErrors, m_results;
+    NotJudged m_leftOut;
     struct Names;
     std::unique_ptr<Names> m_names;
     std::unique_ptr<common::Workbook> m_template;   // opened by the first check or workbook

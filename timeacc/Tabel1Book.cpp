@@ -484,6 +484,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         const int total = ctx.columns.total();
         int row = 7;
         int number = 0;
+        NotJudged left(opt.now);
         for (int i = 0; i < people.size(); ++i) {
             const Person &p = people[i];
             EmployeeBlock block(ctx);
@@ -491,8 +492,10 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
                           brigadeText.isEmpty() ? brigades.value(p.userId) : brigadeText);
             QStringList errors;
             const std::span<const DayOutcome> mine = month.daysOf(p.userId);
-            for (const StaffPeriod &per : p.periods)
+            for (const StaffPeriod &per : p.periods) {
                 block.addPeriod(p.fio, mine, per.from, per.to, errors);
+                left.addDays(p.userId, mine, per.from, per.to);
+            }
             block.finish();
             for (const QString &e : errors)
                 run.addError(e);
@@ -503,7 +506,12 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         }
         if (row > 7)
             sheet.setRowHeight(7, row - 1, 44);
-        signature(sheet, row + 1, setup.footer, ru);
+        // The days left out are said under the moment the timesheet was made at.
+        QStringList footer = setup.footer;
+        if (!left.isEmpty())
+            footer.insert(1, left.text(ru));
+        run.leftOut(left);
+        signature(sheet, row + 1, footer, ru);
         dropOptionalColumns(sheet, req);
     };
 

@@ -35,6 +35,7 @@ struct Sheets
     QHash<int, QString> jobs;
     QHash<int, tabel1::MonthBrigade> brigades;   // filled when sorting by brigade
     const MonthRun *month = nullptr;
+    double now = 0;   // the run's moment: the days not judged at it are left out
 };
 
 void setTitle(common::Workbook &wb, const Sheets &s, const QString &scope)
@@ -119,7 +120,8 @@ struct Sums
     }
 };
 
-void putFooter(common::Worksheet &sheet, common::Worksheet &form, int row, const Sums &sums, const Sheets &s)
+void putFooter(common::Worksheet &sheet, common::Worksheet &form, int row, const Sums &sums, const Sheets &s,
+               const NotJudged &left)
 {
     const Context &ctx = *s.ctx;
     const tabel1::Request &req = *s.req;
@@ -146,7 +148,9 @@ void putFooter(common::Worksheet &sheet, common::Worksheet &form, int row, const
     if (req.settings.evenOn)
         sheet.setValue(row + 8, 3, tabel1::eveningLine(req));
     sheet.setValue(row + 9, 3, tabel1::versionLine(req));
-    sheet.setFontSize(common::Range(row + 6, 3, row + 9, 3), 8);
+    if (!left.isEmpty())
+        sheet.setValue(row + 10, 3, left.text(ru));
+    sheet.setFontSize(common::Range(row + 6, 3, row + 10, 3), 8);
 }
 
 // Fills one workbook: its departments' employees one after the other, numbered on, with a
@@ -168,6 +172,7 @@ void fillBook(common::Workbook &wb, ReportRun &run, const Sheets &s, const Book 
     int number = 0;
     int brigade = 0;
     int done = 0;
+    NotJudged left(s.now);
     for (const QVector<StaffMember> &group : book.groups) {
         for (const StaffMember &m : group) {
             run.progress(++done, count);
@@ -188,8 +193,10 @@ void fillBook(common::Workbook &wb, ReportRun &run, const Sheets &s, const Book 
                           s.jobs.value(m.periods.first().professionId));
             QStringList errors;
             const std::span<const DayOutcome> mine = s.month->daysOf(m.userId);
-            for (const StaffPeriod &p : m.periods)
+            for (const StaffPeriod &p : m.periods) {
                 block.addPeriod(m.fio, mine, p.from, p.to, errors);
+                left.addDays(m.userId, mine, p.from, p.to);
+            }
             block.finish();
             for (const QString &e : errors)
                 run.addError(e);
@@ -199,7 +206,8 @@ void fillBook(common::Workbook &wb, ReportRun &run, const Sheets &s, const Book 
             row += 2;
         }
     }
-    putFooter(sheet, form, row + 1, sums, s);
+    putFooter(sheet, form, row + 1, sums, s, left);
+    run.leftOut(left);
     form.setHidden(true);
 }
 
@@ -289,6 +297,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     const MonthRun month = analyseMonths(run, tab, covered.everyone, first, first, opt);
     run.stepDone();
     sheets.month = &month;
+    sheets.now = opt.now;
     ctx.failureOf = [&month](int user, const QDate &d) { return month.failureOf(user, d); };
     sheets.jobs = jobNames(conn, tr);
 

@@ -203,6 +203,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         int row = FirstRow;
         int number = 0;
         int brigade = 0;
+        NotJudged left(opt.now);
         for (int i = 0; i < people.size(); ++i) {
             const Person &p = people[i];
             if (req.sortByBrigade && p.brigade.code != brigade) {
@@ -217,8 +218,10 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
                           jobs.value(p.periods.isEmpty() ? p.professionId : p.periods.first().professionId));
             QStringList errors;
             const std::span<const DayOutcome> mine = month.daysOf(p.userId);
-            for (const StaffPeriod &per : p.periods)
+            for (const StaffPeriod &per : p.periods) {
                 block.addPeriod(p.shortName, mine, per.from, per.to, errors);
+                left.addDays(p.userId, mine, per.from, per.to);
+            }
             block.finish();
             for (const QString &e : errors)
                 run.addError(e);
@@ -248,6 +251,12 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             row += 2;
         }
         form.copyRange(common::Range(6, 1, 9, last_), sheet, common::Range(row, 1, row + 3, last_));
+        // The days left out are said under the signatures.
+        if (!left.isEmpty()) {
+            sheet.setValue(row + 5, 1, left.text(ru));
+            sheet.setFontSize(common::Range::cell(row + 5, 1), 8);
+        }
+        run.leftOut(left);
         form.setHidden(true);
         if (ru)
             l1.setHidden(true);

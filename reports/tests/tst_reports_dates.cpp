@@ -78,6 +78,15 @@ class TstReportsDates : public QObject, reports::tests::ReportDb
         addEmployee({.uid = uid, .surname = surname, .tabn = tabn, .deps = deps, .card = card, .days = {Day.addDays(-1), Day}});
     }
 
+    // Violators lists that judged nobody: the four lists empty, the line of the days left out
+    // under the first.
+    static void nobodyJudged(const QString &file, const QString &line)
+    {
+        QCOMPARE(readBack(file, u"Late"_s, 1).mid(6), (QStringList{QString(), QString(), line}));
+        for (const QString &sheet : {u"GoHome"_s, u"Absent"_s, u"Shedul"_s})
+            QCOMPARE(readBack(file, sheet, 7), QStringList{});
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -213,7 +222,9 @@ private Q_SLOTS:
     }
 
     // Run at noon of the date itself, nobody's day has ended (shifts 09:00 to 18:00): no
-    // violator and no absentee yet; the date after it, and a moment after now, are refused.
+    // violator and no absentee yet, and each report says, under its first table and in its
+    // closing message, whose days it left out from which moment (the employee of two
+    // departments once); the date after it, and a moment after now, are refused.
     void oneDateReportsJudgeOnlyDaysThatEnded()
     {
         common::setFixedNow(at(12, 0));
@@ -224,16 +235,19 @@ private Q_SLOTS:
         v.DEDat->setDate(Day);
         v.Dep->setDepartment(10);
         v.BBNextClick();
-        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
-        for (const QString &sheet : {u"Late"_s, u"GoHome"_s, u"Absent"_s, u"Shedul"_s})
-            QCOMPARE(readBack(v.lastReport(), sheet, 7), QStringList{});
+        const QString three = u"На 10.03.2026 12:00 смены 3 сотрудников ещё не закончились и не учтены"_s;
+        QCOMPARE(msgs.texts(), QStringList{three});
+        nobodyJudged(v.lastReport(), three);
+        msgs.clear();
         TFRepAbs a;
         a.DEDat->setDate(Day);
         a.Dep->setDepartment(10);
         a.BBNextClick();
-        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        const QString four = u"На 10.03.2026 12:00 смены 4 сотрудников ещё не закончились и не учтены"_s;
+        QCOMPARE(msgs.texts(), QStringList{four});
         QCOMPARE(readBack(a.lastReport(), u"Рапорт"_s, 5),
-                 (QStringList{u"Цех 1|3|0|0|0|0|0"_s, u"Склад/Цех:2|2|0|0|0|0|0"_s, u"Итого Цех 1|5|0|0|0|0|0"_s}));
+                 (QStringList{u"Цех 1|3|0|0|0|0|0"_s, u"Склад/Цех:2|2|0|0|0|0|0"_s, u"Итого Цех 1|5|0|0|0|0|0"_s, QString(), four}));
+        msgs.clear();
         // The moment itself is past: presence is judged as ever.
         TFPresent p;
         p.DE1->setDate(Day);
@@ -255,6 +269,35 @@ private Q_SLOTS:
                               u"Дата еще не наступила: отсутствующих можно определить только за прошедший день!"_s,
                               u"Указанный момент еще не наступил: наличие можно определить только на прошедший момент!"_s}));
         QCOMPARE(int(QDir(GReportsPath).entryList(QDir::Files).size()), files);
+    }
+
+    // The off-schedule list of a date runs to its midnight: a run in the evening, after the
+    // shifts' event windows have closed (18:00 + 4 h), still judges nobody and says so; after
+    // midnight the lists are made, the stay late in the evening among them.
+    void violatorsWaitForTheDatesMidnight()
+    {
+        addEvent(501, at(23, 0), 7);
+        addEvent(501, at(23, 30), 8);
+        core::MessageScript msgs;
+        core::ReportOpenScript opened;
+        ErrorListScript lists;
+        TFDisturb v;
+        v.DEDat->setDate(Day);
+        v.Dep->setDepartment(10);
+        common::setFixedNow(at(22, 30));
+        v.BBNextClick();
+        const QString line = u"На 10.03.2026 22:30 смены 3 сотрудников ещё не закончились и не учтены"_s;
+        QCOMPARE(msgs.texts(), QStringList{line});
+        nobodyJudged(v.lastReport(), line);
+
+        msgs.clear();
+        common::setFixedNow(at(0, 30, 1));
+        v.BBNextClick();
+        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QCOMPARE(readBack(v.lastReport(), u"Late"_s, 7).size(), 1);
+        QCOMPARE(readBack(v.lastReport(), u"Shedul"_s, 7),
+                 (QStringList{u"1|Цех 1|10.03.2026|0042|Антонов Иван Иванович|Слесарь|09:00 - 18:00|23:00|23:30"_s,
+                              u"2|Цех 1|10.03.2026|0100|Васильев; мл. Иван Иванович|Слесарь|09:00 - 18:00|по графику|20:30"_s}));
     }
 
     // The three reports built by their engines, without a window: one department's workbook,

@@ -6,11 +6,13 @@
 #include "common/widgets/Messages.h"
 #include "reports/TFTabInOut.h"
 #include "reports/tests/ReadBack.h"
+#include "timeacc/tests/TimesheetBooks.h"
 #include "timeacc/TFTabForm.h"
 #include "core/tests/OfficeFixture.h"
 #include "timeacc/TDTab.h"
 #include "timeacc/TimeMath.h"
 
+#include "common/Clock.h"
 #include "common/DayCount.h"
 #include "core/tests/GlobalsGuard.h"
 
@@ -221,6 +223,36 @@ print(openpyxl.load_workbook(sys.argv[1])['Form'].sheet_state))"_s, {files.first
                  (QStringList{u"A7=1"_s, u"O7=' вх 7:55     вых 17:05       (09:10)'"_s, u"T7=1"_s, u"U7=9.17"_s,
                               u"V7=None"_s, u"W4=None"_s,
                               u"A10='Начальник подразделения  ___________________  /___________/'"_s, u"A9=None"_s}));
+    }
+
+    // The month seen on its 13th at 10:00: the timesheet says under the moment it was made at,
+    // and in the closing message, whose days it left out (Абрамова's dates without a schedule
+    // row among them), against the schedules and from the raw events alike.
+    void leftOutDaysSaid()
+    {
+        common::setFixedNow(QDateTime(kDay.addDays(1), QTime(10, 0)));
+        const QString line = u"На 13.03.2025 10:00 смены 2 сотрудников ещё не закончились и не учтены"_s;
+        for (const bool schedules : {true, false}) {
+            Request req = request();
+            req.now = common::now();
+            req.withSchedules = schedules;
+            req.scope = Request::Scope::Department;
+            req.department = 10;
+            req.departmentName = u"Цех 1/2"_s;
+            QStringList boxes;
+            timeacc::RunHooks hooks;
+            hooks.information = [&boxes](const QString &t) { boxes << t; };
+            timeacc::ReportRun run(runSetup(QStringLiteral(KORV_TEMPLATE_DIR) + u'/', out.path(), true), hooks);
+            QVERIFY(run.checkTemplate());
+            build(run, *tab, o->dm->pFIBdbUrv, o->dm->pFIBTrUrvSel, req);
+            run.finish();
+            QCOMPARE(run.results().size(), 1);
+            QCOMPARE(boxes, QStringList{line});
+            const QString made = timeacc::tests::cellWith(run.results().first(), u"Tab"_s, u"Сформирован 13.03.2025 10:00"_s);
+            const QString left = timeacc::tests::cellWith(run.results().first(), u"Tab"_s, u"ещё не закончились"_s);
+            QVERIFY2(made.startsWith(u'A'), qPrintable(made));
+            QCOMPARE(left, u"A"_s + QString::number(made.section(u' ', 0, 0).mid(1).toInt() + 1) + u' ' + line);
+        }
     }
 
     void windowRefusesAnIncompleteChoice()

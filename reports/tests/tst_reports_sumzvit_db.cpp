@@ -9,6 +9,8 @@
 #include "reports/TFSumZvit.h"
 #include "timeacc/TFReportRun.h"
 
+#include "common/Clock.h"
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
@@ -124,6 +126,26 @@ private Q_SLOTS:
         w.Dep->setDepartment(11);
         w.BBCreateClick();
         QCOMPARE(QFileInfo(w.lastReport()).fileName(), u"Итоговый отчет за период 10.03.2026-11.03.2026 СкладЦех2.xlsx"_s);
+    }
+
+    // A period that reaches past now: the days not judged yet count nowhere, and the report
+    // says, in A2 of its first sheet and in its closing message, whose days it left out (not
+    // the one whose leave entered ahead shows).
+    void leftOutDaysSaid()
+    {
+        common::setFixedNow(at(12, 0, 1));
+        core::MessageScript msgs;
+        core::ReportOpenScript opened;
+        ErrorListScript lists;
+        TFSumZvit w;
+        period(w);
+        w.Dep->setDepartment(10);
+        w.Dep->ChIn->setChecked(false);
+        w.BBCreateClick();
+        const QString line = u"На 11.03.2026 12:00 смены 1 сотрудника ещё не закончились и не учтены"_s;
+        QCOMPARE(msgs.texts(), QStringList{line});
+        QCOMPARE(readBack(w.lastReport(), u"Rep"_s, 2).value(0), line + u":s"_s);
+        QCOMPARE(readBack(w.lastReport(), u"Rep"_s, 5), QStringList{u"Цех 1:s|1:n|0:n|1:n"_s});
     }
 
     void badInputWritesNothing()

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QSpinBox>
+#include "common/Clock.h"
+
 #include <QTest>
 #include <optional>
 
@@ -304,6 +306,31 @@ private Q_SLOTS:
                                       + QString::number(16 * (12 - k)) + u":n|"_s),
                      qPrintable(total));
         }
+    }
+
+    // A period that reaches past now (noon of its second day): plan, fact and deviation cover
+    // the judged days alone, the same for everyone: Борисов's leave entered for the second day
+    // shows among the excused days but adds nothing to his plan. The report says, in A2 and in
+    // its closing message, whose days it left out (Антонов's second day).
+    void periodPastNow()
+    {
+        common::setFixedNow(at(Day2, 12, 0));
+        core::MessageScript msgs;
+        core::ReportOpenScript opened;
+        ErrorListScript lists;
+        TFParRep w;
+        period(w);
+        chooseDepartment(w, 10);
+        w.BBNextClick();
+        const QString line = u"На 01.04.2026 12:00 смены 1 сотрудника ещё не закончились и не учтены"_s;
+        QCOMPARE(msgs.texts(), QStringList{line});
+        QCOMPARE(readBack(w.lastReport(), u"Rep"_s, 2).value(0), line + u":s"_s);
+        const QStringList rows = repRows(w.lastReport());
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[1], row({u"0101:s"_s, u"Антонов Иван Иванович:s"_s, u"Слесарь:s"_s, u"8:n"_s, u"7.6667:n"_s,
+                               u"-0.3333:n"_s, {}, {}, {}, {}, u"1:n"_s, {}, {}, {}, {}, u"1:n"_s, u"0.3333:n"_s}));
+        QCOMPARE(rows[2], row({u"0102:s"_s, u"Борисов; мл. Иван Иванович:s"_s, u"Слесарь:s"_s, u"8:n"_s, u"0:n"_s,
+                               u"-8:n"_s, {}, {}, {}, {}, u"0:n"_s, {}, {}, u"1:n"_s, u"1:n"_s}));
     }
 
     // One employee: his row alone, no header, total or department name; the employee's name in

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <QVariantList>
@@ -79,6 +80,25 @@ inline BookRun runBook(const RunSetup &setup, const std::function<void(ReportRun
     out.results = run.results();
     run.finish();
     return out;
+}
+
+// The first cell of `sheet` of a workbook whose text holds `part`, as "<address> <text>"
+// (openpyxl through the system's python3); "" when there is none.
+inline QString cellWith(const QString &file, const QString &sheet, const QString &part)
+{
+    QProcess py;
+    py.start(u"/usr/bin/python3"_qs, {u"-c"_qs, uR"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]
+for row in ws.iter_rows():
+    for c in row:
+        if isinstance(c.value, str) and sys.argv[3] in c.value:
+            print(c.coordinate, c.value)
+            sys.exit(0)
+)"_qs, file, sheet, part});
+    if (!py.waitForFinished(60000) || py.exitCode() != 0)
+        return u"FAILED: "_qs + QString::fromUtf8(py.readAllStandardError());
+    return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
 }
 
 // A sample database of one month, opened in initTestCase and closed in cleanupTestCase; the

@@ -2,7 +2,9 @@
 // and the day analysis, as tables of cases.
 #include "timeacc/DayAnalysis.h"
 #include "timeacc/EventRules.h"
+#include "timeacc/MonthLoader.h"
 #include "timeacc/MonthNorm.h"
+#include "timeacc/NotJudged.h"
 #include "timeacc/TimeMath.h"
 #include "timeacc/TimeText.h"
 
@@ -195,6 +197,9 @@ private Q_SLOTS:
     void plan();
     void judged_data();
     void judged();
+    void notJudgedLine_data();
+    void notJudgedLine();
+    void notJudgedCountsEmployeesOnce();
     void day_data();
     void day();
 };
@@ -496,6 +501,80 @@ void TstTimeaccEngine::judged()
     // A date without a schedule row closes with the date, as a day off does.
     if (day == QLatin1String("off"))
         QCOMPARE(dayJudged(D, now), judged);
+}
+
+// The line of the days left out, for every count: the count in the genitive, the verb in the
+// plural with "смены" whatever the count.
+void TstTimeaccEngine::notJudgedLine_data()
+{
+    QTest::addColumn<int>("employees");
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QString>("line");
+    const QString ru = QStringLiteral("На 17.12.2026 09:41 смены %1 ещё не закончились и не учтены");
+    const QString uk = QStringLiteral("На 17.12.2026 09:41 зміни %1 ще не закінчилися й не враховані");
+    const struct
+    {
+        int n;
+        const char *ru, *uk;
+    } rows[] = {{1, "1 сотрудника", "1 працівника"},       {2, "2 сотрудников", "2 працівників"},
+                {4, "4 сотрудников", "4 працівників"},     {5, "5 сотрудников", "5 працівників"},
+                {11, "11 сотрудников", "11 працівників"},  {12, "12 сотрудников", "12 працівників"},
+                {21, "21 сотрудника", "21 працівника"},    {111, "111 сотрудников", "111 працівників"},
+                {291, "291 сотрудника", "291 працівника"}, {1001, "1001 сотрудника", "1001 працівника"}};
+    for (const auto &r : rows) {
+        QTest::addRow("%d ru", r.n) << r.n << true << ru.arg(QString::fromUtf8(r.ru));
+        QTest::addRow("%d uk", r.n) << r.n << false << uk.arg(QString::fromUtf8(r.uk));
+    }
+}
+
+void TstTimeaccEngine::notJudgedLine()
+{
+    QFETCH(int, employees);
+    QFETCH(bool, russian);
+    QFETCH(QString, line);
+    const double moment = common::toDayCount(QDateTime(QDate(2026, 12, 17), QTime(9, 41)));
+    QCOMPARE(notJudgedText(moment, employees, russian), line);
+}
+
+// The days that show nothing for now count their employee once, whatever the days, periods and
+// parts of the run; an absence entered ahead shows, and a day outside the period is not his.
+void TstTimeaccEngine::notJudgedCountsEmployeesOnce()
+{
+    const QDate first(2026, 12, 1);
+    auto day = [&](int user, int d, DayOutcome::Status st) {
+        DayOutcome o;
+        o.userId = user;
+        o.date = first.addDays(d - 1);
+        o.status = st;
+        o.input.dr = common::toDayCount(o.date);
+        shift(o.input, 8, 0, 9);
+        return o;
+    };
+    AbsenceRow leave;
+    leave.codAbs = 3;
+    QVector<DayOutcome> worked{day(1, 16, DayOutcome::Analysed), day(1, 17, DayOutcome::NotYet),
+                               day(1, 18, DayOutcome::NotYet)};
+    QVector<DayOutcome> onLeave{day(2, 16, DayOutcome::Analysed), day(2, 17, DayOutcome::NotYet)};
+    onLeave[1].input.absences = {leave};
+    QVector<DayOutcome> earlier{day(3, 16, DayOutcome::Analysed), day(3, 17, DayOutcome::NotYet)};
+
+    NotJudged none;
+    QVERIFY(none.isEmpty());
+    QCOMPARE(none.text(), QString());
+
+    const double moment = common::toDayCount(QDateTime(QDate(2026, 12, 17), QTime(9, 41)));
+    NotJudged a(moment), b;
+    a.addDays(1, worked, first, first.addDays(30));
+    a.addDays(1, worked, first.addDays(16), first.addDays(17));   // a second period
+    a.addDays(2, onLeave, first, first.addDays(30));
+    a.addDays(3, earlier, first, first.addDays(15));              // left the department on the 16th
+    QCOMPARE(a.employees(), 1);
+    b.add(1);
+    b.add(4);
+    b.add(a);
+    QCOMPARE(b.employees(), 2);
+    QCOMPARE(b.moment(), moment);
+    QCOMPARE(b.text(), QStringLiteral("На 17.12.2026 09:41 смены 2 сотрудников ещё не закончились и не учтены"));
 }
 
 namespace {

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void templateAndFolderChecks();
     void oneWorkbookErrorsAndOpening();
     void manyWorkbooksCollectAndOpenFolder();
+    void closingMessageSaysWhatWasLeftOut();
     void failedFillWritesNothing();
     void fullDiskIsTheRunsError();
     void templateReadOncePerRun();
@@ -260,6 +261,61 @@ void TestReportRun::manyWorkbooksCollectAndOpenFolder()
     QVERIFY(text.contains(u"Цех 20.xlsx"_qs));
     QVERIFY(!text.contains(u"Цех 21.xlsx"_qs));
     QVERIFY(text.endsWith(u"... и еще 5"_qs));
+}
+
+// The employees whose days the workbooks left out, each once over the run, in the closing
+// message: a box of its own after one workbook opened, a paragraph of the folder's message, a
+// line after the path when the workbook could not be opened; nothing when nothing was left out.
+void TestReportRun::closingMessageSaysWhatWasLeftOut()
+{
+    ProgFolder pf;
+    pf.makeTemplate();
+    const double moment = common::toDayCount(QDateTime(QDate(2026, 12, 17), QTime(9, 41)));
+    const QString line = u"На 17.12.2026 09:41 смены 2 сотрудников ещё не закончились и не учтены"_qs;
+    auto book = [&](ReportRun &run, const QString &name, QList<int> left) {
+        NotJudged days(moment);
+        for (int user : left)
+            days.add(user);
+        run.leftOut(days);
+        QVERIFY(!run.makeWorkbook(name, name, [](common::Workbook &) {}).isEmpty());
+    };
+
+    Recorder one;
+    ReportRun run1(pf.setup(), one.hooks());
+    QVERIFY(run1.checkTemplate());
+    book(run1, u"a"_qs, {7, 8});
+    run1.finish();
+    QCOMPARE(one.opened.size(), 1);
+    QCOMPARE(one.information, QStringList{line});
+
+    Recorder many;
+    ReportRun run2(pf.setup(), many.hooks());
+    QVERIFY(run2.checkTemplate());
+    run2.setManyWorkbooks(true);
+    book(run2, u"Цех 1"_qs, {7});
+    book(run2, u"Цех 2"_qs, {7, 8});   // in both departments: counted once
+    book(run2, u"Цех 3"_qs, {});
+    run2.finish();
+    QCOMPARE(many.information.size(), 1);
+    QVERIFY2(many.information.first().endsWith(u"Цех 3.xlsx\n\n"_qs + line), qPrintable(many.information.first()));
+
+    Recorder closed;
+    RunHooks h = closed.hooks();
+    h.openFile = [](const QString &) { return false; };
+    ReportRun run3(pf.setup(), h);
+    QVERIFY(run3.checkTemplate());
+    book(run3, u"b"_qs, {1, 2});
+    run3.finish();
+    QCOMPARE(closed.information.size(), 1);
+    QVERIFY(closed.information.first().startsWith(u"Не удается вызвать MS Excel!"_qs));
+    QVERIFY2(closed.information.first().endsWith(u"b.xlsx\n"_qs + line), qPrintable(closed.information.first()));
+
+    Recorder nothing;
+    ReportRun run4(pf.setup(), nothing.hooks());
+    QVERIFY(run4.checkTemplate());
+    book(run4, u"c"_qs, {});
+    run4.finish();
+    QVERIFY(nothing.information.isEmpty());
 }
 
 void TestReportRun::failedFillWritesNothing()

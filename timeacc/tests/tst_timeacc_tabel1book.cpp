@@ -520,6 +520,14 @@ private Q_SLOTS:
         QCOMPARE(d.val(u"Tab"_qs, u"V7"_qs).toString(), a.val(u"Tab"_qs, u"V7"_qs).toString());
         QCOMPARE(d.val(u"Tab"_qs, u"U7"_qs), a.val(u"Tab"_qs, u"U7"_qs));   // days worked
         QCOMPARE(d.val(u"Tab"_qs, u"AI7"_qs).toInt() + 10 + 6, a.val(u"Tab"_qs, u"AI7"_qs).toInt());   // and 6 days off
+        // The timesheet says, under the moment it was made at and in the closing message,
+        // whose days it left out.
+        const QString line = u"На 16.03.2024 10:00 смены 1 сотрудника ещё не закончились и не учтены"_qs;
+        QVERIFY(d.val(u"Tab"_qs, u"A14"_qs).toString().startsWith(u"Сформирован 16.03.2024 10:00"_qs));
+        QCOMPARE(d.val(u"Tab"_qs, u"A15"_qs).toString(), line);
+        QCOMPARE(during.information, QStringList{line});
+        QCOMPARE(a.val(u"Tab"_qs, u"A15"_qs).toString(), u"за Март 2024"_qs);
+        QVERIFY(after.information.isEmpty());
     }
 
     // A timesheet of the current month made at 10:00 of Tuesday the 5th, the pass events as far

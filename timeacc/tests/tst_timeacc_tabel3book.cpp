@@ -5,6 +5,7 @@
 #include "timeacc/Tabel3Book.h"
 #include "timeacc/tests/TimesheetBooks.h"
 
+#include "common/Clock.h"
 #include "core/tests/GlobalsGuard.h"
 
 #include <QJsonArray>
@@ -176,6 +177,26 @@ private Q_SLOTS:
         const Outcome one = build(req);
         QCOMPARE(one.results.size(), 1);
         QCOMPARE(numbers(one.books.first()).size(), blocksOf.value(deps.first().name));
+    }
+
+    // A timesheet of the month made on its 16th says in its footer, and in the closing message,
+    // whose days it left out and from which moment; one made after the month says nothing.
+    void leftOutDaysSaid()
+    {
+        tabel1::Request req = request(tabel1::Request::Scope::Employee);
+        req.userId = m.sample.firstUserId + 5;
+        req.employeeName = u"Сотрудник"_s;
+        common::setFixedNow(QDateTime(QDate(2024, 5, 16), QTime(10, 0)));
+        const Outcome during = build(req);
+        QCOMPARE(during.results.size(), 1);
+        const QString line = u"На 16.05.2024 10:00 смены 1 сотрудника ещё не закончились и не учтены"_s;
+        QCOMPARE(during.information, QStringList{line});
+        const QString cell = tests::cellWith(during.results.first(), u"Tab"_s, u"ещё не закончились"_s);
+        QVERIFY2(cell.startsWith(u'C') && cell.endsWith(u' ' + line), qPrintable(cell));
+        common::setFixedNow(QDateTime(QDate(2024, 6, 2), QTime(10, 0)));
+        const Outcome after = build(req);
+        QVERIFY(after.information.isEmpty());
+        QCOMPARE(tests::cellWith(after.results.first(), u"Tab"_s, u"ещё не закончились"_s), QString());
     }
 
     // One employee: one block, no scope text; one brigade: its members over the month.

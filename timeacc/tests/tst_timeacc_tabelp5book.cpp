@@ -5,6 +5,7 @@
 #include "timeacc/TabelP5Book.h"
 #include "timeacc/tests/TimesheetBooks.h"
 
+#include "common/Clock.h"
 #include "core/tests/GlobalsGuard.h"
 #include "db/Connection.h"
 #include "db/Transaction.h"
@@ -320,6 +321,27 @@ print(json.dumps(out, ensure_ascii=False))
     // A brigade's workbook: its members over the month, a member of two memberships in the month
     // once with the days of both, nobody whose membership ended before the month; the totals row
     // sums the blocks.
+    // A timesheet of the month made on its 16th says under the signatures, and in the closing
+    // message, whose days it left out and from which moment.
+    void leftOutDaysSaid()
+    {
+        common::setFixedNow(QDateTime(QDate(2024, 5, 16), QTime(10, 0)));
+        tabel1::Request req = p5Request(tabel1::Request::Scope::Employee);
+        req.userId = m.sample.firstUserId + 5;
+        req.employeeName = u"Сотрудник"_s;
+        req.russian = true;
+        tests::BookRun run;
+        const QString folder = build(req, nullptr, nullptr, &run);
+        QCOMPARE(run.results.size(), 1);
+        const QString line = u"На 16.05.2024 10:00 смены 1 сотрудника ещё не закончились и не учтены"_s;
+        QCOMPARE(run.information, QStringList{line});
+        const QString cell = tests::cellWith(run.results.first(), u"L2"_s, u"ещё не закончились"_s);
+        QVERIFY2(cell.endsWith(u' ' + line), qPrintable(cell));
+        // Below the signature block.
+        QVERIFY2(cell.section(u' ', 0, 0).mid(1).toInt() > 12, qPrintable(cell));
+        QVERIFY(folder.endsWith(u'/'));
+    }
+
     void brigadeWorkbook()
     {
         const int dep = m.departmentWithStaff();
