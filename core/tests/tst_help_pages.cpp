@@ -181,7 +181,8 @@ struct Quote
 
 // The messages a page's "Сообщения" section quotes: in each item, the «…» before the first
 // dash that is outside a quote (what follows the dash explains). An ellipsis inside a quote
-// stands for what the program puts in (a name, a path, a number).
+// stands for what the program puts in (a name, a path, a number); quotation marks inside a
+// quote are straight ones.
 QList<Quote> quotedMessages(const QString &page, const QString &html)
 {
     const qsizetype start = html.indexOf(QStringLiteral("<h2>Сообщения</h2>"));
@@ -301,7 +302,12 @@ void TstHelpPages::quotedMessagesAreTheProgramsTexts()
         for (const Quote &q : quotedMessages(p, readAll(folder + u'/' + p))) {
             ++quotes;
             for (const QString &piece : q.text.split(u'…')) {
-                const QString part = piece.simplified();
+                // The quotation marks around a name belong to what the program puts in.
+                QString part = piece.simplified();
+                while (part.startsWith(u'"') || part.startsWith(u' '))
+                    part.remove(0, 1);
+                while (part.endsWith(u'"') || part.endsWith(u' '))
+                    part.chop(1);
                 if (!part.isEmpty() && !texts.contains(part)) {
                     unknown << p + QStringLiteral(": «") + q.text + u'»';
                     break;
