@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/widgets/Messages.h"
+#include "core/Spreadsheet.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,18 +11,6 @@
 class QWidget;
 
 namespace core {
-
-// The desktop's program for spreadsheets: the name of the application the desktop opens .xlsx
-// workbooks with (from the desktop's default applications, else its cache of them; the Russian
-// name of its entry when it has one), "" when the desktop names none.
-QString spreadsheetProgram();
-// "Не удается вызвать <program>!", or "... программу электронных таблиц!" when none is named.
-QString cannotCallSpreadsheet();
-// For buttons: "в <program>", or "в программе электронных таблиц".
-QString inSpreadsheet();
-// The box of a file that was saved but could not be opened: "<what> сохранен в файле <path>."
-// and, on a line of its own, why it is not open.
-QString savedNotOpened(const QString &what, const QString &path);
 
 // Hands a finished report (a workbook saved in the reports folder) to the desktop's
 // spreadsheet program. When no program can be started for it, shows `failText` as a box of the

@@ -312,7 +312,6 @@ timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath)
     setup.templateName = QStringLiteral("Template_Absent.xlsx");
     setup.templateMissing = QStringLiteral("Шаблон отчёта не найден!");
     setup.wrongTemplate = QStringLiteral("Шаблон неверного формата! Обратитесь к администратору.");
-    setup.openFailed = QStringLiteral("Нет связи с MS Excel!");
     setup.cannotCreate = [](const QString &path, const QString &reason) {
         return QStringLiteral("Не удается создать файл %1! Ошибка:\n%2").arg(path, reason);
     };

@@ -94,7 +94,6 @@ timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath)
     setup.templateMissing = QStringLiteral("Шаблон отчета 'Template_Late.xlsx' не найден!");
     setup.wrongTemplate = QStringLiteral("Шаблон не верного формата! Обратитесь к администратору.");
     setup.sheets = {QStringLiteral("Late"), QStringLiteral("GoHome"), QStringLiteral("Absent"), QStringLiteral("Shedul")};
-    setup.openFailed = QStringLiteral("Не удается вызвать MS Excel!");
     setup.cannotCreate = [](const QString &path, const QString &) {
         return QStringLiteral("Не удалось создать файл \"%1\"!").arg(path);
     };

@@ -174,7 +174,6 @@ RunSetup runSetup(const QString &progDir, const QString &reportsPath, bool russi
     s.errorSheet = QStringLiteral("Error");
     s.errorTitle = russian ? QStringLiteral("Список ошибок при составлении табеля")
                            : QStringLiteral("Перелік помилок, що виникли при формуванні табеля");
-    s.openFailed = QStringLiteral("Не удается вызвать программу электронных таблиц!");
     return s;
 }
 

@@ -126,7 +126,6 @@ timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath)
     setup.wrongTemplate = QStringLiteral("Шаблон неверного формата! Обратитесь к администратору.");
     setup.sheets = {QStringLiteral("Rep"), QStringLiteral("Absent"), QStringLiteral("Shedul"), QStringLiteral("Present"),
                     QStringLiteral("Ill")};
-    setup.openFailed = QStringLiteral("Не удается вызвать MS Excel!");
     setup.cannotCreate = [](const QString &path, const QString &) {
         return QStringLiteral("Не удалось создать файл \"%1\"!").arg(path);
     };

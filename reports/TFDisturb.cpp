@@ -132,7 +132,7 @@ void TFDisturb::BBNextClick()
     req.now = timeacc::runMoment();
 
     const timeacc::RunSetup setup = disturb::runSetup(GProgDir, GReportsPath);
-    TFReportRun busy(this, LL, PBar, setup.openFailed);
+    TFReportRun busy(this, LL, PBar);
     timeacc::ReportRun run(setup, busy.hooks());
     if (!run.checkTemplate())
         return;

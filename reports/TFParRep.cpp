@@ -245,7 +245,6 @@ void TFParRep::BBNextClick()
     req.to = DE2->date();
     req.russian = GRusLang;
     timeacc::RunSetup setup = reports::worktime::runSetup(GProgDir, GReportsPath, GRusLang);
-    setup.openFailed = core::cannotCallSpreadsheet();
 
     // Every check is made; each failing one shows its box, then the run stops.
     QStringList refusals;
@@ -286,7 +285,7 @@ void TFParRep::BBNextClick()
         req.departmentName = ComboDep->currentText();
     }
 
-    TFReportRun busy(this, LL, PBar, setup.openFailed);
+    TFReportRun busy(this, LL, PBar);
     timeacc::ReportRun run(setup, busy.hooks());
     run.status(QStringLiteral("Идет построение отчета ..."));
     if (!run.checkTemplate())

@@ -95,7 +95,7 @@ void TFPresent::BBCreateClick()
     req.now = now;
 
     const timeacc::RunSetup setup = present::runSetup(GProgDir, GReportsPath);
-    TFReportRun busy(this, LL, PBar, setup.openFailed);
+    TFReportRun busy(this, LL, PBar);
     timeacc::ReportRun run(setup, busy.hooks());
     if (!run.checkTemplate())
         return;

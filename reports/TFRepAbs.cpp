@@ -111,7 +111,7 @@ void TFRepAbs::BBNextClick()
     req.now = timeacc::runMoment();
 
     const timeacc::RunSetup setup = absentees::runSetup(GProgDir, GReportsPath);
-    TFReportRun busy(this, LL, PBar, setup.openFailed);
+    TFReportRun busy(this, LL, PBar);
     timeacc::ReportRun run(setup, busy.hooks());
     if (!run.checkTemplate())
         return;

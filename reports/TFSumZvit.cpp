@@ -101,8 +101,7 @@ void TFSumZvit::BBCreateClick()
     setup.templateMissing = QStringLiteral("Шаблон отчёта Template_SumZvit не найден!");
     setup.wrongTemplate = QStringLiteral("Шаблон не верного формата! Обратитесь к администратору.");
     setup.sheets = {QStringLiteral("Rep"), QStringLiteral("Late"), QStringLiteral("Go"), QStringLiteral("Abs")};
-    setup.openFailed = core::cannotCallSpreadsheet();
-    TFReportRun busy(this, LL, PBar, setup.openFailed);
+    TFReportRun busy(this, LL, PBar);
     timeacc::ReportRun run(setup, busy.hooks());
     run.status(QStringLiteral("Идет построение отчета ..."));
     if (!run.checkTemplate())

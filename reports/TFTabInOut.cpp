@@ -208,9 +208,8 @@ QString TFTabInOut::BBNextClick()
     req.versionText = GVersionText;
     req.now = QDateTime::currentDateTime();
 
-    TFReportRun busy(this, LL, PBar, core::cannotCallSpreadsheet());
+    TFReportRun busy(this, LL, PBar);
     timeacc::RunSetup setup = reports::inout::runSetup(GProgDir, GReportsPath, GRusLang);
-    setup.openFailed = core::cannotCallSpreadsheet();
     timeacc::ReportRun run(setup, busy.hooks());
     if (!run.checkTemplate())
         return QString();

@@ -164,7 +164,6 @@ timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath, b
     s.errorSheet = QStringLiteral("Error");
     s.errorTitle = russian ? QStringLiteral("Список ошибок при составлении отчета")
                            : QStringLiteral("Перелік помилок, що виникли при формуванні звіту");
-    s.openFailed = QStringLiteral("Не удается вызвать программу электронных таблиц!");
     return s;
 }
 

@@ -5,6 +5,7 @@
 #include "common/WorkbookFiles.h"
 #include "core/DepTree.h"
 #include "core/FileNames.h"
+#include "core/Spreadsheet.h"
 #include "db/Error.h"
 #include "db/Query.h"
 
@@ -275,7 +276,7 @@ void ReportRun::finish()
     if (!m_many) {
         if (m_hooks.openFile && !m_hooks.openFile(m_results.first())) {
             if (m_hooks.information)
-                m_hooks.information(m_setup.openFailed + QStringLiteral("\nОтчет сохранен в файле ")
+                m_hooks.information(core::cannotCallSpreadsheet() + QStringLiteral("\nОтчет сохранен в файле ")
                                     + native(m_results.first()) + (leftOut.isEmpty() ? QString() : u'\n' + leftOut));
         } else if (!leftOut.isEmpty() && m_hooks.information) {
             m_hooks.information(leftOut);

@@ -89,7 +89,6 @@ struct RunSetup
     QStringList sheets;       // sheets the template must hold
     QString errorSheet;       // sheet that receives the workbook's error lines ("" = none)
     QString errorTitle;       // cell A1 of that sheet
-    QString openFailed;       // box when the spreadsheet program cannot open a workbook
     QString doneTitle = QStringLiteral("Отчеты сохранены в папке");   // closing message of many workbooks
     // The report's own text for a workbook that cannot be written (the file's path, the
     // failure's message); empty: the run's own.
@@ -164,7 +163,9 @@ public:
     const QStringList &results() const { return m_results; }
 
     // End of the run: the run's error lines in one error list, then the result opened (one
-    // workbook) or the folder opened and the files listed (many). Status and progress cleared.
+    // workbook) or the folder opened and the files listed (many). A workbook the spreadsheet
+    // program could not be started for is told in every report's one text
+    // (core::cannotCallSpreadsheet()) with the file's path. Status and progress cleared.
     // When the run left days out, the closing message says so (after a workbook opened, a box
     // of its own).
     void finish();

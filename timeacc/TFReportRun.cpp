@@ -109,8 +109,8 @@ QString TFReportRun::stillRunningText()
     return QStringLiteral("Идет формирование отчета. Окно можно будет закрыть, когда оно закончится.");
 }
 
-TFReportRun::TFReportRun(QWidget *form, QLabel *status, QProgressBar *bar, QString openFailed)
-    : m_form(form), m_status(status), m_bar(bar), m_openFailed(std::move(openFailed)),
+TFReportRun::TFReportRun(QWidget *form, QLabel *status, QProgressBar *bar)
+    : m_form(form), m_status(status), m_bar(bar),
       m_line(std::make_shared<StatusLine>())
 {
     m_line->label = status;

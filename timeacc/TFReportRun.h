@@ -26,12 +26,12 @@ class ServerWait;
 // cuts the connection, the run ends saying the connection was lost, and the next action
 // connects again.
 //
-//   TFReportRun busy(this, L, PBar, core::cannotCallSpreadsheet());
+//   TFReportRun busy(this, L, PBar);
 //   timeacc::ReportRun run(setup, busy.hooks());
 class TFReportRun
 {
 public:
-    TFReportRun(QWidget *form, QLabel *status, QProgressBar *bar, QString openFailed);
+    TFReportRun(QWidget *form, QLabel *status, QProgressBar *bar);
     ~TFReportRun();
     TFReportRun(const TFReportRun &) = delete;
     TFReportRun &operator=(const TFReportRun &) = delete;
@@ -59,7 +59,6 @@ private:
     QPointer<QWidget> m_form;
     QPointer<QLabel> m_status;
     QPointer<QProgressBar> m_bar;
-    QString m_openFailed;
     QList<QPointer<QWidget>> m_disabled;
     std::shared_ptr<StatusLine> m_line;
     CloseFilter *m_filter = nullptr;

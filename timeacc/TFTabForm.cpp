@@ -223,7 +223,7 @@ QString TFTabForm::BBNextClick()
     const Type type = m_types[ti];
     // From the first statement on, the dialog is held as a run holds it: a server that stops
     // answering is offered to be left, whichever statement it stops at.
-    TFReportRun busy(this, L, PBar, core::cannotCallSpreadsheet());
+    TFReportRun busy(this, L, PBar);
     const timeacc::RunHooks hooks = busy.hooks();
     auto refuseBusy = [&hooks](const QString &text) {
         hooks.information(text);
@@ -303,7 +303,6 @@ QString TFTabForm::BBNextClick()
                                     : QStringLiteral("Перелік помилок, що виникли при формуванні табеля");
     }
     setup.templateMissing = QStringLiteral("Шаблон табеля \"") + setup.templateName + QStringLiteral("\" не найден!");
-    setup.openFailed = core::cannotCallSpreadsheet();
     setup.doneTitle = QStringLiteral("Табели сохранены в папке");
     timeacc::ReportRun run(setup, busy.hooks());
     if (!run.checkTemplate())

@@ -2,16 +2,26 @@
 // and presence at a moment, as tables of named employee-days and moments.
 #include "reports/Absentees.h"
 #include "reports/Discipline.h"
+#include "reports/DisturbBook.h"
+#include "reports/InOutBook.h"
+#include "reports/PresentBook.h"
 #include "reports/Presence.h"
+#include "reports/WorkTimeBook.h"
 
 #include "timeacc/TimeMath.h"
 
 #include "common/DayCount.h"
+#include "common/Workbook.h"
+#include "core/Spreadsheet.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
 using namespace reports;
+using namespace Qt::StringLiterals;
 using timeacc::kHour;
 using timeacc::kMinute;
 using timeacc::kSecond;
@@ -632,6 +642,64 @@ private Q_SLOTS:
         QFETCH(bool, valid);
         double m = 0;
         QCOMPARE(presence::momentOf(Day, text, &m), valid);
+    }
+
+    // Every report run by the run service speaks of the spreadsheet program in the one text:
+    // a workbook it could not be handed to is told as core::cannotCallSpreadsheet() and the
+    // file's path, and none of the report's own texts names a spreadsheet product.
+    void spreadsheetTexts_data()
+    {
+        using Setup = std::function<timeacc::RunSetup(const QString &, const QString &)>;
+        QTest::addColumn<Setup>("setup");
+        QTest::newRow("violators lists") << Setup(&reports::disturb::runSetup);
+        QTest::newRow("presence") << Setup(&reports::present::runSetup);
+        QTest::newRow("daily absentees") << Setup(&reports::absentees::runSetup);
+        for (const bool ru : {true, false}) {
+            const char *lang = ru ? ", Russian" : ", Ukrainian";
+            QTest::newRow(QByteArray("worked time").append(lang).constData())
+                << Setup([ru](const QString &p, const QString &r) { return reports::worktime::runSetup(p, r, ru); });
+            QTest::newRow(QByteArray("in/out timesheet").append(lang).constData())
+                << Setup([ru](const QString &p, const QString &r) { return reports::inout::runSetup(p, r, ru); });
+        }
+    }
+    void spreadsheetTexts()
+    {
+        using Setup = std::function<timeacc::RunSetup(const QString &, const QString &)>;
+        QFETCH(Setup, setup);
+        QTemporaryDir dir;
+        const QString prog = dir.filePath(u"prog/"_s), reps = dir.filePath(u"rep/"_s);
+        QVERIFY(QDir().mkpath(prog) && QDir().mkpath(reps));
+        QStringList texts;
+        timeacc::RunHooks hooks;
+        hooks.information = [&](const QString &t) { texts << t; };
+        hooks.error = [&](const QString &t) { texts << t; };
+        hooks.openFile = [](const QString &) { return false; };   // no spreadsheet program
+
+        const timeacc::RunSetup s = setup(prog, reps);
+        QVERIFY(!timeacc::ReportRun(s, hooks).checkTemplate());   // template missing
+        {
+            QFile bad(prog + s.templateName);
+            QVERIFY(bad.open(QIODevice::WriteOnly));
+            bad.write("not a workbook");
+        }
+        QVERIFY(!timeacc::ReportRun(s, hooks).checkTemplate());   // wrong template
+        common::Workbook tpl;
+        for (const QString &sheet : s.sheets)
+            tpl.addSheet(sheet);
+        tpl.save(prog + s.templateName);
+        timeacc::ReportRun run(s, hooks);
+        QVERIFY(run.checkTemplate());
+        const QString path = run.makeWorkbook(u"Цех 1"_s, u"Цех 1"_s, [](common::Workbook &) {});
+        QVERIFY(!path.isEmpty());
+        run.finish();
+        QCOMPARE(texts.size(), 3);
+        QCOMPARE(texts.last(), core::cannotCallSpreadsheet() + u"\nОтчет сохранен в файле "_s + QDir::toNativeSeparators(path));
+
+        texts << s.errorTitle << s.doneTitle;
+        if (s.cannotCreate)
+            texts << s.cannotCreate(path, u"disk full"_s);
+        for (const QString &t : texts)
+            QVERIFY2(!t.contains(u"Excel"_s, Qt::CaseInsensitive), qPrintable(t));
     }
 };
 

@@ -36,7 +36,6 @@ inline RunSetup attendanceSetup(const QString &progDir, const QString &reportsPa
     s.sheets = {u"Tab"_qs, u"Error"_qs, u"Form"_qs};
     s.errorSheet = u"Error"_qs;
     s.errorTitle = u"Список ошибок при составлении табеля"_qs;
-    s.openFailed = u"Не удается вызвать MS Excel!"_qs;
     return s;
 }
 

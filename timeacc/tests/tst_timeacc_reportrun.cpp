@@ -11,6 +11,7 @@
 #include "common/tests/SmallDisk.h"
 #include "common/widgets/Messages.h"
 #include "core/DepTree.h"
+#include "core/Spreadsheet.h"
 #include "timeacc/tests/TimesheetBooks.h"
 
 #include <QDialog>
@@ -224,7 +225,7 @@ void TestReportRun::oneWorkbookErrorsAndOpening()
     QVERIFY(!run2.makeWorkbook(u"a"_qs, u"a"_qs, [](common::Workbook &) {}).isEmpty());
     run2.finish();
     QCOMPARE(rec2.information.size(), 1);
-    QVERIFY(rec2.information.first().startsWith(u"Не удается вызвать MS Excel!"_qs));
+    QVERIFY(rec2.information.first().startsWith(core::cannotCallSpreadsheet() + u'\n'));
     QVERIFY(rec2.information.first().contains(u"a.xlsx"_qs));
 }
 
@@ -307,7 +308,7 @@ void TestReportRun::closingMessageSaysWhatWasLeftOut()
     book(run3, u"b"_qs, {1, 2});
     run3.finish();
     QCOMPARE(closed.information.size(), 1);
-    QVERIFY(closed.information.first().startsWith(u"Не удается вызвать MS Excel!"_qs));
+    QVERIFY(closed.information.first().startsWith(core::cannotCallSpreadsheet() + u'\n'));
     QVERIFY2(closed.information.first().endsWith(u"b.xlsx\n"_qs + line), qPrintable(closed.information.first()));
 
     Recorder nothing;
@@ -717,7 +718,7 @@ void TestReportRun::windowHeldWhileRunning()
         lay->addWidget(w);
     form.show();
     {
-        TFReportRun busy(&form, label, bar, u"Не удается вызвать MS Excel!"_qs);
+        TFReportRun busy(&form, label, bar);
         const RunHooks h = busy.hooks();
         h.status(u"Цех 1"_qs);
         h.progress(3, 10);
