@@ -37,6 +37,9 @@ TFEditPict::TFEditPict(QWidget *parent, std::unique_ptr<FrameSource> camera)
     SBScan->setObjectName(QStringLiteral("SBFoto"));
     disconnect(SBScan, nullptr, this, nullptr);
     connect(SBScan, &QAction::triggered, this, &TFEditPict::SBFotoClick);
+    // Connecting again lists this window's devices: the cameras, or the scanners in scanner mode.
+    disconnect(NConnect, nullptr, this, nullptr);
+    connect(NConnect, &QAction::triggered, this, &TFEditPict::ConnectToCamera);
     NNastr = toolBar()->addAction(QStringLiteral("Настройки"));
     NNastr->setObjectName(QStringLiteral("NNastr"));
     NNastr->setVisible(PhotoMode == 2);

@@ -24,9 +24,9 @@ TFEditTwain::TFEditTwain(const Kind &kind, QWidget *parent) : PhotoEditor(kind, 
 void TFEditTwain::addScannerControls()
 {
     toolBar()->addSeparator();
-    QAction *connectAction = toolBar()->addAction(QStringLiteral("Подключиться к устройству"));
-    connectAction->setObjectName(QStringLiteral("NConnect"));
-    connect(connectAction, &QAction::triggered, this, &TFEditTwain::ConnectToScaner);
+    NConnect = toolBar()->addAction(QStringLiteral("Подключиться к устройству"));
+    NConnect->setObjectName(QStringLiteral("NConnect"));
+    connect(NConnect, &QAction::triggered, this, &TFEditTwain::ConnectToScaner);
     CBDevice = new QComboBox(this);
     CBDevice->setObjectName(QStringLiteral("CBDevice"));
     CBDevice->setMinimumContentsLength(24);

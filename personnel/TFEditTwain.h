@@ -16,6 +16,7 @@ public:
     void SBScanClick();
 
     QComboBox *CBDevice = nullptr;
+    QAction *NConnect = nullptr;   // "Подключиться к устройству"
     QAction *SBScan = nullptr;
 
 protected:

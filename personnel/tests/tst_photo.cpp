@@ -390,6 +390,31 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, sane::scan(QStringLiteral("test:99"), {}));
     }
 
+    // A still camera: "Подключиться к устройству" after "Отключиться от устройства" lists the
+    // cameras again, not the scanners, and the frame comes from the camera chosen there.
+    void stillCameraConnectsAgain()
+    {
+        core::MessageScript script;
+        GIniFile->writeInteger(QStringLiteral("Params"), QStringLiteral("Photo"), 1);
+        auto *fake = new FakeFrameSource({QStringLiteral("Камера 1"), QStringLiteral("Камера 2")});
+        TFEditPict w(nullptr, std::unique_ptr<FrameSource>(fake));
+        w.ConnectToCamera();
+        QVERIFY(w.SBScan->isEnabled());
+        w.DisconnectFromCamera();
+        QVERIFY(!w.SBScan->isEnabled());
+        w.NConnect->trigger();
+        QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(u'\n')));
+        QVERIFY(w.SBScan->isEnabled());
+        QCOMPARE(w.CBDevice->count(), 2);
+        QCOMPARE(w.CBDevice->itemText(1), QStringLiteral("Камера 2"));
+        w.CBDevice->setCurrentIndex(1);
+        QTimer::singleShot(0, fake, [fake] { fake->feed(known(200, 150)); });
+        w.SBScan->trigger();
+        QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(u'\n')));
+        QCOMPARE(fake->startedDevice, 1);
+        QCOMPARE(w.picture().size(), QSize(200, 150));
+    }
+
     void videoCameraOnFakeSource()
     {
         core::MessageScript script;
