@@ -1,11 +1,14 @@
 #include "schedules/Groups.h"
 
 #include "common/Refused.h"
+#include "db/Conflict.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace schedules::groups {
 
@@ -30,13 +33,9 @@ QHash<int, Conflict> storedGroups(db::Connection &conn, db::Transaction &tr, con
     return out;
 }
 
-} // namespace
-
-QList<Conflict> conflicts(db::Connection &conn, int group, const QList<int> &userIds)
+// The employees of `userIds` stored in an existing group other than `group`, in list order.
+QList<Conflict> otherGroups(const QHash<int, Conflict> &stored, int group, const QList<int> &userIds)
 {
-    db::Transaction tr(conn, db::TransactionParams::reading());
-    const QHash<int, Conflict> stored = storedGroups(conn, tr, userIds);
-    tr.commit();
     QList<Conflict> out;
     QSet<int> seen;
     for (int id : userIds) {
@@ -50,20 +49,79 @@ QList<Conflict> conflicts(db::Connection &conn, int group, const QList<int> &use
     return out;
 }
 
-void saveMembership(db::Connection &conn, int group, const QList<int> &userIds, const QSet<int> &moves,
-                    const std::function<void()> &progress)
+bool sameGroups(const QList<Conflict> &a, const QList<Conflict> &b)
+{
+    QHash<int, int> ga, gb;
+    for (const Conflict &c : a)
+        ga.insert(c.userId, c.groupCode);
+    for (const Conflict &c : b)
+        gb.insert(c.userId, c.groupCode);
+    return ga == gb;
+}
+
+// Locks the employees' own rows for the rest of `tr`, in USER_ID order, so that two writers of
+// overlapping sets never wait for each other in a circle. An employee whose row is gone has
+// nothing to lock.
+void lockEmployees(db::Connection &conn, db::Transaction &tr, QList<int> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    db::Query q(conn, tr, QStringLiteral("select USER_ID from PERSONNEL where USER_ID = :pID with lock"));
+    for (int id : std::as_const(ids)) {
+        q.setParam(QStringLiteral("pID"), id);
+        q.exec();
+        q.next();
+        q.close();
+    }
+}
+
+QList<int> membersOf(db::Connection &conn, db::Transaction &tr, int group)
+{
+    db::Query q(conn, tr, QStringLiteral("select USER_ID from CLI_IN_GR where COD_GR = :pGr"));
+    q.setParam(QStringLiteral("pGr"), group);
+    q.exec();
+    QList<int> out;
+    while (q.next())
+        out.append(q.value(0).toInt());
+    return out;
+}
+
+} // namespace
+
+QList<Conflict> conflicts(db::Connection &conn, int group, const QList<int> &userIds)
+{
+    db::Transaction tr(conn, db::TransactionParams::reading());
+    const QHash<int, Conflict> stored = storedGroups(conn, tr, userIds);
+    tr.commit();
+    return otherGroups(stored, group, userIds);
+}
+
+void saveMembership(db::Connection &conn, int group, const QList<int> &userIds, const QList<Conflict> &asked,
+                    const QSet<int> &moves, const std::function<void()> &progress)
 {
     db::Transaction tr(conn, db::TransactionParams::update());
     db::TransactionGuard guard(tr);
-    // The group must still be there, and stays there until this save ends: members written to a
-    // group another operator has deleted would be seen by nobody, and those moved into it would
-    // have left their own group for nothing.
-    db::Query grp(conn, tr, QStringLiteral("select CODE from CLIGROUP where CODE = :pGr with lock"));
-    grp.setParam(QStringLiteral("pGr"), group);
-    if (!grp.scalar().isValid())
-        throw common::Refused(GroupGone);
-    // Read as stored before this save, then write.
-    const QHash<int, Conflict> stored = storedGroups(conn, tr, userIds);
+    QHash<int, Conflict> stored;
+    try {
+        // The group must still be there, and stays there until this save ends: members written
+        // to a group another operator has deleted would be seen by nobody, and those moved into
+        // it would have left their own group for nothing.
+        db::Query grp(conn, tr, QStringLiteral("select CODE from CLIGROUP where CODE = :pGr with lock"));
+        grp.setParam(QStringLiteral("pGr"), group);
+        if (!grp.scalar().isValid())
+            throw common::Refused(GroupGone);
+        // Nobody else adds members to the group while it is locked: its members read now are
+        // all the rows the delete below can reach.
+        lockEmployees(conn, tr, membersOf(conn, tr, group) + userIds);
+        // Read as stored once every other change of these employees has ended, then write.
+        stored = storedGroups(conn, tr, userIds);
+    } catch (const db::Error &e) {
+        if (db::isWriteConflict(e))
+            throw common::Refused(ChangedMeanwhile);
+        throw;
+    }
+    if (!sameGroups(otherGroups(stored, group, userIds), asked))
+        throw common::Refused(ChangedMeanwhile);
 
     db::Query del(conn, tr, QStringLiteral("delete from CLI_IN_GR where COD_GR = :pGr"));
     del.setParam(QStringLiteral("pGr"), group);
@@ -91,6 +149,26 @@ void saveMembership(db::Connection &conn, int group, const QList<int> &userIds, 
         if (progress)
             progress();
     }
+    guard.commit();
+}
+
+void removeMember(db::Connection &conn, int group, int userId)
+{
+    db::Transaction tr(conn, db::TransactionParams::update());
+    db::TransactionGuard guard(tr);
+    try {
+        lockEmployees(conn, tr, {userId});
+    } catch (const db::Error &e) {
+        if (db::isWriteConflict(e))
+            throw common::Refused(RemoveBusy);
+        throw;
+    }
+    db::Query q(conn, tr,
+                QStringLiteral("delete from CLI_IN_GR m where m.USER_ID = :pID and (m.COD_GR = :pGr or not exists "
+                               "(select 1 from CLIGROUP g where g.CODE = m.COD_GR))"));
+    q.setParam(QStringLiteral("pID"), userId);
+    q.setParam(QStringLiteral("pGr"), group);
+    q.exec();
     guard.commit();
 }
 

@@ -1,5 +1,6 @@
 #include "schedules/TFCliGr.h"
 
+#include "common/Refused.h"
 #include "common/widgets/GridKit.h"
 #include "core/DbNavigator.h"
 #include "core/SplitterPlacement.h"
@@ -13,6 +14,7 @@
 #include "schedules/WindowBits.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
+#include "schedules/Groups.h"
 #include "schedules/TFCliToGr.h"
 #include "schedules/TFFindCli.h"
 #include "db/FullName.h"
@@ -261,16 +263,14 @@ void TFCliGr::SBDelCliClick()
                         this))
         return;
     try {
-        db::Transaction tr(MainDM->pFIBdbUrv);
-        // His rows of this group and of deleted groups go; a row of another group stays: another
-        // operator has moved him there since this list was read.
-        db::Query q(MainDM->pFIBdbUrv, tr,
-                    QStringLiteral("delete from CLI_IN_GR m where m.USER_ID = :pID and (m.COD_GR = :pGr or not exists "
-                                   "(select 1 from CLIGROUP g where g.CODE = m.COD_GR))"));
-        q.setParam(QStringLiteral("pID"), id);
-        q.setParam(QStringLiteral("pGr"), QGroup->field(kCode));
-        q.exec();
-        tr.commit();
+        schedules::groups::removeMember(MainDM->pFIBdbUrv, QGroup->field(kCode).toInt(), id);
+    } catch (const common::Refused &r) {
+        core::showWarning(r.text(), this);
+    } catch (const std::exception &e) {
+        core::reportException(e);
+        return;
+    }
+    try {
         openMembers();
     } catch (const std::exception &e) {
         core::reportException(e);

@@ -1,5 +1,6 @@
 #include "schedules/TFCliToGr.h"
 
+#include "common/Refused.h"
 #include "common/widgets/GridKit.h"
 #include "common/widgets/ErrorReport.h"
 #include "common/widgets/Help.h"
@@ -348,8 +349,11 @@ void TFCliToGr::BBAddClick()
                                    + QStringLiteral("\". Переместить его в новую группу?"),
                                this))
                 moves.insert(c.userId);
-        schedules::groups::saveMembership(MainDM->pFIBdbUrv, CodGr, ids, moves,
+        schedules::groups::saveMembership(MainDM->pFIBdbUrv, CodGr, ids, other, moves,
                                           [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); });
+    } catch (const common::Refused &r) {
+        core::showWarning(r.text(), this);
+        return;
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Не удалось добавить сотрудников в группу. Ошибка:"), e), this);
         return;

@@ -1,6 +1,8 @@
 // The employee search dialogs and the groups of employees with one schedule.
+#include "common/Refused.h"
 #include "common/widgets/Messages.h"
 #include "db/DataSet.h"
+#include "db/testing/LockWaits.h"
 #include "core/tests/OfficeFixture.h"
 #include "schedules/Groups.h"
 #include "schedules/TFCliGr.h"
@@ -20,6 +22,10 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QtTest>
+
+#include <atomic>
+#include <barrier>
+#include <thread>
 
 using core::tests::Office;
 
@@ -73,6 +79,9 @@ private Q_SLOTS:
     void membershipSave();
     void membershipFailureWritesNothing();
     void groupDeletedMeanwhileKeepsMembers();
+    void oneEmployeeIntoTwoGroupsAtOnce();
+    void groupChangedWhileAsked();
+    void removalWaitsForAnotherOperatorsMove();
     void dialogAsksBeforeWriting();
     void windowRemovesAndFindsMembers();
     void chooserShowsWholeNames();
@@ -197,7 +206,7 @@ void TstSchedGroups::membershipSave()
     if (!conflicts.isEmpty())
         QCOMPARE(conflicts.first().groupName, u"Смена Б"_qs);
     int steps = 0;
-    schedules::groups::saveMembership(o.tdb.connection(), 1, list, QSet<int>(moves.cbegin(), moves.cend()),
+    schedules::groups::saveMembership(o.tdb.connection(), 1, list, conflicts, QSet<int>(moves.cbegin(), moves.cend()),
                                       [&steps] { ++steps; });
     QCOMPARE(steps, int(list.size()));
     QStringList rows = memberships(o);
@@ -212,7 +221,7 @@ void TstSchedGroups::membershipFailureWritesNothing()
     // A trigger that refuses one employee makes the save fail halfway.
     schedtest::refuseWhen(o, u"create trigger T_REFUSE for CLI_IN_GR before insert as begin "
                              "if (new.USER_ID = 14) then exception E_REFUSED; end"_qs);
-    QVERIFY_THROWS_EXCEPTION(db::Error, schedules::groups::saveMembership(o.tdb.connection(), 1, {13, 14}, {}));
+    QVERIFY_THROWS_EXCEPTION(db::Error, schedules::groups::saveMembership(o.tdb.connection(), 1, {13, 14}, {}, {}));
     QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs}));
 
     // The dialog shows the failure, stays open and keeps its list.
@@ -250,6 +259,125 @@ void TstSchedGroups::groupDeletedMeanwhileKeepsMembers()
     QCOMPARE(script.texts().size(), 2);   // the move question, then the refusal
     QVERIFY2(script.texts().last().contains(schedules::groups::GroupGone), qPrintable(script.texts().last()));
     QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs}));
+}
+
+// Two operators add the same employee, each to his own group, at the same instant: they meet
+// at a barrier after asking where the employee is (nowhere yet) and save at once. Whichever
+// comes second waits for the first, sees the employee in the first one's group and writes
+// nothing, with the text that says why; never does an employee end up in two groups.
+void TstSchedGroups::oneEmployeeIntoTwoGroupsAtOnce()
+{
+    constexpr int rounds = 50;
+    Office o;
+    for (int r = 0; r < rounds; ++r) {
+        schedtest::addPerson(o, 100 + r, u"Сотрудник"_qs + QString::number(r), u"T"_qs + QString::number(r));
+        addGroup(o, 2 * r + 1, u"А"_qs + QString::number(r));
+        addGroup(o, 2 * r + 2, u"Б"_qs + QString::number(r));
+    }
+    std::barrier meet(2);
+    QString outcome[2][rounds];   // "saved" or the text the save was refused or failed with
+    auto operatorAt = [&](int side) {
+        db::Connection conn;
+        conn.open(o.tdb.params());
+        for (int r = 0; r < rounds; ++r) {
+            const int id = 100 + r, group = 2 * r + 1 + side;
+            QList<schedules::groups::Conflict> asked;
+            try {
+                asked = schedules::groups::conflicts(conn, group, {id});
+            } catch (const std::exception &e) {
+                outcome[side][r] = QString::fromLocal8Bit(e.what());
+            }
+            meet.arrive_and_wait();
+            if (!outcome[side][r].isEmpty())
+                continue;
+            try {
+                schedules::groups::saveMembership(conn, group, {id}, asked, {});
+                outcome[side][r] = u"saved"_qs;
+            } catch (const common::Refused &x) {
+                outcome[side][r] = x.text();
+            } catch (const std::exception &e) {
+                outcome[side][r] = QString::fromLocal8Bit(e.what());
+            }
+        }
+    };
+    std::thread a(operatorAt, 0), b(operatorAt, 1);
+    a.join();
+    b.join();
+    QCOMPARE(o.scalar(u"select count(*) from (select USER_ID from CLI_IN_GR group by USER_ID having count(*) > 1)"_qs)
+                 .toInt(),
+             0);
+    QStringList expected{schedules::groups::ChangedMeanwhile, u"saved"_qs};
+    expected.sort();
+    for (int r = 0; r < rounds; ++r) {
+        QStringList both{outcome[0][r], outcome[1][r]};
+        both.sort();
+        QCOMPARE(both, expected);
+    }
+    QCOMPARE(o.scalar(u"select count(*) from CLI_IN_GR"_qs).toInt(), rounds);
+}
+
+// While the operator answers whether to move an employee of another group, another operator
+// takes that employee out of his group: the save writes nothing and says why, the dialog stays
+// open with its list, and "Добавить" once more saves what is stored now.
+void TstSchedGroups::groupChangedWhileAsked()
+{
+    Office o;
+    seedGroups(o);
+    core::MessageScript script;
+    script.setOnShow([&](const core::ShownMessage &m) {
+        if (m.text.contains(u"Переместить"_qs))
+            o.exec(u"delete from CLI_IN_GR where USER_ID = 12"_qs);
+    });
+    TFCliToGr dlg;
+    dlg.CodGr = 1;
+    dlg.addChosen(10, u"Сотрудник10"_qs);
+    dlg.addChosen(12, u"Сотрудник12"_qs);
+    dlg.show();
+    dlg.BBAddClick();
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.LBName->count(), 2);
+    QCOMPARE(script.texts().size(), 2);
+    QCOMPARE(script.shown().last().text, schedules::groups::ChangedMeanwhile);
+    QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"11:1"_qs}));
+
+    script.setOnShow({});
+    dlg.BBAddClick();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"12:1"_qs}));
+}
+
+// Another operator is moving an employee from group 1 to group 2 (his row locked and his
+// membership changed, not committed yet) when the group window takes him out of group 1: the
+// removal waits for the move to end and then leaves him in group 2, without an error.
+void TstSchedGroups::removalWaitsForAnotherOperatorsMove()
+{
+    Office o;
+    seedGroups(o);
+    core::MessageScript script;
+    TFCliGr w;
+    QVERIFY(w.QGroup->locate(u"NAIM"_qs, u"Смена А"_qs));
+    QVERIFY(w.QStGr->locate(u"USER_ID"_qs, 11));
+
+    db::Connection other;
+    other.open(o.tdb.params());
+    db::Transaction b(other);
+    db::Query lock(other, b, u"select USER_ID from PERSONNEL where USER_ID = 11 with lock"_qs);
+    lock.exec();
+    lock.next();
+    lock.close();
+    db::Query(other, b, u"update CLI_IN_GR set COD_GR = 2 where USER_ID = 11 and COD_GR = 1"_qs).exec();
+    std::atomic<bool> removed = false, waited = false;
+    std::thread commitLater([&] {
+        waited = dbtest::waitForLockWait(o.tdb.params(), [&] { return removed.load(); });
+        b.commit();
+    });
+    w.SBDelCliClick();
+    removed = true;
+    commitLater.join();
+    QVERIFY(waited);
+    QCOMPARE(script.texts(), QStringList{u"Удалить сотрудника Сотрудник11 Иван Петрович из группы \"Смена А\"?"_qs});
+    QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"11:2"_qs, u"12:2"_qs}));
+    QCOMPARE(w.QStGr->recordCount(), 1);
 }
 
 void TstSchedGroups::dialogAsksBeforeWriting()
