@@ -1,6 +1,7 @@
 #include "core/DateEdit.h"
 
 #include "common/TypedDate.h"
+#include "common/widgets/WholeDates.h"
 
 namespace core {
 
@@ -8,6 +9,7 @@ DateEdit::DateEdit(QWidget *parent)
     : QLineEdit(parent)
 {
     setInputMask(QStringLiteral("99.99.9999;_"));
+    common::typeWholeDates(this);
     setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 16);
 }
 

@@ -5,7 +5,8 @@
 
 namespace core {
 
-// A date typed as dd.mm.yyyy that may be left empty.
+// A date typed as dd.mm.yyyy that may be left empty; each whole date typed replaces the last
+// (common::typeWholeDates).
 class DateEdit : public QLineEdit
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "reports/TFRepATerm.h"
 
+#include "common/widgets/WholeDates.h"
 #include "reports/ReportForm.h"
 
 #include "common/widgets/GridKit.h"
@@ -65,7 +66,7 @@ TFRepATerm::TFRepATerm(QWidget *parent)
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         d->setMinimumDate(noDate());
         d->setSpecialValueText(QStringLiteral(" "));   // a cleared date
-        reports::typeWholeDates(d);
+        common::typeWholeDates(d);
         return d;
     };
     auto timeEdit = [this](const QString &name, const QString &text) {

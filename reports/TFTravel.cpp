@@ -1,5 +1,6 @@
 #include "reports/TFTravel.h"
 
+#include "common/widgets/WholeDates.h"
 #include "reports/ReportForm.h"
 
 #include "common/widgets/Help.h"
@@ -60,7 +61,7 @@ TFTravel::TFTravel(QWidget *parent)
         d->setObjectName(name);
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        reports::typeWholeDates(d);
+        common::typeWholeDates(d);
         return d;
     };
     DEn = dateEdit(QStringLiteral("DEn"));

@@ -2,6 +2,7 @@
 
 #include "common/widgets/ErrorReport.h"
 #include "common/widgets/Messages.h"
+#include "common/widgets/WholeDates.h"
 #include "core/TMainDM.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@ QLineEdit *dateEdit(QWidget *parent, const QString &name, bool)
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setInputMask(QStringLiteral("99.99.9999;_"));
+    common::typeWholeDates(e);
     // Wide enough for a whole date and no wider, however much the row's grid beside it asks for.
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 16);
     return e;

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/widgets/Messages.h"
 #include "core/WindowParts.h"
+#include "common/widgets/WholeDates.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@ TFDatIzm::TFDatIzm(QWidget *parent)
     DE1->setObjectName(QStringLiteral("DE1"));
     DE1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     DE1->setCalendarPopup(true);
+    common::typeWholeDates(DE1);
     DE1->setDate(common::now().date());
     auto *ok = core::makeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("OK"), true);
     auto *row = new QHBoxLayout;

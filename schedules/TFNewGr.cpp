@@ -19,6 +19,7 @@
 #include "schedules/TFChSmen.h"
 #include "schedules/TFCopySh.h"
 #include "schedules/TFSdvig.h"
+#include "common/widgets/WholeDates.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -193,6 +194,7 @@ TFNewGr::TFNewGr(QWidget *parent)
     for (QDateEdit *e : {DE1, DE2}) {
         e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         e->setCalendarPopup(true);
+        common::typeWholeDates(e);
     }
     ChWEnd = new QCheckBox(QStringLiteral("с привязкой к дням недели"), GBShabl);
     ChWEnd->setObjectName(QStringLiteral("ChWEnd"));
@@ -231,6 +233,7 @@ TFNewGr::TFNewGr(QWidget *parent)
     DERot->setObjectName(QStringLiteral("DERot"));
     DERot->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     DERot->setCalendarPopup(true);
+    common::typeWholeDates(DERot);
     ComboFSmen = new QComboBox(GBRot);
     ComboFSmen->setObjectName(QStringLiteral("ComboFSmen"));
     LBSmen = new QListWidget(GBRot);

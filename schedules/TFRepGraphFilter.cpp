@@ -13,6 +13,7 @@
 #include "db/Query.h"
 #include "schedules/Combos.h"
 #include "schedules/ScheduleReport.h"
+#include "common/widgets/WholeDates.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -63,6 +64,7 @@ TFRepGraphFilter::TFRepGraphFilter(QWidget *parent)
     for (QDateEdit *e : {DE1, DE2}) {
         e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         e->setCalendarPopup(true);
+        common::typeWholeDates(e);
     }
     auto *pl = new QHBoxLayout(period);
     pl->addWidget(new QLabel(QStringLiteral("с"), period));

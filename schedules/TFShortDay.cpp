@@ -9,6 +9,7 @@
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "schedules/Maintenance.h"
+#include "common/widgets/WholeDates.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -40,6 +41,7 @@ TFShortDay::TFShortDay(QWidget *parent)
     DESDay->setObjectName(QStringLiteral("DESDay"));
     DESDay->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     DESDay->setCalendarPopup(true);
+    common::typeWholeDates(DESDay);
     TE = new QTimeEdit(QTime(1, 0), this);
     TE->setObjectName(QStringLiteral("TE"));
     TE->setDisplayFormat(QStringLiteral("HH:mm"));

@@ -3,6 +3,7 @@
 #include "common/TypedDate.h"
 #include "common/widgets/ErrorReport.h"
 #include "common/widgets/Messages.h"
+#include "common/widgets/WholeDates.h"
 #include "db/DataSet.h"
 
 #include <QAbstractItemView>
@@ -248,6 +249,7 @@ QWidget *DateDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         return nullptr;
     auto *e = new QLineEdit(parent);
     e->setInputMask(inputMask(m_format));
+    common::typeWholeDates(e);
     return e;
 }
 

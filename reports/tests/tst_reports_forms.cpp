@@ -83,6 +83,7 @@ private Q_SLOTS:
             QTest::addRow("%s, clicked on the month, digits only", name) << make << 30 << u"20112025"_s << QDate(2025, 11, 20);
             QTest::addRow("%s, clicked on the day", name) << make << 4 << u"20.11.2025"_s << QDate(2025, 11, 20);
             QTest::addRow("%s, one-digit day and month", name) << make << -4 << u"1.3.2026"_s << QDate(2026, 3, 1);
+            QTest::addRow("%s, a second date typed on", name) << make << -4 << u"01.11.202520.11.2025"_s << QDate(2025, 11, 20);
         }
     }
     void everyDateFieldTakesAWholeTypedDate()
