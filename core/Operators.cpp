@@ -3,9 +3,14 @@
 #include "common/PasswordHash.h"
 #include "common/Scrambler.h"
 #include "core/Rights.h"
+#include "common/Refused.h"
+#include "db/Conflict.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+
+#include <QVariant>
+#include <functional>
 
 namespace core::operators {
 
@@ -50,17 +55,11 @@ QString encodeRights(const QString &rightsText)
     return common::XorEncode(rightsText, common::sharedDataKey());
 }
 
-Operator load(db::Connection &conn, int code)
+namespace {
+
+Operator fromRow(db::Query &q)
 {
-    db::Transaction tr(conn, db::TransactionParams::reading());
-    db::Query q(conn, tr,
-                QStringLiteral("select CODE, F_NAME, S_NAME, M_NAME, NICKNAME, PASSW, PRIV, DEP "
-                               "from TIMEKEEPERS where CODE = :pCODE"));
-    q.setParam(QStringLiteral("pCODE"), code);
-    q.exec();
     Operator o;
-    if (!q.next())
-        return o;
     o.code = q.value(0).toInt();
     o.fName = q.value(1).toString();
     o.sName = q.value(2).toString();
@@ -70,6 +69,85 @@ Operator load(db::Connection &conn, int code)
     o.rights = decodeRights(q.value(6).toString());
     o.deps = q.value(7).toString();
     return o;
+}
+
+const QString kSelect = QStringLiteral("select CODE, F_NAME, S_NAME, M_NAME, NICKNAME, PASSW, PRIV, DEP "
+                                       "from TIMEKEEPERS where CODE = :pCODE");
+
+// The operator's row as stored, locked until `tr` ends; none when it is gone.
+std::optional<Operator> lockedRow(db::Connection &conn, db::Transaction &tr, int code)
+{
+    db::Query q(conn, tr, kSelect + QStringLiteral(" with lock"));
+    q.setParam(QStringLiteral("pCODE"), code);
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    return fromRow(q);
+}
+
+// One column of TIMEKEEPERS the editor writes: whether the editor changed it (typed against
+// shown), whether the stored row's value differs from another, and the value to write.
+struct Column
+{
+    QString column;
+    QString title;
+    std::function<bool(const OperatorEdit &typed, const OperatorEdit &shown)> changed;
+    std::function<bool(const Operator &a, const Operator &b)> differs;
+    std::function<bool(const Operator &stored, const OperatorEdit &typed)> sameAs;
+    std::function<QVariant(const OperatorEdit &typed)> value;
+};
+
+template<QString OperatorEdit::*Typed, QString Operator::*Stored>
+Column textColumn(const QString &column, const QString &title)
+{
+    return {column, title,
+            [](const OperatorEdit &t, const OperatorEdit &s) { return t.*Typed != s.*Typed; },
+            [](const Operator &a, const Operator &b) { return a.*Stored != b.*Stored; },
+            [](const Operator &o, const OperatorEdit &t) { return o.*Stored == t.*Typed; },
+            [](const OperatorEdit &t) { return QVariant(t.*Typed); }};
+}
+
+const QList<Column> &columns()
+{
+    static const QList<Column> list{
+        textColumn<&OperatorEdit::fName, &Operator::fName>(QStringLiteral("F_NAME"), QStringLiteral("Фамилия")),
+        textColumn<&OperatorEdit::sName, &Operator::sName>(QStringLiteral("S_NAME"), QStringLiteral("Имя")),
+        textColumn<&OperatorEdit::mName, &Operator::mName>(QStringLiteral("M_NAME"), QStringLiteral("Отчество")),
+        textColumn<&OperatorEdit::nick, &Operator::nick>(QStringLiteral("NICKNAME"), QStringLiteral("Имя в системе")),
+        // A password typed is always a change; another one stored meanwhile is never the same.
+        {QStringLiteral("PASSW"), QStringLiteral("Пароль"),
+         [](const OperatorEdit &t, const OperatorEdit &) { return !t.password.isEmpty(); },
+         [](const Operator &a, const Operator &b) { return a.passwHash != b.passwHash; },
+         [](const Operator &, const OperatorEdit &) { return false; },
+         [](const OperatorEdit &t) { return QVariant(common::hashPassword(t.password)); }},
+        {QStringLiteral("PRIV"), QStringLiteral("Возможности"),
+         [](const OperatorEdit &t, const OperatorEdit &s) { return t.rights != s.rights; },
+         [](const Operator &a, const Operator &b) { return a.rights != b.rights; },
+         [](const Operator &o, const OperatorEdit &t) { return o.rights == t.rights; },
+         [](const OperatorEdit &t) { return QVariant(encodeRights(t.rights)); }},
+        textColumn<&OperatorEdit::deps, &Operator::deps>(QStringLiteral("DEP"), QStringLiteral("Подразделения")),
+    };
+    return list;
+}
+
+} // namespace
+
+QString changedMeanwhileText(const QStringList &what)
+{
+    return QStringLiteral("Данные табельщика за это время изменены другим пользователем: ") + what.join(QStringLiteral(", "))
+           + QStringLiteral(". Сохранение невозможно.\nВведённые вами данные остались в окне; чтобы сохранить их, "
+                            "нажмите \"Сохранить\" ещё раз.");
+}
+
+Operator load(db::Connection &conn, int code)
+{
+    db::Transaction tr(conn, db::TransactionParams::reading());
+    db::Query q(conn, tr, kSelect);
+    q.setParam(QStringLiteral("pCODE"), code);
+    q.exec();
+    if (!q.next())
+        return Operator{};
+    return fromRow(q);
 }
 
 bool nickTaken(db::Connection &conn, const QString &nick, int exceptCode)
@@ -83,7 +161,7 @@ bool nickTaken(db::Connection &conn, const QString &nick, int exceptCode)
     return q.scalar().toInt() > 0;
 }
 
-int save(db::Connection &conn, const OperatorEdit &e)
+int save(db::Connection &conn, const OperatorEdit &e, const std::optional<EditBase> &base)
 {
     const bool senior = e.code == 1;
     const QString rights = senior ? rights::allRightsText() : e.rights;
@@ -107,7 +185,7 @@ int save(db::Connection &conn, const OperatorEdit &e)
         q.setParam(QStringLiteral("pPRIV"), encodeRights(rights));
         q.setParam(QStringLiteral("pDEP"), deps);
         q.exec();
-    } else {
+    } else if (!base) {
         const bool newPassword = !e.password.isEmpty();
         db::Query q(conn, tr,
                     QStringLiteral("update TIMEKEEPERS set F_NAME = :pF_NAME, S_NAME = :pS_NAME, M_NAME = :pM_NAME, "
@@ -126,6 +204,41 @@ int save(db::Connection &conn, const OperatorEdit &e)
         q.exec();
         if (q.rowsAffected() == 0)
             return 0;
+    } else {
+        std::optional<Operator> now;
+        try {
+            now = lockedRow(conn, tr, code);
+        } catch (const db::Error &err) {
+            if (db::isWriteConflict(err))
+                throw common::Refused(BusyText);
+            throw;
+        }
+        if (!now)
+            return 0;
+        OperatorEdit typed = e;
+        typed.rights = rights;
+        typed.deps = deps;
+        QStringList sets, conflicts;
+        QVariantMap params;
+        for (const Column &c : columns()) {
+            if (!c.changed(typed, base->shown))
+                continue;   // not this editor's change: what is stored stays
+            if (c.differs(*now, base->stored) && !c.sameAs(*now, typed))
+                conflicts << c.title;
+            sets << c.column + QStringLiteral(" = :p") + c.column;
+            params.insert(QStringLiteral("p") + c.column, c.value(typed));
+        }
+        if (!conflicts.isEmpty())
+            throw common::Refused(changedMeanwhileText(conflicts));
+        if (!sets.isEmpty()) {
+            db::Query q(conn, tr,
+                        QStringLiteral("update TIMEKEEPERS set ") + sets.join(QStringLiteral(", "))
+                            + QStringLiteral(" where CODE = :pCODE"));
+            for (auto it = params.cbegin(); it != params.cend(); ++it)
+                q.setParam(it.key(), it.value());
+            q.setParam(QStringLiteral("pCODE"), code);
+            q.exec();
+        }
     }
     guard.commit();
     return code;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace db {
 class Connection;
@@ -46,6 +48,21 @@ struct OperatorEdit
     QString deps;
 };
 
+// The operator as the editor loaded him: `stored` as his row held it (rights decoded), `shown`
+// as the editor's boxes gave him back then (what a save of the untouched editor would write).
+struct EditBase
+{
+    Operator stored;
+    OperatorEdit shown;
+};
+
+// What the editor says when a save is refused because another administrator changed, since the
+// editor loaded the operator, a column this one changed too (their names, as `what`).
+QString changedMeanwhileText(const QStringList &what);
+// What it says when another administrator is saving the same operator at this moment.
+inline const QString BusyText = QStringLiteral(
+    "Данные табельщика в эту минуту изменяет другой пользователь. Сохраните их ещё раз.");
+
 // Longest texts of the editor's boxes (the columns hold them).
 constexpr int NameMaxLength = 64;
 constexpr int NickMaxLength = 25;
@@ -67,7 +84,13 @@ bool nickTaken(db::Connection &conn, const QString &nick, int exceptCode);
 // Inserts a new operator (CODE from TKeepers_GEN; names and login name trimmed) or updates an
 // existing one by CODE (as typed). Operator 1 always gets "ALL" rights and departments.
 // Returns the operator's CODE, or 0 when the existing operator is no longer there.
-int save(db::Connection &conn, const OperatorEdit &e);
+//
+// With `base` an update writes, over his row locked and read again, only the columns the editor
+// changed (a column whose value differs from `base->shown`; the password when one was typed),
+// so another administrator's change of any other column stays. When that administrator changed
+// one of the same columns since `base->stored` (to another value), nothing is written and
+// common::Refused says which (changedMeanwhileText); BusyText when he holds the row too long.
+int save(db::Connection &conn, const OperatorEdit &e, const std::optional<EditBase> &base = std::nullopt);
 // False when there is no such operator.
 bool setPassword(db::Connection &conn, int code, const QString &password);
 // Operator 1 is never deleted: false.

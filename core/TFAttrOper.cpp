@@ -1,6 +1,7 @@
 #include "core/TFAttrOper.h"
 
 #include "common/IniFile.h"
+#include "common/Refused.h"
 #include "common/Scrambler.h"
 #include "common/widgets/ErrorReport.h"
 #include "core/Globals.h"
@@ -174,7 +175,26 @@ bool TFAttrOper::loadOperator(int code)
         }
     }
     ChAllDepClick();
+    m_base = core::operators::EditBase{o, typed()};
     return true;
+}
+
+core::operators::OperatorEdit TFAttrOper::typed() const
+{
+    core::operators::OperatorEdit e;
+    e.code = InsMod ? 0 : CdOper;
+    e.fName = EF_Name->text();
+    e.sName = ES_Name->text();
+    e.mName = EM_Name->text();
+    e.nick = ENick->text();
+    e.password = EPass->text();
+    QSet<QChar> checked;
+    for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it)
+        if (it.value()->isChecked())
+            checked.insert(it.key());
+    e.rights = core::rights::composeRights(checked, m_storedRights);
+    e.deps = core::deps::composeDeps(ChAllDep->isChecked(), listedCodes(), m_storedDeps, m_visibleDeps);
+    return e;
 }
 
 QList<int> TFAttrOper::listedCodes() const
@@ -237,24 +257,12 @@ void TFAttrOper::SBDelDepClick()
 
 void TFAttrOper::BBSaveClick()
 {
-    core::operators::OperatorEdit e;
-    e.code = InsMod ? 0 : CdOper;
-    e.fName = EF_Name->text();
-    e.sName = ES_Name->text();
-    e.mName = EM_Name->text();
-    e.nick = ENick->text();
-    e.password = EPass->text();
+    const core::operators::OperatorEdit e = typed();
     const QString refused = core::operators::checkEdit(e, EPass2->text());
     if (!refused.isEmpty()) {
         core::showInformation(refused, this);
         return;
     }
-    QSet<QChar> checked;
-    for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it)
-        if (it.value()->isChecked())
-            checked.insert(it.key());
-    e.rights = core::rights::composeRights(checked, m_storedRights);
-    e.deps = core::deps::composeDeps(ChAllDep->isChecked(), listedCodes(), m_storedDeps, m_visibleDeps);
     if (!MainDM)
         return;
     try {
@@ -264,12 +272,24 @@ void TFAttrOper::BBSaveClick()
                                   this);
             return;
         }
-        const int code = core::operators::save(MainDM->pFIBdbUrv, e);
+        const int code = core::operators::save(MainDM->pFIBdbUrv, e, InsMod ? std::nullopt : m_base);
         if (code == 0) {
             core::showError(QStringLiteral("Табельщик не найден в базе данных! Сохранение невозможно."), this);
             return;
         }
         CdOper = code;
+    } catch (const common::Refused &r) {
+        core::showWarning(r.text(), this);
+        // What the other administrator stored is now known: the next "Сохранить" writes what
+        // is typed here over it.
+        try {
+            const core::operators::Operator now = core::operators::load(MainDM->pFIBdbUrv, CdOper);
+            if (m_base && now.code != 0)
+                m_base->stored = now;
+        } catch (const std::exception &) {
+            // The next save reads the row again and says what it finds.
+        }
+        return;
     } catch (const std::exception &ex) {
         core::reportException(ex);
         return;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/Operators.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QSet>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -56,6 +59,10 @@ protected:
 
 private:
     void ChAllDepClick();
+    // The operator as the boxes give him now (the password as typed).
+    core::operators::OperatorEdit typed() const;
+    // The operator as loaded: a save writes only what was changed since (see operators::save).
+    std::optional<core::operators::EditBase> m_base;
     QHash<QChar, QCheckBox *> m_boxes;
     QString m_storedRights;   // as stored, to keep letters that have no box
     QString m_storedDeps;     // as stored, to keep departments the editing operator cannot see

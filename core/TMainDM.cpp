@@ -64,7 +64,7 @@ TMainDM::~TMainDM()
     for (db::DataSet *ds : sets)
         ds->close();
     QDelB.reset();
-    for (auto *q : {&QSeqUser, &QInsUser, &QUpdUser, &QInsPHist, &QEndPHist, &QDelTT, &QDelFromGr, &QUpdCli})
+    for (auto *q : {&QSeqUser, &QInsUser, &QInsPHist, &QEndPHist, &QDelTT, &QDelFromGr, &QUpdCli})
         q->reset();
     pFIBTrUrvSel.rollback();
     pFIBTrUrvQ.rollback();
@@ -274,14 +274,6 @@ void TMainDM::createDatasets()
         "values (:pUSER_ID, :pINDICATION, :pF_NAME, :pS_NAME, :pM_NAME, :pDEPARTMENT_ID, :pPROFESSION_ID, :pTABN, "
         ":pCLI_KIND, :pW_PHONE, :pDATE_BRS, :pH_ADDR, :pH_PHONE, :pM_PHONE, :pP_NUM, :pP_ISSUED, :pP_ISSUEDAY, "
         ":pREGISTRATION, :pCARD_STS, :pLOST_KD, :pVIP)"));
-    QUpdUser = upd(QStringLiteral(
-        "update PERSONNEL set INDICATION = :pINDICATION, F_NAME = :pF_NAME, S_NAME = :pS_NAME, M_NAME = :pM_NAME, "
-        "DEPARTMENT_ID = :pDEPARTMENT_ID, PROFESSION_ID = :pPROFESSION_ID, TABN = :pTABN, CLI_N = :pCLI_N, "
-        "CLI_KIND = :pCLI_KIND, W_PHONE = :pW_PHONE, DATE_BRS = :pDATE_BRS, H_ADDR = :pH_ADDR, "
-        "H_PHONE = :pH_PHONE, M_PHONE = :pM_PHONE, P_NUM = :pP_NUM, P_ISSUED = :pP_ISSUED, "
-        "P_ISSUEDAY = :pP_ISSUEDAY, REGISTRATION = :pREGISTRATION, CARD_STS = :pCARD_STS, "
-        "GETTINGDATE = :pgetDat, LOST_KD = :pLOST_KD, VIP = :pVIP\n"
-        "where USER_ID = :pUSER_ID"));
     QInsPHist = upd(QStringLiteral(
         "insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DATE_END, DEPARTMENT_ID, PROFESSION_ID, REASON, NAKAZ)\n"
         "values (gen_id(GEN_HISTORY, 1), :pcli, :pD1, :pD2, :pDep, :pJob, :pRes, :pnak)"));

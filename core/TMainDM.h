@@ -95,7 +95,6 @@ public:
     // Employee card statements on pFIBTrUrvUpd: the callers start, commit and roll it back.
     std::unique_ptr<db::Query> QSeqUser;    // next value of GEN_PERSONNEL as NV
     std::unique_ptr<db::Query> QInsUser;    // insert of a PERSONNEL row: pUSER_ID, pINDICATION, ...
-    std::unique_ptr<db::Query> QUpdUser;    // update of the PERSONNEL row pUSER_ID (pgetDat: GETTINGDATE)
     std::unique_ptr<db::Query> QInsPHist;   // new PERS_HISTORY row: pcli, pD1, pD2, pDep, pJob, pRes, pnak
     std::unique_ptr<db::Query> QEndPHist;   // closes the open PERS_HISTORY rows of pCli: pD, pRes
     std::unique_ptr<db::Query> QDelTT;      // day rows of employee pID dated pD or later

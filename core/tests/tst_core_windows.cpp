@@ -58,6 +58,8 @@ private Q_SLOTS:
     void editorKeepsHiddenDepartments();
     void rightsReadAlikeOnEveryComputer();
     void editorRefusesBadInput();
+    void twoEditorsOfOneOperator_data();
+    void twoEditorsOfOneOperator();
     void operatorsListDelete();
     void ownPassword();
     void settingsSavedAndReread();
@@ -267,6 +269,95 @@ void TstCoreWindows::editorKeepsHiddenDepartments()
     QVERIFY(!all.LDep->isEnabled());
     all.BBSaveClick();
     QCOMPARE(core::operators::load(o.tdb.connection(), code).deps, u"ALL"_qs);
+}
+
+namespace {
+
+// One administrator's change in the operator editor: "name=<surname>", "nick=<login>",
+// "-<letter>" / "+<letter>" (a right taken away or given), "alldeps", "pass=<password>".
+void changeIn(TFAttrOper &dlg, const QString &change)
+{
+    if (change.startsWith(u"name="_qs)) {
+        dlg.EF_Name->setText(change.mid(5));
+    } else if (change.startsWith(u"nick="_qs)) {
+        dlg.ENick->setText(change.mid(5));
+    } else if (change.startsWith(u"pass="_qs)) {
+        dlg.EPass->setText(change.mid(5));
+        dlg.EPass2->setText(change.mid(5));
+    } else if (change == u"alldeps"_qs) {
+        dlg.ChAllDep->setChecked(true);
+    } else {
+        QVERIFY(change.size() == 2 && dlg.rightBox(change.at(1)));
+        dlg.rightBox(change.at(1))->setChecked(change.at(0) == u'+');
+    }
+}
+
+} // namespace
+
+void TstCoreWindows::twoEditorsOfOneOperator_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("refusedFor");   // empty: the second save goes through
+    QTest::addColumn<QString>("stored");       // surname|login|rights|departments|password
+    // Operator "kuz" as stored: Кузнецов, rights "SQ", departments "10", password "secret".
+    QTest::newRow("a right taken away, then the name") << "-S" << "name=Кузьмин" << ""
+                                                       << "Кузьмин|kuz|Q|10|secret";
+    QTest::newRow("the name, then a right given") << "name=Кузьмин" << "+T" << "" << "Кузьмин|kuz|SQT|10|secret";
+    QTest::newRow("all departments, then the login") << "alldeps" << "nick=kuz2" << "" << "Кузнецов|kuz2|SQ|ALL|secret";
+    QTest::newRow("a password, then a right") << "pass=one" << "-Q" << "" << "Кузнецов|kuz|S|10|one";
+    QTest::newRow("both change the rights") << "-S" << "+T" << "Возможности" << "Кузнецов|kuz|Q|10|secret";
+    QTest::newRow("both change the surname") << "name=Кузьмин" << "name=Козлов" << "Фамилия"
+                                             << "Кузьмин|kuz|SQ|10|secret";
+    QTest::newRow("both type a password") << "pass=one" << "pass=two" << "Пароль" << "Кузнецов|kuz|SQ|10|one";
+    QTest::newRow("both the same surname") << "name=Кузьмин" << "name=Кузьмин" << "" << "Кузьмин|kuz|SQ|10|secret";
+}
+
+// Two administrators open the editor of one operator; the first saves his change, then the
+// second saves his. A column only the second changed is written without undoing the first
+// one's change; a column both changed is refused for the second with a text that names it, and
+// nothing of his is written then. Saving once more writes his over the first one's.
+void TstCoreWindows::twoEditorsOfOneOperator()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, refusedFor);
+    QFETCH(QString, stored);
+    Office o;
+    o.addDepartment(10, u"Цех 10"_qs);
+    const int code = o.addOperator(u"kuz"_qs, u"secret"_qs, u"SQ"_qs, u"10"_qs);
+    o.exec(u"update TIMEKEEPERS set F_NAME = 'Кузнецов' where CODE = :pC"_qs, {{u"pC"_qs, code}});
+    const auto storedNow = [&] {
+        const core::operators::Operator op = core::operators::load(o.tdb.connection(), code);
+        const QString password = common::verifyPassword(op.passwHash, u"secret"_qs) ? u"secret"_qs
+                                 : common::verifyPassword(op.passwHash, u"one"_qs)  ? u"one"_qs
+                                 : common::verifyPassword(op.passwHash, u"two"_qs)  ? u"two"_qs
+                                                                                     : u"?"_qs;
+        return QStringList{op.fName, op.nick, op.rights, op.deps, password}.join(u'|');
+    };
+
+    core::MessageScript script;
+    TFAttrOper a, b;
+    QVERIFY(a.loadOperator(code));
+    QVERIFY(b.loadOperator(code));
+    changeIn(a, first);
+    changeIn(b, second);
+    a.BBSaveClick();
+    QCOMPARE(a.result(), int(QDialog::Accepted));
+    b.BBSaveClick();
+    QCOMPARE(storedNow(), stored);
+    if (refusedFor.isEmpty()) {
+        QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(u'\n')));
+        QCOMPARE(b.result(), int(QDialog::Accepted));
+        return;
+    }
+    QCOMPARE(script.texts(), QStringList{core::operators::changedMeanwhileText({refusedFor})});
+    QCOMPARE(b.result(), 0);
+    // Told, the second administrator saves again: his value goes over the first one's.
+    b.BBSaveClick();
+    QCOMPARE(b.result(), int(QDialog::Accepted));
+    QCOMPARE(script.texts().size(), 1);
+    QVERIFY(storedNow() != stored);
 }
 
 void TstCoreWindows::editorRefusesBadInput()

@@ -328,23 +328,12 @@ void TstOfficeDatasets::rolledBackHireLeavesNothing()
     QCOMPARE(o->scalar(u"select count(*) from PERS_HISTORY where USER_ID = 300"_qs).toInt(), 0);
 }
 
-// Saving a card after a transfer: the person's row rewritten, his open period closed the day
-// before the transfer and the new one opened; the card row gets the new names.
+// Saving a card after a transfer: his open period closed the day before the transfer and the
+// new one opened; the card row gets the new names.
 void TstOfficeDatasets::updateAndTransfer()
 {
     TMainDM *dm = o->dm.get();
     dm->pFIBTrUrvUpd.start();
-    setParams(*dm->QUpdUser,
-              {{u"pUSER_ID"_qs, 101}, {u"pINDICATION"_qs, u"1"_qs}, {u"pF_NAME"_qs, u"Абрамов"_qs},
-               {u"pS_NAME"_qs, u"Олег"_qs}, {u"pM_NAME"_qs, u"Петрович"_qs}, {u"pDEPARTMENT_ID"_qs, 2},
-               {u"pPROFESSION_ID"_qs, 11}, {u"pTABN"_qs, u"T101-2"_qs}, {u"pCLI_N"_qs, 501}, {u"pCLI_KIND"_qs, 1},
-               {u"pW_PHONE"_qs, QString()}, {u"pDATE_BRS"_qs, d(1980, 2, 3)}, {u"pH_ADDR"_qs, QString()},
-               {u"pH_PHONE"_qs, QString()}, {u"pM_PHONE"_qs, QString()}, {u"pP_NUM"_qs, QString()},
-               {u"pP_ISSUED"_qs, QString()}, {u"pP_ISSUEDAY"_qs, QVariant()}, {u"pREGISTRATION"_qs, QString()},
-               {u"pCARD_STS"_qs, 1}, {u"pgetDat"_qs, d(2024, 9, 1)}, {u"pLOST_KD"_qs, u"0"_qs}, {u"pVIP"_qs, u"0"_qs}});
-    dm->QUpdUser->exec();
-    QCOMPARE(dm->QUpdUser->rowsAffected(), 1);
-
     setParams(*dm->QEndPHist, {{u"pCli"_qs, 101}, {u"pD"_qs, d(2024, 8, 31)}, {u"pRes"_qs, 2}});
     dm->QEndPHist->exec();
     QCOMPARE(dm->QEndPHist->rowsAffected(), 1);
@@ -355,11 +344,6 @@ void TstOfficeDatasets::updateAndTransfer()
     dm->QUpdCli->exec();
     dm->pFIBTrUrvUpd.commit();
 
-    QCOMPARE(o->scalar(u"select TABN from PERSONNEL where USER_ID = 101 and CLI_N = 501 and DEPARTMENT_ID = 2 "
-                       "and CARD_STS = 1"_qs)
-                 .toString(),
-             u"T101-2"_qs);
-    QCOMPARE(o->scalar(u"select GETTINGDATE from PERSONNEL where USER_ID = 101"_qs).toDateTime().date(), d(2024, 9, 1));
     QCOMPARE(o->scalar(u"select DATE_END from PERS_HISTORY where CODE = 3 and REASON = 2"_qs).toDateTime().date(),
              d(2024, 8, 31));
     QCOMPARE(o->scalar(u"select count(*) from PERS_HISTORY where USER_ID = 101 and DATE_END is null"_qs).toInt(), 1);
