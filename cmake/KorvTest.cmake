@@ -1,8 +1,10 @@
-# korv_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [SERVER] [TIMEOUT <s>])
+# korv_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [SERVER] [SMALL_DISK] [TIMEOUT <s>])
 # Builds one QtTest executable and registers it with CTest. GUI tests run offscreen;
 # SERVER tests reach the Firebird server named by KORV_TEST_SERVER and carry the label "server".
+# SMALL_DISK tests fill a file system of their own (common/tests/SmallDisk.h): where the system
+# gives them no namespace to mount it in, CTest shows them skipped.
 function(korv_add_test name)
-  cmake_parse_arguments(T "GUI;SERVER" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;SERVER;SMALL_DISK" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
@@ -11,6 +13,9 @@ function(korv_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+  if(T_SMALL_DISK)
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 200)
+  endif()
   if(T_SERVER)
     set_tests_properties(${name} PROPERTIES LABELS server)
   endif()

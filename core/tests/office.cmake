@@ -1,7 +1,7 @@
 # The office program's start-up, shared data module, main-window routines and shared dialogs.
 korv_version_stamp(KORV_TEST_STAMP 5 0 0 1)
 korv_add_test(tst_office_routines SOURCES tst_office_routines.cpp ${KORV_TEST_STAMP} LIBS korv_core_windows)
-korv_add_test(tst_office_dialogs SOURCES tst_office_dialogs.cpp LIBS korv_core_windows GUI)
+korv_add_test(tst_office_dialogs SOURCES tst_office_dialogs.cpp LIBS korv_core_windows GUI SMALL_DISK)
 target_compile_definitions(tst_office_dialogs PRIVATE KORV_HELP_DIR="${PROJECT_SOURCE_DIR}/core/help")
 korv_add_test(tst_office_hook SOURCES tst_office_hook.cpp LIBS korv_core_windows GUI)
 if(TARGET korv_dbtest)

@@ -336,5 +336,5 @@ void TstOfficeDialogs::qtTextsInRussian()
     QVERIFY2(texts.join(u' ').contains(QStringLiteral("Копировать")), qPrintable(texts.join(u'|')));
 }
 
-QTEST_MAIN(TstOfficeDialogs)
+KORV_SMALL_DISK_MAIN(TstOfficeDialogs)
 #include "tst_office_dialogs.moc"

@@ -1,7 +1,7 @@
 # The terminal event archive against a real database: filters, the operator's departments, the
 # pictures, and the workbook and page read back.
 korv_add_test(tst_reports_archive SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reports_archive.cpp
-  LIBS korv_reports_windows korv_dbtest GUI)
+  LIBS korv_reports_windows korv_dbtest GUI SMALL_DISK)
 # One employee's entries and exits over his cards, the listing and the workbook read back.
 korv_add_test(tst_reports_travel SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reports_travel.cpp
   LIBS korv_reports_windows korv_dbtest GUI)

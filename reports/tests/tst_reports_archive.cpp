@@ -467,5 +467,5 @@ p = P(); p.feed(open(sys.argv[1], encoding='utf-8').read()); print('\n'.join(p.o
     }
 };
 
-QTEST_MAIN(TstArchive)
+KORV_SMALL_DISK_MAIN(TstArchive)
 #include "tst_reports_archive.moc"

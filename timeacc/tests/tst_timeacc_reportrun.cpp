@@ -767,5 +767,5 @@ void TestReportRun::windowHeldWhileRunning()
     QVERIFY(form.close());
 }
 
-QTEST_MAIN(TestReportRun)
+KORV_SMALL_DISK_MAIN(TestReportRun)
 #include "tst_timeacc_reportrun.moc"
