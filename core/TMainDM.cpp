@@ -6,6 +6,7 @@
 #include "common/IniFile.h"
 #include "common/NamedLock.h"
 #include "common/Scrambler.h"
+#include "common/WholeFile.h"
 #include "core/DepTree.h"
 #include "core/Globals.h"
 #include "common/widgets/Help.h"
@@ -13,6 +14,7 @@
 #include "common/widgets/Messages.h"
 #include "db/FullName.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QImage>
@@ -543,11 +545,18 @@ void TMainDM::Bmp2Jpg(const QString &bmpName, const QString &jpgName)
     QImage image;
     if (!image.load(bmpName))
         throw std::runtime_error(QStringLiteral("Не удалось прочитать файл %1").arg(bmpName).toStdString());
-    QImageWriter writer(jpgName, "jpg");
+    // Encoded in memory, then written whole: a full disk never leaves a cut-off picture.
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buf, "jpg");
     writer.setQuality(85);
     if (!writer.write(image))
         throw std::runtime_error(
             QStringLiteral("Не удалось записать файл %1: %2").arg(jpgName, writer.errorString()).toStdString());
+    QString why;
+    if (!common::saveWholeFile(jpgName, jpeg, &why))
+        throw std::runtime_error(QStringLiteral("Не удалось записать файл %1: %2").arg(jpgName, why).toStdString());
 }
 
 bool TMainDM::CheckMutex(QWidget *parent)

@@ -1,5 +1,7 @@
 #include "db/FbApi_p.h"
 
+#include "common/WholeFile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -66,10 +68,12 @@ void setUpConfigRoot()
         const QFileInfo have(to);
         if (!from.exists() || (have.exists() && have.size() == from.size()))
             continue;
-        const QString tmp = to + QStringLiteral(".") + QString::number(getpid());
-        QFile::remove(tmp);
-        if (QFile::copy(from.canonicalFilePath(), tmp))
-            ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(to).constData());
+        // Whole or not at all: a program starting at the same moment never finds half a file.
+        QFile in(from.canonicalFilePath());
+        QString why = QStringLiteral("cannot read it");
+        const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        if (bytes.size() != from.size() || !common::saveWholeFile(to, bytes, &why))
+            qWarning("Could not copy %s into the Firebird client configuration folder: %s", name, qPrintable(why));
     }
     const QByteArray conf = "# Written by the Korvantis database layer.\n"
                             "# SuperClassic lets several programs of this computer share an embedded database.\n"
@@ -80,15 +84,14 @@ void setUpConfigRoot()
         same = f.readAll() == conf;
         f.close();
     }
-    if (!same) {
-        // Write beside and rename, so that a program starting at the same moment never reads half a file.
-        const QString tmp = root + QStringLiteral("/firebird.conf.") + QString::number(getpid());
-        QFile t(tmp);
-        if (t.open(QIODevice::WriteOnly)) {
-            t.write(conf);
-            t.close();
-            ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(f.fileName()).constData());
-        }
+    // Written whole beside and renamed, so that a program starting at the same moment never
+    // reads half a file. A folder whose configuration could not be written (a full disk) is not
+    // used: the engine would take the default server mode, which locks other programs out.
+    QString why;
+    if (!same && !common::saveWholeFile(f.fileName(), conf, &why)) {
+        qWarning("The Firebird client configuration %s could not be written (%s): it is not used.",
+                 qPrintable(f.fileName()), qPrintable(why));
+        return;
     }
     qputenv("FIREBIRD", QFile::encodeName(root));
 #endif

@@ -130,10 +130,15 @@ QImage lineDoubled(const QImage &frame)
 
 QByteArray jpegBytes(const QImage &picture, int quality)
 {
+    return imageBytes(picture, "jpeg", quality);
+}
+
+QByteArray imageBytes(const QImage &picture, const char *format, int quality)
+{
     QByteArray bytes;
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
-    QImageWriter w(&buf, "jpeg");
+    QImageWriter w(&buf, format);
     w.setQuality(quality);
     if (!w.write(picture))
         return {};

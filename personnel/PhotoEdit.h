@@ -59,6 +59,8 @@ QImage lineDoubled(const QImage &frame);
 // The picture compressed as JPEG of the quality and read back; the bytes when asked.
 QImage throughJpeg(const QImage &picture, int quality, QByteArray *jpeg = nullptr);
 QByteArray jpegBytes(const QImage &picture, int quality);
+// The picture as the bytes of a file of the format ("jpeg", "bmp"); empty when it cannot be.
+QByteArray imageBytes(const QImage &picture, const char *format, int quality = -1);
 
 // Reads a picture file as a 24-bit bitmap. A missing, unreadable, damaged, too large or
 // non-picture file gives a null picture and the reason in `error`.

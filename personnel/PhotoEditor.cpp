@@ -4,6 +4,7 @@
 #include "common/widgets/Help.h"
 #include "common/widgets/Messages.h"
 #include "common/IniFile.h"
+#include "common/WholeFile.h"
 #include "personnel/PhotoEdit.h"
 
 #include <QAction>
@@ -270,10 +271,16 @@ void PhotoEditor::openFile(const QString &path)
 
 bool PhotoEditor::saveFile(const QString &path)
 {
-    const QByteArray jpeg = photo::jpegBytes(m_picture, 85);
-    QFile f(path);
-    if (jpeg.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(jpeg) != jpeg.size()) {
-        core::showError(QStringLiteral("Не удалось сохранить файл ") + path + QStringLiteral(" !\n") + f.errorString(), this);
+    return writePictureFile(path, photo::jpegBytes(m_picture, 85));
+}
+
+bool PhotoEditor::writePictureFile(const QString &path, const QByteArray &encoded)
+{
+    // Encoded in memory first, then written whole: a full disk leaves the earlier file as it
+    // was and is reported, never a photo of 0 bytes taken for saved.
+    QString why = QStringLiteral("изображение не удалось закодировать");
+    if (encoded.isEmpty() || !common::saveWholeFile(path, encoded, &why)) {
+        core::showError(QStringLiteral("Не удалось сохранить файл ") + path + QStringLiteral(" !\n") + why, this);
         return false;
     }
     return true;

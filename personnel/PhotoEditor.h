@@ -59,6 +59,8 @@ public:
     // What the commands do once a file name is chosen (the dialogs only ask for the name).
     void openFile(const QString &path);
     bool saveFile(const QString &path);
+    // Writes an encoded picture as the whole file, or shows why it could not.
+    bool writePictureFile(const QString &path, const QByteArray &encoded);
 
     // A frame drawn from one point of the shown picture to another, as the mouse draws it.
     void drawFrame(QPoint from, QPoint to);

@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QImageWriter>
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -152,12 +151,7 @@ void TFEditDShow::BtnFileClick()
 
 bool TFEditDShow::saveBitmap(const QString &path)
 {
-    QImageWriter w(path, "bmp");
-    if (!w.write(m_picture)) {
-        core::showError(QStringLiteral("Не удалось сохранить файл ") + path + QStringLiteral(" !\n") + w.errorString(), this);
-        return false;
-    }
-    return true;
+    return writePictureFile(path, photo::imageBytes(m_picture, "bmp"));
 }
 
 void TFEditDShow::SBSaveBmpClick()

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QStandardPaths>
 #include <QToolBar>
@@ -110,7 +109,5 @@ void TFEditVideo::SBSaveClick()
         return;
     if (!name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
         name += QStringLiteral(".jpg");
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly) || f.write(jpeg) != jpeg.size())
-        core::showError(QStringLiteral("Не удалось сохранить файл ") + name + QStringLiteral(" !\n") + f.errorString(), this);
+    writePictureFile(name, jpeg);
 }

@@ -5,6 +5,7 @@
 // Each case runs in a child process of this program, because the folder is chosen once, when
 // the client library is first used.
 
+#include "common/tests/SmallDisk.h"
 #include "db/FbApi_p.h"
 
 #include <QCoreApplication>
@@ -93,6 +94,45 @@ private Q_SLOTS:
             }
         }
     }
+
+    // On a full disk the configuration cannot be written: the folder is not used, and no empty
+    // or cut-off firebird.conf is left in it for the next program to take.
+    void fullDiskLeavesNoEmptyConfiguration()
+    {
+        common::testing::SmallDisk disk(256);
+        KORV_REQUIRE_SMALL_DISK(disk);
+        const QString root = disk.filePath(QStringLiteral("korvantis-firebird-") + QString::number(getuid()));
+        QVERIFY(QDir().mkpath(root));
+        QVERIFY(::chmod(QFile::encodeName(root).constData(), 0700) == 0);
+        QVERIFY(disk.fill() > 0);
+
+        QCOMPARE(chosenFolder(disk.path()), QString());
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/firebird.conf")));
+        QCOMPARE(QDir(root).entryList({QStringLiteral("firebird.conf*")}, QDir::Files | QDir::Hidden), QStringList());
+
+        // with room again, the next program writes it and uses the folder
+        disk.freeUp();
+        QCOMPARE(chosenFolder(disk.path()), root);
+        QFile conf(root + QStringLiteral("/firebird.conf"));
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QVERIFY(conf.readAll().contains("ServerMode = SuperClassic"));
+    }
+
+private:
+    // The folder a program started with this temporary folder points the client library at.
+    static QString chosenFolder(const QString &tmp)
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("FIREBIRD"));
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        if (!child.waitForFinished(30000) || child.exitCode() != 0)
+            return QStringLiteral("<the child failed>");
+        return QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    }
 };
 
 int main(int argc, char *argv[])
@@ -104,10 +144,12 @@ int main(int argc, char *argv[])
         std::printf("%s\n", qgetenv("FIREBIRD").constData());
         return 0;
     }
+    common::testing::SmallDisk::enterOwnNamespaces();
     QCoreApplication app(argc, argv);
     TstDbClientConfig t;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&t, argc, argv);
+    const int failed = QTest::qExec(&t, argc, argv);
+    return failed == 0 && common::testing::SmallDisk::skipped() ? KORV_SMALL_DISK_SKIP_CODE : failed;
 }
 
 #include "tst_db_clientconfig.moc"

@@ -3,6 +3,7 @@
 #include "FakeFrameSource.h"
 
 #include "common/IniFile.h"
+#include "common/tests/SmallDisk.h"
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
 #include "personnel/PhotoEdit.h"
@@ -242,6 +243,43 @@ private Q_SLOTS:
         ed.setPicture(known(320, 240));
         ed.SBOKClick();
         QCOMPARE(ed.Res, 1);
+    }
+
+    // A photo exported onto a full disk is refused with its reason, and the earlier file stays
+    // as it was: the image editor's JPEG and the camera window's bitmap alike.
+    void exportOnFullDiskKeepsEarlierFile()
+    {
+        common::testing::SmallDisk disk(512);
+        KORV_REQUIRE_SMALL_DISK(disk);
+        core::MessageScript script;
+        TFPictEditor ed;
+        ed.setPicture(known(120, 160));
+        TFEditDShow cam(nullptr, std::make_unique<FakeFrameSource>());
+        cam.setPicture(known(120, 160));
+        const QString jpg = disk.filePath(QStringLiteral("Фото.jpg"));
+        const QString bmp = disk.filePath(QStringLiteral("Снимок.bmp"));
+        QVERIFY(ed.saveFile(jpg));
+        QVERIFY(cam.saveBitmap(bmp));
+        QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(u'\n')));
+        auto bytesOf = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray jpgBefore = bytesOf(jpg), bmpBefore = bytesOf(bmp);
+        QVERIFY(!jpgBefore.isEmpty() && !bmpBefore.isEmpty());
+        QVERIFY(disk.fill() > 0);
+
+        ed.setPicture(known(160, 120));
+        cam.setPicture(known(160, 120));
+        QVERIFY(!ed.saveFile(jpg));
+        QVERIFY(!cam.saveBitmap(bmp));
+        QCOMPARE(script.texts().filter(QStringLiteral("Недостаточно места на диске")).size(), 2);
+        QVERIFY(script.contains(QStringLiteral("Не удалось сохранить файл ") + jpg));
+        QVERIFY(script.contains(QStringLiteral("Не удалось сохранить файл ") + bmp));
+        QCOMPARE(bytesOf(jpg), jpgBefore);
+        QCOMPARE(bytesOf(bmp), bmpBefore);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("filler"), QStringLiteral("Снимок.bmp"), QStringLiteral("Фото.jpg")}));
     }
 
     // A camera-sized photo in the stand-alone editor: fitted into its 668 x 497 window less its
@@ -495,5 +533,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPhoto)
+KORV_SMALL_DISK_MAIN(TestPhoto)
 #include "tst_photo.moc"
