@@ -61,7 +61,7 @@ void copyTemplate(const QString &templatePath, const QString &output)
         throw WorkbookError(WorkbookError::Kind::CannotWrite,
                             QStringLiteral("Не удается записать файл \"%1\": %2").arg(native(output), why));
     QFile done(output);
-    if (done.open(QIODevice::ReadWrite))
+    if (done.open(QIODevice::ReadOnly))
         done.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
 }
 

@@ -4,3 +4,6 @@ korv_add_test(common_NamedLock SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_NamedLock.c
 korv_add_test(common_Scrambler SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_Scrambler.cpp LIBS korv_common)
 korv_add_test(common_PasswordHash SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_PasswordHash.cpp LIBS korv_common)
 korv_add_test(common_DayCount SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_DayCount.cpp LIBS korv_common)
+# No file of the programs is written past the one checked writer (a scan of the sources).
+korv_add_test(common_FileWrites SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_FileWrites.cpp LIBS korv_common)
+target_compile_definitions(common_FileWrites PRIVATE KORV_SOURCE_TREE="${PROJECT_SOURCE_DIR}")
