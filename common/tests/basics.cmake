@@ -7,3 +7,5 @@ korv_add_test(common_DayCount SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_DayCount.cpp
 # No file of the programs is written past the one checked writer (a scan of the sources).
 korv_add_test(common_FileWrites SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_FileWrites.cpp LIBS korv_common)
 target_compile_definitions(common_FileWrites PRIVATE KORV_SOURCE_TREE="${PROJECT_SOURCE_DIR}")
+# The small file system of the full-disk tests, for root and for an ordinary user.
+korv_add_test(common_SmallDisk SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_SmallDisk.cpp LIBS korv_common SMALL_DISK)
