@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <set>
 #include <vector>
 
 namespace common {
@@ -465,6 +466,19 @@ QString nativePath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// The part whose relationships a relationship part holds: "xl/_rels/workbook.xml.rels" is
+// "xl/workbook.xml"'s, "_rels/.rels" the package's own ("").
+std::string sourceOfRels(const std::string &rels)
+{
+    const auto at = rels.rfind("_rels/");
+    if (at == std::string::npos)
+        return {};
+    std::string file = rels.substr(at + 6);
+    if (file.size() >= 5 && file.compare(file.size() - 5, 5, ".rels") == 0)
+        file.resize(file.size() - 5);
+    return rels.substr(0, at) + file;
+}
+
 WorkbookError damaged(const QString &path, const QString &detail = {})
 {
     QString m = QStringLiteral("Файл \"%1\" повреждён или не является книгой Excel (.xlsx)").arg(nativePath(path));
@@ -667,6 +681,7 @@ Workbook Workbook::open(const QString &path)
 
     auto book = std::make_unique<BookData>();
     book->path = fi.absoluteFilePath();
+    std::vector<std::string> leftOut;   // parts of the package that nothing refers to
     {
         zip_error_t err;
         zip_error_init(&err);
@@ -678,7 +693,14 @@ Workbook Workbook::open(const QString &path)
             zip_error_fini(&err);
             throw damaged(path);
         }
-        zip_int64_t n = zip_get_num_entries(za, 0);
+        // The package's entries by name; nothing is unpacked yet.
+        struct Entry
+        {
+            zip_uint64_t index;
+            zip_uint64_t size;   // as the archive states it
+        };
+        std::map<std::string, Entry> entries;
+        const zip_int64_t n = zip_get_num_entries(za, 0);
         for (zip_int64_t i = 0; i < n; ++i) {
             zip_stat_t st;
             if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
@@ -686,16 +708,28 @@ Workbook Workbook::open(const QString &path)
             std::string name = st.name;
             if (!name.empty() && name.back() == '/')
                 continue;
-            // A part that unpacks beyond any real workbook's would only eat memory and time.
+            entries[name] = Entry{zip_uint64_t(i), (st.valid & ZIP_STAT_SIZE) ? st.size : 0};
+        }
+        qint64 unpacked = 0;
+        auto tooLarge = [&] {
+            zip_discard(za);
+            return damaged(path, QStringLiteral("части книги вместе больше %1 МБ").arg(MaxTotalBytes >> 20));
+        };
+        // A part that unpacks beyond any real workbook's, or beyond all parts' limit, would only
+        // eat memory and time: it is refused before it is read, or as soon as it reads past.
+        auto unpack = [&](const std::string &name) {
+            const Entry &e = entries.at(name);
             auto oversized = [&] {
                 zip_discard(za);
                 return damaged(path, QStringLiteral("часть %1 больше %2 МБ")
                                          .arg(QString::fromUtf8(name.c_str()))
                                          .arg(MaxPartBytes >> 20));
             };
-            if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(MaxPartBytes))
+            if (e.size > zip_uint64_t(MaxPartBytes))
                 throw oversized();
-            zip_file_t *zf = zip_fopen_index(za, zip_uint64_t(i), 0);
+            if (unpacked + qint64(e.size) > MaxTotalBytes)
+                throw tooLarge();
+            zip_file_t *zf = zip_fopen_index(za, e.index, 0);
             if (!zf) {
                 zip_discard(za);
                 throw damaged(path, QString::fromUtf8(name.c_str()));
@@ -708,6 +742,11 @@ Workbook Workbook::open(const QString &path)
                     zip_fclose(zf);
                     throw oversized();
                 }
+                if (unpacked + got > MaxTotalBytes) {
+                    zip_fclose(zf);
+                    throw tooLarge();
+                }
+                unpacked += got;
                 data.append(buf, std::size_t(got));
             }
             bool failed = got < 0;
@@ -716,8 +755,62 @@ Workbook Workbook::open(const QString &path)
                 zip_discard(za);
                 throw damaged(path, QString::fromUtf8(name.c_str()));
             }
-            book->parts[name] = std::move(data);
+            return data;
+        };
+        // The parts the package reaches through its relationships, from its own (_rels/.rels)
+        // to the workbook's, the sheets', the drawings' and so on: only the relationship parts
+        // are read to find them. A part nothing refers to is left out of the workbook, so that
+        // it is not copied into every report made from it.
+        std::set<std::string> reached;
+        std::deque<std::string> relsToRead;
+        auto reach = [&](const std::string &part) {
+            if (!entries.count(part) || !reached.insert(part).second)
+                return;
+            const std::string rels = relsPartOf(part);
+            if (entries.count(rels) && reached.insert(rels).second)
+                relsToRead.push_back(rels);
+        };
+        reach("[Content_Types].xml");
+        if (entries.count("_rels/.rels") && reached.insert("_rels/.rels").second)
+            relsToRead.push_back("_rels/.rels");
+        while (!relsToRead.empty()) {
+            const std::string rels = relsToRead.front();
+            relsToRead.pop_front();
+            std::string xml = unpack(rels);
+            pugi::xml_document doc;
+            if (doc.load_buffer(xml.data(), xml.size())) {
+                const std::string source = sourceOfRels(rels);
+                for (pugi::xml_node r : doc.document_element().children("Relationship")) {
+                    if (std::strcmp(r.attribute("TargetMode").value(), "External") == 0)
+                        continue;
+                    const std::string target = resolveTarget(source, r.attribute("Target").value());
+                    reach(target);
+                    const std::string decoded =
+                        QByteArray::fromPercentEncoding(QByteArray::fromStdString(target)).toStdString();
+                    if (decoded != target)
+                        reach(decoded);
+                }
+            }
+            book->parts[rels] = std::move(xml);
         }
+        // All of them together are weighed before any is unpacked.
+        qint64 total = unpacked;
+        for (const std::string &part : reached) {
+            if (book->parts.count(part))
+                continue;
+            const zip_uint64_t size = entries.at(part).size;
+            if (size > zip_uint64_t(MaxPartBytes))
+                unpack(part);   // refused as the part too large that it is
+            total += qint64(size);
+        }
+        if (total > MaxTotalBytes)
+            throw tooLarge();
+        for (const std::string &part : reached)
+            if (!book->parts.count(part))
+                book->parts[part] = unpack(part);
+        for (const auto &entry : entries)
+            if (!reached.count(entry.first))
+                leftOut.push_back(entry.first);
         zip_discard(za);
     }
 
@@ -730,6 +823,8 @@ Workbook Workbook::open(const QString &path)
         return s;
     };
     loadXml(book->contentTypes, take("[Content_Types].xml"), path, "[Content_Types].xml");
+    for (const std::string &part : leftOut)
+        removeContentOverride(book->contentTypes, part);
     loadXml(book->rootRels, take("_rels/.rels"), path, "_rels/.rels");
     for (pugi::xml_node r : book->rootRels.document_element().children("Relationship"))
         if (endsWith(r.attribute("Type").value(), "/officeDocument"))

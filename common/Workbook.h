@@ -316,9 +316,12 @@ public:
     // A new workbook with one empty sheet "Лист1".
     Workbook();
     // Opens an .xlsx file (FileNotFound, Damaged). A part that unpacks to more than
-    // MaxPartBytes is taken for a damaged file, not read.
+    // MaxPartBytes, or parts that together unpack to more than MaxTotalBytes, are taken for a
+    // damaged file, not read. Only the parts the package reaches through its relationships are
+    // read; the others are left out of the workbook and of what it saves.
     static Workbook open(const QString &path);
     static constexpr qint64 MaxPartBytes = qint64(100) << 20;
+    static constexpr qint64 MaxTotalBytes = qint64(100) << 20;
     Workbook(Workbook &&) noexcept;
     Workbook &operator=(Workbook &&) noexcept;
     ~Workbook();

@@ -2,6 +2,7 @@
 // workbook_check.py) and, at the end, opened by LibreOffice.
 
 #include "common/Workbook.h"
+#include "common/WholeFile.h"
 #include "common/WorkbookFiles.h"
 #include "common/WorkbookScript.h"
 #include "common/XlsxFormula.h"
@@ -73,6 +74,41 @@ private:
                               .arg(sheet),
                           from, to});
         return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    // Copies a package with its parts (a dict `parts` of name -> bytes) changed by a script.
+    bool repack(const QString &from, const QString &to, const QString &script)
+    {
+        QProcess p;
+        p.start(kPython, {QStringLiteral("-c"),
+                          QStringLiteral("import zipfile,sys\n"
+                                         "src=zipfile.ZipFile(sys.argv[1]);parts={n:src.read(n) for n in src.namelist()}\n"
+                                         "%1\n"
+                                         "dst=zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED)\n"
+                                         "for n,b in parts.items(): dst.writestr(n,b)\n"
+                                         "dst.close()")
+                              .arg(script),
+                          from, to});
+        return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    static QByteArray pythonOutput(const QString &code, const QString &file)
+    {
+        QProcess p;
+        p.start(kPython, {QStringLiteral("-c"), code, file});
+        p.waitForFinished(60000);
+        return p.readAllStandardOutput();
+    }
+    static QStringList namesIn(const QString &file)
+    {
+        return QString::fromUtf8(pythonOutput(QStringLiteral("import zipfile,sys\n"
+                                                             "print('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))"),
+                                              file))
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+    static QByteArray contentTypesOf(const QString &file)
+    {
+        return pythonOutput(QStringLiteral("import zipfile,sys\n"
+                                           "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('[Content_Types].xml').decode())"),
+                            file);
     }
     static QByteArray image(const char *format, int w, int h)
     {
@@ -668,6 +704,59 @@ private Q_SLOTS:
         }
     }
 
+    // Only the parts the package reaches through its relationships are read: a part nothing
+    // refers to is not copied into the reports made from the template, and does not count
+    // towards the limit of all parts together; parts that do reach past it are refused.
+    void partsReachedOnly_data()
+    {
+        QTest::addColumn<bool>("referenced");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("eleven parts of 10 MB nothing refers to: left out") << false << false;
+        QTest::newRow("eleven parts of 10 MB the workbook refers to: refused") << true << true;
+    }
+    void partsReachedOnly()
+    {
+        QFETCH(bool, referenced);
+        QFETCH(bool, refused);
+        Workbook wb;
+        wb.sheet(1).setValue("A1", QStringLiteral("шаблон"));
+        wb.sheet(1).addPicture(image("PNG", 20, 10), 2, 2, 20, 10);
+        const QString source = path(QStringLiteral("reached-source.xlsx"));
+        wb.save(source);
+        const QString tpl = path(QStringLiteral("reached-template.xlsx"));
+        QVERIFY(repack(source, tpl,
+                       QStringLiteral("types=parts['[Content_Types].xml']\n"
+                                      "rels=parts['xl/_rels/workbook.xml.rels']\n"
+                                      "for i in range(11):\n"
+                                      "    parts['xl/extra/part%d.xml'%i]=b'<a>'+b' '*(10*1024*1024)+b'</a>'\n"
+                                      "    types=types.replace(b'</Types>',b'<Override PartName=\"/xl/extra/part%d.xml\" "
+                                      "ContentType=\"application/xml\"/></Types>'%i)\n"
+                                      "    rels=rels.replace(b'</Relationships>',b'<Relationship Id=\"rX%d\" "
+                                      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXml\" "
+                                      "Target=\"extra/part%d.xml\"/></Relationships>'%(i,i))\n"
+                                      "parts['[Content_Types].xml']=types\n"
+                                      "if %1: parts['xl/_rels/workbook.xml.rels']=rels\n")
+                           .arg(referenced ? QStringLiteral("True") : QStringLiteral("False"))));
+        if (refused) {
+            try {
+                Workbook::open(tpl);
+                QFAIL("parts of more than 100 MB together were read");
+            } catch (const WorkbookError &e) {
+                QCOMPARE(e.kind(), WorkbookError::Kind::Damaged);
+                QVERIFY2(e.message().contains(QStringLiteral("части книги вместе больше 100 МБ")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("reached-template.xlsx")), qPrintable(e.message()));
+            }
+            return;
+        }
+        const QString out = path(QStringLiteral("reached-report.xlsx"));
+        Workbook::open(tpl).save(out);
+        const QStringList names = namesIn(out);
+        QVERIFY2(names.filter(QStringLiteral("extra")).isEmpty(), qPrintable(names.join(u' ')));
+        QVERIFY2(names.contains(QStringLiteral("xl/media/image1.png")), qPrintable(names.join(u' ')));
+        QVERIFY2(!contentTypesOf(out).contains("extra"), contentTypesOf(out).constData());
+        QCOMPARE(Workbook::open(out).sheet(1).value(1, 1).text(), QStringLiteral("шаблон"));
+    }
+
     // A copy in memory is a workbook of its own: changing it leaves the original as it was, and
     // both save what they hold.
     void copyIsIndependent()
@@ -835,6 +924,8 @@ private Q_SLOTS:
         } catch (const WorkbookError &e) {
             QCOMPARE(e.kind(), WorkbookError::Kind::CannotWrite);
             QVERIFY2(e.message().contains(QStringLiteral("Табель.xlsx")), qPrintable(e.message()));
+            // a disk that took the bytes in part or not at all says so, never "Unknown error"
+            QVERIFY2(e.message().contains(QStringLiteral("Недостаточно места на диске")), qPrintable(e.message()));
         }
         QVERIFY(earlier.open(QIODevice::ReadOnly));
         QCOMPARE(earlier.readAll(), before);
@@ -842,6 +933,23 @@ private Q_SLOTS:
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList({QStringLiteral("filler"), QStringLiteral("Табель.xlsx")}));
         QCOMPARE(Workbook::open(target).sheet(1).value(40, 1).text(), QStringLiteral("ноябрь 40"));
+    }
+
+    // A disk with a little room left takes the first bytes of a write and refuses the rest:
+    // the writer goes on from where the disk stopped before it decides, and then says that the
+    // disk is full, not "Unknown error", leaving no file behind.
+    void shortWriteSaysDiskIsFull()
+    {
+        testing::SmallDisk disk(64);
+        KORV_REQUIRE_SMALL_DISK(disk);
+        const QString target = disk.filePath(QStringLiteral("Табель.xlsx"));
+        QString why;
+        QVERIFY(!saveWholeFile(target, QByteArray(200 * 1024, 'x'), &why));
+        QCOMPARE(why, QStringLiteral("Недостаточно места на диске (%1)").arg(QDir::toNativeSeparators(target)));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // what fits is written whole
+        QVERIFY2(saveWholeFile(target, QByteArray(16 * 1024, 'y'), &why), qPrintable(why));
+        QCOMPARE(QFileInfo(target).size(), 16 * 1024);
     }
 
     void reportNames()
@@ -1142,5 +1250,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWorkbook)
+KORV_SMALL_DISK_GUILESS_MAIN(TestWorkbook)
 #include "tst_Workbook.moc"
