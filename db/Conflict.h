@@ -11,4 +11,12 @@ inline bool isWriteConflict(const Error &e) noexcept
     return e.hasCode(code::Deadlock) || e.hasCode(code::LockConflict) || e.hasCode(code::LockTimeout);
 }
 
+// The row this transaction writes or locks was deleted by another transaction, which it waited
+// for and which then committed: nothing of the change is stored.
+inline bool isRowErased(const Error &e)
+{
+    constexpr int engineText = 335544382;   // a message in the engine's own words
+    return e.hasCode(engineText) && e.message().contains(QLatin1String("erased record"));
+}
+
 } // namespace db

@@ -182,6 +182,11 @@ void TFParReports::SBRefreshClick()
 {
     if (!QCol->isOpen())
         return;
+    // The column being typed is saved first, as leaving its grid does; one that cannot be saved
+    // stays in edit with what was typed and the columns are not read again over it.
+    gridkit::takeOpenEditor(GridCol);
+    if (!gridkit::settleRow(QCol))
+        return;
     try {
         QCol->reopen();
     } catch (const std::exception &e) {

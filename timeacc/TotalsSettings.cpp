@@ -3,6 +3,7 @@
 #include "common/Cp1251.h"
 #include "common/Workbook.h"
 #include "core/ReportColumns.h"
+#include "db/Conflict.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/Error.h"
@@ -32,6 +33,7 @@ const QString kTitleTitle = QStringLiteral("Заголовок колонки");
 const QString kKodTitle = QStringLiteral("Подзаголовок колонки");
 
 const QString kStandard = QStringLiteral("Это стандартный отчет, поставляемый с программой. Нельзя менять его наименование или колонку.");
+const QString kTypeGone = QStringLiteral("Этот табель удален другим оператором.");
 const QString kBusy = QStringLiteral("Колонки этого табеля сейчас меняет другой оператор. Повторите сохранение позже.");
 
 QString missing(const QString &title)
@@ -185,12 +187,15 @@ void lockType(db::Connection &conn, db::Transaction &tr, int type)
     try {
         q.exec();
     } catch (const db::Error &e) {
-        if (e.hasCode(db::code::LockConflict) || e.hasCode(db::code::Deadlock) || e.hasCode(db::code::LockTimeout))
+        // Deleted by the operator whose change this one waited for.
+        if (db::isRowErased(e))
+            throw Refused(kTypeGone);
+        if (db::isWriteConflict(e))
             throw Refused(kBusy);
         throw;
     }
     if (q.rowsAffected() == 0)
-        throw Refused(QStringLiteral("Этот табель удален другим оператором."));
+        throw Refused(kTypeGone);
 }
 
 bool moveColumn(db::Connection &conn, int code, bool up)

@@ -17,6 +17,7 @@
 #include "db/Error.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "db/testing/LockWaits.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,7 +34,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <atomic>
 #include <optional>
+#include <thread>
 
 class TestTimesheetWindows : public QObject
 {
@@ -144,6 +147,102 @@ private Q_SLOTS:
         QVERIFY(script.texts().isEmpty());
         QCOMPARE(office->scalar(u"select NAIM_K from TAB_REP where CODE = 1001"_qs).toString(), u"Цеховой табель 2"_qs);
         QCOMPARE(office->scalar(u"select count(*) from TAB_REP_COL where COD_TR = 1001"_qs).toInt(), 2);
+    }
+
+    // "Обновить данные" while a column is being typed: the column is saved first and the list
+    // then shows another operator's new column too. A column that cannot be saved keeps what
+    // was typed, says why, and the list is not read again over it.
+    void totalsRefreshSavesTheColumnFirst()
+    {
+        office->exec(u"insert into TAB_REP (CODE, NAIM_K, COL_TABS, FIX_REP) values (1001, 'Цеховой табель', 'COLT13', '0')"_qs);
+        office->exec(u"insert into TAB_REP_COL (CODE, COD_TR, NUMCOL, NN, TTL_COL) values (1002, 1001, 1, 0, 'Отгулы')"_qs);
+        office->exec(u"insert into TAB_REP_COL (CODE, COD_TR, NUMCOL, NN, TTL_COL) values (1003, 1001, 2, 0, 'Прогулы')"_qs);
+        core::MessageScript script;
+        TFParReports w;
+        showActive(w);
+        QVERIFY(w.QTabRep->locateKey(1001));
+        office->exec(u"insert into TAB_REP_COL (CODE, COD_TR, NUMCOL, NN, TTL_COL) values (1004, 1001, 3, 0, 'Больничные')"_qs);
+
+        // The title typed, its editor still open.
+        w.GridCol->setFocus();
+        const QModelIndex idx = w.QCol->index(0, w.QCol->fieldIndex(u"TTL_COL"_qs));
+        w.GridCol->setCurrentIndex(idx);
+        w.GridCol->edit(idx);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && w.GridCol->isAncestorOf(editor));
+        editor->selectAll();
+        editor->insert(u"Отгулы за свой счет"_qs);
+        QTest::mouseClick(w.SBRefresh, Qt::LeftButton);
+        QVERIFY(script.texts().isEmpty());
+        QCOMPARE(columnText(1002, "TTL_COL"), u"Отгулы за свой счет"_qs);
+        QCOMPARE(w.QCol->recordCount(), 3);
+        QCOMPARE(w.QCol->state(), db::DataSet::State::Browse);
+
+        office->exec(u"insert into TAB_REP_COL (CODE, COD_TR, NUMCOL, NN, TTL_COL) values (1005, 1001, 4, 0, 'Неявки')"_qs);
+        QVERIFY(w.QCol->locateKey(1003));
+        typeInto(w.GridCol, w.QCol, u"TTL_COL"_qs, u"Прогулы без причины"_qs);
+        w.QCol->setField(u"NUMCOL"_qs, QVariant());
+        QTest::mouseClick(w.SBRefresh, Qt::LeftButton);
+        QCOMPARE(script.texts(), QStringList{u"Не заполнено поле \"№ колонки\"."_qs});
+        QCOMPARE(w.QCol->state(), db::DataSet::State::Edit);
+        QCOMPARE(w.QCol->field(u"TTL_COL"_qs).toString(), u"Прогулы без причины"_qs);
+        QCOMPARE(w.QCol->recordCount(), 3);
+        QCOMPARE(columnText(1003, "TTL_COL"), u"Прогулы"_qs);
+    }
+
+    // Another operator deletes a type (its columns with it) while this one saves a column of
+    // it, renames it or deletes it too: the save waits for him and then says that the type was
+    // deleted, never the engine's own words.
+    void totalsTypeDeletedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("texts");
+        const QString gone = u"Этот табель удален другим оператором."_qs;
+        QTest::newRow("a column saved") << "column" << QStringList{gone};
+        QTest::newRow("the type renamed") << "rename"
+                                          << QStringList{u"Запись не сохранена: её изменил или удалил другой "
+                                                         "пользователь. Обновите данные и повторите."_qs};
+        QTest::newRow("the type deleted") << "delete" << QStringList{u"Удалить запись"_qs, gone};
+    }
+    void totalsTypeDeletedMeanwhile()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, texts);
+        office->exec(u"insert into TAB_REP (CODE, NAIM_K, COL_TABS, FIX_REP) values (1001, 'Цеховой табель', 'COLT13', '0')"_qs);
+        office->exec(u"insert into TAB_REP_COL (CODE, COD_TR, NUMCOL, NN, TTL_COL) values (1002, 1001, 1, 0, 'Отгулы')"_qs);
+        core::MessageScript script;
+        TFParReports w;
+        QVERIFY(w.QTabRep->locateKey(1001));
+        QVERIFY(w.QCol->locateKey(1002));
+        if (action == u"column"_qs)
+            w.QCol->setField(u"TTL_COL"_qs, u"Отгулы за свой счет"_qs);
+        else if (action == u"rename"_qs)
+            w.QTabRep->setField(u"NAIM_K"_qs, u"Табель цеха"_qs);
+
+        // The other operator's delete, as his window runs it, not committed yet.
+        db::Connection other;
+        other.open(office->tdb.params());
+        db::Transaction b(other);
+        db::Query(other, b, u"update TAB_REP set CODE = CODE where CODE = 1001"_qs).exec();
+        db::Query(other, b, u"delete from TAB_REP_COL where COD_TR = 1001"_qs).exec();
+        db::Query(other, b, u"delete from TAB_REP where CODE = 1001"_qs).exec();
+        std::atomic<bool> done = false, waited = false;
+        std::thread commitLater([&] {
+            waited = dbtest::waitForLockWait(office->tdb.params(), [&] { return done.load(); });
+            b.commit();
+        });
+        if (action == u"column"_qs)
+            w.SBRefreshClick();
+        else if (action == u"rename"_qs)
+            w.NavTab->doPost();
+        else
+            w.NavTab->doDelete();
+        done = true;
+        commitLater.join();
+        QVERIFY(waited);
+        QCOMPARE(script.texts(), texts);
+        QCOMPARE(office->scalar(u"select count(*) from TAB_REP where CODE = 1001"_qs).toInt(), 0);
+        QCOMPARE(office->scalar(u"select count(*) from TAB_REP_COL where CODE = 1002"_qs).toInt(), 0);
     }
 
     // Deleting a type asks, then takes its columns with it; a standard type is refused first.
