@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
 
@@ -43,6 +44,15 @@ bool connectionLost(const std::exception &e)
 
 // Most files named in the closing message; the rest are counted.
 constexpr int ListedFiles = 20;
+
+// A workbook's file name from its report's name: the characters a file name may not hold
+// removed, and with them a blank before them when one follows, so that "Цех 1 / Б1 Сварщики"
+// (a brigade as the lists show it) becomes "Цех 1 Б1 Сварщики", not "Цех 1  Б1 Сварщики".
+QString fileBase(const QString &name)
+{
+    static const QRegularExpression between(QStringLiteral("\\s+[|/\\\\:*?\"<>]+(?=\\s)"));
+    return core::DelForbidSimbol(QString(name).replace(between, QString())).trimmed();
+}
 
 } // namespace
 
@@ -118,7 +128,7 @@ QString ReportRun::makeWorkbook(const QString &name, const QString &department,
     m_bookErrors.clear();
     if (m_stopped)
         return {};
-    QString base = core::DelForbidSimbol(name).trimmed();
+    QString base = fileBase(name);
     if (base.isEmpty())
         base = QStringLiteral("Отчет");
     const QString path = m_names->names.claim(m_folder + base + QStringLiteral(".xlsx"));

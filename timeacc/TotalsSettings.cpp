@@ -309,7 +309,7 @@ db::DataSet *columnsDataSet(db::Connection &conn, db::Transaction &read, db::Tra
     ds->setKeyField(kCode);
     ds->setGenerator(QStringLiteral("GEN_TAB_REP"), kCode);
     ds->setUpdateTransaction(&update, true);
-    ds->setDisplayLabel(kNumCol, QStringLiteral("  №     ко- лонки"));
+    ds->setDisplayLabel(kNumCol, kNumTitle);
     ds->setDisplayLabel(kTitle, kTitleTitle);
     ds->setDisplayLabel(kKod, kKodTitle);
     ds->setDisplayLabel(kNN, QStringLiteral("В этой колонке учитывать"));

@@ -133,13 +133,14 @@ void TestReportRun::namesWithinAndAcrossRuns()
         QVERIFY(run.checkTemplate());
         QCOMPARE(run.folder(), pf.prog());
         run.setManyWorkbooks(true);
-        // Two departments whose cleaned names agree, and one full of forbidden characters.
-        for (const QString &n : {u"Цех 1/2"_qs, u"Цех 12"_qs, u"Склад: \"A\"*?"_qs})
+        // Two departments whose cleaned names agree, one full of forbidden characters, and a
+        // brigade as the lists name it (its slash between blanks leaves one blank).
+        for (const QString &n : {u"Цех 1/2"_qs, u"Цех 12"_qs, u"Склад: \"A\"*?"_qs, u"Цех 1 / Б1 Сварщики Табель за 3-2024"_qs})
             first << run.makeWorkbook(n, n, [&](common::Workbook &wb) { mark(wb, n); });
         run.finish();
     }
     QCOMPARE(first, (QStringList{pf.prog() + u"Цех 12.xlsx"_qs, pf.prog() + u"Цех 12 (2).xlsx"_qs,
-                                 pf.prog() + u"Склад A.xlsx"_qs}));
+                                 pf.prog() + u"Склад A.xlsx"_qs, pf.prog() + u"Цех 1 Б1 Сварщики Табель за 3-2024.xlsx"_qs}));
     QCOMPARE(common::Workbook::open(first[0]).sheet(u"Tab"_qs).value(1, 1).text(), u"Цех 1/2"_qs);
     QCOMPARE(common::Workbook::open(first[1]).sheet(u"Tab"_qs).value(1, 1).text(), u"Цех 12"_qs);
 

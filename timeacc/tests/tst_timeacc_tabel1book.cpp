@@ -292,7 +292,7 @@ private Q_SLOTS:
         req.showNumber = req.showBrigade = true;
         const Outcome out = run(req);
         QCOMPARE(out.results.size(), 1);
-        QVERIFY2(out.results.first().endsWith(u'/' + depName + u"  Б9 Сварщики Табель за 3-2024.xlsx"_qs),
+        QVERIFY2(out.results.first().endsWith(u'/' + depName + u" Б9 Сварщики Табель за 3-2024.xlsx"_qs),
                  qPrintable(out.results.first()));
         const Book b = readBack(out.results.first());
         QCOMPARE(b.val(u"Tab"_qs, u"C3"_qs).toString(), depName + u" (бригада Б9 Сварщики)"_qs);

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -264,18 +265,20 @@ private Q_SLOTS:
         QCOMPARE(w.QTabRep->recordCount(), 3);
     }
 
-    // Every column title of both grids shows whole in the window as it opens.
+    // Every column title of both grids shows whole in the window as it opens, its words whole.
     void totalsSettingsTitlesWhole()
     {
         TFParReports w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStringList titles;
         for (QTableView *g : {w.GridTab, w.GridCol}) {
             const QHeaderView *h = g->horizontalHeader();
             int last = -1;
             for (int c = 0; c < h->count(); ++c) {
                 if (h->isSectionHidden(c))
                     continue;
+                titles << g->model()->headerData(c, Qt::Horizontal).toString();
                 QVERIFY2(h->sectionSize(c) >= h->sectionSizeHint(c),
                          qPrintable(g->model()->headerData(c, Qt::Horizontal).toString() + u": "_qs
                                     + QString::number(h->sectionSize(c)) + u" < "_qs
@@ -287,6 +290,9 @@ private Q_SLOTS:
             const int used = h->sectionPosition(last) + h->sectionSize(last);
             QVERIFY2(used <= g->viewport()->width(), qPrintable(QString::number(used)));
         }
+        QVERIFY2(titles.contains(u"№ колонки"_qs), qPrintable(titles.join(u" | "_qs)));
+        for (const QString &t : titles)
+            QVERIFY2(t == t.simplified() && !t.contains(QRegularExpression(u"\\w- \\w"_qs)), qPrintable(t));
     }
 
     void timesheetValidation_data()
