@@ -287,6 +287,13 @@ public:
     // Widens or narrows each column of the range to the longest text of its cells in the range's
     // rows (merged cells do not count; a column without text keeps its width).
     void autoFitColumns(const Range &range);
+    // Widens columns so that each text of the range keeps its room in whatever font the
+    // spreadsheet program shows it: a wrapped text's longest word, any other text whole, fits
+    // its cell (a merged area: its columns together, the last one widened), so that lines break
+    // at blanks only and nothing is cut at the next cell. Letters are measured as a broad sans
+    // font's (0.6 em, bold 0.65 em), which the standard font may fall back to. No column is
+    // narrowed; cells inside a merged area but its first do not count.
+    void fitWords(const Range &range);
     double rowHeight(int row) const;                   // points
     void setRowHeight(int firstRow, int lastRow, double points);
     void setRowHeight(int row, double points) { setRowHeight(row, row, points); }

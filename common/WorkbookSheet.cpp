@@ -1021,6 +1021,53 @@ void Worksheet::autoFitColumns(const Range &range)
     }
 }
 
+void Worksheet::fitWords(const Range &range)
+{
+    const Range r = usedPart(*this, range);
+    const int last = qMin(r.row2, int(d->rows.size()));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (int row = r.row1; row <= last; ++row) {
+        for (int col = r.col1; col <= r.col2; ++col) {
+            const Cell *c = findCell(*d, row, col);
+            if (!c || c->kind != CellKind::String)
+                continue;
+            int lastCol = col;
+            bool covered = false;
+            for (const Range &m : d->merges) {
+                if (m.row1 > row || row > m.row2 || m.col1 > col || col > m.col2)
+                    continue;
+                if (m.row1 == row && m.col1 == col)
+                    lastCol = m.col2;
+                else
+                    covered = true;
+            }
+            if (covered)
+                continue;
+            const Styles::XfInfo &inf = b->styles.info(c->style);
+            const QString text = b->strings.text(c->idx);
+            qsizetype letters = 0;
+            for (const QString &part : inf.wrap ? text.split(blanks, Qt::SkipEmptyParts) : text.split(u'\n'))
+                letters = qMax(letters, part.size());
+            if (letters == 0)
+                continue;
+            // Pixels: a letter of the broad font, a column at 7 a character and 5 of margin.
+            const double need = double(letters) * inf.fontSize * 96 / 72 * (inf.bold ? 0.65 : 0.6) + 6;
+            auto have = [&] {
+                double px = 0;
+                for (int k = col; k <= lastCol; ++k)
+                    px += columnWidth(k) * 7 + 5;
+                return px;
+            };
+            if (have() >= need)
+                continue;
+            setColumnWidth(lastCol, std::ceil((columnWidth(lastCol) + (need - have()) / 7) * 4) / 4);
+            // The file keeps whole pixels: a quarter more while that rounding fell short.
+            for (int i = 0; i < 4 && have() < need; ++i)
+                setColumnWidth(lastCol, columnWidth(lastCol) + 0.25);
+        }
+    }
+}
+
 double Worksheet::rowHeight(int row) const
 {
     checkCell(row, 1);

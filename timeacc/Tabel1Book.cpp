@@ -75,6 +75,9 @@ void setTitle(common::Workbook &wb, const SheetSetup &s, const QString &title)
         // Each caption over its own figures: by rank in NUMCOL order, as the figures are placed.
         for (int i = 0; i < ctx.columns.ordered.size(); ++i)
             tab.setValue(5, 31 + i, ctx.columns.ordered[i].title);
+        // A caption wraps at its blanks, never inside a word ("Неоплачиваемые").
+        if (!ctx.columns.ordered.isEmpty())
+            tab.fitWords(common::Range(5, 31, 5, 30 + int(ctx.columns.ordered.size())));
     }
     tab.setValue(4, 30, ru ? QStringLiteral("Неявки (дни/часы)") : QStringLiteral("Неявки (дні/год.)"));
     tab.setColumnWidth(total, tab.columnWidth(1) > 6 ? tab.columnWidth(1) : 8);

@@ -61,6 +61,9 @@ void setTitle(common::Workbook &wb, const Sheets &s, const QString &scope)
     const QVector<TotalsColumn> &ordered = ctx.columns.placed.ordered;
     for (int i = 0; i < ordered.size(); ++i)
         tab.setValue(5, FirstTotals + i, ordered[i].title);
+    // A caption wraps at its blanks, never inside a word ("Неоплачиваемые").
+    if (!ordered.isEmpty())
+        tab.fitWords(common::Range(5, FirstTotals, 5, FirstTotals + int(ordered.size()) - 1));
 
     const QString month = core::monthName(ctx.month.month(), ru);
     const QString year = QString::number(ctx.month.year());

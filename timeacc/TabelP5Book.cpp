@@ -167,6 +167,8 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         common::Worksheet &form = wb.sheet(QStringLiteral("Signature"));
         l1.setValue(3, 1, scope);
         l1.setValue(7, 12, QDate::currentDate());
+        // "Дата складання" whole, not cut at the date beside it.
+        l1.fitWords(common::Range::cell(7, 11));
         l1.setValue(8, 13, first);
         l1.setValue(8, 14, last);
         sheet.setValue(1, 1, title);
@@ -192,6 +194,9 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             sheet.setValue(6, FirstTotals + i, ctx.columns.ordered[i].kod);
             sheet.setValue(7, FirstTotals + i, ru ? QStringLiteral("дни/час.") : QStringLiteral("дні/год."));
         }
+        // A caption wraps at its blanks, never inside a word ("Неоплачиваемые").
+        if (!ctx.columns.ordered.isEmpty())
+            sheet.fitWords(common::Range(4, FirstTotals, 4, FirstTotals + int(ctx.columns.ordered.size()) - 1));
         for (int a : cal.weekEnds)
             sheet.setValue(a <= 15 ? 4 : 6, dayCol(a), QString(QString::number(a) + (ru ? QStringLiteral("    вых") : QStringLiteral("    вих"))));
         for (int a : cal.holidays)

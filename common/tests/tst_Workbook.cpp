@@ -367,6 +367,37 @@ private Q_SLOTS:
         CHECKED("formats", file);
     }
 
+    // Columns widened so that a wrapped text's longest word, or another text whole, fits its cell
+    // or merged area at the broad font's letters (0.6 em, bold 0.65); nothing is narrowed.
+    void fitWords()
+    {
+        Workbook wb;
+        Worksheet &ws = wb.sheet(1);
+        ws.setColumnWidth(1, 6, 5);
+        ws.setColumnWidth(5, 40);
+        ws.setValue("A1", QStringLiteral("Неоплачиваемые увольнительные"));
+        ws.setValue("B1", QStringLiteral("Дата складання"));
+        ws.setValue("C1", QStringLiteral("Неявки по невыясненным причинам"));
+        ws.merge("C1:D1");
+        ws.setValue("E1", QStringLiteral("короткий"));
+        ws.setValue("F1", QStringLiteral("а б в"));
+        ws.setWrapText("A1:F1");
+        ws.setWrapText("B1", false);
+        ws.setFontSize("A1:F1", 7);
+        ws.setFontSize("B1", 11);
+        ws.setBold("A1");
+        ws.fitWords("A1:F1");
+        auto pixels = [&](int col) { return ws.columnWidth(col) * 7 + 5; };
+        auto letters = [](int n, double size, bool bold) { return n * size * 96 / 72 * (bold ? 0.65 : 0.6) + 6; };
+        QVERIFY(pixels(1) >= letters(14, 7, true));        // "Неоплачиваемые", bold
+        QVERIFY(pixels(1) < letters(14, 7, true) + 3);      // and no wider
+        QVERIFY2(pixels(2) >= letters(14, 11, false), qPrintable(QString::number(pixels(2)) + u' ' + QString::number(letters(14, 11, false))));   // the whole unwrapped text
+        QCOMPARE(ws.columnWidth(3), 5.0);                    // a merged area widens its last column
+        QVERIFY(pixels(3) + pixels(4) >= letters(12, 7, false));   // "невыясненным"
+        QCOMPARE(ws.columnWidth(5), 40.0);
+        QCOMPARE(ws.columnWidth(6), 5.0);
+    }
+
     void copyStyledRange()
     {
         Workbook wb;

@@ -100,6 +100,41 @@ for row in ws.iter_rows():
     return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
 }
 
+// The texts of a range of `sheet` (rows r1..r2, columns c1..c2) that the spreadsheet would cut:
+// a wrapped text's word, any other text whole, wider than its cell or merged area, each as
+// "<address> <word>". Letters are measured as a broad sans font's (0.6 em, bold 0.65) against
+// the columns' pixels at 7 a character and 5 of margin.
+inline QStringList cutTexts(const QString &file, const QString &sheet, int r1, int r2, int c1, int c2)
+{
+    QProcess py;
+    py.start(u"/usr/bin/python3"_qs, {u"-c"_qs, uR"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]
+r1, r2, c1, c2 = map(int, sys.argv[3:7])
+def width(col):
+    for d in ws.column_dimensions.values():
+        if d.min and d.max and d.min <= col <= d.max:
+            return 0 if d.hidden else (d.width or 8.43)
+    return ws.sheet_format.defaultColWidth or 8.43
+for row in ws.iter_rows(min_row=r1, max_row=r2, min_col=c1, max_col=c2):
+    for c in row:
+        if not isinstance(c.value, str):
+            continue
+        last = c.column
+        for m in ws.merged_cells.ranges:
+            if m.min_row == c.row and m.min_col == c.column:
+                last = m.max_col
+        px = sum(width(k) * 7 + 5 for k in range(c.column, last + 1))
+        per = (c.font.sz or 11) * 96 / 72 * (0.65 if c.font.b else 0.6)
+        for w in (c.value.split() if c.alignment.wrap_text else c.value.split('\n')):
+            if len(w) * per + 6 > px:
+                print(c.coordinate, w)
+)"_qs, file, sheet, QString::number(r1), QString::number(r2), QString::number(c1), QString::number(c2)});
+    if (!py.waitForFinished(60000) || py.exitCode() != 0)
+        return {u"FAILED: "_qs + QString::fromUtf8(py.readAllStandardError())};
+    return QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 // A sample database of one month, opened in initTestCase and closed in cleanupTestCase; the
 // tests share it, so what one adds (a brigade, a person) the next ones see.
 struct SampleMonth

@@ -218,6 +218,11 @@ private Q_SLOTS:
         const QJsonObject ub = uk.books.first();
         QVERIFY2(ub.value(u"fails"_s).toArray().isEmpty(), qPrintable(faults(ub)));
         QCOMPARE(numbers(ub), QList<int>{1});
+        // The totals columns' titles ("Неоплачиваемые увольнительные") wrap at their blanks.
+        for (const QString &file : {one.results.first(), uk.results.first()}) {
+            const QStringList cut = tests::cutTexts(file, u"Tab"_s, 5, 5, tabel3::FirstTotals, tabel3::FirstTotals + StandardColumns - 1);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
+        }
 
         m.fitters(m.departmentOf(m.sample.firstUserId), m.sample.firstUserId, m.sample.firstUserId + 3);
         req = request(tabel1::Request::Scope::Brigade);

@@ -252,6 +252,13 @@ print(json.dumps(out, ensure_ascii=False))
             QCOMPARE(texts.value(u"L1!A1"_s).toString(), u"Типова форма № П-5"_s);
             QCOMPARE(texts.value(u"L1!K7"_s).toString(), u"Дата складання"_s);
         }
+        // Nothing cut in print: the totals columns' titles ("Неоплачиваемые увольнительные")
+        // wrap at their blanks, and "Дата складання" keeps its room before the date.
+        const QString file = QDir(folder).filePath(u"Сотрудник Табель П5 за 5-2024.xlsx"_s);
+        QStringList cut = tests::cutTexts(file, u"L2"_s, 4, 4, tabelp5::FirstTotals, tabelp5::FirstTotals + 3);
+        if (!russian)
+            cut += tests::cutTexts(file, u"L1"_s, 7, 7, 11, 11);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
     }
 
     // One employee whose month cannot be computed: his own message names him and the reason;
