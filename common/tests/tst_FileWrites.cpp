@@ -119,6 +119,36 @@ QStringList codeLines(const QString &text)
     return out;
 }
 
+struct Statement
+{
+    int line;   // where it begins, from 1
+    QString code;
+};
+
+// The code cut into statements (at ";", "{" and "}"), so that a call written over several lines
+// is seen whole.
+QList<Statement> statements(const QStringList &lines)
+{
+    QList<Statement> out;
+    QString current;
+    int start = 0;
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString line = lines[n] + u' ';
+        for (const QChar c : line) {
+            if (current.trimmed().isEmpty() && !c.isSpace())
+                start = n + 1;
+            current += c;
+            if (c == u';' || c == u'{' || c == u'}') {
+                out << Statement{start, current.simplified()};
+                current.clear();
+            }
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        out << Statement{start, current.simplified()};
+    return out;
+}
+
 // Whether `name` is declared as one of `types` in the text (a variable, member or argument).
 bool declaredAs(const QString &text, const QString &name, const QStringList &types)
 {
@@ -171,10 +201,9 @@ QList<Finding> scan(const QString &root)
         QString declarations = text;
         if (path.endsWith(QLatin1String(".cpp")))
             declarations += readAll(path.chopped(4) + QStringLiteral(".h"));
-        const QStringList lines = codeLines(text);
-        for (int n = 0; n < lines.size(); ++n) {
+        for (const Statement &st : statements(codeLines(text))) {
             for (const Rule &r : all) {
-                const QRegularExpressionMatch m = r.pattern.match(lines[n]);
+                const QRegularExpressionMatch m = r.pattern.match(st.code);
                 if (!m.hasMatch())
                     continue;
                 const QString receiver = m.captured(1);
@@ -182,7 +211,7 @@ QList<Finding> scan(const QString &root)
                     continue;
                 if (!r.onlyFor.isEmpty() && !declaredAs(declarations, receiver, r.onlyFor))
                     continue;
-                found << Finding{rel, n + 1, QString::fromLatin1(r.name), lines[n].trimmed()};
+                found << Finding{rel, st.line, QString::fromLatin1(r.name), st.code};
             }
         }
     }
@@ -218,6 +247,8 @@ private Q_SLOTS:
                                            << QStringLiteral("device opened for writing");
         QTest::newRow("QFile appended") << QStringLiteral("QFile *f = new QFile(p);\nf->open(QIODevice::Append | QIODevice::Text);")
                                         << QStringLiteral("device opened for writing");
+        QTest::newRow("QFile opened over two lines") << QStringLiteral("QFile f(path);\nif (f.open(QIODevice::Text\n           | QIODevice::WriteOnly)) {")
+                                                     << QStringLiteral("device opened for writing");
         QTest::newRow("QFile for reading") << QStringLiteral("QFile f(path);\nf.open(QIODevice::ReadOnly);") << QString();
         QTest::newRow("a buffer in memory") << QStringLiteral("QBuffer buf(&bytes);\nbuf.open(QIODevice::WriteOnly);")
                                             << QString();
