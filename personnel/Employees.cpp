@@ -1,7 +1,9 @@
 #include "personnel/Employees.h"
 
+#include "common/Refused.h"
 #include "common/Workbook.h"
 #include "common/WorkbookFiles.h"
+#include "db/Conflict.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 
@@ -11,6 +13,20 @@ void remove(db::Connection &conn, int userId, int cliN)
 {
     db::Transaction tr(conn);
     db::TransactionGuard guard(tr);
+    // His own row first, as every writer of his groups and brigades locks it: a change of them
+    // by another operator at this moment is waited for, and its rows go too.
+    try {
+        db::Query lock(conn, tr, QStringLiteral("select USER_ID from PERSONNEL where USER_ID = :pID with lock"));
+        lock.setParam(QStringLiteral("pID"), userId);
+        lock.exec();
+        lock.next();
+        lock.close();
+    } catch (const db::Error &e) {
+        if (db::isWriteConflict(e))
+            throw common::Refused(QStringLiteral("Данные сотрудника в эту минуту изменяет другой пользователь. "
+                                                 "Удалите его ещё раз."));
+        throw;
+    }
     for (const char *table : {"GRAPHS", "PERS_HISTORY", "CLI_IN_GR", "ABSENCE", "HIST_PCARD", "CLI_IN_BRIG"}) {
         db::Query q(conn, tr, QStringLiteral("delete from ") + QLatin1String(table) + QStringLiteral(" where USER_ID = :pID"));
         q.setParam(QStringLiteral("pID"), userId);

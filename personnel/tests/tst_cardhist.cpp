@@ -8,6 +8,7 @@
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "db/testing/LockWaits.h"
 #include "personnel/Employees.h"
 #include "common/widgets/GridKit.h"
 #include "common/TypedDate.h"
@@ -28,7 +29,9 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
+#include <atomic>
 #include <optional>
+#include <thread>
 
 using namespace personneltest;
 namespace ps = personnel::passes;
@@ -533,6 +536,41 @@ private Q_SLOTS:
         QCOMPARE(d.scalar(u"select F_NAME||'/'||LEVEL_KD from CLITAB where N = 10"_qs).toString(), u"Держатель/5"_qs);
         QCOMPARE(d.scalar(u"select F_NAME||'/'||LEVEL_KD from CLITAB where N = 11"_qs).toString(), ps::FreeCardName + u"/32"_qs);
         QCOMPARE(d.count(u"select count(*) from PERSONNEL"_qs), 1);
+    }
+
+    // Another operator is adding the employee to a group (his row locked, the membership
+    // written, not committed yet) when he is deleted: the deletion waits for that save and then
+    // takes its membership with him, instead of failing or leaving it behind.
+    void deletionWaitsForAGroupSave()
+    {
+        Db d;
+        d.addEmployee(1, u"Первый"_qs, 10, 0);
+        d.exec(u"insert into CLIGROUP (CODE, NAIM) values (1, 'Смена А')"_qs);
+        db::Connection other;
+        other.open(d.tdb.params());
+        db::Transaction b(other);
+        db::Query lock(other, b, u"select USER_ID from PERSONNEL where USER_ID = 1 with lock"_qs);
+        lock.exec();
+        lock.next();
+        lock.close();
+        db::Query(other, b, u"insert into CLI_IN_GR (COD_GR, USER_ID) values (1, 1)"_qs).exec();
+        std::atomic<bool> removed = false, waited = false;
+        std::thread commitLater([&] {
+            waited = dbtest::waitForLockWait(d.tdb.params(), [&] { return removed.load(); });
+            b.commit();
+        });
+        QString error;
+        try {
+            personnel::employees::remove(d.dm->pFIBdbUrv, 1, 0);
+        } catch (const std::exception &e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        removed = true;
+        commitLater.join();
+        QVERIFY(waited);
+        QCOMPARE(error, QString());
+        QCOMPARE(d.count(u"select count(*) from PERSONNEL where USER_ID = 1"_qs), 0);
+        QCOMPARE(d.count(u"select count(*) from CLI_IN_GR"_qs), 0);
     }
 
     // A dismissed employee's pass (blocked with delay): before its validity end the button
