@@ -59,12 +59,12 @@ QString TFErrList::proposedFileName() const
     return GProgDir + (l.isEmpty() ? QString() : l.first()) + QStringLiteral(".txt");
 }
 
-bool TFErrList::saveTo(const QString &fileName) const
+bool TFErrList::saveTo(const QString &fileName, QString *why) const
 {
     QByteArray text;
     for (const QString &line : lines())
         text += common::toCp1251(line) + '\n';
-    return common::saveWholeFile(fileName, text);
+    return common::saveWholeFile(fileName, text, why);
 }
 
 void TFErrList::BBPrintClick()
@@ -84,6 +84,7 @@ void TFErrList::BBSaveClick()
                                                       QStringLiteral("Текстовые файлы (*.txt)"));
     if (name.isEmpty())
         return;
-    if (!saveTo(name))
-        core::showError(QStringLiteral("Не удалось записать файл ") + name, this);
+    QString why;
+    if (!saveTo(name, &why))
+        core::showError(QStringLiteral("Не удалось записать файл ") + name + u'\n' + why, this);
 }

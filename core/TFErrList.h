@@ -22,7 +22,7 @@ public:
     QString proposedFileName() const;
     // Writes every line, each followed by a line break, as single-byte (Windows-1251) text;
     // an existing file is overwritten. False when the file cannot be written.
-    bool saveTo(const QString &fileName) const;
+    bool saveTo(const QString &fileName, QString *why = nullptr) const;
 
     void BBPrintClick();
     void BBSaveClick();

@@ -155,7 +155,9 @@ void TstOfficeDialogs::errListSaveOnFullDisk()
     QVERIFY(dlg.saveTo(path));
     QVERIFY(disk.fill() > 0);
     dlg.addLine(QStringLiteral("Сотрудник 2: нет графика"));
-    QVERIFY(!dlg.saveTo(path));
+    QString why;
+    QVERIFY(!dlg.saveTo(path, &why));
+    QVERIFY2(why.startsWith(QStringLiteral("Недостаточно места на диске")), qPrintable(why));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), common::toCp1251(QStringLiteral("Сотрудник 1: нет графика\n")));
