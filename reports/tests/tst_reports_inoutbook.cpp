@@ -197,7 +197,7 @@ print(openpyxl.load_workbook(sys.argv[1])['Form'].sheet_state))"_s, {files.first
         req.brigadeName = u"Цех 1/2 / 01 Монтажники"_s;
         const QStringList files = run(req);
         QCOMPARE(files.size(), 1);
-        QCOMPARE(QFileInfo(files.first()).fileName(), u"Цех 12  01 Монтажники Табель приход-уход за 3-2025 по графику.xlsx"_s);
+        QCOMPARE(QFileInfo(files.first()).fileName(), u"Цех 12 01 Монтажники Табель приход-уход за 3-2025 по графику.xlsx"_s);
         const QString cells = python(kRead, {files.first(), u"Tab"_s, u"C3"_s, u"A7"_s, u"B7"_s, u"C7"_s, u"C8"_s,
                                              u"D7"_s, u"G7"_s, u"H7"_s, u"O7"_s, u"A9"_s});
         QCOMPARE(cells.split(u'|'),
