@@ -258,6 +258,9 @@ struct Query::Impl
     bool cursorAutoCommit = false; // ... when its transaction committed itself at that time
     quint64 serial = 0;           // the connection's attachment the statement was prepared on
     qint64 affected = 0;
+    // The status of every fetch: each call clears it first, so one serves all the rows (a status
+    // of its own for each row cost as much as decoding the row).
+    fb::Status fetchStatus;
 
     ~Impl() { unprepare(); }
 
@@ -860,10 +863,7 @@ bool Query::next()
     if (!d->rs)
         return false;
     int r = 0;
-    fb::guarded([&] {
-        fb::Status st;
-        r = d->rs->fetchNext(&st, d->outBuf.data());
-    });
+    fb::guarded([&] { r = d->rs->fetchNext(&d->fetchStatus, d->outBuf.data()); });
     if (r != Firebird::IStatus::RESULT_OK) {
         d->closeCursor();
         return false;

@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace timeacc {
 
@@ -242,6 +243,55 @@ std::pair<double, double> pieceOf(double from, double to, int i, int n)
     return {from + w * i, i + 1 == n ? to : from + w * (i + 1)};
 }
 
+// Rows of a large read as they come, with the code they belong to, put into their lists at the
+// end: each code's list is then allocated once at its size, where growing tens of thousands of
+// lists row by row spent more in the allocator than the rows cost to decode.
+template<typename Row>
+class RowsByCode
+{
+public:
+    void add(int code, Row &&row) { m_rows.emplace_back(code, std::move(row)); }
+    // Appends the rows of `more` after these (each code's rows keep their order).
+    void take(RowsByCode &more)
+    {
+        m_rows.insert(m_rows.end(), std::make_move_iterator(more.m_rows.begin()),
+                      std::make_move_iterator(more.m_rows.end()));
+        more.m_rows = {};
+    }
+    void clear() { m_rows = {}; }
+    // Appends every row to the list of its code in `out`, in the order they came.
+    void moveInto(QHash<int, QVector<Row>> &out)
+    {
+        QHash<int, qsizetype> counts;
+        for (const auto &r : m_rows)
+            ++counts[r.first];
+        out.reserve(out.size() + counts.size());
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            out[it.key()];
+        // Every code is in `out` now and none is added: the lists stay where they are.
+        QHash<int, QVector<Row> *> lists;
+        lists.reserve(counts.size());
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            QVector<Row> &list = out[it.key()];
+            list.reserve(list.size() + it.value());
+            lists.insert(it.key(), &list);
+        }
+        QVector<Row> *list = nullptr;
+        int code = 0;
+        for (auto &r : m_rows) {
+            if (!list || r.first != code) {
+                code = r.first;
+                list = lists.value(code);
+            }
+            list->append(std::move(r.second));
+        }
+        m_rows = {};
+    }
+
+private:
+    std::vector<std::pair<int, Row>> m_rows;
+};
+
 } // namespace
 
 void forCodeSlices(db::Query &q, int &statements, const QString &sql, const QVector<int> &codes, int key,
@@ -254,21 +304,30 @@ void forCodeSlices(db::Query &q, int &statements, const QString &sql, const QVec
 namespace {
 
 using ScheduleByUser = QHash<int, QVector<MonthData::DayRow>>;
-using EventsByCard = QHash<int, QVector<LogEvent>>;
 
-// Day rows of the month and of the days just before and after it.
+// Day rows of the month and of the days just before and after it. Without a list of codes the
+// run's people are read in pieces of consecutive USER_IDs rather than of the period: a
+// person's day rows lie together, so each piece reads pages no other piece reads (pieces of the
+// period read every page of the month's rows again for each piece).
 void readSchedule(db::Query &q, int &statements, const QVector<int> &userList, const QSet<int> &users,
                   const QDate &first, ScheduleByUser &out, ReadParts *parts)
 {
     const double d1 = day(first), d2 = day(first.addMonths(1).addDays(-1));
-    // The days d1 - 1 .. d2 + 1, whole days each piece (a day row's date is its midnight).
-    const int days = int(d2 - d1) + 3;
+    QVector<int> sorted = userList;
+    std::sort(sorted.begin(), sorted.end());
     const Pieces pieces{kWidePieces, [&](int i) {
-                            q.setParam(QStringLiteral("pD1"), d1 - 1 + days * i / kWidePieces);
-                            q.setParam(QStringLiteral("pD2"), d1 - 1 + days * (i + 1) / kWidePieces);
+                            const qsizetype n = sorted.size();
+                            const qsizetype from = n * i / kWidePieces, to = n * (i + 1) / kWidePieces;
+                            // An empty piece (fewer people than pieces) reads nobody.
+                            q.setParam(QStringLiteral("pU1"), from < to ? sorted[from] : 1);
+                            q.setParam(QStringLiteral("pU2"), from < to ? sorted[to - 1] : 0);
                         }};
+    QString sql = monthSql(MonthSql::Schedule);
+    if (monthSliceWidth(int(userList.size())) == 0)
+        sql.replace(QLatin1String("g.USER_ID in (%LIST%)"), QLatin1String("g.USER_ID >= :pU1 and g.USER_ID <= :pU2"));
+    RowsByCode<MonthData::DayRow> rows;
     forSlices(
-        q, statements, monthSql(MonthSql::Schedule), userList, users, 0,
+        q, statements, sql, userList, users, 0,
         [&] {
             q.setParam(QStringLiteral("pM1"), day(first.addMonths(-1)));
             q.setParam(QStringLiteral("pM2"), day(first.addMonths(1)));
@@ -276,7 +335,6 @@ void readSchedule(db::Query &q, int &statements, const QVector<int> &userList, c
             q.setParam(QStringLiteral("pD2"), d2 + 2);
         },
         [&] {
-            const int uid = integer(q, 0);
             MonthData::DayRow r;
             r.mon = storedTicks(q.dayCount(1));
             r.row.floatDin = integer(q, 2) == 1;
@@ -293,15 +351,18 @@ void readSchedule(db::Query &q, int &statements, const QVector<int> &userList, c
             r.row.pOut = integer(q, 12);
             r.row.maxAb = integer(q, 13);
             r.row.codSmen = integer(q, 14);
-            out[uid].append(r);
+            rows.add(integer(q, 0), std::move(r));
         },
         parts, pieces);
+    rows.moveInto(out);
 }
+
+using EventRows = RowsByCode<LogEvent>;
 
 // The events of the staff's cards from w1 to w2, both included (an index range of each card;
 // without a list, `pieces` ranges of the period whose ends are read twice, and kept once).
 void readEvents(db::Query &q, int &statements, const QVector<int> &cardList, const QSet<int> &cards, double w1,
-                double w2, EventsByCard &out, ReadParts *parts, int pieces)
+                double w2, EventRows &out, ReadParts *parts, int pieces)
 {
     forSlices(
         q, statements, monthSql(MonthSql::Events), cardList, cards, 1,
@@ -312,7 +373,7 @@ void readEvents(db::Query &q, int &statements, const QVector<int> &cardList, con
         [&] {
             const int cli = integer(q, 1);
             const double dt = q.dayCount(2);
-            out[cli].append({integer(q, 0), cli, dt, integer(q, 3), storedTicks(dt)});
+            out.add(cli, {integer(q, 0), cli, dt, integer(q, 3), storedTicks(dt)});
         },
         parts, Pieces{pieces, [&](int i) {
                           const auto [a, b] = pieceOf(w1, w2, i, pieces);
@@ -686,21 +747,23 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
         // both halves and kept once.
         const double mid = (w1 + w2) / 2;
         constexpr int half = kWidePieces / 2;
-        EventsByCard later;
+        EventRows earlier, later;
         ReadBeside eventsBeside(readers->reader(1, conn), parts, [&](db::Query &bq) {
             int n = 0;
             readEvents(bq, n, cardList, cardsOfStaff, mid, w2, later, &parts, half);
             besideStatements += n;
         });
-        readEvents(q, data.statements, cardList, cardsOfStaff, w1, mid, data.events, &parts, half);
+        readEvents(q, data.statements, cardList, cardsOfStaff, w1, mid, earlier, &parts, half);
         if (!eventsBeside.finish()) {
             later.clear();
             readEvents(q, data.statements, cardList, cardsOfStaff, mid, w2, later, &parts, half);
         }
-        for (auto it = later.begin(); it != later.end(); ++it)
-            data.events[it.key()] += std::move(it.value());
+        earlier.take(later);
+        earlier.moveInto(data.events);
     } else {
-        readEvents(q, data.statements, cardList, cardsOfStaff, w1, w2, data.events, &parts, kWidePieces);
+        EventRows rows;
+        readEvents(q, data.statements, cardList, cardsOfStaff, w1, w2, rows, &parts, kWidePieces);
+        rows.moveInto(data.events);
     }
     for (QVector<LogEvent> &list : data.events) {
         std::sort(list.begin(), list.end(), eventOrder);
