@@ -180,8 +180,12 @@ struct Pieces
     std::function<void(int piece)> bind;
 };
 
-// Pieces of the day rows' and of the events' periods for a run without a list of codes.
+// Pieces of the day rows (by people) and of the events' period for a run without a list of
+// codes. The events' pieces are few: the events of a day lie among those of every other day
+// (a terminal's rows come as they are made, a sample's person by person), so each piece of
+// the period reads most of the month's pages again.
 constexpr int kWidePieces = 12;
+constexpr int kWideEventPieces = 4;
 constexpr int kRowsBetweenTells = 4096;
 
 // Runs `sql` (its list written as "%LIST%") for `codes` as monthSlices says; `bind` sets the
@@ -250,6 +254,7 @@ template<typename Row>
 class RowsByCode
 {
 public:
+    void reserve(qsizetype rows) { m_rows.reserve(std::size_t(rows)); }
     void add(int code, Row &&row) { m_rows.emplace_back(code, std::move(row)); }
     // Appends the rows of `more` after these (each code's rows keep their order).
     void take(RowsByCode &more)
@@ -326,6 +331,8 @@ void readSchedule(db::Query &q, int &statements, const QVector<int> &userList, c
     if (monthSliceWidth(int(userList.size())) == 0)
         sql.replace(QLatin1String("g.USER_ID in (%LIST%)"), QLatin1String("g.USER_ID >= :pU1 and g.USER_ID <= :pU2"));
     RowsByCode<MonthData::DayRow> rows;
+    // A row a person and day, and the days around the month: the rows are taken once.
+    rows.reserve(userList.size() * (first.daysInMonth() + 2));
     forSlices(
         q, statements, sql, userList, users, 0,
         [&] {
@@ -628,7 +635,7 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     ReadParts parts(progress);
     const int byUsers = slicesOf(userList.size());
     auto plan = [&](qsizetype cards) {
-        const int events = monthSliceWidth(int(cards)) == 0 ? kWidePieces : slicesOf(cards) * (spread ? 2 : 1);
+        const int events = monthSliceWidth(int(cards)) == 0 ? kWideEventPieces : slicesOf(cards) * (spread ? 2 : 1);
         parts.plan(slicesOf(userList.size(), kWidePieces) + 4 * byUsers + 3 + events);
     };
     plan(userList.size());
@@ -746,7 +753,7 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
         // The later half of the window through a reader; an event at the very middle is read by
         // both halves and kept once.
         const double mid = (w1 + w2) / 2;
-        constexpr int half = kWidePieces / 2;
+        constexpr int half = kWideEventPieces / 2;
         EventRows earlier, later;
         ReadBeside eventsBeside(readers->reader(1, conn), parts, [&](db::Query &bq) {
             int n = 0;
@@ -762,7 +769,7 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
         earlier.moveInto(data.events);
     } else {
         EventRows rows;
-        readEvents(q, data.statements, cardList, cardsOfStaff, w1, w2, rows, &parts, kWidePieces);
+        readEvents(q, data.statements, cardList, cardsOfStaff, w1, w2, rows, &parts, kWideEventPieces);
         rows.moveInto(data.events);
     }
     for (QVector<LogEvent> &list : data.events) {

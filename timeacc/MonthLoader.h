@@ -162,8 +162,8 @@ using MonthProgress = std::function<void(int done, int total)>;
 // events of their cards. The cost follows the staff, not the site. With `readers`, a large run
 // read through a read-only read-committed `tr` reads the day rows and the later half of the
 // events through them while `conn` reads the rest; the result is the same. `progress` counts
-// the statements (a run too large for lists of codes reads the day rows and the events in
-// pieces of the period, so that they count too). Throws db::Error.
+// the statements (a run too large for lists of codes reads the day rows in pieces of its
+// people and the events in pieces of the period, so that they count too). Throws db::Error.
 MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Employee> &staff, const QDate &month,
                     MonthReaders *readers = nullptr, const MonthProgress &progress = {});
 
