@@ -277,7 +277,10 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         // tolerances are no times): the day is shown as an error, not as an absence.
         ctx.failureOf = [&month](int user, const QDate &d) { return month.failureOf(user, d); };
     } else {
-        raw = loadMonth(conn, tr, covered.everyone, first, nullptr, [&run](int done, int total) { run.progress(done, total); });
+        // Only the events and what goes with them: no day rows. A large run shares the reading
+        // with the month path's readers, as the timesheets' month does.
+        raw = loadMonth(conn, tr, covered.everyone, first, &tab.monthReaders(),
+                        [&run](int done, int total) { run.progress(done, total); }, false);
     }
     run.stepDone();
     const tabel1::Calendar cal = tabel1::loadCalendar(conn, tr, first);

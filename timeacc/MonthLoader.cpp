@@ -601,7 +601,7 @@ std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, 
 }
 
 MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Employee> &staff, const QDate &month,
-                    MonthReaders *readers, const MonthProgress &progress)
+                    MonthReaders *readers, const MonthProgress &progress, bool dayRows)
 {
     MonthData data;
     const QDate first(month.year(), month.month(), 1);
@@ -636,18 +636,18 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     const int byUsers = slicesOf(userList.size());
     auto plan = [&](qsizetype cards) {
         const int events = monthSliceWidth(int(cards)) == 0 ? kWideEventPieces : slicesOf(cards) * (spread ? 2 : 1);
-        parts.plan(slicesOf(userList.size(), kWidePieces) + 4 * byUsers + 3 + events);
+        parts.plan((dayRows ? slicesOf(userList.size(), kWidePieces) : 0) + 4 * byUsers + 3 + events);
     };
     plan(userList.size());
     std::atomic<int> besideStatements = 0;
     std::optional<ReadBeside> scheduleBeside;
-    if (spread) {
+    if (dayRows && spread) {
         scheduleBeside.emplace(readers->reader(0, conn), parts, [&](db::Query &bq) {
             int n = 0;
             readSchedule(bq, n, userList, users, first, data.schedule, &parts);
             besideStatements += n;
         });
-    } else {
+    } else if (dayRows) {
         readSchedule(q, data.statements, userList, users, first, data.schedule, &parts);
     }
 

@@ -163,9 +163,11 @@ using MonthProgress = std::function<void(int done, int total)>;
 // read through a read-only read-committed `tr` reads the day rows and the later half of the
 // events through them while `conn` reads the rest; the result is the same. `progress` counts
 // the statements (a run too large for lists of codes reads the day rows in pieces of its
-// people and the events in pieces of the period, so that they count too). Throws db::Error.
+// people and the events in pieces of the period, so that they count too). Without `dayRows`
+// the schedule's day rows are left unread (`schedule` stays empty), for a run that shows the
+// raw events and needs none. Throws db::Error.
 MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Employee> &staff, const QDate &month,
-                    MonthReaders *readers = nullptr, const MonthProgress &progress = {});
+                    MonthReaders *readers = nullptr, const MonthProgress &progress = {}, bool dayRows = true);
 
 // Analyses every employee-day of the month in memory, in the order employee, date: each
 // employee of `staff` once (a repeated USER_ID is skipped), every day of the month. `staff`

@@ -100,6 +100,9 @@ public:
                                                           const QDate &month, timeacc::ErrorSink &sink,
                                                           const timeacc::MonthOptions &opt = {});
     bool monthPathAllowed() const { return m_ownProcedures; }
+    // The month path's reading connections, for a run that reads a month of its own through
+    // timeacc::loadMonth.
+    timeacc::MonthReaders &monthReaders() { return m_readers; }
 
 private:
     std::optional<timeacc::ScheduleRow> scheduleRow(int userId, double day);
