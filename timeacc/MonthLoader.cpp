@@ -10,6 +10,10 @@
 #include "common/DayCount.h"
 
 #include <QRegularExpression>
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -929,6 +933,27 @@ void analyseEmployeeMonth(const MonthData &data, const Employee &e, const TimeSe
     }
 }
 
+// Asks for the large pages of the system for the fresh memory of a large run's outcomes (tens
+// of megabytes): a thread's first write then takes one fault for two megabytes instead of one
+// for every four kilobytes, and those faults were a third of the analysis. Only advice: where
+// the system has no such pages, or refuses, the memory is what it was.
+void preferLargePages(void *p, std::size_t bytes)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLarge = 2 * 1024 * 1024;
+    if (bytes < 2 * kLarge)
+        return;
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(p);
+    Q_UNUSED(bytes);
+#endif
+}
+
 // Below this many employees one thread does the whole run unless the caller asks for more.
 constexpr qsizetype kThreadedAnalysis = 64;
 
@@ -957,6 +982,7 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
     const qsizetype total = once.size() * days;
     QArrayDataPointer<DayOutcome> storage(QTypedArrayData<DayOutcome>::allocate(total));
     DayOutcome *const base = storage.data();
+    preferLargePages(base, std::size_t(total) * sizeof(DayOutcome));
     // Told in steps of a hundredth of the staff at most, on this thread only: the workers count
     // the employees they have done, and this thread tells the count on while it waits for them.
     const int people = int(once.size());
