@@ -242,6 +242,14 @@ bool closeOnDismissal(db::Connection &conn, db::Transaction &tr, int userId, con
 {
     return unlessBusy(false, [&] {
         lockEmployee(conn, tr, userId);
+        // An open membership that was to start after his last day never begins: ending it on
+        // that day would store an end before its start.
+        db::Query later(conn, tr,
+                        QStringLiteral("delete from CLI_IN_BRIG where USER_ID = :pU and DATE_END is null "
+                                       "and DATE_START > :pD"));
+        later.setParam(QStringLiteral("pD"), day.startOfDay());
+        later.setParam(QStringLiteral("pU"), userId);
+        later.exec();
         db::Query q(conn, tr,
                     QStringLiteral("update CLI_IN_BRIG set DATE_END = :pD where USER_ID = :pU and DATE_END is null"));
         q.setParam(QStringLiteral("pD"), day.startOfDay());

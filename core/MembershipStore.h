@@ -61,7 +61,8 @@ enum class RemoveOutcome { Removed, RowGone, Busy };
 RemoveOutcome removeMember(db::Connection &conn, int code, int userId = 0);
 
 // The dismissal's step, inside the dismissal's transaction: locks the employee's row and ends
-// his open memberships on `day`. False when Busy: the caller then rolls its whole change back.
+// his open memberships on `day` (an open one that starts after `day` is deleted). False when
+// Busy: the caller then rolls its whole change back.
 bool closeOnDismissal(db::Connection &conn, db::Transaction &tr, int userId, const QDate &day);
 
 // The message for one conflicting row.

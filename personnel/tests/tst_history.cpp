@@ -77,6 +77,7 @@ private Q_SLOTS:
     void dismissalKeepsAnEarlierExpiry_data();
     void dismissalKeepsAnEarlierExpiry();
     void dismissalIsAllOrNothing();
+    void dismissalDropsAMembershipNotBegun();
     void fireButtonEndsTheLastPeriod();
     void newPeriodEndsThePreviousOne();
     void closingFollowsTheLastPeriod();
@@ -108,6 +109,21 @@ void TstHistory::dismissalChangesEveryTable()
     QCOMPARE(o.scalar(u"select EXPDATETIME from CLI_EXPIRE"_qs).toDateTime(), at(2024, 3, 15, 23, 59, 59));
     QCOMPARE(o.scalar(u"select REASON||FIO_OPER_END from HIST_PCARD"_qs).toString(), u"3admin"_qs);
     QCOMPARE(o.scalar(u"select DATE_END from HIST_PCARD"_qs).toDateTime(), at(2024, 3, 15, 23, 59, 59));
+}
+
+// A membership entered ahead, open and starting after the dismissal day, never begins: it goes,
+// instead of ending before its start. The one he was in keeps the end it had.
+void TstHistory::dismissalDropsAMembershipNotBegun()
+{
+    Db o;
+    employee(o, at(2025, 1, 1));
+    o.exec(u"update CLI_IN_BRIG set DATE_END = :pE where CODE = 1"_qs, {{u"pE"_qs, at(2024, 3, 31)}});
+    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START) values (2, 1, 1, :pD)"_qs,
+           {{u"pD"_qs, at(2024, 4, 1)}});
+    history::dismiss(o.tdb.connection(), dismissal());
+    QCOMPARE(o.count(u"select count(*) from CLI_IN_BRIG where DATE_END < DATE_START"_qs), 0);
+    QCOMPARE(o.scalar(u"select list(CODE) from CLI_IN_BRIG"_qs).toString(), u"1"_qs);
+    QCOMPARE(o.scalar(u"select DATE_END from CLI_IN_BRIG"_qs).toDateTime(), at(2024, 3, 31));
 }
 
 void TstHistory::dismissalKeepsAnEarlierExpiry_data()
