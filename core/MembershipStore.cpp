@@ -5,6 +5,7 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace core::memberships {
@@ -43,20 +44,6 @@ void writeEnds(db::Connection &conn, db::Transaction &tr, const Plan &plan)
         del.setParam(QStringLiteral("pCode"), code);
         del.exec();
     }
-}
-
-// Locks the employee's own row for this transaction, so two operators changing the same
-// person one after the other never both plan from the same memberships (his first ones
-// included: there is no membership row to lock then). Of two at the same moment the second
-// waits for the first to end and then reads what it stored; a wait that runs out is the
-// engine's time-out, which the writer turns into Busy.
-void lockEmployee(db::Connection &conn, db::Transaction &tr, int userId)
-{
-    db::Query q(conn, tr, QStringLiteral("select USER_ID from PERSONNEL where USER_ID = :pID with lock"));
-    q.setParam(QStringLiteral("pID"), userId);
-    q.exec();
-    q.next();
-    q.close();
 }
 
 // Runs one change; another operator's change of the same employee at this moment makes it
@@ -146,6 +133,23 @@ EditOutcome store(db::Connection &conn, db::Transaction &tr, int userId, const P
 }
 
 } // namespace
+
+void lockEmployee(db::Connection &conn, db::Transaction &tr, int userId)
+{
+    db::Query q(conn, tr, QStringLiteral("select USER_ID from PERSONNEL where USER_ID = :pID with lock"));
+    q.setParam(QStringLiteral("pID"), userId);
+    q.exec();
+    q.next();
+    q.close();
+}
+
+void lockEmployees(db::Connection &conn, db::Transaction &tr, QList<int> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (int id : std::as_const(ids))
+        lockEmployee(conn, tr, id);
+}
 
 QList<Period> stored(db::Connection &conn, int userId)
 {

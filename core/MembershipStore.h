@@ -34,6 +34,16 @@ enum class AddOutcome { Added, BrigadeGone, Busy };
 inline const QString BusyText = QStringLiteral(
     "Пребывание сотрудника в бригадах в эту минуту изменяет другой пользователь. Запишите изменения ещё раз.");
 
+// Locks the employee's own row for the rest of `tr`: every writer of his brigade and group
+// memberships, and his deletion, takes it first, so two operators changing the same person one
+// after the other never both plan from the same rows (his first ones included: there is no
+// membership row to lock then). Of two at the same moment the second waits for the first to end
+// and then reads what it stored; a wait that runs out is the engine's time-out (a write conflict).
+void lockEmployee(db::Connection &conn, db::Transaction &tr, int userId);
+// The same for several employees, each once, in USER_ID order, so that two writers of
+// overlapping sets never wait for each other in a circle. A row that is gone locks nothing.
+void lockEmployees(db::Connection &conn, db::Transaction &tr, QList<int> ids);
+
 // The employee's memberships, by start.
 QList<Period> stored(db::Connection &conn, int userId);
 

@@ -3,6 +3,7 @@
 #include "common/Refused.h"
 #include "common/Workbook.h"
 #include "common/WorkbookFiles.h"
+#include "core/MembershipStore.h"
 #include "db/Conflict.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -16,11 +17,7 @@ void remove(db::Connection &conn, int userId, int cliN)
     // His own row first, as every writer of his groups and brigades locks it: a change of them
     // by another operator at this moment is waited for, and its rows go too.
     try {
-        db::Query lock(conn, tr, QStringLiteral("select USER_ID from PERSONNEL where USER_ID = :pID with lock"));
-        lock.setParam(QStringLiteral("pID"), userId);
-        lock.exec();
-        lock.next();
-        lock.close();
+        core::memberships::lockEmployee(conn, tr, userId);
     } catch (const db::Error &e) {
         if (db::isWriteConflict(e))
             throw common::Refused(QStringLiteral("Данные сотрудника в эту минуту изменяет другой пользователь. "

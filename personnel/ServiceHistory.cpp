@@ -53,7 +53,7 @@ void dismiss(db::Connection &conn, const Dismissal &d)
             {{u, d.userId}, {QStringLiteral("pK"), d.fireKind}});
         // The card he holds as stored now: the one the window showed may have gone to another
         // employee meanwhile, whose pass must not end with this dismissal.
-        db::Query held(conn, tr, QStringLiteral("select coalesce(CLI_N, 0) from PERSONNEL where USER_ID = :pU with lock"));
+        db::Query held(conn, tr, QStringLiteral("select coalesce(CLI_N, 0) from PERSONNEL where USER_ID = :pU"));
         held.setParam(u, d.userId);
         const int cliN = held.scalar().toInt();
         if (cliN > 0) {

@@ -2,7 +2,7 @@
 
 #include "common/widgets/ErrorReport.h"
 #include "common/widgets/Messages.h"
-#include "common/widgets/WholeDates.h"
+#include "core/DateEdit.h"
 #include "core/TMainDM.h"
 
 #include <QAction>
@@ -22,14 +22,12 @@ namespace {
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 
 // A date typed as dd.mm.yyyy; an empty field is no date.
-QLineEdit *dateEdit(QWidget *parent, const QString &name, bool)
+QLineEdit *dateEdit(QWidget *parent, const QString &name)
 {
-    auto *e = new QLineEdit(parent);
+    auto *e = new core::DateEdit(parent);
     e->setObjectName(name);
-    e->setInputMask(QStringLiteral("99.99.9999;_"));
-    common::typeWholeDates(e);
     // Wide enough for a whole date and no wider, however much the row's grid beside it asks for.
-    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 16);
+    e->setFixedWidth(e->maximumWidth());
     return e;
 }
 
@@ -53,7 +51,7 @@ DayView::DayView(bool applyZone, bool showTolerances, const QString &dateCaption
     : QWidget(parent)
     , m_zone(applyZone)
 {
-    DE = dateEdit(this, QStringLiteral("DE"), true);
+    DE = dateEdit(this, QStringLiteral("DE"));
     LGraf = new QLabel(QStringLiteral("График сотрудника на указанную дату:"), this);
     LGraf->setObjectName(QStringLiteral("LGraf"));
     DBGridGr = new QTableWidget(1, 6, this);
@@ -87,11 +85,11 @@ DayView::DayView(bool applyZone, bool showTolerances, const QString &dateCaption
     left->addStretch(1);
 
     auto *box = new QGroupBox(QStringLiteral("Входы-выходы"), this);
-    DE1 = dateEdit(box, QStringLiteral("DE1"), true);
+    DE1 = dateEdit(box, QStringLiteral("DE1"));
     ME1 = new QTimeEdit(box);
     ME1->setObjectName(QStringLiteral("ME1"));
     ME1->setDisplayFormat(QStringLiteral("hh:mm"));
-    DE2 = dateEdit(box, QStringLiteral("DE2"), true);
+    DE2 = dateEdit(box, QStringLiteral("DE2"));
     ME2 = new QTimeEdit(box);
     ME2->setObjectName(QStringLiteral("ME2"));
     ME2->setDisplayFormat(QStringLiteral("hh:mm"));

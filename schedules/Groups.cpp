@@ -1,6 +1,7 @@
 #include "schedules/Groups.h"
 
 #include "common/Refused.h"
+#include "core/MembershipStore.h"
 #include "db/Conflict.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -8,7 +9,6 @@
 
 #include <QHash>
 
-#include <algorithm>
 
 namespace schedules::groups {
 
@@ -59,22 +59,6 @@ bool sameGroups(const QList<Conflict> &a, const QList<Conflict> &b)
     return ga == gb;
 }
 
-// Locks the employees' own rows for the rest of `tr`, in USER_ID order, so that two writers of
-// overlapping sets never wait for each other in a circle. An employee whose row is gone has
-// nothing to lock.
-void lockEmployees(db::Connection &conn, db::Transaction &tr, QList<int> ids)
-{
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    db::Query q(conn, tr, QStringLiteral("select USER_ID from PERSONNEL where USER_ID = :pID with lock"));
-    for (int id : std::as_const(ids)) {
-        q.setParam(QStringLiteral("pID"), id);
-        q.exec();
-        q.next();
-        q.close();
-    }
-}
-
 QList<int> membersOf(db::Connection &conn, db::Transaction &tr, int group)
 {
     db::Query q(conn, tr, QStringLiteral("select USER_ID from CLI_IN_GR where COD_GR = :pGr"));
@@ -112,7 +96,7 @@ void saveMembership(db::Connection &conn, int group, const QList<int> &userIds, 
             throw common::Refused(GroupGone);
         // Nobody else adds members to the group while it is locked: its members read now are
         // all the rows the delete below can reach.
-        lockEmployees(conn, tr, membersOf(conn, tr, group) + userIds);
+        core::memberships::lockEmployees(conn, tr, membersOf(conn, tr, group) + userIds);
         // Read as stored once every other change of these employees has ended, then write.
         stored = storedGroups(conn, tr, userIds);
     } catch (const db::Error &e) {
@@ -157,7 +141,7 @@ void removeMember(db::Connection &conn, int group, int userId)
     db::Transaction tr(conn, db::TransactionParams::update());
     db::TransactionGuard guard(tr);
     try {
-        lockEmployees(conn, tr, {userId});
+        core::memberships::lockEmployee(conn, tr, userId);
     } catch (const db::Error &e) {
         if (db::isWriteConflict(e))
             throw common::Refused(RemoveBusy);
