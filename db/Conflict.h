@@ -15,8 +15,7 @@ inline bool isWriteConflict(const Error &e) noexcept
 // for and which then committed: nothing of the change is stored.
 inline bool isRowErased(const Error &e)
 {
-    constexpr int engineText = 335544382;   // a message in the engine's own words
-    return e.hasCode(engineText) && e.message().contains(QLatin1String("erased record"));
+    return e.hasCode(code::EngineText) && e.message().contains(QLatin1String("erased record"));
 }
 
 } // namespace db

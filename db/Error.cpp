@@ -2,12 +2,6 @@
 
 namespace db {
 
-namespace {
-// request synchronization error: what a call reports when the server's answer to it was cut off
-// half-way (the connection dropped while the reply was on its way)
-constexpr int RequestSync = 335544364;
-} // namespace
-
 QString connectionLostText()
 {
     return QStringLiteral("Соединение с базой данных потеряно. Повторите действие: программа соединится "
@@ -25,7 +19,7 @@ Error::Error(const QString &message, int code, QVector<int> codes)
 bool Error::isConnectionLost() const noexcept
 {
     for (int c : {code::NetworkError, code::ConnectionLost, code::ConnectionShutdown, code::DatabaseShutdown,
-                  code::LostConnection, code::NetworkWriteError, RequestSync}) {
+                  code::LostConnection, code::NetworkWriteError, code::RequestSync}) {
         if (hasCode(c))
             return true;
     }

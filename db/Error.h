@@ -20,6 +20,10 @@ constexpr int ConnectionShutdown = 335544856;  // connection shutdown
 constexpr int DatabaseShutdown = 335544528;    // database shut down
 constexpr int LostConnection = 335544741;      // connection lost to database
 constexpr int NetworkWriteError = 335544727;   // error writing data to the connection
+// request synchronization error: what a call reports when the server's answer to it was cut off
+// half-way (the connection dropped while the reply was on its way)
+constexpr int RequestSync = 335544364;
+constexpr int EngineText = 335544382;          // a message in the engine's own words
 constexpr int LoginFailed = 335544472;      // user name and password are not defined
 constexpr int IoError = 335544344;          // I/O error during file operation
 constexpr int NotADatabase = 335544323;     // file is not a valid database

@@ -21,6 +21,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -162,9 +163,12 @@ public:
         if (!m_progress || std::this_thread::get_id() != m_caller)
             return;
         const int d = std::min(m_done.load(std::memory_order_relaxed), m_total);
-        if (d == m_told)
+        // A later plan may count more statements than the first: never tell a smaller share
+        // than before, nor the same one again.
+        if (m_toldTotal > 0 && qint64(d) * m_toldTotal <= qint64(m_told) * m_total)
             return;
         m_told = d;
+        m_toldTotal = m_total;
         m_progress(d, m_total);
     }
 
@@ -173,7 +177,8 @@ private:
     const std::thread::id m_caller;
     std::atomic<int> m_done = 0;
     int m_total = 1;
-    int m_told = -1;
+    int m_told = 0;
+    int m_toldTotal = 0;   // the total of the last share told; 0: none told yet
 };
 
 // A period that a run without a list of codes reads in `count` statements of its own, each
@@ -332,8 +337,13 @@ void readSchedule(db::Query &q, int &statements, const QVector<int> &userList, c
                             q.setParam(QStringLiteral("pU2"), from < to ? sorted[to - 1] : 0);
                         }};
     QString sql = monthSql(MonthSql::Schedule);
-    if (monthSliceWidth(int(userList.size())) == 0)
-        sql.replace(QLatin1String("g.USER_ID in (%LIST%)"), QLatin1String("g.USER_ID >= :pU1 and g.USER_ID <= :pU2"));
+    if (monthSliceWidth(int(userList.size())) == 0) {
+        const QLatin1String list("g.USER_ID in (%LIST%)");
+        // Without its list the statement would read everybody in every piece: say so at once.
+        if (!sql.contains(list))
+            throw std::logic_error("the schedule statement lost its list of people");
+        sql.replace(list, QLatin1String("g.USER_ID >= :pU1 and g.USER_ID <= :pU2"));
+    }
     RowsByCode<MonthData::DayRow> rows;
     // A row a person and day, and the days around the month: the rows are taken once.
     rows.reserve(userList.size() * (first.daysInMonth() + 2));

@@ -157,7 +157,6 @@ public:
     // Days the run left out because they are not judged yet at its moment (each workbook says
     // so itself, NotJudged::text): the closing message says it for the whole run.
     void leftOut(const NotJudged &days) { m_leftOut.add(days); }
-    const NotJudged &leftOut() const { return m_leftOut; }
 
     // Workbooks saved so far, in order.
     const QStringList &results() const { return m_results; }

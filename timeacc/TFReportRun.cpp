@@ -110,7 +110,7 @@ QString TFReportRun::stillRunningText()
 }
 
 TFReportRun::TFReportRun(QWidget *form, QLabel *status, QProgressBar *bar)
-    : m_form(form), m_status(status), m_bar(bar),
+    : m_form(form), m_bar(bar),
       m_line(std::make_shared<StatusLine>())
 {
     m_line->label = status;
@@ -155,8 +155,8 @@ TFReportRun::~TFReportRun()
         m_form->setProperty(BusyProperty, false);
     delete m_filter;
     m_line->ended = true;
-    if (m_status)
-        m_status->clear();
+    if (m_line->label)
+        m_line->label->clear();
     if (m_bar)
         m_bar->setValue(0);
     QApplication::restoreOverrideCursor();

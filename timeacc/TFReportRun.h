@@ -57,7 +57,6 @@ private:
     struct StatusLine;
     class CloseFilter;
     QPointer<QWidget> m_form;
-    QPointer<QLabel> m_status;
     QPointer<QProgressBar> m_bar;
     QList<QPointer<QWidget>> m_disabled;
     std::shared_ptr<StatusLine> m_line;
