@@ -29,7 +29,8 @@ bool flag(const QString &s)
 // An excused day. One not judged yet (`judged` false) shows only in the count of excused days:
 // the plan, the fact and the hours cover the judged days alone, the same for everyone, so that
 // an absence entered ahead changes no deviation.
-void excusedDay(const DayOutcome &o, const Context &ctx, Totals &t, bool judged = true)
+// Returns whether the day counts among the excused days.
+bool excusedDay(const DayOutcome &o, const Context &ctx, Totals &t, bool judged = true)
 {
     const timeacc::DayInput &in = o.input;
     const timeacc::AbsenceRow &abs = in.absences.first();
@@ -43,7 +44,7 @@ void excusedDay(const DayOutcome &o, const Context &ctx, Totals &t, bool judged 
         // Paid as worked time: a day worked with the norm's hours, no absence.
         counts = false;
         if (!judged)
-            return;
+            return false;
         ++t.workDays;
         t.fact += hoursOf(plan.norm.norma);
         if (plan.norm.hol > 0)
@@ -55,6 +56,7 @@ void excusedDay(const DayOutcome &o, const Context &ctx, Totals &t, bool judged 
     }
     if (counts)
         ++t.excused;
+    return counts;
 }
 
 void analysedDay(const Person &p, const DayOutcome &o, const Context &ctx, Totals &t, QVector<DetailLine> &lines,
@@ -138,10 +140,13 @@ void addPeriod(const Person &p, std::span<const DayOutcome> days, const QDate &f
             continue;
         const QString date = dateText(o.date);
         // A day whose event window has not closed yet counts nowhere, but an excused absence
-        // entered for it needs no events: it shows among the excused days.
+        // entered for it needs no events: it shows among the excused days. Any other such day
+        // is left out, and the report says whose.
         if (o.status == DayOutcome::NotYet) {
-            if (!o.input.absences.isEmpty() && o.input.absences.first().codAbs > 0)
-                excusedDay(o, ctx, t, false);
+            const bool shown = !o.input.absences.isEmpty() && o.input.absences.first().codAbs > 0
+                && excusedDay(o, ctx, t, false);
+            if (!shown)
+                t.leftOut = true;
             continue;
         }
         if (o.status == DayOutcome::NoCard) {

@@ -340,9 +340,10 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
         forEachMonth(run, tab, one, req.from, req.to, opt, [&](AnalysedMonth &m, const DayFailures &f) {
             collectFailures(f, failures);
             addPeriod(p, m.outcomes, req.from, req.to, ctx, t, lines, errors);
-            left.addDays(req.userId, m.outcomes, req.from, req.to);
             failures.clear();
         });
+        if (t.leftOut)
+            left.add(req.userId);
         rep.append({RepRow::Kind::Employee, 0, cellsOf(employeeRow(p, job, t))});
         detail.append({QString(), lines});
     } else {
@@ -377,7 +378,8 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
                     const std::span<const DayOutcome> days = m.days.value(sm.userId);
                     for (const StaffPeriod &per : sm.periods) {
                         addPeriod(p, days, per.from, per.to, ctx, acc[i][k].t, acc[i][k].lines, acc[i][k].errors);
-                        left.addDays(sm.userId, days, per.from, per.to);
+                        if (acc[i][k].t.leftOut)
+                            left.add(sm.userId);
                     }
                 }
             }

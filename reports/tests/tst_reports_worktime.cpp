@@ -352,6 +352,11 @@ void TestWorkTime::absenceAheadChangesNoDeviation()
     QCOMPARE(none.excused, 0);
     QCOMPARE(leave.excused, 3);
     QCOMPARE(paid.excused, 0);
+    // Days that show in no column are left out, and the report names whose: the leave shows
+    // among the excused days, a paid absence ahead shows nowhere yet.
+    QVERIFY(none.leftOut);
+    QVERIFY(!leave.leftOut);
+    QVERIFY(paid.leftOut);
 }
 
 void TestWorkTime::employeeRowLeavesEmptyCells()
