@@ -4,12 +4,19 @@
 
 #include "db/FbApi_p.h"
 #include "db/Query.h"
+#include "db/ServerWait.h"
 #include "db/Transaction.h"
 
 #include <QRegularExpression>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace db {
 
@@ -47,6 +54,64 @@ QString describe(const ConnectParams &p)
 std::mutex g_openMutex;
 QSet<Connection *> g_open;
 
+// An attach under way. It runs on a thread of its own while the attaching thread waits for it,
+// so that stopping the work (fb::cutAttachments) reaches it as it reaches the attachments
+// already made: an attach has no handle to cut until the server has answered it, so the waiting
+// thread leaves it instead and goes on at once, and the attachment is ended as soon as it is
+// made, should it ever be.
+struct PendingAttach
+{
+    QString database;
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;        // the attach has ended, one way or the other
+    bool abandoned = false;   // the work was stopped: nobody takes the attachment any more
+    Firebird::IAttachment *att = nullptr;
+    std::exception_ptr failure;
+
+    // Ends an attachment that nobody takes.
+    static void end(Firebird::IAttachment *a) noexcept
+    {
+        if (!a)
+            return;
+        try {
+            fb::Status st;
+            a->cancelOperation(&st, fb_cancel_abort);   // nothing of it is waited for
+        } catch (const Firebird::FbException &) {
+        }
+        try {
+            fb::Status st;
+            a->detach(&st);
+        } catch (const Firebird::FbException &) {
+            a->release();
+        }
+    }
+};
+std::vector<std::shared_ptr<PendingAttach>> g_pending;   // under g_openMutex
+
+// The threads of attaches, some of them left behind and still waiting for the server. The
+// program's end waits a little for them, so that no thread is inside the client library while it
+// is unloaded; the count itself is never destroyed, since a thread may end later still.
+struct LeftAttaches
+{
+    std::mutex m;
+    std::condition_variable cv;
+    int running = 0;
+};
+LeftAttaches &leftAttaches()
+{
+    static LeftAttaches *const left = new LeftAttaches;
+    static const struct AtExit
+    {
+        ~AtExit()
+        {
+            std::unique_lock l(left->m);
+            left->cv.wait_for(l, std::chrono::seconds(5), [] { return left->running == 0; });
+        }
+    } atExit;
+    return *left;
+}
+
 } // namespace
 
 namespace fb {
@@ -54,6 +119,15 @@ namespace fb {
 void cutAttachments(const QString &database)
 {
     std::lock_guard l(g_openMutex);   // an attachment listed here is not detached meanwhile
+    for (const std::shared_ptr<PendingAttach> &p : g_pending) {
+        if (p->database != database)
+            continue;
+        {
+            std::lock_guard pl(p->m);
+            p->abandoned = true;
+        }
+        p->cv.notify_all();
+    }
     for (Connection *c : std::as_const(g_open)) {
         Firebird::IAttachment *att = c->handle();
         if (!att || c->params().database != database)
@@ -103,36 +177,106 @@ void Connection::attach(const ConnectParams &params, int createPageSize)
     if (params.database.trimmed().isEmpty())
         throw Error(QStringLiteral("Не указана база данных"));
     const bool creating = createPageSize > 0;
+    const QString context = creating ? QStringLiteral("Не удалось создать базу данных ") + params.database
+                                     : describe(params);
+    QByteArray dpbBytes;
     fb::guarded(
         [&] {
             fb::Status st;
             Firebird::IXpbBuilder *dpb = makeDpb(st, params);
             try {
-                const QByteArray path = params.database.toUtf8();
                 if (creating) {
                     dpb->insertInt(&st, isc_dpb_sql_dialect, int(kDialect));
                     dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1251");
                     dpb->insertInt(&st, isc_dpb_page_size, createPageSize);
-                    m_att = fb::provider()->createDatabase(&st, path.constData(), dpb->getBufferLength(&st),
-                                                           dpb->getBuffer(&st));
-                } else {
-                    m_att = fb::provider()->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st),
-                                                           dpb->getBuffer(&st));
                 }
+                dpbBytes = QByteArray(reinterpret_cast<const char *>(dpb->getBuffer(&st)),
+                                      int(dpb->getBufferLength(&st)));
             } catch (...) {
                 dpb->dispose();
                 throw;
             }
             dpb->dispose();
         },
-        creating ? QStringLiteral("Не удалось создать базу данных ") + params.database : describe(params));
+        context);
+
+    auto job = std::make_shared<PendingAttach>();
+    job->database = params.database;
+    {
+        std::lock_guard l(g_openMutex);
+        g_pending.push_back(job);
+    }
+    LeftAttaches &left = leftAttaches();
+    {
+        std::lock_guard l(left.m);
+        ++left.running;
+    }
+    std::thread([job, &left, path = params.database.toUtf8(), dpbBytes, creating, context] {
+        Firebird::IAttachment *att = nullptr;
+        std::exception_ptr failure;
+        try {
+            fb::Status st;
+            const auto *dpb = reinterpret_cast<const unsigned char *>(dpbBytes.constData());
+            att = creating ? fb::provider()->createDatabase(&st, path.constData(), unsigned(dpbBytes.size()), dpb)
+                           : fb::provider()->attachDatabase(&st, path.constData(), unsigned(dpbBytes.size()), dpb);
+        } catch (const Firebird::FbException &e) {
+            failure = std::make_exception_ptr(fb::toError(e, context));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        common::renewSignalHandlers();
+        bool nobody;
+        {
+            std::lock_guard l(job->m);
+            job->done = true;
+            nobody = job->abandoned;
+            if (!nobody) {
+                job->att = att;
+                job->failure = failure;
+            }
+        }
+        job->cv.notify_all();
+        if (nobody)
+            PendingAttach::end(att);
+        {
+            std::lock_guard l(left.m);
+            --left.running;
+        }
+        left.cv.notify_all();
+    }).detach();
+
+    // Waited for as any call of the thread is (a ServerWait here repaints and offers to stop).
+    ServerWait::waitFor([&job](int ms) {
+        std::unique_lock l(job->m);
+        return job->cv.wait_for(l, std::chrono::milliseconds(ms), [&job] { return job->done || job->abandoned; });
+    });
+    Firebird::IAttachment *made = nullptr;
+    std::exception_ptr failure;
+    bool stopped = false;
+    {
+        // Taken, and listed among the attachments to cut, in one step with the look at the stop.
+        std::lock_guard l(g_openMutex);
+        std::erase(g_pending, job);
+        std::lock_guard jl(job->m);
+        stopped = job->abandoned;
+        job->abandoned = true;   // a thread still attaching ends what it makes
+        made = std::exchange(job->att, nullptr);
+        failure = job->failure;
+        if (!stopped && !failure) {
+            m_att = made;
+            g_open.insert(this);
+        }
+    }
+    if (stopped) {
+        PendingAttach::end(made);
+        fb::lostConnectionEvents().fetch_add(1, std::memory_order_relaxed);
+        throw Error(connectionLostText(), code::LostConnection, {code::LostConnection});
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     ++m_serial;
     m_params = params;
     m_attached = true;
-    {
-        std::lock_guard l(g_openMutex);
-        g_open.insert(this);
-    }
     m_lostSeen = fb::lostConnectionEvents().load(std::memory_order_relaxed);
 }
 
@@ -209,6 +353,8 @@ void Connection::recoverIfLost()
     } catch (const Error &e) {
         // Tried again by the next action; the attachment stays wanted.
         m_attached = true;
+        if (fb::workStopped())
+            throw;   // the person stopped the attach: the work ends, the program goes on
         throw Error(QStringLiteral("Соединение с базой данных потеряно, восстановить его не удалось. "
                                    "Запустите программу заново.\n")
                     + e.message());

@@ -38,7 +38,8 @@ db::Error toError(const Firebird::IStatus *status, const QString &context = {});
 bool callsOffloaded() noexcept;
 // Cuts, on the client side, every attachment of this program to `database` (any thread): a call
 // waiting in one of them ends at once with a lost connection. An embedded attachment, which has
-// no side to cut, is asked to cancel its call instead.
+// no side to cut, is asked to cancel its call instead. An attach to it still under way is left:
+// the thread waiting for it goes on with a lost connection.
 void cutAttachments(const QString &database);
 // True when a ServerWait of this thread was stopped: its work is over.
 bool workStopped() noexcept;

@@ -99,12 +99,13 @@ struct ServerWait::Impl
             const qint64 ms = waited.elapsed();
             if (ms >= kRepaintAfterMs && QCoreApplication::instance())
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (!stopped && ms >= nextAsk) {
-                if (askStop && askStop(int(ms / 1000)))
-                    cut();
-                else
-                    nextAsk = waited.elapsed() + patienceMs;
-            }
+            if (ms < nextAsk)
+                continue;
+            // Once stopped, the stop holds for whatever the work still waits for: an attachment
+            // made (or begun) since is cut too, without asking again.
+            if (stopped || (askStop && askStop(int(ms / 1000))))
+                cut();
+            nextAsk = waited.elapsed() + patienceMs;
         }
         waiting = false;
     }

@@ -14,8 +14,11 @@ class Connection;
 // a call has had no answer for `patienceSec` seconds it asks `askStop` (seconds waited so far).
 // No: it waits on, and asks again after as long once more. Yes: the connection is cut on the
 // client side (the client library's abort of an attachment, from this thread while the helper
-// waits in the call), the call ends with a lost connection, and so does every later call of the
-// work; the connection is made again by the next action (Connection::setReconnectWhenLost).
+// waits in the call), an attach still under way is left to end by itself (the attaching thread
+// goes on at once, and what it attaches is ended when it is made), the call ends with a lost
+// connection, and so does every later call of the work; the connection is made again by the
+// next action (Connection::setReconnectWhenLost). Should the work still wait for something after
+// that, the cut is made again after each further patience, without asking.
 //
 // A call made while this thread waits (a repaint that reads) runs on this thread, as without
 // the object. One object per thread at a time; it is not shared between threads.

@@ -5,12 +5,16 @@
 #include "db/Query.h"
 #include "db/ServerWait.h"
 #include "db/Transaction.h"
+#include "terminal/tests/TcpProxy.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace db;
 
@@ -64,6 +68,13 @@ struct ServerDb
         q.setParam(QStringLiteral("id"), id);
         q.exec();
         tr.commit();
+    }
+    // Attachments of people to the database, the administrator's among them.
+    int attachments()
+    {
+        Transaction tr(admin, TransactionParams::reading());
+        Query q(admin, tr, QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0"));
+        return q.scalar().toInt();
     }
     int count(const QString &where)
     {
@@ -325,6 +336,81 @@ private Q_SLOTS:
         Transaction workRead(work, TransactionParams::reading());
         Query workSel(work, workRead, QStringLiteral("select NAME from T where ID = 1"));
         QCOMPARE(workSel.scalar().toString(), QStringLiteral("first"));
+    }
+
+    // An attach the server does not answer (its answers are held back): a stop reaches it as it
+    // reaches the attachments made. The thread that waits under the stopped wait goes on at once
+    // with a lost connection, and so does a thread attaching beside the work (a month reader);
+    // once the server answers after all, what they attached is ended, and the next action
+    // attaches again.
+    void attachUnderWayCanBeStopped()
+    {
+        ServerDb sdb(m_host, m_password);
+        const QString file = sdb.params.database.mid(sdb.params.database.indexOf(QLatin1Char(':')) + 1);
+        termtest::TcpProxy proxy(3050);
+        ConnectParams p = sdb.params;
+        p.database = proxy.database(file);
+        Connection work;
+        work.setReconnectWhenLost(true);
+        work.open(p);
+        const int others = sdb.attachments() - 1;   // all but the work's, which the stop cuts
+
+        proxy.holdRepliesAfterWrites(0);
+        std::atomic<bool> besideLost = false, besideDone = false;
+        std::thread beside([&] {
+            Connection reader;
+            try {
+                reader.open(p);
+            } catch (const Error &e) {
+                besideLost = e.isConnectionLost();
+            }
+            besideDone = true;
+        });
+        // Should the attaches not end by themselves, they are cut from outside after a while, so
+        // that the test fails instead of hanging.
+        std::atomic<bool> back = false, rescued = false;
+        std::thread watchdog([&] {
+            for (int i = 0; i < 300 && !(back && besideDone); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!(back && besideDone)) {
+                rescued = true;
+                proxy.cutAll();
+            }
+        });
+        for (int i = 0; i < 1500 && proxy.heldConnections() < 1; ++i)
+            QTest::qWait(20);
+
+        QString said;
+        {
+            ServerWait wait(work, 1, [&](int) {
+                return proxy.heldConnections() == 2;   // stops once both attaches wait
+            });
+            Connection fresh;
+            try {
+                fresh.open(p);
+                said = QStringLiteral("attached");
+            } catch (const Error &e) {
+                said = e.userText();
+            }
+            QVERIFY(wait.stopped());
+            QVERIFY(!fresh.isOpen());
+        }
+        back = true;
+        beside.join();
+        watchdog.join();
+        QVERIFY2(!rescued, "an attach under way waited until the connection was cut from outside");
+        QCOMPARE(said, connectionLostText());
+        QVERIFY(besideLost);
+
+        // The server answers after all: the attachments it makes now are ended at once.
+        proxy.releaseHeld();
+        for (int i = 0; i < 300 && sdb.attachments() != others; ++i)
+            QTest::qWait(100);
+        QCOMPARE(sdb.attachments(), others);
+
+        Transaction rd(work, TransactionParams::reading());
+        Query sel(work, rd, QStringLiteral("select NAME from T where ID = 1"));
+        QCOMPARE(sel.scalar().toString(), QStringLiteral("first"));
     }
 
     void refusedLoginAndDownServer()

@@ -463,6 +463,36 @@ private Q_SLOTS:
         QCOMPARE(fb::lostConnectionEvents().load(), before + 1);
     }
 
+    // A lost connection is said in its sentence once, with the engine's words that tell more
+    // (the host, what failed) and without those that tell nothing: the client's words for an
+    // answer cut off half-way, or the sentence again where the error is made of it (a wait the
+    // person stopped).
+    void lostConnectionIsSaidOnce()
+    {
+        const QString lost = connectionLostText();
+        const int sync = code::RequestSync;
+        const struct
+        {
+            const char *name;
+            Error error;
+            QString said;
+        } cases[] = {
+            {"stopped wait", Error(lost, code::LostConnection, {code::LostConnection}), lost},
+            {"answer cut off", Error(u"request synchronization error"_qs, sync, {sync}), lost},
+            {"cut off, with context", Error(u"Нет соединения с базой данных h:/db.fdb\nrequest synchronization error"_qs, sync, {sync}),
+             lost + u"\nНет соединения с базой данных h:/db.fdb"_qs},
+            {"cut off, further words", Error(u"request synchronization error\n-Error reading data from the connection."_qs, sync,
+                                             {sync, code::ConnectionLost}),
+             lost + u"\n-Error reading data from the connection."_qs},
+            {"network", Error(u"Unable to complete network request to host \"h\"."_qs, code::NetworkError, {code::NetworkError}),
+             lost + u"\nUnable to complete network request to host \"h\"."_qs},
+            // Not lost: the words stay as they are.
+            {"other", Error(u"request synchronization error"_qs, 335544321, {335544321}), u"request synchronization error"_qs},
+        };
+        for (const auto &c : cases)
+            QVERIFY2(c.error.userText() == c.said, qPrintable(QString::fromUtf8(c.name) + u": "_qs + c.error.userText()));
+    }
+
     void closingConnectionEndsTransactions()
     {
         Transaction tr(*m_conn);

@@ -17,6 +17,9 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
+#include <utility>
+
 namespace termtest {
 
 class TcpProxy : public QObject
@@ -74,6 +77,29 @@ public:
     }
     // Whether answers are being held back now (the client is stuck at that point).
     bool holding() const { return m_holding.loadAcquire() > 1; }
+    // How many connections have answers held back.
+    int heldConnections()
+    {
+        int n = 0;
+        QMetaObject::invokeMethod(this, [this, &n] { n = int(m_held.size()); }, Qt::BlockingQueuedConnection);
+        return n;
+    }
+    // Stops holding and passes on, in order, every answer held back so far (the server was only
+    // slow).
+    void releaseHeld()
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_holdAfter.storeRelease(0);
+                m_holding.storeRelease(0);
+                for (const auto &[client, data] : std::as_const(m_held))
+                    if (client)
+                        client->write(data);
+                m_held.clear();
+            },
+            Qt::BlockingQueuedConnection);
+    }
     void disarm()
     {
         m_holdAfter.storeRelease(0);
@@ -164,6 +190,11 @@ private:
                 const QByteArray data = s->readAll();
                 if (m_holding.loadAcquire() > 0) {
                     m_holding.storeRelease(2);   // an answer has been held back
+                    auto held = std::find_if(m_held.begin(), m_held.end(), [c](const auto &h) { return h.first == c; });
+                    if (held != m_held.end())
+                        held->second += data;
+                    else
+                        m_held.append({c, data});
                     return;
                 }
                 if (m_cutOnReply.loadAcquire()) {
@@ -204,6 +235,7 @@ private:
                 p.client->abort();
         }
         m_pairs.clear();
+        m_held.clear();
         m_cuts.ref();
     }
 
@@ -214,6 +246,7 @@ private:
     QList<Pair> m_pairs;
     QList<QPointer<QTcpSocket>> m_kept;   // server sides kept after a cut, in the order of the cuts
     QHash<QTcpSocket *, QByteArray> m_early;
+    QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_held;   // answers held back, by client
     QAtomicInt m_cutAfter{0};
     QAtomicInt m_replyCutAfter{0};
     QAtomicInt m_cutOnReply{0};
