@@ -314,6 +314,9 @@ struct Query::Impl
         if (stmt && serial == conn->attachmentSerial())
             return;
         unprepare();   // a statement of an attachment that has ended is no use on the next one
+        // Asked before it runs too (its parameters, by a dataset): a connection lost, or one
+        // whose attaching again failed or was stopped, is made again here as well.
+        conn->recoverIfLost();
         if (!conn->handle())
             throw Error(QStringLiteral("Нет соединения с базой данных"));
         parsed = parseSql(sql);

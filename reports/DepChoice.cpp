@@ -6,6 +6,8 @@
 #include "core/TFFindDep.h"
 #include "core/TMainDM.h"
 #include "db/DataSet.h"
+#include "db/ServerWait.h"
+#include "timeacc/TFReportRun.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -47,6 +49,9 @@ DepChoice::DepChoice(const QString &iniSection, QWidget *parent)
     l->setColumnStretch(1, 1);
 
     try {
+        // Read as the form's other opening reads are: a server that stops answering is offered
+        // to be left.
+        const std::unique_ptr<db::ServerWait> wait = TFReportRun::openingWait(parent);
         if (MainDM->QDep->selectSql().isEmpty())
             MainDM->setDepFilter(GWorkDeps);
         db::DataSet *q = MainDM->QDep;

@@ -20,6 +20,7 @@
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
+#include "db/ServerWait.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -141,6 +142,7 @@ TFParRep::TFParRep(QWidget *parent) : QDialog(parent)
 
     // The operator's departments and employees, and the overtime mark of the parameters.
     try {
+        const std::unique_ptr<db::ServerWait> wait = TFReportRun::openingWait(this);
         timeacc::fillCombo(ComboDep, timeacc::operatorDepartments());
         timeacc::fillCombo(ComboSt, timeacc::operatorEmployees());
         db::Query q(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, QStringLiteral("select NMOVER from KORV_PARAMS"));

@@ -202,6 +202,7 @@ TFRepATerm::TFRepATerm(QWidget *parent)
     DEStart->setDate(today.addDays(-1));
     DEEnd->setDate(today);
     try {
+        const std::unique_ptr<db::ServerWait> wait = TFReportRun::openingWait(this);
         QTerm->open();
         const QSignalBlocker block(ComboTerm);
         for (int r = 0; r < QTerm->recordCount(); ++r)

@@ -15,6 +15,7 @@
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/Query.h"
+#include "db/ServerWait.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -112,6 +113,7 @@ TFTabInOut::TFTabInOut(QWidget *parent) : QDialog(parent)
 
     // The operator's departments, employees and brigades.
     try {
+        const std::unique_ptr<db::ServerWait> wait = TFReportRun::openingWait(this);
         timeacc::fillCombo(ComboDep, timeacc::operatorDepartments());
         timeacc::fillCombo(ComboSt, timeacc::operatorEmployees());
         timeacc::fillCombo(ComboBrig, timeacc::operatorBrigades());

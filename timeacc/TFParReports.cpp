@@ -8,6 +8,8 @@
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
+#include "db/ServerWait.h"
+#include "timeacc/TFReportRun.h"
 #include "timeacc/TotalsSettings.h"
 
 #include <QHBoxLayout>
@@ -140,6 +142,7 @@ TFParReports::TFParReports(QWidget *parent)
     connect(SBDown, &QPushButton::clicked, this, [this] { SBDownClick(); });
 
     try {
+        const std::unique_ptr<db::ServerWait> wait = TFReportRun::openingWait(this);
         QTabRep->open();
     } catch (const std::exception &e) {
         core::reportException(e);

@@ -162,18 +162,29 @@ TFReportRun::~TFReportRun()
     QApplication::restoreOverrideCursor();
 }
 
-std::unique_ptr<db::ServerWait> TFReportRun::serverWait(QWidget *owner)
+namespace {
+std::unique_ptr<db::ServerWait> askingWait(QWidget *owner, const QString &question)
 {
     if (!MainDM)
         return nullptr;
     QPointer<QWidget> form = owner;
-    return std::make_unique<db::ServerWait>(MainDM->pFIBdbUrv, g_serverPatience, [form](int seconds) {
+    return std::make_unique<db::ServerWait>(MainDM->pFIBdbUrv, g_serverPatience, [form, question](int seconds) {
         QApplication::setOverrideCursor(Qt::ArrowCursor);
-        const bool stop = core::askYesNo(
-            QStringLiteral("Сервер базы данных не отвечает уже %1 с. Прервать формирование отчета?").arg(seconds), form);
+        const bool stop = core::askYesNo(question.arg(seconds), form);
         QApplication::restoreOverrideCursor();
         return stop;
     });
+}
+} // namespace
+
+std::unique_ptr<db::ServerWait> TFReportRun::serverWait(QWidget *owner)
+{
+    return askingWait(owner, QStringLiteral("Сервер базы данных не отвечает уже %1 с. Прервать формирование отчета?"));
+}
+
+std::unique_ptr<db::ServerWait> TFReportRun::openingWait(QWidget *form)
+{
+    return askingWait(form, QStringLiteral("Сервер базы данных не отвечает уже %1 с. Прервать открытие окна?"));
 }
 
 bool TFReportRun::isBusy(const QWidget *form)

@@ -48,6 +48,9 @@ public:
     // shows): while it lives, the office connection's calls of this thread offer to stop after
     // the patience. Null without the office data module.
     static std::unique_ptr<db::ServerWait> serverWait(QWidget *owner);
+    // The same for the reads that open a report window (its lists), before it is shown: the offer
+    // speaks of the window's opening, and Yes leaves the window with what it has read.
+    static std::unique_ptr<db::ServerWait> openingWait(QWidget *form);
 
     // Seconds without an answer from the server before the offer to stop (30; tests shorten it).
     static int serverPatience();

@@ -19,6 +19,7 @@
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/Query.h"
+#include "db/ServerWait.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -127,8 +128,10 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
     lay->addWidget(L);
     lay->addWidget(PBar);
 
-    // Types, departments and employees of the operator.
+    // Types, departments and employees of the operator; a server that stops answering is offered
+    // to be left.
     try {
+        const std::unique_ptr<db::ServerWait> wait = TFReportRun::openingWait(this);
         db::Connection &conn = MainDM->pFIBdbUrv;
         db::Transaction &tr = MainDM->pFIBTrUrvSel;
         db::Query q(conn, tr, QStringLiteral("select CODE, NAIM_K, COL_TABS from TAB_REP order by NAIM_K"));

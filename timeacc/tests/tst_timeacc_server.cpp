@@ -91,7 +91,7 @@ private Q_SLOTS:
         }
         proxy.disarm();
         QVERIFY2(script.contains(u"Сервер базы данных не отвечает"_qs), qPrintable(script.texts().join(u'\n')));
-        QVERIFY2(said.contains(db::connectionLostText()), qPrintable(said));
+        QVERIFY2(said.count(db::connectionLostText()) == 1, qPrintable(said));
         MainDM = nullptr;
     }
 };
