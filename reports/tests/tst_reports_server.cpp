@@ -10,33 +10,24 @@
 #include "reports/TFTabInOut.h"
 #include "reports/TFTravel.h"
 #include "timeacc/TFParReports.h"
-#include "timeacc/TFReportRun.h"
 #include "timeacc/TFTabForm.h"
+#include "timeacc/tests/ProxiedOffice.h"
 
-#include "common/IniFile.h"
 #include "common/widgets/Messages.h"
-#include "core/Globals.h"
-#include "core/TMainDM.h"
 #include "core/tests/GlobalsGuard.h"
 #include "db/DataSet.h"
 #include "db/Error.h"
-#include "db/testing/TestDatabase.h"
-#include "terminal/tests/TcpProxy.h"
 
 #include <QDialog>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr quint16 ServerPort = 3050;
 
 template<typename Form>
 std::function<std::unique_ptr<QDialog>()> form()
@@ -53,11 +44,7 @@ class TstReportsServer : public QObject
 
 private Q_SLOTS:
     void init() { m_globals.emplace(); }
-    void cleanup()
-    {
-        m_globals.reset();
-        TFReportRun::setServerPatience(30);
-    }
+    void cleanup() { m_globals.reset(); }
 
     // Every report window reads its lists as it opens. The server stops answering at the first
     // of those reads: after the patience the window offers to stop, Yes leaves the server, and
@@ -67,21 +54,7 @@ private Q_SLOTS:
     void openingOffersToStop()
     {
         KORV_SERVER_TEST_DATABASE(tdb);
-        termtest::TcpProxy proxy(ServerPort);
-        QTemporaryDir dir;
-        common::IniFile ini(dir.filePath(u"Korvantis.INI"_s));
-        GIniFile = &ini;
-        TMainDM dm;
-        MainDM = &dm;
-        db::ConnectParams p = tdb->params();
-        p.database = proxy.database(tdb->filePath());
-        dm.pFIBdbUrv.open(p);
-        GOperCode = 1;
-        GRights = u"ALL"_s;
-        GOperDeps = u"ALL"_s;
-        GWorkDeps = u"ALL"_s;
-        TFReportRun::setServerPatience(1);
-
+        timeacctest::ProxiedOffice office(*tdb);
         const QList<QPair<const char *, std::function<std::unique_ptr<QDialog>()>>> windows{
             {"timesheet", form<TFTabForm>()},     {"totals settings", form<TFParReports>()},
             {"in/out", form<TFTabInOut>()},       {"violators", form<TFDisturb>()},
@@ -92,29 +65,16 @@ private Q_SLOTS:
         for (const auto &[name, make] : windows) {
             const QString what = QString::fromUtf8(name);
             script.clear();
-            dm.QDep->close();   // read again, as by a window opened first
-            proxy.holdRepliesAfterWrites(0);
-            // Should the window not come back by itself, the connections are cut from outside
-            // after a while, so that the test fails instead of hanging.
-            std::atomic<bool> back = false, rescued = false;
-            std::thread watchdog([&] {
-                for (int i = 0; i < 300 && !back; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (!back) {
-                    rescued = true;
-                    proxy.cutAll();
-                }
-            });
-            std::unique_ptr<QDialog> w = make();
-            back = true;
-            watchdog.join();
-            proxy.disarm();
-            QVERIFY2(!rescued, qPrintable(what + u": the window waited until the connection was cut from outside"_s));
+            office.dm.QDep->close();   // read again, as by a window opened first
+            office.proxy.holdRepliesAfterWrites(0);
+            std::unique_ptr<QDialog> w;
+            const bool back = office.comesBack([&] { w = make(); });
+            office.proxy.disarm();
+            QVERIFY2(back, qPrintable(what + u": the window waited until the connection was cut from outside"_s));
             QVERIFY2(script.contains(u"Сервер базы данных не отвечает"_s), qPrintable(what + u": "_s + script.texts().join(u'\n')));
             for (const QString &t : script.texts())
                 QVERIFY2(t.count(db::connectionLostText()) <= 1, qPrintable(what + u": "_s + t));
         }
-        MainDM = nullptr;
     }
 };
 

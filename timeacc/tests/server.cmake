@@ -1,4 +1,4 @@
 # The timesheet dialog through the Firebird server, with a proxy that holds the server's answers.
 korv_add_test(tst_timeacc_server SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_timeacc_server.cpp
-              ${PROJECT_SOURCE_DIR}/terminal/tests/TcpProxy.h
+              ${PROJECT_SOURCE_DIR}/terminal/tests/TcpProxy.h ${CMAKE_CURRENT_LIST_DIR}/ProxiedOffice.h
               LIBS korv_timeacc_windows korv_dbtest Qt6::Network GUI SERVER)

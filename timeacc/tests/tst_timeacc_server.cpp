@@ -4,27 +4,17 @@
 #include "timeacc/TFReportRun.h"
 #include "timeacc/TFTabForm.h"
 
-#include "common/IniFile.h"
+#include "timeacc/tests/ProxiedOffice.h"
+
 #include "common/widgets/Messages.h"
-#include "core/Globals.h"
-#include "core/TMainDM.h"
 #include "core/tests/GlobalsGuard.h"
 #include "db/Error.h"
-#include "db/testing/TestDatabase.h"
-#include "terminal/tests/TcpProxy.h"
 
 #include <QComboBox>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
 #include <optional>
-#include <thread>
-
-namespace {
-constexpr quint16 ServerPort = 3050;
-}
 
 class TstTimeaccServer : public QObject
 {
@@ -34,11 +24,7 @@ class TstTimeaccServer : public QObject
 
 private Q_SLOTS:
     void init() { m_globals.emplace(); }
-    void cleanup()
-    {
-        m_globals.reset();
-        TFReportRun::setServerPatience(30);
-    }
+    void cleanup() { m_globals.reset(); }
 
     // The server stops answering at the dialog's first statement (the check of the type's
     // settings, before any workbook): after the patience the dialog offers to stop, Yes cuts
@@ -47,22 +33,7 @@ private Q_SLOTS:
     void firstStatementOffersToStop()
     {
         KORV_SERVER_TEST_DATABASE(tdb);
-        termtest::TcpProxy proxy(ServerPort);
-        QTemporaryDir dir;
-        common::IniFile ini(dir.filePath(u"Korvantis.INI"_qs));
-        GIniFile = &ini;
-        TMainDM dm;
-        MainDM = &dm;
-        db::ConnectParams p = tdb->params();
-        p.database = proxy.database(tdb->filePath());
-        dm.pFIBdbUrv.open(p);
-        dm.terminalRunsHere = [] { return false; };
-        GOperCode = 1;
-        GRights = u"ALL"_qs;
-        GOperDeps = u"ALL"_qs;
-        GWorkDeps = u"ALL"_qs;
-        TFReportRun::setServerPatience(1);
-
+        timeacctest::ProxiedOffice office(*tdb);
         core::MessageScript script;   // answers Yes: stop
         QString said;
         {
@@ -71,28 +42,13 @@ private Q_SLOTS:
             w.setType(1);
             w.RBAll->setChecked(true);
 
-            proxy.holdRepliesAfterWrites(0);
-            // Should the dialog not come back by itself, the connections are cut from outside
-            // after a while, so that the test fails instead of hanging.
-            std::atomic<bool> back = false, rescued = false;
-            std::thread watchdog([&] {
-                for (int i = 0; i < 600 && !back; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (!back) {
-                    rescued = true;
-                    proxy.cutAll();
-                }
-            });
-            said = w.BBNextClick();
-            back = true;
-            watchdog.join();
-            QVERIFY(proxy.holding());
-            QVERIFY2(!rescued, "the dialog waited until the connection was cut from outside");
+            office.proxy.holdRepliesAfterWrites(0);
+            QVERIFY2(office.comesBack([&] { said = w.BBNextClick(); }),
+                     "the dialog waited until the connection was cut from outside");
+            QVERIFY(office.proxy.holding());
         }
-        proxy.disarm();
         QVERIFY2(script.contains(u"Сервер базы данных не отвечает"_qs), qPrintable(script.texts().join(u'\n')));
         QVERIFY2(said.count(db::connectionLostText()) == 1, qPrintable(said));
-        MainDM = nullptr;
     }
 };
 
