@@ -3,9 +3,24 @@
 #include "db/Connection.h"
 #include "db/FbApi_p.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace db {
+
+namespace {
+std::atomic<int> lockTimeoutFloor{0};
+}
+
+int setLockTimeoutFloorForTests(int seconds) noexcept
+{
+    return lockTimeoutFloor.exchange(seconds);
+}
+
+int lockTimeoutFloorForTests() noexcept
+{
+    return lockTimeoutFloor.load();
+}
 
 Transaction::Transaction(Connection &conn, TransactionParams params)
     : m_conn(conn)
@@ -42,7 +57,7 @@ void Transaction::start()
             if (m_params.wait) {
                 tpb->insertTag(&st, isc_tpb_wait);
                 if (m_params.lockTimeoutSec > 0)
-                    tpb->insertInt(&st, isc_tpb_lock_timeout, m_params.lockTimeoutSec);
+                    tpb->insertInt(&st, isc_tpb_lock_timeout, std::max(m_params.lockTimeoutSec, lockTimeoutFloor.load()));
             } else {
                 tpb->insertTag(&st, isc_tpb_nowait);
             }

@@ -27,6 +27,13 @@ struct TransactionParams
     static TransactionParams update(int lockTimeoutSec = 10) { return {ReadCommitted, true, false, true, lockTimeoutSec}; }
 };
 
+// Tests that order two connections by what they see: while above zero, every waiting
+// transaction of this process that starts with a lock time-out shorter than this many
+// seconds waits this long instead, so a test's observer is never outwaited by the waiting
+// side (dbtest::LongLockWaits sets it). The programs never set it. Returns the former value.
+int setLockTimeoutFloorForTests(int seconds) noexcept;
+int lockTimeoutFloorForTests() noexcept;
+
 // A transaction of a connection; several can be alive on one connection at once.
 // A Transaction not committed when destroyed is rolled back.
 class Transaction

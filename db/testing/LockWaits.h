@@ -11,15 +11,54 @@ namespace dbtest {
 // connection is seen, through the engine's monitoring tables, waiting for a row lock that
 // another transaction holds, however loaded the machine is.
 //
+//     dbtest::LongLockWaits longWaits;   // first: before any side of the test starts
 //     std::thread b([&] { outcome = writeOnOwnConnection(); done = true; });
 //     QVERIFY(dbtest::waitForLockWait(tdb.params(), [&] { return done.load(); }));
 //     holder.commit();   // B was waiting for it
 //
+// The program's writers give up a wait after their lock time-out (ten seconds), and on a
+// loaded machine that can come before a poll sees the wait; the wait then looks like a
+// missing lock. LongLockWaits makes every wait of the process outlast the poll, so the
+// waiting side never ends first, and `finished` coming true before the wait was seen can
+// only mean that it never waited.
+//
 // True when another attachment of the database has a statement running that waits on a
 // record lock now; `sqlPart`, when given, picks the statement (or the trigger or procedure it
 // runs) by a piece of its text. Observed on a connection of its own. False when `finished`
-// says the other side ended without waiting (a missing lock), or after `timeoutMs`.
+// says the other side ended without being seen waiting (a missing lock), or after
+// `timeoutMs` (shortened to half the lengthened lock time-out while LongLockWaits is alive).
 bool waitForLockWait(const db::ConnectParams &params, const std::function<bool()> &finished = {},
                      const QString &sqlPart = {}, int timeoutMs = 120000);
+
+// How the waiting side of a test stands, as the test knows it from its outcome.
+enum class Waiter {
+    Running,                // still at work, or waiting
+    Ended,                  // done, and it did not end in a lock time-out
+    EndedInLockTimeOut,     // gave up a wait for a lock (its outcome says busy, or the engine's
+                            // lock-conflict error): it did wait, so that counts as seen
+};
+
+// The same, for a test whose waiting side may end in its own lock time-out (one that does
+// not keep LongLockWaits, or whose waiter runs with a time-out of its own): a wait that ran
+// out is itself proof of the lock.
+bool waitForLockWait(const db::ConnectParams &params, const std::function<Waiter()> &waiter,
+                     const QString &sqlPart = {}, int timeoutMs = 120000);
+
+// While alive, every transaction of this process that waits for locks with a time-out waits
+// at least `seconds` (the programs' own time-outs are left as they are otherwise). Keep one
+// for the whole of a test that orders two connections with waitForLockWait; a test of what a
+// writer does once its lock time-out runs out must not keep one.
+class LongLockWaits
+{
+public:
+    static constexpr int DefaultSeconds = 600;
+    explicit LongLockWaits(int seconds = DefaultSeconds);
+    ~LongLockWaits();
+    LongLockWaits(const LongLockWaits &) = delete;
+    LongLockWaits &operator=(const LongLockWaits &) = delete;
+
+private:
+    int m_former;
+};
 
 } // namespace dbtest

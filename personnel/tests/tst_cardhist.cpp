@@ -543,6 +543,7 @@ private Q_SLOTS:
     // takes its membership with him, instead of failing or leaving it behind.
     void deletionWaitsForAGroupSave()
     {
+        dbtest::LongLockWaits longWaits;   // no wait of this test ends before it is seen
         Db d;
         d.addEmployee(1, u"Первый"_qs, 10, 0);
         d.exec(u"insert into CLIGROUP (CODE, NAIM) values (1, 'Смена А')"_qs);

@@ -416,6 +416,7 @@ struct BrigadeHistory
 // that overlaps B's once both are committed.
 void TstHistory::brigadeHistoryWaitsForAnotherOperatorsChange()
 {
+    dbtest::LongLockWaits longWaits;   // no wait of this test ends before it is seen
     BrigadeHistory h(QDate(2024, 3, 31));
     auto &[o, script, w, other] = h;
 
@@ -462,6 +463,7 @@ void TstHistory::brigadeHistoryWaitsForAnotherOperatorsChange()
 // history: A's delete waits for B to end and then deletes the row.
 void TstHistory::brigadeHistoryDeleteWaitsForAnotherOperator()
 {
+    dbtest::LongLockWaits longWaits;   // no wait of this test ends before it is seen
     BrigadeHistory h(QDate(2024, 2, 29));
     auto &[o, script, w, other] = h;
     db::Transaction b(other);
@@ -488,6 +490,7 @@ void TstHistory::brigadeHistoryDeleteWaitsForAnotherOperator()
 // membership too: he is in no brigade after his last day.
 void TstHistory::dismissalWaitsForABrigadeChange()
 {
+    dbtest::LongLockWaits longWaits;   // no wait of this test ends before it is seen
     Db o;
     brigadeMember(o, QDate(2024, 2, 29));
     o.exec(u"insert into GRAPHS (CODE, USER_ID, MON) values (4, 1, '01.04.2024')"_qs);

@@ -243,6 +243,7 @@ void TstSchedDeviations::brigadeChangesAtOnce_data()
 
 void TstSchedDeviations::brigadeChangesAtOnce()
 {
+    dbtest::LongLockWaits longWaits;   // no wait of this test ends before it is seen
     QFETCH(bool, withRow);
     using core::memberships::AddOutcome;
     Office o;
@@ -304,6 +305,7 @@ void TstSchedDeviations::brigadeChangesAtOnce()
 // stored it plans from the dismissal's end.
 void TstSchedDeviations::brigadeChangeWaitsForADismissal()
 {
+    dbtest::LongLockWaits longWaits;   // no wait of this test ends before it is seen
     using core::memberships::AddOutcome;
     Office o;
     addEmployee(o, 10, u"Абрамов"_qs, u"1"_qs);

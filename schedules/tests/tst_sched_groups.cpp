@@ -351,6 +351,7 @@ void TstSchedGroups::groupChangedWhileAsked()
 // removal waits for the move to end and then leaves him in group 2, without an error.
 void TstSchedGroups::removalWaitsForAnotherOperatorsMove()
 {
+    dbtest::LongLockWaits longWaits;   // no wait of this test ends before it is seen
     Office o;
     seedGroups(o);
     core::MessageScript script;

@@ -207,6 +207,7 @@ private Q_SLOTS:
     }
     void totalsTypeDeletedMeanwhile()
     {
+        dbtest::LongLockWaits longWaits;   // no wait of this test ends before it is seen
         QFETCH(QString, action);
         QFETCH(QStringList, texts);
         office->exec(u"insert into TAB_REP (CODE, NAIM_K, COL_TABS, FIX_REP) values (1001, 'Цеховой табель', 'COLT13', '0')"_qs);

@@ -1,0 +1,163 @@
+// The helper that orders two connections of a test: a wait is seen however slow the machine,
+// a side that never waited is told apart, and a wait that ran out counts as a wait.
+
+#include "db/Conflict.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "db/testing/LockWaits.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace db;
+
+class TstLockWaits : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    ConnectParams m_params;
+    std::unique_ptr<Connection> m_conn;
+
+    // The lock time-out the engine took for a transaction of these parameters, as the
+    // monitoring tables show it (-1: waits for ever, 0: does not wait).
+    int lockTimeoutOf(const TransactionParams &params)
+    {
+        Transaction tr(*m_conn, params);
+        Query q(*m_conn, tr, QStringLiteral("select MON$LOCK_TIMEOUT from MON$TRANSACTIONS where MON$TRANSACTION_ID = CURRENT_TRANSACTION"));
+        return q.scalar().toInt();
+    }
+
+    // An update of row `id` on a connection of its own; true when it ended in a lock conflict.
+    bool updates(int id, const TransactionParams &params)
+    {
+        Connection conn;
+        conn.open(m_params);
+        Transaction tr(conn, params);
+        try {
+            Query q(conn, tr, QStringLiteral("update T set N = N + 1 where ID = :id"));
+            q.setParam(QStringLiteral("id"), id);
+            q.exec();
+            return false;
+        } catch (const Error &e) {
+            return isWriteConflict(e);
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        static int n = 0;
+        m_params.database = m_dir.filePath(QStringLiteral("w%1.fdb").arg(++n));
+        m_conn = std::make_unique<Connection>();
+        m_conn->create(m_params);
+        Transaction tr(*m_conn);
+        m_conn->executeImmediate(QStringLiteral("create table T (ID integer not null primary key, N integer)"), tr);
+        tr.commit();
+        Transaction ins(*m_conn);
+        Query(*m_conn, ins, QStringLiteral("insert into T (ID, N) values (1, 0)")).exec();
+        Query(*m_conn, ins, QStringLiteral("insert into T (ID, N) values (2, 0)")).exec();
+        ins.commit();
+    }
+
+    void cleanup()
+    {
+        if (m_conn && m_conn->isOpen())
+            m_conn->drop();
+        m_conn.reset();
+    }
+
+    // While LongLockWaits lives, every wait with a time-out outlasts any poll; waiting for ever
+    // and not waiting stay as asked, and the programs' own time-outs come back after it.
+    void longWaitsLengthenEveryTimedWait()
+    {
+        QCOMPARE(lockTimeoutOf(TransactionParams::update()), 10);
+        {
+            dbtest::LongLockWaits longWaits;
+            QCOMPARE(lockTimeoutOf(TransactionParams::update()), dbtest::LongLockWaits::DefaultSeconds);
+            QCOMPARE(lockTimeoutOf(TransactionParams::update(1)), dbtest::LongLockWaits::DefaultSeconds);
+            QCOMPARE(lockTimeoutOf(TransactionParams::update(0)), -1);
+            TransactionParams noWait = TransactionParams::update();
+            noWait.wait = false;
+            QCOMPARE(lockTimeoutOf(noWait), 0);
+        }
+        QCOMPARE(lockTimeoutOf(TransactionParams::update(1)), 1);
+    }
+
+    // A side held by a lock is seen waiting; one that finds no lock is told apart (false at
+    // once, not after the poll's own time-out).
+    void waitSeenOrMissingLockTold()
+    {
+        dbtest::LongLockWaits longWaits;
+        Transaction holder(*m_conn);
+        Query(*m_conn, holder, QStringLiteral("update T set N = N where ID = 1")).exec();
+        for (const int row : {1, 2}) {
+            std::atomic<bool> done = false;
+            std::thread other([&] {
+                updates(row, TransactionParams::update());
+                done = true;
+            });
+            const bool waited = dbtest::waitForLockWait(m_params, [&] { return done.load(); }, u"update T"_qs);
+            if (row == 1)
+                holder.commit();
+            other.join();
+            QCOMPARE(waited, row == 1);
+        }
+    }
+
+    // A side whose wait ran out before any poll saw it did wait: said so, that is what is seen;
+    // a side that ended otherwise did not.
+    void waitThatRanOutCountsAsSeen()
+    {
+        Transaction holder(*m_conn);
+        Query(*m_conn, holder, QStringLiteral("update T set N = N where ID = 1")).exec();
+        const bool timedOut = updates(1, TransactionParams::update(1));   // over before the poll begins
+        holder.rollback();
+        QVERIFY(timedOut);
+        using dbtest::Waiter;
+        QVERIFY(dbtest::waitForLockWait(m_params, [] { return Waiter::EndedInLockTimeOut; }));
+        QVERIFY(!dbtest::waitForLockWait(m_params, [] { return Waiter::Ended; }));
+    }
+
+    // A waiter whose transaction began before LongLockWaits keeps its short time-out, so its
+    // test would hang on the machine's speed: told, and not taken as seen.
+    void waiterBegunBeforeLongWaitsTold()
+    {
+        Transaction holder(*m_conn);
+        Query(*m_conn, holder, QStringLiteral("update T set N = N where ID = 1")).exec();
+        std::atomic<bool> begun = false, go = false, done = false;
+        std::thread other([&] {
+            Connection conn;
+            conn.open(m_params);
+            Transaction tr(conn, TransactionParams::update(300));
+            tr.start();
+            begun = true;
+            while (!go)
+                std::this_thread::yield();
+            try {
+                Query(conn, tr, QStringLiteral("update T set N = N + 1 where ID = 1")).exec();
+            } catch (const Error &) {
+            }
+            done = true;
+        });
+        while (!begun)
+            std::this_thread::yield();
+        bool waited = true;
+        {
+            dbtest::LongLockWaits longWaits;
+            go = true;
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"began before dbtest::LongLockWaits"_qs));
+            waited = dbtest::waitForLockWait(m_params, [&] { return done.load(); });
+        }
+        holder.rollback();
+        other.join();
+        QVERIFY(!waited);
+    }
+};
+
+QTEST_MAIN(TstLockWaits)
+#include "tst_lockwaits.moc"
