@@ -1,5 +1,6 @@
 #include "core/MembershipStore.h"
 
+#include "common/Refused.h"
 #include "db/Conflict.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -94,13 +95,37 @@ int insertRow(db::Connection &conn, db::Transaction &tr, int userId, const Perio
     return code;
 }
 
-// Plans the row `edited` against the employee's locked rows and, unless refused, writes the
-// other rows' new ends and the stored row's brigade and dates (a new row, code 0, is left to
-// the caller).
+// The day of the employee's dismissal: the end of his latest service period when that period
+// ended in dismissal; none while he works. Read under his lock, as the dismissal writes it
+// behind the same lock.
+QDate dismissalDay(db::Connection &conn, db::Transaction &tr, int userId)
+{
+    db::Query q(conn, tr,
+                QStringLiteral("select first 1 DATE_END, REASON from PERS_HISTORY where USER_ID = :pID\n"
+                               "order by DATE_START desc, CODE desc"));
+    q.setParam(QStringLiteral("pID"), userId);
+    q.exec();
+    if (!q.next() || q.isNull(0) || q.isNull(1) || q.value(1).toInt() != 3)
+        return {};
+    return q.value(0).toDateTime().date();
+}
+
+// A dismissed employee is in no brigade after his last day: a membership to be stored that
+// runs past it, or has no end, is refused.
+void refuseAfterDismissal(db::Connection &conn, db::Transaction &tr, int userId, const Period &row)
+{
+    const QDate day = dismissalDay(conn, tr, userId);
+    if (day.isValid() && (row.isOpen() || row.end > day))
+        throw common::Refused(afterDismissalText(day));
+}
+
+// Plans the row `edited` against the employee's rows, locked by the caller, and, unless
+// refused, writes the other rows' new ends and the stored row's brigade and dates (a new row,
+// code 0, is left to the caller).
 EditOutcome store(db::Connection &conn, db::Transaction &tr, int userId, const Period &edited,
                   QList<Conflict> *conflicts)
 {
-    lockEmployee(conn, tr, userId);
+    refuseAfterDismissal(conn, tr, userId, edited);
     const auto plan = planEdit(readRows(conn, tr, userId), edited);
     if (!plan.ok()) {
         if (conflicts) {
@@ -128,6 +153,8 @@ EditOutcome store(db::Connection &conn, db::Transaction &tr, int userId, const P
         upd.setParam(QStringLiteral("pEnd"), dateOrNull(edited.end));
         upd.setParam(QStringLiteral("pCode"), edited.code);
         upd.exec();
+        if (upd.rowsAffected() == 0)   // never Saved with nothing stored
+            return EditOutcome::RowGone;
     }
     return EditOutcome::Saved;
 }
@@ -168,6 +195,7 @@ AddOutcome addMember(db::Connection &conn, int brigade, int userId, const QDate 
             return AddOutcome::BrigadeGone;
         lockEmployee(conn, tr, userId);
         const auto plan = planAdd(readRows(conn, tr, userId), brigade, d);
+        refuseAfterDismissal(conn, tr, userId, plan.result);
         writeEnds(conn, tr, plan);
         const int code = insertRow(conn, tr, userId, plan.result);
         guard.commit();
@@ -187,7 +215,13 @@ EditOutcome editMember(db::Connection &conn, int code, const QDate &start, const
         const auto owner = ownerOf(conn, tr, code);
         if (!owner)
             return EditOutcome::RowGone;
-        const EditOutcome out = store(conn, tr, owner->first, Period{code, owner->second, start, end}, conflicts);
+        lockEmployee(conn, tr, owner->first);
+        // Read again behind the lock: another operator's change that came first may have
+        // deleted the row, or given it to another employee, meanwhile.
+        const auto locked = ownerOf(conn, tr, code);
+        if (!locked || locked->first != owner->first)
+            return EditOutcome::RowGone;
+        const EditOutcome out = store(conn, tr, owner->first, Period{code, locked->second, start, end}, conflicts);
         if (out == EditOutcome::Saved)
             guard.commit();
         return out;
@@ -209,6 +243,13 @@ EditOutcome saveMember(db::Connection &conn, int userId, int code, int brigade, 
         }
         if (!brigadeExists(conn, tr, brigade))
             return EditOutcome::BrigadeGone;
+        lockEmployee(conn, tr, userId);
+        if (code != 0) {
+            // Read again behind the lock: deleted by the operator whose change came first.
+            const auto owner = ownerOf(conn, tr, code);
+            if (!owner || owner->first != userId)
+                return EditOutcome::RowGone;
+        }
         Period row{code, brigade, start, end};
         const EditOutcome out = store(conn, tr, userId, row, conflicts);
         if (out != EditOutcome::Saved)
@@ -246,21 +287,28 @@ bool closeOnDismissal(db::Connection &conn, db::Transaction &tr, int userId, con
 {
     return unlessBusy(false, [&] {
         lockEmployee(conn, tr, userId);
-        // An open membership that was to start after his last day never begins: ending it on
-        // that day would store an end before its start.
+        // A membership that was to start after his last day never begins: ending it on that
+        // day would store an end before its start.
         db::Query later(conn, tr,
-                        QStringLiteral("delete from CLI_IN_BRIG where USER_ID = :pU and DATE_END is null "
-                                       "and DATE_START > :pD"));
+                        QStringLiteral("delete from CLI_IN_BRIG where USER_ID = :pU and DATE_START > :pD"));
         later.setParam(QStringLiteral("pD"), day.startOfDay());
         later.setParam(QStringLiteral("pU"), userId);
         later.exec();
+        // Every other one that runs past that day, open or not, ends on it.
         db::Query q(conn, tr,
-                    QStringLiteral("update CLI_IN_BRIG set DATE_END = :pD where USER_ID = :pU and DATE_END is null"));
+                    QStringLiteral("update CLI_IN_BRIG set DATE_END = :pD where USER_ID = :pU "
+                                   "and (DATE_END is null or DATE_END > :pD)"));
         q.setParam(QStringLiteral("pD"), day.startOfDay());
         q.setParam(QStringLiteral("pU"), userId);
         q.exec();
         return true;
     });
+}
+
+QString afterDismissalText(const QDate &day)
+{
+    return QStringLiteral("Сотрудник уволен ") + day.toString(QStringLiteral("dd.MM.yyyy"))
+           + QStringLiteral("! После даты увольнения он не может числиться в бригаде. Изменения не принимаются!");
 }
 
 QString conflictMessage(const QString &fio, const Conflict &c)

@@ -18,7 +18,9 @@ class Transaction;
 // nothing. A change of the same employee by another operator at that moment (his memberships,
 // his card, his dismissal) is waited for, and the plan is made from what it stored; when the
 // wait runs out, or the other change collides with a row this one writes, the change is Busy:
-// nothing is written and it can simply be saved again.
+// nothing is written and it can simply be saved again. A dismissed employee (his latest service
+// period ended in dismissal) is in no brigade after his last day: a membership, or an end,
+// past it is refused with common::Refused and afterDismissalText.
 namespace core::memberships {
 
 // A row of another brigade that refuses an edit, with the brigade's display text.
@@ -71,9 +73,12 @@ enum class RemoveOutcome { Removed, RowGone, Busy };
 RemoveOutcome removeMember(db::Connection &conn, int code, int userId = 0);
 
 // The dismissal's step, inside the dismissal's transaction: locks the employee's row and ends
-// his open memberships on `day` (an open one that starts after `day` is deleted). False when
-// Busy: the caller then rolls its whole change back.
+// on `day` each of his memberships that runs past it, open or not (one that starts after `day`
+// is deleted). False when Busy: the caller then rolls its whole change back.
 bool closeOnDismissal(db::Connection &conn, db::Transaction &tr, int userId, const QDate &day);
+
+// The refusal of a membership past the dismissal day `day`.
+QString afterDismissalText(const QDate &day);
 
 // The message for one conflicting row.
 QString conflictMessage(const QString &fio, const Conflict &c);

@@ -1,6 +1,8 @@
 #include "personnel/ServiceHistory.h"
 
+#include "common/Refused.h"
 #include "core/MembershipStore.h"
+#include "db/Conflict.h"
 #include "db/Error.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -26,19 +28,37 @@ QString ddmmyyyy(const QDate &d)
 
 } // namespace
 
-void dismiss(db::Connection &conn, const Dismissal &d)
+namespace {
+
+void dismissIn(db::Connection &conn, db::Transaction &tr, const Dismissal &d)
 {
     const QDateTime day(d.day, QTime(0, 0));
     const QDateTime monthStart(QDate(d.day.year(), d.day.month(), 1), QTime(0, 0));
     const QDateTime end(d.day, QTime(23, 59, 59));
     const QString u = QStringLiteral("pU");
-    db::Transaction tr(conn);
-    db::TransactionGuard guard(tr);
     // The employee's row first, as every writer of his memberships locks it: a change of them
-    // by another operator at this moment is waited for, and his open memberships, that one's
+    // by another operator at this moment is waited for, and his memberships, that one's
     // included, end on the day.
     if (!core::memberships::closeOnDismissal(conn, tr, d.userId, d.day))
-        throw db::Error(core::memberships::BusyText);
+        throw common::Refused(DismissalBusyText);
+    if (d.endsLastPeriod) {
+        // His latest period as stored now, behind the lock the writers of his brigades read
+        // the dismissal under.
+        db::Query last(conn, tr,
+                       QStringLiteral("select first 1 CODE, DATE_START from PERS_HISTORY where USER_ID = :pU "
+                                      "order by DATE_START desc, CODE desc"));
+        last.setParam(u, d.userId);
+        last.exec();
+        if (last.next()) {
+            const QVariant code = last.value(0);
+            const QDateTime start = last.value(1).toDateTime();
+            last.close();
+            run(conn, tr, QStringLiteral("update PERS_HISTORY set DATE_END = :pE, REASON = 3, NAKAZ = :pOrder where CODE = :pC"),
+                {{QStringLiteral("pC"), code},
+                 {QStringLiteral("pE"), start.isValid() && start > day ? start : day},
+                 {QStringLiteral("pOrder"), d.order.trimmed()}});
+        }
+    }
     // The dismissal day is his last working day: the day rows after it go, of this month's
     // schedule and of the later ones that go.
     run(conn, tr,
@@ -79,7 +99,22 @@ void dismiss(db::Connection &conn, const Dismissal &d)
                  {QStringLiteral("pOper"), d.operNick}});
         }
     }
-    guard.commit();
+}
+
+} // namespace
+
+void dismiss(db::Connection &conn, const Dismissal &d)
+{
+    try {
+        db::Transaction tr(conn);
+        db::TransactionGuard guard(tr);
+        dismissIn(conn, tr, d);
+        guard.commit();
+    } catch (const db::Error &e) {
+        if (db::isWriteConflict(e))
+            throw common::Refused(DismissalBusyText);
+        throw;
+    }
 }
 
 void followLastPeriod(db::Connection &conn, int userId, int cliN, int dep, int job)

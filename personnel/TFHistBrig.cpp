@@ -1,5 +1,6 @@
 #include "personnel/TFHistBrig.h"
 
+#include "common/Refused.h"
 #include "core/DbNavigator.h"
 #include "common/widgets/ErrorReport.h"
 #include "core/MembershipStore.h"
@@ -155,8 +156,14 @@ bool TFHistBrig::beforePost(db::DataSet &ds)
     const bool inserting = ds.state() == db::DataSet::State::Insert;
     QList<core::memberships::Conflict> conflicts;
     int newCode = 0;
-    const auto outcome = core::memberships::saveMember(conn, UID, inserting ? 0 : ds.oldField(kCode).toInt(),
-                                                       ds.field(kBrig).toInt(), start, end, &conflicts, &newCode);
+    core::memberships::EditOutcome outcome;
+    try {
+        outcome = core::memberships::saveMember(conn, UID, inserting ? 0 : ds.oldField(kCode).toInt(),
+                                                ds.field(kBrig).toInt(), start, end, &conflicts, &newCode);
+    } catch (const common::Refused &r) {   // past his dismissal: the row stays in edit
+        core::showInformation(r.text(), this);
+        return false;
+    }
     switch (outcome) {
     case core::memberships::EditOutcome::Saved:
         if (inserting)

@@ -1,5 +1,6 @@
 #include "personnel/TFNewHist.h"
 
+#include "common/Refused.h"
 #include "core/DbNavigator.h"
 #include "common/widgets/ErrorReport.h"
 #include "core/Globals.h"
@@ -196,6 +197,11 @@ void TFNewHist::afterPost(db::DataSet &ds)
 
 bool TFNewHist::FireMan(const QDate &dUv)
 {
+    return dismiss(dUv, false, {});
+}
+
+bool TFNewHist::dismiss(const QDate &dUv, bool endsLastPeriod, const QString &order)
+{
     personnel::history::Dismissal d;
     d.userId = UID;
     d.cliN = CliN;
@@ -203,8 +209,13 @@ bool TFNewHist::FireMan(const QDate &dUv)
     d.fireKind = GFireKind;
     d.fireKindName = GFireKindName;
     d.operNick = GOperNick;
+    d.endsLastPeriod = endsLastPeriod;
+    d.order = order;
     try {
         personnel::history::dismiss(MainDM->pFIBdbUrv, d);
+    } catch (const common::Refused &r) {
+        core::showError(r.text(), this);
+        return false;
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Ошибка при увольнении сотрудника: "), e), this);
         return false;
@@ -216,26 +227,20 @@ bool TFNewHist::FireMan(const QDate &dUv)
 
 bool TFNewHist::fire(const QDate &day, const QString &order)
 {
-    bool ok = true;
-    try {
-        if (!QHist->isEmpty()) {
-            QHist->last();
-            const QDateTime start = QHist->field(kStart).toDateTime();
-            const QDateTime end(day, QTime(0, 0));
-            QHist->setField(kEnd, start.isValid() && start > end ? start : end);
-            QHist->setField(QStringLiteral("REASON"), 3);
-            QHist->setField(QStringLiteral("NAKAZ"), order.trimmed());
-            ok = QHist->post();
-            if (!ok)
-                QHist->cancel();
+    // A row being typed is stored first: the dismissal ends the latest period as stored.
+    if (QHist->state() != db::DataSet::State::Browse && QHist->state() != db::DataSet::State::Inactive) {
+        DBNavigator1->takeOpenEditor();
+        try {
+            if (!QHist->post())
+                return false;
+        } catch (const std::exception &e) {
+            core::reportException(e);
+            return false;
         }
-    } catch (const std::exception &e) {
-        QHist->cancel();
-        core::reportException(e);
-        ok = false;
     }
-    if (ok)
-        ok = FireMan(day);
+    // The end of his last period and the rest of the dismissal in one transaction: refused or
+    // failed, none of it is stored.
+    const bool ok = dismiss(day, true, order);
     try {
         QHist->reopen();
         QHist->last();
@@ -247,7 +252,7 @@ bool TFNewHist::fire(const QDate &day, const QString &order)
 
 void TFNewHist::BBFireClick()
 {
-    if (!core::askYesNo(QStringLiteral("При увольнении все графики этого сотрудника от даты увольнения будут удалены, "
+    if (!core::askYesNo(QStringLiteral("При увольнении все графики этого сотрудника после даты увольнения будут удалены, "
                                        "срок действия его пропуска будет ограничен. ")
                             + QLatin1Char('\n') + QStringLiteral("Выполнить увольнение?"),
                         this))

@@ -53,6 +53,7 @@ public:
 private:
     bool beforePost(db::DataSet &ds);
     void afterPost(db::DataSet &ds);
+    bool dismiss(const QDate &dUv, bool endsLastPeriod, const QString &order);
     void newRecord(db::DataSet &ds);
 
     bool InsMod = false;

@@ -1,6 +1,7 @@
 #include "schedules/TFCliToBr.h"
 
 #include "common/Clock.h"
+#include "common/Refused.h"
 #include "core/DbNavigator.h"
 #include "common/widgets/ErrorReport.h"
 #include "common/widgets/Help.h"
@@ -335,7 +336,14 @@ bool TFCliToBr::QBrigBeforePost(db::DataSet &ds)
         return false;
     }
     QList<core::memberships::Conflict> conflicts;
-    const auto outcome = core::memberships::editMember(MainDM->pFIBdbUrv, ds.field(kCode).toInt(), start, end, &conflicts);
+    core::memberships::EditOutcome outcome;
+    try {
+        outcome = core::memberships::editMember(MainDM->pFIBdbUrv, ds.field(kCode).toInt(), start, end, &conflicts);
+    } catch (const common::Refused &r) {   // past his dismissal: the dates go back, nothing written
+        core::showError(r.text(), this);
+        ds.cancel();
+        return false;
+    }
     switch (outcome) {
     case core::memberships::EditOutcome::Saved:
         return true;
@@ -369,7 +377,13 @@ QDate TFCliToBr::askDate()
 
 bool TFCliToBr::AddMan(int userId, const QDate &d)
 {
-    const auto outcome = core::memberships::addMember(MainDM->pFIBdbUrv, brigade(), userId, d);
+    core::memberships::AddOutcome outcome;
+    try {
+        outcome = core::memberships::addMember(MainDM->pFIBdbUrv, brigade(), userId, d);
+    } catch (const common::Refused &r) {   // dismissed before: not added
+        core::showError(r.text(), this);
+        return false;
+    }
     if (outcome == core::memberships::AddOutcome::BrigadeGone) {
         core::showError(QStringLiteral("Бригада удалена другим пользователем. Сотрудник не добавлен."), this);
         return false;

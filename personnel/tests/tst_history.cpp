@@ -1,5 +1,6 @@
 // Service history, dismissal and brigade history over a real database.
 #include "common/Clock.h"
+#include "common/Refused.h"
 #include "core/Globals.h"
 #include "core/MembershipStore.h"
 #include "common/widgets/Messages.h"
@@ -77,7 +78,8 @@ private Q_SLOTS:
     void dismissalKeepsAnEarlierExpiry_data();
     void dismissalKeepsAnEarlierExpiry();
     void dismissalIsAllOrNothing();
-    void dismissalDropsAMembershipNotBegun();
+    void dismissalCutsMembershipsPastTheDay();
+    void dismissalRefusedWhileEmployeeHeld();
     void fireButtonEndsTheLastPeriod();
     void newPeriodEndsThePreviousOne();
     void closingFollowsTheLastPeriod();
@@ -88,6 +90,10 @@ private Q_SLOTS:
     void brigadeHistoryWaitsForAnotherOperatorsChange();
     void brigadeHistoryDeleteWaitsForAnotherOperator();
     void dismissalWaitsForABrigadeChange();
+    void membershipDeletedWhileSaved_data();
+    void membershipDeletedWhileSaved();
+    void membershipPastADismissalRefused_data();
+    void membershipPastADismissalRefused();
 };
 
 void TstHistory::dismissalChangesEveryTable()
@@ -111,19 +117,25 @@ void TstHistory::dismissalChangesEveryTable()
     QCOMPARE(o.scalar(u"select DATE_END from HIST_PCARD"_qs).toDateTime(), at(2024, 3, 15, 23, 59, 59));
 }
 
-// A membership entered ahead, open and starting after the dismissal day, never begins: it goes,
-// instead of ending before its start. The one he was in keeps the end it had.
-void TstHistory::dismissalDropsAMembershipNotBegun()
+// He is in no brigade after his last day: a membership that runs past it ends on it, closed
+// or open; one entered ahead, starting after it, never begins and goes (instead of ending
+// before its start); one that ended before stays as it was.
+void TstHistory::dismissalCutsMembershipsPastTheDay()
 {
     Db o;
     employee(o, at(2025, 1, 1));
     o.exec(u"update CLI_IN_BRIG set DATE_END = :pE where CODE = 1"_qs, {{u"pE"_qs, at(2024, 3, 31)}});
-    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START) values (2, 1, 1, :pD)"_qs,
-           {{u"pD"_qs, at(2024, 4, 1)}});
+    auto member = [&](int code, const QDateTime &start, const QVariant &end) {
+        o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START, DATE_END) values (:pC, 1, 1, :pS, :pE)"_qs,
+               {{u"pC"_qs, code}, {u"pS"_qs, start}, {u"pE"_qs, end}});
+    };
+    member(2, at(2024, 4, 1), QVariant());
+    member(3, at(2024, 5, 1), at(2024, 5, 31));
+    member(4, at(2023, 1, 1), at(2023, 12, 31));
     history::dismiss(o.tdb.connection(), dismissal());
-    QCOMPARE(o.count(u"select count(*) from CLI_IN_BRIG where DATE_END < DATE_START"_qs), 0);
-    QCOMPARE(o.scalar(u"select list(CODE) from CLI_IN_BRIG"_qs).toString(), u"1"_qs);
-    QCOMPARE(o.scalar(u"select DATE_END from CLI_IN_BRIG"_qs).toDateTime(), at(2024, 3, 31));
+    QCOMPARE(o.scalar(u"select list(CODE) from (select CODE from CLI_IN_BRIG order by CODE)"_qs).toString(), u"1,4"_qs);
+    QCOMPARE(o.scalar(u"select DATE_END from CLI_IN_BRIG where CODE = 1"_qs).toDateTime(), at(2024, 3, 15));
+    QCOMPARE(o.scalar(u"select DATE_END from CLI_IN_BRIG where CODE = 4"_qs).toDateTime(), at(2023, 12, 31));
 }
 
 void TstHistory::dismissalKeepsAnEarlierExpiry_data()
@@ -190,6 +202,14 @@ void TstHistory::fireButtonEndsTheLastPeriod()
     w.CJ = 20;
     w.CTp = 1;
     w.FormShow();
+    // The question says what goes: the dismissal day keeps its schedule.
+    script.answer(false);
+    w.BBFireClick();
+    QCOMPARE(script.texts(),
+             QStringList{u"При увольнении все графики этого сотрудника после даты увольнения будут удалены, срок "
+                         "действия его пропуска будет ограничен. \nВыполнить увольнение?"_qs});
+    QVERIFY(o.scalar(u"select DATE_END from PERS_HISTORY where DATE_START = '20.03.2024'"_qs).isNull());
+    script.clear();
     // A dismissal day before the last period's start ends it on its own start.
     QVERIFY(w.fire(kDay, u"  Приказ 9 "_qs));
     QCOMPARE(o.scalar(u"select DATE_END from PERS_HISTORY where DATE_START = '20.03.2024'"_qs).toDateTime(),
@@ -202,6 +222,45 @@ void TstHistory::fireButtonEndsTheLastPeriod()
     script.clear();
     QVERIFY(w.FormClose());
     QVERIFY(script.texts().isEmpty());
+    GFireKind = 0;
+}
+
+// Another operator holds the employee's row (his card being saved) longer than the dismissal
+// waits for it: the dismissal is refused in its own words and nothing of it is stored, the end
+// of his service period neither; once the other is done it goes through.
+void TstHistory::dismissalRefusedWhileEmployeeHeld()
+{
+    Db o;
+    employee(o, at(2025, 1, 1));
+    GFireKind = 4;
+    GFireKindName = u"Уволенный"_qs;
+    db::Connection other;
+    other.open(o.tdb.params());
+    db::Transaction card(other);
+    db::Query(other, card, u"update PERSONNEL set W_PHONE = '5555' where USER_ID = 1"_qs).exec();
+    core::MessageScript script;
+    TFNewHist w;
+    w.UID = 1;
+    w.CliN = 100;
+    w.CD = 10;
+    w.CJ = 20;
+    w.CTp = 1;
+    w.FormShow();
+    QVERIFY(!w.fire(kDay, u"Приказ 9"_qs));   // waits out the lock time-out
+    QCOMPARE(script.texts(), QStringList{history::DismissalBusyText});
+    QCOMPARE(w.CTp, 1);
+    QVERIFY(o.scalar(u"select DATE_END from PERS_HISTORY"_qs).isNull());
+    QVERIFY(o.scalar(u"select REASON from PERS_HISTORY"_qs).isNull());
+    QCOMPARE(o.count(u"select count(*) from TIMETABLE"_qs), 8);
+    QVERIFY(o.scalar(u"select DATE_END from CLI_IN_BRIG"_qs).isNull());
+    QCOMPARE(o.count(u"select CLI_KIND from PERSONNEL"_qs), 1);
+    QCOMPARE(o.scalar(u"select EXPDATETIME from CLI_EXPIRE"_qs).toDateTime(), at(2025, 1, 1));
+    QVERIFY(w.QHist->field(u"DATE_END"_qs).isNull());   // the list shows what is stored
+    card.commit();
+    QVERIFY(w.fire(kDay, u"Приказ 9"_qs));
+    QCOMPARE(o.scalar(u"select DATE_END from PERS_HISTORY"_qs).toDateTime(), at(2024, 3, 15));
+    QCOMPARE(o.count(u"select CLI_KIND from PERSONNEL"_qs), 4);
+    QCOMPARE(w.CTp, 4);
     GFireKind = 0;
 }
 
@@ -537,6 +596,120 @@ void TstHistory::dismissalWaitsForABrigadeChange()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).start, QDate(2024, 3, 1));
     QCOMPARE(rows.at(1).end, kDay);
+}
+
+// Operator B deletes the membership the employee had from 1 February to 30 June (his brigade
+// writer's lock taken, not committed yet) while operator A saves new dates of it, in the brigade
+// window or in the employee's brigade history, having read it before. A waits for B, finds the
+// row gone and writes nothing: the open membership from 1 July is not cut short for a row that
+// is no longer there, and A is never told it was saved.
+void TstHistory::membershipDeletedWhileSaved_data()
+{
+    QTest::addColumn<bool>("history");   // the employee's brigade history, else the brigade window
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QDate>("end");
+    for (bool history : {false, true}) {
+        const char *where = history ? "brigade history" : "brigade window";
+        QTest::addRow("%s: start moved over the open one", where) << history << QDate(2024, 12, 1) << QDate();
+        QTest::addRow("%s: only the end moved", where) << history << QDate(2024, 2, 1) << QDate(2024, 5, 31);
+    }
+}
+
+void TstHistory::membershipDeletedWhileSaved()
+{
+    QFETCH(bool, history);
+    QFETCH(QDate, start);
+    QFETCH(QDate, end);
+    using core::memberships::EditOutcome;
+    Db o;
+    brigadeMember(o, QDate(2024, 6, 30));
+    o.exec(u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START) values (2, 2, 1, '01.07.2024')"_qs);
+    db::Connection other;
+    other.open(o.tdb.params());
+    db::Transaction b(other);
+    db::Query lock(other, b, u"select USER_ID from PERSONNEL where USER_ID = 1 with lock"_qs);
+    lock.exec();
+    lock.next();
+    lock.close();
+    db::Query(other, b, u"delete from CLI_IN_BRIG where CODE = 1"_qs).exec();
+    std::atomic<bool> savedA = false, waitedA = false;
+    std::thread commitLater([&] {
+        waitedA = dbtest::waitForLockWait(o.tdb.params(), [&] { return savedA.load(); }, u"from PERSONNEL"_qs);
+        b.commit();
+    });
+    EditOutcome outcome = EditOutcome::Saved;
+    QString error;
+    try {
+        outcome = history ? core::memberships::saveMember(o.tdb.connection(), 1, 1, 1, start, end)
+                          : core::memberships::editMember(o.tdb.connection(), 1, start, end);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    savedA = true;
+    commitLater.join();
+    QVERIFY(waitedA);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(outcome, EditOutcome::RowGone);
+    const auto rows = core::memberships::stored(o.tdb.connection(), 1);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().code, 2);
+    QVERIFY(rows.first().isOpen());
+}
+
+// Operator B dismisses the employee on 10 December (his memberships cut and his last period
+// ended as the dismissal does it, not committed yet) while operator A saves a brigade change
+// of his made from what he read before: A waits for B and then refuses a membership, or an
+// end, past the dismissal day, in words that say why, and writes nothing.
+void TstHistory::membershipPastADismissalRefused_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("addition from 1 December in the brigade window") << 0;
+    QTest::newRow("end moved to 20 December in the brigade history") << 1;
+    QTest::newRow("new membership from 15 December in the brigade history") << 2;
+}
+
+void TstHistory::membershipPastADismissalRefused()
+{
+    QFETCH(int, kind);
+    const QDate day(2024, 12, 10);
+    Db o;
+    brigadeMember(o, QDate(2024, 11, 30));
+    db::Connection other;
+    other.open(o.tdb.params());
+    db::Transaction b(other);
+    QVERIFY(core::memberships::closeOnDismissal(other, b, 1, day));
+    db::Query(other, b, u"update PERS_HISTORY set DATE_END = '10.12.2024', REASON = 3 where USER_ID = 1"_qs).exec();
+    std::atomic<bool> savedA = false, waitedA = false;
+    std::thread commitLater([&] {
+        waitedA = dbtest::waitForLockWait(o.tdb.params(), [&] { return savedA.load(); }, u"from PERSONNEL"_qs);
+        b.commit();
+    });
+    QString refusal, error;
+    try {
+        db::Connection &conn = o.tdb.connection();
+        if (kind == 0)
+            core::memberships::addMember(conn, 2, 1, QDate(2024, 12, 1));
+        else if (kind == 1)
+            core::memberships::saveMember(conn, 1, 1, 1, QDate(2024, 2, 1), QDate(2024, 12, 20));
+        else
+            core::memberships::saveMember(conn, 1, 0, 2, QDate(2024, 12, 15), QDate());
+    } catch (const common::Refused &r) {
+        refusal = r.text();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    savedA = true;
+    commitLater.join();
+    QVERIFY(waitedA);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(refusal, u"Сотрудник уволен 10.12.2024! После даты увольнения он не может числиться в бригаде. "
+                      "Изменения не принимаются!"_qs);
+    const auto rows = core::memberships::stored(o.tdb.connection(), 1);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().end, QDate(2024, 11, 30));
+    // Up to his last day he may still be put in a brigade.
+    QCOMPARE(core::memberships::saveMember(o.tdb.connection(), 1, 0, 2, QDate(2024, 12, 1), day),
+             core::memberships::EditOutcome::Saved);
 }
 
 QTEST_MAIN(TstHistory)

@@ -3,6 +3,7 @@
 // typed figures, the merged headings, the signature and footer rows, the hidden block sheet
 // and the error sheet.
 #include "timeacc/Tabel1Book.h"
+#include "personnel/ServiceHistory.h"
 #include "timeacc/tests/TimesheetBooks.h"
 
 #include "common/Clock.h"
@@ -576,6 +577,39 @@ private Q_SLOTS:
         QCOMPARE(tb.kind(u"Tab"_qs, u"AF7"_qs), u"empty"_qs);
         // "Всего, дн.": the days before today (1st worked, 2nd-3rd off, 4th worked) and the trip.
         QCOMPARE(tb.cell(u"Tab"_qs, u"AI7"_qs), (QJsonArray{u"number"_qs, 4 + 3}));
+    }
+
+    // A member dismissed on the 15th whose membership was entered up to the month's end: the
+    // brigade's timesheet of March lists him up to his last day and not after, and misses no
+    // schedule of the days after it. (Last: the dismissal changes the sample.)
+    void dismissedMemberToHisLastDay()
+    {
+        const int who = m.sample.firstUserId + 10;
+        m.addBrigade(960, u"Д6"_qs, u"Сборщики"_qs, m.departmentOf(who));
+        m.addMember(961, 960, who, QDate(2024, 1, 1), QDate(2024, 3, 31));
+        personnel::history::Dismissal dismissal;
+        dismissal.userId = who;
+        dismissal.day = QDate(2024, 3, 15);
+        dismissal.operNick = u"admin"_qs;
+        dismissal.endsLastPeriod = true;
+        personnel::history::dismiss(m.office->tdb.connection(), dismissal);
+        tabel1::Request req = request();
+        req.scope = tabel1::Request::Scope::Brigade;
+        req.brigade = 960;
+        req.brigadeName = u"Д6 Сборщики"_qs;
+        req.showNumber = req.showBrigade = true;
+        const Outcome out = run(req);
+        QCOMPARE(out.results.size(), 1);
+        const Book b = readBack(out.results.first());
+        QCOMPARE(b.val(u"Tab"_qs, u"A7"_qs).toInt(), 1);
+        QCOMPARE(b.kind(u"Tab"_qs, u"A9"_qs), u"empty"_qs);   // one block, then the signature row
+        QVERIFY(b.val(u"Tab"_qs, u"S7"_qs).toString() != u"-"_qs);   // the 15th, his last day
+        for (int col = 5; col <= 20; ++col)                          // the 16th..31st
+            QCOMPARE(b.val(u"Tab"_qs, letter(col) + u'8').toString(), u"-"_qs);
+        QVERIFY2(out.shownErrors.filter(u"нет графика"_qs).isEmpty(), qPrintable(out.shownErrors.join(u'\n')));
+        const QJsonObject err = b.sheet(u"Error"_qs).value(u"cells"_qs).toObject();
+        for (auto it = err.begin(); it != err.end(); ++it)
+            QVERIFY2(!it.value().toArray().at(1).toString().contains(u"нет графика"_qs), qPrintable(it.key()));
     }
 };
 
