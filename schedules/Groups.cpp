@@ -49,24 +49,16 @@ QList<Conflict> otherGroups(const QHash<int, Conflict> &stored, int group, const
     return out;
 }
 
-bool sameGroups(const QList<Conflict> &a, const QList<Conflict> &b)
+// The employees of `ids` whose PERSONNEL row is there, read on `tr`.
+QSet<int> existing(db::Connection &conn, db::Transaction &tr, const QList<int> &ids)
 {
-    QHash<int, int> ga, gb;
-    for (const Conflict &c : a)
-        ga.insert(c.userId, c.groupCode);
-    for (const Conflict &c : b)
-        gb.insert(c.userId, c.groupCode);
-    return ga == gb;
-}
-
-QList<int> membersOf(db::Connection &conn, db::Transaction &tr, int group)
-{
-    db::Query q(conn, tr, QStringLiteral("select USER_ID from CLI_IN_GR where COD_GR = :pGr"));
-    q.setParam(QStringLiteral("pGr"), group);
-    q.exec();
-    QList<int> out;
-    while (q.next())
-        out.append(q.value(0).toInt());
+    QSet<int> out;
+    db::Query q(conn, tr, QStringLiteral("select USER_ID from PERSONNEL where USER_ID = :pID"));
+    for (int id : ids) {
+        q.setParam(QStringLiteral("pID"), id);
+        if (q.scalar().isValid())
+            out.insert(id);
+    }
     return out;
 }
 
@@ -80,12 +72,40 @@ QList<Conflict> conflicts(db::Connection &conn, int group, const QList<int> &use
     return otherGroups(stored, group, userIds);
 }
 
-void saveMembership(db::Connection &conn, int group, const QList<int> &userIds, const QList<Conflict> &asked,
-                    const QSet<int> &moves, const std::function<void()> &progress)
+QList<int> newcomers(const QList<int> &read, const QList<int> &chosen)
 {
+    QSet<int> seen(read.cbegin(), read.cend());
+    QList<int> out;
+    for (int id : chosen) {
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        out.append(id);
+    }
+    return out;
+}
+
+QString goneText(const QStringList &names)
+{
+    if (names.size() == 1)
+        return QStringLiteral("Сотрудник ") + names.first() + GoneOne;
+    return QStringLiteral("Сотрудники ") + names.join(QStringLiteral(", ")) + GoneMany;
+}
+
+QList<int> saveMembership(db::Connection &conn, int group, const QList<int> &read, const QList<int> &chosen,
+                          const QList<Conflict> &asked, const QSet<int> &moves, const std::function<void()> &progress)
+{
+    const QList<int> added = newcomers(read, chosen);
+    const QSet<int> kept(chosen.cbegin(), chosen.cend());
+    QList<int> removed;
+    for (int id : read)
+        if (!kept.contains(id) && !removed.contains(id))
+            removed.append(id);
+
     db::Transaction tr(conn, db::TransactionParams::update());
     db::TransactionGuard guard(tr);
     QHash<int, Conflict> stored;
+    QSet<int> alive;
     try {
         // The group must still be there, and stays there until this save ends: members written
         // to a group another operator has deleted would be seen by nobody, and those moved into
@@ -94,36 +114,54 @@ void saveMembership(db::Connection &conn, int group, const QList<int> &userIds, 
         grp.setParam(QStringLiteral("pGr"), group);
         if (!grp.scalar().isValid())
             throw common::Refused(GroupGone);
-        // Nobody else adds members to the group while it is locked: its members read now are
-        // all the rows the delete below can reach.
-        core::memberships::lockEmployees(conn, tr, membersOf(conn, tr, group) + userIds);
-        // Read as stored once every other change of these employees has ended, then write.
-        stored = storedGroups(conn, tr, userIds);
+        core::memberships::lockEmployees(conn, tr, added + removed);
+        // Read as stored once every other change of these employees has ended, then write: a
+        // newcomer deleted meanwhile has no row left to lock and is not written.
+        alive = existing(conn, tr, added);
+        stored = storedGroups(conn, tr, added);
     } catch (const db::Error &e) {
         if (db::isWriteConflict(e))
             throw common::Refused(ChangedMeanwhile);
         throw;
     }
-    if (!sameGroups(otherGroups(stored, group, userIds), asked))
-        throw common::Refused(ChangedMeanwhile);
+    QList<int> gone;
+    QHash<int, int> askedGroup;
+    for (const Conflict &c : asked)
+        askedGroup.insert(c.userId, c.groupCode);
+    for (int id : added) {
+        if (!alive.contains(id)) {
+            gone.append(id);
+            continue;
+        }
+        // Where he is now must be where the operator was told he is, unless another operator
+        // has already put him into this group.
+        const auto it = stored.constFind(id);
+        const int now = it == stored.cend() ? 0 : it->groupCode;
+        if (now != group && now != askedGroup.value(id, 0))
+            throw common::Refused(ChangedMeanwhile);
+    }
 
-    db::Query del(conn, tr, QStringLiteral("delete from CLI_IN_GR where COD_GR = :pGr"));
-    del.setParam(QStringLiteral("pGr"), group);
-    del.exec();
+    db::Query del(conn, tr, QStringLiteral("delete from CLI_IN_GR where COD_GR = :pGr and USER_ID = :pID"));
+    for (int id : std::as_const(removed)) {
+        del.setParam(QStringLiteral("pGr"), group);
+        del.setParam(QStringLiteral("pID"), id);
+        del.exec();
+    }
 
     db::Query ins(conn, tr, QStringLiteral("insert into CLI_IN_GR (COD_GR, USER_ID) values (:pGr, :pID)"));
     db::Query upd(conn, tr,
                   QStringLiteral("update CLI_IN_GR set COD_GR = :pGr where USER_ID = :pID and COD_GR = :pOld"));
-    QSet<int> done;
-    for (int id : userIds) {
-        if (!done.contains(id)) {
-            done.insert(id);
+    QSet<int> pending(added.cbegin(), added.cend());
+    for (int id : std::as_const(gone))
+        pending.remove(id);
+    for (int id : chosen) {
+        if (pending.remove(id)) {
             const auto it = stored.constFind(id);
-            if (it == stored.cend() || it->groupCode == group) {
+            if (it == stored.cend()) {
                 ins.setParam(QStringLiteral("pGr"), group);
                 ins.setParam(QStringLiteral("pID"), id);
                 ins.exec();
-            } else if (moves.contains(id)) {
+            } else if (it->groupCode != group && moves.contains(id)) {
                 upd.setParam(QStringLiteral("pGr"), group);
                 upd.setParam(QStringLiteral("pID"), id);
                 upd.setParam(QStringLiteral("pOld"), it->groupCode);
@@ -134,6 +172,7 @@ void saveMembership(db::Connection &conn, int group, const QList<int> &userIds, 
             progress();
     }
     guard.commit();
+    return gone;
 }
 
 void removeMember(db::Connection &conn, int group, int userId)

@@ -242,7 +242,7 @@ void TFCliGr::SBNewCliClick()
                        + QLatin1Char('"'));
     if (QStGr->isOpen())
         for (int i = 0; i < QStGr->recordCount(); ++i)
-            dlg.addChosen(QStGr->fieldAt(i, kUserId).toInt(), QStGr->fieldAt(i, kFio).toString());
+            dlg.addPresent(QStGr->fieldAt(i, kUserId).toInt(), QStGr->fieldAt(i, kFio).toString());
     if (dlg.exec() == QDialog::Accepted) {
         try {
             openMembers();

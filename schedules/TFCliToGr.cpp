@@ -248,6 +248,13 @@ void TFCliToGr::addChosen(int userId, const QString &fio)
     LBName->scrollToItem(item);
 }
 
+void TFCliToGr::addPresent(int userId, const QString &fio)
+{
+    if (!Present.contains(userId))
+        Present.append(userId);
+    addChosen(userId, fio);
+}
+
 QList<int> TFCliToGr::chosen() const
 {
     QList<int> out;
@@ -338,25 +345,33 @@ void TFCliToGr::BBAddClick()
         names.insert(LBName->item(i)->data(Qt::UserRole).toInt(), LBName->item(i)->text());
     ProgressBar1->setMaximum(qMax(1, int(ids.size())));
     ProgressBar1->setValue(0);
+    QList<int> gone;
     try {
         // Every question is asked before the write starts, so no lock is held while the
-        // operator thinks.
+        // operator thinks. Only those he adds are asked about: the others he left as they were.
         QSet<int> moves;
-        const QList<schedules::groups::Conflict> other = schedules::groups::conflicts(MainDM->pFIBdbUrv, CodGr, ids);
+        const QList<schedules::groups::Conflict> other = schedules::groups::conflicts(
+            MainDM->pFIBdbUrv, CodGr, schedules::groups::newcomers(Present, ids));
         for (const auto &c : other)
             if (core::askYesNo(QStringLiteral("Сотрудник ") + names.value(c.userId)
                                    + QStringLiteral(" уже принадежит группе \"") + c.groupName
                                    + QStringLiteral("\". Переместить его в новую группу?"),
                                this))
                 moves.insert(c.userId);
-        schedules::groups::saveMembership(MainDM->pFIBdbUrv, CodGr, ids, other, moves,
-                                          [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); });
+        gone = schedules::groups::saveMembership(MainDM->pFIBdbUrv, CodGr, Present, ids, other, moves,
+                                                 [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); });
     } catch (const common::Refused &r) {
         core::showWarning(r.text(), this);
         return;
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Не удалось добавить сотрудников в группу. Ошибка:"), e), this);
         return;
+    }
+    if (!gone.isEmpty()) {
+        QStringList fio;
+        for (int id : std::as_const(gone))
+            fio.append(names.value(id));
+        core::showWarning(schedules::groups::goneText(fio), this);
     }
     accept();
 }

@@ -11,7 +11,9 @@ class QTableView;
 class QToolButton;
 class TFChSotr;
 
-// "Добавление сотрудников в группу": the chosen list becomes the whole membership of CodGr.
+// "Добавление сотрудников в группу": the opener fills the chosen list with the group's members as
+// its window shows them (addPresent); what the operator adds to it and takes out of it is
+// written to CodGr.
 class TFCliToGr : public QDialog
 {
     Q_OBJECT
@@ -38,9 +40,13 @@ public:
     QPushButton *BBStop = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
     TFChSotr *ChSotr = nullptr;
+    QList<int> Present;   // the group's members as the opener showed them
 
     // Appends an employee to the chosen list unless he is in it already.
     void addChosen(int userId, const QString &fio);
+    // The same for a member the opener's window shows: the save changes only what differs
+    // from these.
+    void addPresent(int userId, const QString &fio);
     bool FindCode(int userId) const;
     QList<int> chosen() const;
 

@@ -21,10 +21,12 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
-#include <barrier>
+#include <functional>
 #include <thread>
 
 using core::tests::Office;
@@ -65,6 +67,60 @@ void seedGroups(Office &o)
     addMember(o, 2, 12);
 }
 
+// The members of a group, by USER_ID.
+QList<int> membersOf(Office &o, int group)
+{
+    db::Transaction tr(o.tdb.connection(), db::TransactionParams::reading());
+    db::Query q(o.tdb.connection(), tr, u"select USER_ID from CLI_IN_GR where COD_GR = :g order by USER_ID"_qs);
+    q.setParam(u"g"_qs, group);
+    q.exec();
+    QList<int> out;
+    while (q.next())
+        out << q.value(0).toInt();
+    return out;
+}
+
+// "saved", or the text the save was refused or failed with.
+QString outcomeOf(const std::function<void()> &save)
+{
+    try {
+        save();
+        return u"saved"_qs;
+    } catch (const common::Refused &x) {
+        return x.text();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+}
+
+using FirstSave = std::function<void(db::Connection &, const std::function<void()> &progress)>;
+
+// Two operators save at once. The first saves on the test's connection; once his save has
+// locked its rows and written its first entry (its progress), the second's save starts on
+// `other` in a thread of its own, and the first goes on only when the second is seen waiting
+// for a lock. True when the second was seen waiting; their outcomes go to `first` and `second`.
+bool secondWaitsForFirst(Office &o, db::Connection &other, const FirstSave &saveFirst,
+                         const std::function<void(db::Connection &)> &saveSecond, QString &first, QString &second)
+{
+    std::atomic<bool> secondDone = false;
+    bool waited = false;
+    std::thread t;
+    first = outcomeOf([&] {
+        saveFirst(o.tdb.connection(), [&] {
+            if (t.joinable())
+                return;
+            t = std::thread([&] {
+                second = outcomeOf([&] { saveSecond(other); });
+                secondDone = true;
+            });
+            waited = dbtest::waitForLockWait(o.tdb.params(), [&] { return secondDone.load(); });
+        });
+    });
+    if (t.joinable())
+        t.join();
+    return waited;
+}
+
 } // namespace
 
 class TstSchedGroups : public QObject
@@ -80,6 +136,10 @@ private Q_SLOTS:
     void membershipFailureWritesNothing();
     void groupDeletedMeanwhileKeepsMembers();
     void oneEmployeeIntoTwoGroupsAtOnce();
+    void twoOperatorsChangeOneGroup_data();
+    void twoOperatorsChangeOneGroup();
+    void employeeDeletedDuringTheSave();
+    void windowSavesOnlyWhatTheOperatorChanged();
     void groupChangedWhileAsked();
     void removalWaitsForAnotherOperatorsMove();
     void dialogAsksBeforeWriting();
@@ -173,24 +233,34 @@ void TstSchedGroups::findManRemembersMonthAndYear()
 
 void TstSchedGroups::membershipSave_data()
 {
+    QTest::addColumn<QList<int>>("read");
     QTest::addColumn<QList<int>>("list");
     QTest::addColumn<QList<int>>("moves");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("unchanged list re-inserts the same members")
-        << QList<int>{10, 11} << QList<int>{} << QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs};
+    const QList<int> shown{10, 11};
+    QTest::newRow("unchanged list writes nothing")
+        << shown << QList<int>{10, 11} << QList<int>{} << QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs};
     QTest::newRow("a name taken out leaves the group")
-        << QList<int>{10} << QList<int>{} << QStringList{u"10:1"_qs, u"12:2"_qs};
+        << shown << QList<int>{10} << QList<int>{} << QStringList{u"10:1"_qs, u"12:2"_qs};
     QTest::newRow("member of another group answered No stays there")
-        << QList<int>{10, 11, 12} << QList<int>{} << QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs};
+        << shown << QList<int>{10, 11, 12} << QList<int>{} << QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs};
     QTest::newRow("member of another group answered Yes moves, one row")
-        << QList<int>{10, 12} << QList<int>{12} << QStringList{u"10:1"_qs, u"12:1"_qs};
+        << shown << QList<int>{10, 12} << QList<int>{12} << QStringList{u"10:1"_qs, u"12:1"_qs};
     QTest::newRow("newcomers and a duplicate entry")
-        << QList<int>{13, 14, 13} << QList<int>{} << QStringList{u"12:2"_qs, u"13:1"_qs, u"14:1"_qs};
-    QTest::newRow("empty list empties the group") << QList<int>{} << QList<int>{} << QStringList{u"12:2"_qs};
+        << shown << QList<int>{13, 14, 13} << QList<int>{} << QStringList{u"12:2"_qs, u"13:1"_qs, u"14:1"_qs};
+    QTest::newRow("empty list empties the group")
+        << shown << QList<int>{} << QList<int>{} << QStringList{u"12:2"_qs};
+    // What another operator has done already: 11 was added, 13 taken out (never stored here).
+    QTest::newRow("newcomer already in, removed one already out")
+        << QList<int>{10, 13} << QList<int>{10, 11} << QList<int>{} << QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs};
+    // Members the window did not show are another operator's: they stay.
+    QTest::newRow("members not shown stay") << QList<int>{10} << QList<int>{14} << QList<int>{}
+                                            << QStringList{u"11:1"_qs, u"12:2"_qs, u"14:1"_qs};
 }
 
 void TstSchedGroups::membershipSave()
 {
+    QFETCH(QList<int>, read);
     QFETCH(QList<int>, list);
     QFETCH(QList<int>, moves);
     QFETCH(QStringList, expected);
@@ -198,7 +268,7 @@ void TstSchedGroups::membershipSave()
     seedGroups(o);
     // A row left behind by a deleted group counts as no group and is not a conflict.
     addMember(o, 99, 14);
-    const auto conflicts = schedules::groups::conflicts(o.tdb.connection(), 1, list);
+    const auto conflicts = schedules::groups::conflicts(o.tdb.connection(), 1, schedules::groups::newcomers(read, list));
     QList<int> conflicting;
     for (const auto &c : conflicts)
         conflicting << c.userId;
@@ -206,8 +276,9 @@ void TstSchedGroups::membershipSave()
     if (!conflicts.isEmpty())
         QCOMPARE(conflicts.first().groupName, u"Смена Б"_qs);
     int steps = 0;
-    schedules::groups::saveMembership(o.tdb.connection(), 1, list, conflicts, QSet<int>(moves.cbegin(), moves.cend()),
-                                      [&steps] { ++steps; });
+    const QList<int> gone = schedules::groups::saveMembership(
+        o.tdb.connection(), 1, read, list, conflicts, QSet<int>(moves.cbegin(), moves.cend()), [&steps] { ++steps; });
+    QCOMPARE(gone, QList<int>{});
     QCOMPARE(steps, int(list.size()));
     QStringList rows = memberships(o);
     rows.removeAll(u"14:99"_qs);
@@ -221,7 +292,7 @@ void TstSchedGroups::membershipFailureWritesNothing()
     // A trigger that refuses one employee makes the save fail halfway.
     schedtest::refuseWhen(o, u"create trigger T_REFUSE for CLI_IN_GR before insert as begin "
                              "if (new.USER_ID = 14) then exception E_REFUSED; end"_qs);
-    QVERIFY_THROWS_EXCEPTION(db::Error, schedules::groups::saveMembership(o.tdb.connection(), 1, {13, 14}, {}, {}));
+    QVERIFY_THROWS_EXCEPTION(db::Error, schedules::groups::saveMembership(o.tdb.connection(), 1, {}, {13, 14}, {}, {}));
     QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs}));
 
     // The dialog shows the failure, stays open and keeps its list.
@@ -261,10 +332,10 @@ void TstSchedGroups::groupDeletedMeanwhileKeepsMembers()
     QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"11:1"_qs, u"12:2"_qs}));
 }
 
-// Two operators add the same employee, each to his own group, at the same instant: they meet
-// at a barrier after asking where the employee is (nowhere yet) and save at once. Whichever
-// comes second waits for the first, sees the employee in the first one's group and writes
-// nothing, with the text that says why; never does an employee end up in two groups.
+// Two operators add the same employee, each to his own group: both have read that he is in no
+// group, and the second saves while the first's save holds his row. The second waits for the
+// first, sees the employee in the first one's group and writes nothing, with the text that says
+// why; never does an employee end up in two groups.
 void TstSchedGroups::oneEmployeeIntoTwoGroupsAtOnce()
 {
     constexpr int rounds = 50;
@@ -274,46 +345,191 @@ void TstSchedGroups::oneEmployeeIntoTwoGroupsAtOnce()
         addGroup(o, 2 * r + 1, u"А"_qs + QString::number(r));
         addGroup(o, 2 * r + 2, u"Б"_qs + QString::number(r));
     }
-    std::barrier meet(2);
-    QString outcome[2][rounds];   // "saved" or the text the save was refused or failed with
-    auto operatorAt = [&](int side) {
-        db::Connection conn;
-        conn.open(o.tdb.params());
-        for (int r = 0; r < rounds; ++r) {
-            const int id = 100 + r, group = 2 * r + 1 + side;
-            QList<schedules::groups::Conflict> asked;
-            try {
-                asked = schedules::groups::conflicts(conn, group, {id});
-            } catch (const std::exception &e) {
-                outcome[side][r] = QString::fromLocal8Bit(e.what());
-            }
-            meet.arrive_and_wait();
-            if (!outcome[side][r].isEmpty())
-                continue;
-            try {
-                schedules::groups::saveMembership(conn, group, {id}, asked, {});
-                outcome[side][r] = u"saved"_qs;
-            } catch (const common::Refused &x) {
-                outcome[side][r] = x.text();
-            } catch (const std::exception &e) {
-                outcome[side][r] = QString::fromLocal8Bit(e.what());
-            }
-        }
-    };
-    std::thread a(operatorAt, 0), b(operatorAt, 1);
-    a.join();
-    b.join();
+    db::Connection other;
+    other.open(o.tdb.params());
+    QStringList wrong;
+    for (int r = 0; r < rounds; ++r) {
+        const int id = 100 + r;
+        const auto askedA = schedules::groups::conflicts(o.tdb.connection(), 2 * r + 1, {id});
+        const auto askedB = schedules::groups::conflicts(other, 2 * r + 2, {id});
+        QString a, b;
+        const bool waited = secondWaitsForFirst(
+            o, other,
+            [&](db::Connection &c, const std::function<void()> &p) {
+                schedules::groups::saveMembership(c, 2 * r + 1, {}, {id}, askedA, {}, p);
+            },
+            [&](db::Connection &c) { schedules::groups::saveMembership(c, 2 * r + 2, {}, {id}, askedB, {}); }, a, b);
+        // Seen waiting or not (a wait that ran out is refused with the same text), the second
+        // one's refusal shows the lock.
+        if (a != u"saved"_qs || b != schedules::groups::ChangedMeanwhile)
+            wrong << u"round %1: waited %2, first: %3, second: %4"_qs.arg(r).arg(waited).arg(a, b);
+    }
     QCOMPARE(o.scalar(u"select count(*) from (select USER_ID from CLI_IN_GR group by USER_ID having count(*) > 1)"_qs)
                  .toInt(),
              0);
-    QStringList expected{schedules::groups::ChangedMeanwhile, u"saved"_qs};
-    expected.sort();
-    for (int r = 0; r < rounds; ++r) {
-        QStringList both{outcome[0][r], outcome[1][r]};
-        both.sort();
-        QCOMPARE(both, expected);
-    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     QCOMPARE(o.scalar(u"select count(*) from CLI_IN_GR"_qs).toInt(), rounds);
+}
+
+// Two operators change one group from what their windows read, the second while the first's
+// save holds the group: each one's additions and removals survive the other's. Employees are
+// numbered within a round: the group holds `members`; the lists are what each one saves.
+void TstSchedGroups::twoOperatorsChangeOneGroup_data()
+{
+    QTest::addColumn<QList<int>>("members");
+    QTest::addColumn<QList<int>>("first");
+    QTest::addColumn<QList<int>>("second");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("both add") << QList<int>{1} << QList<int>{1, 3} << QList<int>{1, 4} << QList<int>{1, 3, 4};
+    QTest::newRow("one removes, the other adds")
+        << QList<int>{1, 2} << QList<int>{2} << QList<int>{1, 2, 4} << QList<int>{2, 4};
+    QTest::newRow("one adds, the other removes")
+        << QList<int>{1, 2} << QList<int>{1, 2, 3} << QList<int>{2} << QList<int>{2, 3};
+    QTest::newRow("both remove the same") << QList<int>{1, 2} << QList<int>{2} << QList<int>{2} << QList<int>{2};
+}
+
+void TstSchedGroups::twoOperatorsChangeOneGroup()
+{
+    QFETCH(QList<int>, members);
+    QFETCH(QList<int>, first);
+    QFETCH(QList<int>, second);
+    QFETCH(QList<int>, expected);
+    constexpr int rounds = 50;
+    Office o;
+    auto ids = [](int r, QList<int> n) {
+        for (int &i : n)
+            i += 100 + 10 * r;
+        return n;
+    };
+    for (int r = 0; r < rounds; ++r) {
+        addGroup(o, r + 1, u"Смена"_qs + QString::number(r));
+        for (int i : ids(r, {1, 2, 3, 4}))
+            schedtest::addPerson(o, i, u"Сотрудник"_qs + QString::number(i), u"T"_qs + QString::number(i));
+        for (int i : ids(r, members))
+            addMember(o, r + 1, i);
+    }
+    db::Connection other;
+    other.open(o.tdb.params());
+    QStringList lost;
+    for (int r = 0; r < rounds; ++r) {
+        const int group = r + 1;
+        const QList<int> read = membersOf(o, group);
+        QString a, b;
+        const bool waited = secondWaitsForFirst(
+            o, other,
+            [&](db::Connection &c, const std::function<void()> &p) {
+                schedules::groups::saveMembership(c, group, read, ids(r, first), {}, {}, p);
+            },
+            [&](db::Connection &c) { schedules::groups::saveMembership(c, group, read, ids(r, second), {}, {}); }, a,
+            b);
+        const QList<int> now = membersOf(o, group);
+        // Either the second waited for the first and both changes are stored, or his wait ran
+        // out (which shows the lock too): he is told so and the first one's change stands alone.
+        QList<int> firstAlone = ids(r, first);
+        std::sort(firstAlone.begin(), firstAlone.end());
+        const bool bothStored = waited && b == u"saved"_qs && now == ids(r, expected);
+        const bool secondTimedOut = !waited && b == schedules::groups::ChangedMeanwhile && now == firstAlone;
+        if (a != u"saved"_qs || !(bothStored || secondTimedOut)) {
+            QStringList n;
+            for (int i : now)
+                n << QString::number(i - 100 - 10 * r);
+            lost << u"round %1: waited %2, first: %3, second: %4, members %5"_qs.arg(r).arg(waited).arg(a, b,
+                                                                                                      n.join(u' '));
+        }
+    }
+    QVERIFY2(lost.isEmpty(), qPrintable(u"%1 of %2 rounds wrong\n"_qs.arg(lost.size()).arg(rounds) + lost.join(u'\n')));
+}
+
+// Another operator is deleting an employee (his row locked, his rows and himself deleted, not
+// committed yet) whom this operator's save adds to a group: the save waits for the deletion,
+// then leaves him out and says so; the rest of its change is written.
+void TstSchedGroups::employeeDeletedDuringTheSave()
+{
+    constexpr int rounds = 50;
+    Office o;
+    seedGroups(o);
+    for (int r = 0; r < rounds; ++r)
+        schedtest::addPerson(o, 200 + r, u"Сотрудник"_qs + QString::number(200 + r), u"T"_qs + QString::number(r));
+    db::Connection other;
+    other.open(o.tdb.params());
+    QStringList wrong;
+    for (int r = 0; r < rounds; ++r) {
+        const int id = 200 + r;
+        const auto asked = schedules::groups::conflicts(o.tdb.connection(), 1, {id, 13 + r % 2});
+        db::Transaction deletion(other);
+        db::Query lock(other, deletion, u"select USER_ID from PERSONNEL where USER_ID = :id with lock"_qs);
+        lock.setParam(u"id"_qs, id);
+        lock.exec();
+        lock.next();
+        lock.close();
+        for (const QString &sql : {u"delete from CLI_IN_GR where USER_ID = :id"_qs,
+                                   u"delete from PERSONNEL where USER_ID = :id"_qs}) {
+            db::Query q(other, deletion, sql);
+            q.setParam(u"id"_qs, id);
+            q.exec();
+        }
+        QList<int> gone;
+        QString outcome;
+        std::atomic<bool> done = false;
+        const QList<int> read = membersOf(o, 1);
+        std::thread save([&] {
+            outcome = outcomeOf([&] {
+                gone = schedules::groups::saveMembership(o.tdb.connection(), 1, read, read + QList<int>{id, 13 + r % 2},
+                                                         asked, {});
+            });
+            done = true;
+        });
+        const bool waited = dbtest::waitForLockWait(o.tdb.params(), [&] { return done.load(); });
+        deletion.commit();
+        save.join();
+        const int rows = o.scalar(u"select count(*) from CLI_IN_GR where USER_ID = :id"_qs, {{u"id"_qs, id}}).toInt();
+        // Seen waiting, the save leaves him out and says so; a wait that ran out (which shows the
+        // lock too) writes nothing and says that.
+        const bool leftOut = waited && outcome == u"saved"_qs && gone == QList<int>{id}
+            && membersOf(o, 1).contains(13 + r % 2);
+        const bool timedOut = !waited && outcome == schedules::groups::ChangedMeanwhile;
+        if (rows != 0 || !(leftOut || timedOut))
+            wrong << u"round %1: waited %2, %3, gone %4, rows of him %5"_qs.arg(r).arg(waited).arg(outcome).arg(
+                gone.size()).arg(rows);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(u"%1 of %2 rounds wrong\n"_qs.arg(wrong.size()).arg(rounds) + wrong.join(u'\n')));
+}
+
+// A timekeeper changes a group through its window while others work: one adds a member the
+// window does not show, another deletes an employee the timekeeper has just chosen. His save
+// keeps the other's member, takes out only the one he took out, and leaves the deleted one out,
+// saying so.
+void TstSchedGroups::windowSavesOnlyWhatTheOperatorChanged()
+{
+    Office o;
+    seedGroups(o);
+    core::MessageScript script;
+    TFCliGr w;
+    QVERIFY(w.QGroup->locate(u"NAIM"_qs, u"Смена А"_qs));
+    QCOMPARE(w.QStGr->recordCount(), 2);   // 10 and 11
+    addMember(o, 1, 13);
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<TFCliToGr *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        seen = dlg->windowTitle();
+        for (int i = 0; i < dlg->LBName->count(); ++i)
+            dlg->LBName->item(i)->setSelected(dlg->LBName->item(i)->data(Qt::UserRole).toInt() == 11);
+        dlg->SpeedButton2Click();
+        dlg->addChosen(14, u"Сотрудник14 Иван Петрович"_qs);
+        o.exec(u"delete from PERSONNEL where USER_ID = 14"_qs);
+        dlg->BBAddClick();
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    w.SBNewCliClick();
+    QCOMPARE(seen, u"Добавление сотрудников в группу \"Смена А\""_qs);
+    QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"12:2"_qs, u"13:1"_qs}));
+    QCOMPARE(script.texts(), QStringList{schedules::groups::goneText({u"Сотрудник14 Иван Петрович"_qs})});
+    QCOMPARE(script.texts().first(), u"Сотрудник Сотрудник14 Иван Петрович удален другим пользователем и в группу не "
+                                     "добавлен. Остальные изменения группы записаны."_qs);
+    QCOMPARE(w.QStGr->recordCount(), 2);
 }
 
 // While the operator answers whether to move an employee of another group, another operator
@@ -330,7 +546,10 @@ void TstSchedGroups::groupChangedWhileAsked()
     });
     TFCliToGr dlg;
     dlg.CodGr = 1;
-    dlg.addChosen(10, u"Сотрудник10"_qs);
+    dlg.addPresent(10, u"Сотрудник10"_qs);
+    dlg.addPresent(11, u"Сотрудник11"_qs);
+    dlg.LBName->item(1)->setSelected(true);
+    dlg.SpeedButton2Click();
     dlg.addChosen(12, u"Сотрудник12"_qs);
     dlg.show();
     dlg.BBAddClick();
@@ -388,7 +607,10 @@ void TstSchedGroups::dialogAsksBeforeWriting()
     core::MessageScript script;
     TFCliToGr dlg;
     dlg.CodGr = 1;
-    dlg.addChosen(10, u"Сотрудник10"_qs);
+    dlg.addPresent(10, u"Сотрудник10"_qs);
+    dlg.addPresent(11, u"Сотрудник11"_qs);
+    dlg.LBName->item(1)->setSelected(true);
+    dlg.SpeedButton2Click();
     dlg.addChosen(10, u"Сотрудник10"_qs);   // already chosen: nothing happens
     dlg.addChosen(12, u"Сотрудник12"_qs);
     QCOMPARE(dlg.LBName->count(), 2);
