@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include <functional>
@@ -124,6 +125,32 @@ void forCodeSlices(db::Query &q, int &statements, const QString &sql, const QVec
 // `sql` with "%LIST%" replaced by the markers ":k0, :k1, ..." of n codes; with n = 0 the list's
 // condition left out.
 QString withCodeList(const QString &sql, int n);
+
+// The statements a month's reading runs on the thread that reads it (not those it hands to
+// MonthReaders), each as it ran: its text and the values bound to it, in order. Kept while a
+// log exists on that thread (the benchmark runs the very same statements through the bare
+// client); nothing is kept otherwise. Logs nest: the innermost one keeps them.
+class MonthStatementLog
+{
+public:
+    struct Statement
+    {
+        QString sql;
+        QList<QPair<QString, QVariant>> values;   // by name, in the order of first use
+    };
+    MonthStatementLog();
+    ~MonthStatementLog();
+    MonthStatementLog(const MonthStatementLog &) = delete;
+    MonthStatementLog &operator=(const MonthStatementLog &) = delete;
+
+    const QVector<Statement> &statements() const { return m_statements; }
+    // Notes the statement `q` is about to run, when a log exists on this thread.
+    static void note(db::Query &q);
+
+private:
+    MonthStatementLog *m_outer;
+    QVector<Statement> m_statements;
+};
 
 // Two reading connections of their own, each used by a thread of its own, through which a run
 // of at least `spreadFrom` employees reads part of its month beside the caller's connection
