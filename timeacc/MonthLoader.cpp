@@ -1133,22 +1133,29 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
     QArrayDataPointer<DayOutcome> storage(QTypedArrayData<DayOutcome>::allocate(total));
     DayOutcome *const base = storage.data();
     preferLargePages(base, std::size_t(total) * sizeof(DayOutcome));
-    // Told in steps of a hundredth of the staff at most, on this thread only: the workers count
-    // the employees they have done, and this thread tells the count on while it waits for them.
+    // Told in steps of a hundredth of the staff (each employee of a smaller one), every step
+    // once and in order, on this thread only: the workers count the employees they have done
+    // and wake this thread at each step, which tells every step reached since its last look.
+    // So the bar follows the work done, however fast or slow the machine.
     const int people = int(once.size());
+    const int steps = std::min(people, 100);
     const bool alone = threads <= 1;
     std::atomic<int> analysed = 0;
+    auto stepOf = [&](int n) { return people == 0 ? 0 : int(qint64(n) * steps / people); };
     int told = -1;
     auto tell = [&](int n) {
         if (!progress || people == 0)
             return;
-        const int step = int(qint64(n) * 100 / people);
-        if (step == told)
-            return;
-        told = step;
-        progress(n, people);
+        for (int k = told + 1; k <= stepOf(n); ++k) {
+            // The employees done at step k (the least count that reaches it).
+            const int at = int((qint64(k) * people + steps - 1) / steps);
+            progress(std::min(at, n), people);
+        }
+        told = std::max(told, stepOf(n));
     };
     tell(0);
+    std::mutex m;
+    std::condition_variable woken;
     // The employees [from, to) into their slots; the first failure is kept in `error` and the
     // rest of the range is left empty.
     auto analyseRange = [&](qsizetype from, qsizetype to, ErrorSink &rangeSink, std::exception_ptr &error) {
@@ -1165,8 +1172,12 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
                 }
                 built = slots.next;
                 const int n = analysed.fetch_add(1, std::memory_order_relaxed) + 1;
-                if (alone)
+                if (alone) {
                     tell(n);
+                } else if (progress && stepOf(n) != stepOf(n - 1)) {
+                    std::lock_guard l(m);
+                    woken.notify_one();
+                }
             }
         } catch (...) {
             error = std::current_exception();
@@ -1184,26 +1195,29 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
     if (alone) {
         analyseRange(0, once.size(), sink, shares[0].error);
     } else {
-        std::mutex m;
-        std::condition_variable ended;
         int running = threads;
         std::vector<std::thread> workers;
         workers.reserve(shares.size());
         for (int t = 0; t < threads; ++t) {
             const qsizetype from = once.size() * t / threads, to = once.size() * (t + 1) / threads;
             Share &sh = shares[std::size_t(t)];
-            workers.emplace_back([&analyseRange, &sh, &m, &ended, &running, from, to] {
+            workers.emplace_back([&analyseRange, &sh, &m, &woken, &running, from, to] {
                 analyseRange(from, to, sh.sink, sh.error);
                 {
                     std::lock_guard l(m);
                     --running;
                 }
-                ended.notify_one();
+                woken.notify_one();
             });
         }
         if (progress) {
             std::unique_lock l(m);
-            while (!ended.wait_for(l, std::chrono::milliseconds(50), [&] { return running == 0; })) {
+            for (;;) {
+                woken.wait(l, [&] {
+                    return running == 0 || stepOf(analysed.load(std::memory_order_relaxed)) > told;
+                });
+                if (running == 0)
+                    break;
                 l.unlock();
                 tell(analysed.load(std::memory_order_relaxed));
                 l.lock();

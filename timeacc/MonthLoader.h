@@ -202,7 +202,8 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
 // loads its whole staff once and analyses (or splits) department by department. The staff is
 // shared among `threads` threads (0: one for a small staff, else as many as the machine has
 // cores, at most four); the outcomes and the errors come in the same order whatever the number.
-// `progress` counts the employees analysed (a hundred steps at most).
+// `progress` counts the employees analysed: each hundredth of the staff (each employee of a
+// smaller one) told once, in order, as it is done.
 QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employee> &staff, const TimeSettings &st,
                                      ErrorSink &sink, const MonthOptions &opt = {}, int threads = 0,
                                      const MonthProgress &progress = {});
