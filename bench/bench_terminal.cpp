@@ -8,9 +8,16 @@
 //   - Save -> registration committed (the Save's own work: the checks and the transaction; the
 //     presence list's refresh runs after the dialog has gone and is timed on its own),
 // beside the goals of 100 ms and 50 ms for the 99th percentile, and the pass trace of the
-// slowest pass of each (where its time went).
+// slowest pass of each (where its time went). The bench drives the ticks itself, so after each
+// pass it lets the deletions the window defers (the closed dialog) run as the event loop would;
+// it prints the widgets alive at the start and the end, and the main thread's time a pass over
+// the first and the last hundred passes: a pass that leaves something behind shows in both.
 //
-//   KORV_TEST_SERVER=localhost KORV_TEST_SERVER_PASSWORD=... bench_terminal [passes]
+// Then, without the load, the window in its own event loop (the reader's timer, the dialog,
+// its Save and the deferred deletions as the program runs them) for 1,500 passes, with the
+// widgets alive while each dialog is up: they must hold steady.
+//
+//   KORV_TEST_SERVER=localhost KORV_TEST_SERVER_PASSWORD=... bench_terminal [passes [loop passes]]
 
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -28,6 +35,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QSysInfo>
@@ -69,6 +78,26 @@ void traceHandler(QtMsgType, const QMessageLogContext &ctx, const QString &msg)
         g_trace << QStringLiteral("%1 ms  %2").arg(g_passClock.nsecsElapsed() / 1e6, 8, 'f', 1).arg(msg);
 }
 
+int widgets()
+{
+    return int(QApplication::allWidgets().size());
+}
+
+// The deletions the window has deferred (deleteLater), run as its event loop would run them
+// once the call that asked for them is over.
+void runDeferredDeletions()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+double medianOf(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -77,6 +106,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int passes = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
+    const int loopPasses = argc > 2 ? std::max(0, atoi(argv[2])) : 1500;
 
     dbtest::TestDatabase::Options opt;
     db::SampleOptions sample;
@@ -171,7 +201,9 @@ int main(int argc, char *argv[])
 
     QLoggingCategory::setFilterRules(QStringLiteral("korv.terminal.pass.info=true"));
     qInstallMessageHandler(traceHandler);
-    std::vector<double> toDialog, toCommit, refresh;
+    runDeferredDeletions();
+    const int widgetsAtStart = widgets();
+    std::vector<double> toDialog, toCommit, refresh, perPass;
     double worstDialog = -1, worstCommit = -1;
     QStringList worstDialogTrace, worstCommitTrace;
     QDateTime clock = QDateTime::currentDateTime();
@@ -181,6 +213,8 @@ int main(int argc, char *argv[])
     for (int i = 0; i < passes; ++i) {
         common::advanceFixedNow(61 * 1000);   // past the one-minute repeat rule
         const QString &card = cards[std::size_t(i) % cards.size()];
+        QElapsedTimer whole;
+        whole.start();
         reader.receive(card.toLatin1() + "\r");
         // The loop's tick: it takes the line and opens the dialog. The timer itself fires every
         // "Тайм аут" ms (100 here); a line waits for it for up to that long.
@@ -221,9 +255,13 @@ int main(int argc, char *argv[])
         while (w.registrationDialog())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
+        runDeferredDeletions();
         refresh.push_back(r.nsecsElapsed() / 1e6);
+        perPass.push_back(whole.nsecsElapsed() / 1e6);
     }
+    const int widgetsAtEnd = widgets();
     qInstallMessageHandler(nullptr);
+    QLoggingCategory::setFilterRules(QStringLiteral("korv.terminal.pass.info=false"));
     stop = true;
     for (auto &th : load)
         th.join();
@@ -239,8 +277,68 @@ int main(int argc, char *argv[])
                 cm.median, cm.p99, cm.worst);
     std::printf("after the dialog (not waited for by the guard): median %7.1f ms, p99 %7.1f ms, worst %7.1f ms\n",
                 rf.median, rf.p99, rf.worst);
+    const std::size_t tenth = std::min<std::size_t>(100, perPass.size());
+    std::printf("widgets alive: %d at the start, %d after the last pass; main thread a pass: median %.1f ms over the "
+                "first %zu passes, %.1f ms over the last %zu\n",
+                widgetsAtStart, widgetsAtEnd, medianOf({perPass.begin(), perPass.begin() + std::ptrdiff_t(tenth)}),
+                tenth, medianOf({perPass.end() - std::ptrdiff_t(tenth), perPass.end()}), tenth);
     std::printf("slowest card line -> dialog, its trace:\n  %s\n", qPrintable(worstDialogTrace.join(u"\n  "_qs)));
     std::printf("slowest Save -> committed, its trace:\n  %s\n", qPrintable(worstCommitTrace.join(u"\n  "_qs)));
+
+    // The window in its own event loop: a card line, the loop's tick opens the dialog, Save is
+    // clicked from the loop once the dialog is up, and the next line follows the end of the
+    // registration. The widgets alive are counted while each dialog is up.
+    if (loopPasses > 0 && toCommit.size() == std::size_t(passes)) {
+        QEventLoop loop;
+        int finished = 0;
+        bool failed = false;
+        std::vector<int> withDialog;
+        QPointer<term::TFInsLog> saved;
+        auto present = [&] {
+            common::advanceFixedNow(61 * 1000);
+            reader.receive(cards[std::size_t(finished) % cards.size()].toLatin1() + "\r");
+        };
+        QTimer watch;
+        watch.setInterval(1);
+        QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+            term::TFInsLog *dlg = w.registrationDialog();
+            if (dlg && dlg != saved && dlg->isVisible()) {
+                saved = dlg;
+                withDialog.push_back(widgets());
+                dlg->bbSave->click();
+            }
+        });
+        QObject::connect(&w, &term::TFMain::registrationFinished, &loop, [&](bool recorded) {
+            ++finished;
+            if (!recorded) {
+                std::fprintf(stderr, "loop pass %d not recorded: %s\n", finished,
+                             qPrintable(msgs.texts().join(QLatin1Char('\n'))));
+                failed = true;
+            }
+            if (failed || finished == loopPasses)
+                QTimer::singleShot(200, &loop, &QEventLoop::quit);   // the last deletions run meanwhile
+            else
+                QTimer::singleShot(0, &loop, present);
+        });
+        const int before = widgets();
+        QElapsedTimer t;
+        t.start();
+        QTimer::singleShot(0, &loop, present);
+        watch.start();
+        loop.exec();
+        watch.stop();
+        std::printf("the window's own event loop: %d passes in %.1f s; widgets alive: %d before the first, with the "
+                    "dialog up",
+                    finished, t.elapsed() / 1000.0, before);
+        for (std::size_t k : {std::size_t(0), std::size_t(499), std::size_t(999), withDialog.size() - 1}) {
+            if (k < withDialog.size())
+                std::printf(" %d at pass %zu,", withDialog[k], k + 1);
+        }
+        const auto [lo, hi] = std::minmax_element(withDialog.begin(), withDialog.end());
+        std::printf(" %d after the last (range with the dialog up: %d..%d)%s\n", widgets(),
+                    withDialog.empty() ? 0 : *lo, withDialog.empty() ? 0 : *hi,
+                    !withDialog.empty() && *hi > withDialog.front() ? "  GROWS" : "");
+    }
     common::setFixedNow({});
     return 0;
 }

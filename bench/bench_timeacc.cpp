@@ -5,9 +5,11 @@
 //     the per-day path through the event procedures (one run), over the same employee-days;
 //     the two must agree; the page faults of the analysis show how much fresh memory it
 //     touched (the outcomes of a large run are tens of megabytes);
-//   - the month path's load of everyone on one connection beside the same statements, with the
-//     same bound values, run through the bare client loop (rows decoded, nothing kept), and the
-//     load shared with the readers.
+//   - the month path's load of everyone on one connection beside its very own statements (each
+//     piece and slice it ran, with the values it bound, as its statement log holds them) run
+//     through the bare client loop (rows decoded, nothing kept); those pieces beside each read
+//     as one whole statement, read by read; and the load shared with the readers;
+//   - the peak memory of the process so far, and what the allocator holds freed.
 //
 //   bench_timeacc [--employees N[,N...]] [--database PATH]
 //
@@ -39,9 +41,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 using namespace timeacc;
 
@@ -90,6 +96,21 @@ double seconds(qint64 ns)
     return double(ns) / 1e9;
 }
 
+// The peak resident memory of the process so far, in MiB.
+double peakMiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// What the allocator holds freed (not given back to the system), in MiB.
+double heldFreeMiB()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.fordblks) / (1024.0 * 1024.0);
+}
+
 // --- the bare client loop ----------------------------------------------------------------
 
 // What the bare loop read, so that nothing is optimised away and the two loads can be compared.
@@ -101,71 +122,66 @@ struct BareTotals
     qint64 chars = 0;
 };
 
-// Runs `sqlTemplate` over `codes` as loadMonth does (slice by slice, or the period without the
-// list for a large run: see MonthSql), with the named values `named`, through the Firebird
-// client's own interface.
-void bareRun(db::Connection &conn, Firebird::ITransaction *tra, const QString &sqlTemplate, const QVector<int> &codes,
-             const QHash<QString, double> &named, BareTotals &t)
+// A statement prepared through the Firebird client's own interface, its named markers turned
+// into the client's "?" (their order kept), run with the values `valueOf` gives each name.
+class BareStatement
 {
-    using namespace Firebird;
-    const bool listed = sqlTemplate.contains(QLatin1String("%LIST%"));
-    if (listed && codes.isEmpty())
-        return;
-    const int width = listed ? monthSliceWidth(int(codes.size())) : 0;
-    QString sql = listed ? withCodeList(sqlTemplate, width) : sqlTemplate;
-    // Named markers to the client's "?", remembering their order.
-    static const QRegularExpression marker(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
-    QStringList order;
-    for (QRegularExpressionMatchIterator it = marker.globalMatch(sql); it.hasNext();)
-        order.append(it.next().captured(1));
-    sql.replace(marker, QStringLiteral("?"));
-
-    db::fb::Status st;
-    const QByteArray text = sql.toUtf8();
-    IStatement *stmt = conn.handle()->prepare(&st, tra, 0, text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-    IMessageMetadata *in = stmt->getInputMetadata(&st);
-    IMessageMetadata *out = stmt->getOutputMetadata(&st);
-    QByteArray inBuf(int(in->getMessageLength(&st)), '\0');
-    QByteArray outBuf(int(out->getMessageLength(&st)), '\0');
-    struct Col
+public:
+    BareStatement(db::Connection &conn, Firebird::ITransaction *tra, QString sql)
+        : m_sql(sql)
     {
-        unsigned type, off, nullOff;
-    };
-    QVector<Col> ins, outs;
-    for (unsigned i = 0; i < in->getCount(&st); ++i)
-        ins.append({in->getType(&st, i) & ~1u, in->getOffset(&st, i), in->getNullOffset(&st, i)});
-    for (unsigned i = 0; i < out->getCount(&st); ++i)
-        outs.append({out->getType(&st, i) & ~1u, out->getOffset(&st, i), out->getNullOffset(&st, i)});
+        using namespace Firebird;
+        static const QRegularExpression marker(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+        for (QRegularExpressionMatchIterator it = marker.globalMatch(sql); it.hasNext();)
+            m_order.append(it.next().captured(1));
+        sql.replace(marker, QStringLiteral("?"));
+        const QByteArray text = sql.toUtf8();
+        m_stmt = conn.handle()->prepare(&m_st, tra, 0, text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        m_in = m_stmt->getInputMetadata(&m_st);
+        m_out = m_stmt->getOutputMetadata(&m_st);
+        m_inBuf = QByteArray(int(m_in->getMessageLength(&m_st)), '\0');
+        m_outBuf = QByteArray(int(m_out->getMessageLength(&m_st)), '\0');
+        for (unsigned i = 0; i < m_in->getCount(&m_st); ++i)
+            m_ins.append({m_in->getType(&m_st, i) & ~1u, m_in->getOffset(&m_st, i), m_in->getNullOffset(&m_st, i)});
+        for (unsigned i = 0; i < m_out->getCount(&m_st); ++i)
+            m_outs.append({m_out->getType(&m_st, i) & ~1u, m_out->getOffset(&m_st, i), m_out->getNullOffset(&m_st, i)});
+    }
+    ~BareStatement()
+    {
+        m_in->release();
+        m_out->release();
+        m_stmt->free(&m_st);
+    }
+    BareStatement(const BareStatement &) = delete;
+    BareStatement &operator=(const BareStatement &) = delete;
 
-    const qsizetype slices = width > 0 ? (codes.size() + width - 1) / width : 1;
-    for (qsizetype s = 0; s < slices; ++s) {
-        char *b = inBuf.data();
-        for (int i = 0; i < ins.size(); ++i) {
-            const QString &name = order[i];
-            double v;
-            bool isCode = false;
-            const int k = name.startsWith(QLatin1Char('k')) ? name.mid(1).toInt(&isCode) : 0;
-            if (listed && isCode)
-                v = codes[std::min(s * width + k, codes.size() - 1)];
-            else
-                v = named.value(name);
-            *reinterpret_cast<short *>(b + ins[i].nullOff) = 0;
-            if (ins[i].type == SQL_TIMESTAMP) {
+    const QString &sql() const { return m_sql; }
+
+    // One run: the values bound, every row fetched and decoded into `t`.
+    void run(Firebird::ITransaction *tra, const std::function<double(const QString &name, int marker)> &valueOf,
+             BareTotals &t)
+    {
+        using namespace Firebird;
+        char *b = m_inBuf.data();
+        for (int i = 0; i < m_ins.size(); ++i) {
+            const double v = valueOf(m_order[i], i);
+            *reinterpret_cast<short *>(b + m_ins[i].nullOff) = 0;
+            if (m_ins[i].type == SQL_TIMESTAMP) {
                 const double days = std::floor(v);
                 ISC_TIMESTAMP ts;
                 ts.timestamp_date = ISC_DATE(qint64(days) + 15018);
                 ts.timestamp_time = ISC_TIME(std::llround((v - days) * 86400000.0) * 10);
-                std::memcpy(b + ins[i].off, &ts, sizeof ts);
+                std::memcpy(b + m_ins[i].off, &ts, sizeof ts);
             } else {
                 const qint32 x = qint32(v);
-                std::memcpy(b + ins[i].off, &x, 4);
+                std::memcpy(b + m_ins[i].off, &x, 4);
             }
         }
-        IResultSet *rs = stmt->openCursor(&st, tra, in, b, out, 0);
-        char *o = outBuf.data();
-        while (rs->fetchNext(&st, o) == IStatus::RESULT_OK) {
+        IResultSet *rs = m_stmt->openCursor(&m_st, tra, m_in, b, m_out, 0);
+        char *o = m_outBuf.data();
+        while (rs->fetchNext(&m_st, o) == IStatus::RESULT_OK) {
             ++t.rows;
-            for (const Col &c : outs) {
+            for (const Col &c : m_outs) {
                 if (*reinterpret_cast<short *>(o + c.nullOff))
                     continue;
                 const char *p = o + c.off;
@@ -199,16 +215,53 @@ void bareRun(db::Connection &conn, Firebird::ITransaction *tra, const QString &s
                 }
             }
         }
-        rs->close(&st);
+        rs->close(&m_st);
     }
-    in->release();
-    out->release();
-    stmt->free(&st);
+
+private:
+    struct Col
+    {
+        unsigned type, off, nullOff;
+    };
+    QString m_sql;
+    db::fb::Status m_st;
+    Firebird::IStatement *m_stmt = nullptr;
+    Firebird::IMessageMetadata *m_in = nullptr, *m_out = nullptr;
+    QByteArray m_inBuf, m_outBuf;
+    QVector<Col> m_ins, m_outs;
+    QStringList m_order;
+};
+
+// Runs `sqlTemplate` over `codes` as a whole statement (slice by slice, or the period without
+// the list for a large run: see MonthSql), with the named values `named`.
+void bareRun(db::Connection &conn, Firebird::ITransaction *tra, const QString &sqlTemplate, const QVector<int> &codes,
+             const QHash<QString, double> &named, BareTotals &t)
+{
+    const bool listed = sqlTemplate.contains(QLatin1String("%LIST%"));
+    if (listed && codes.isEmpty())
+        return;
+    const int width = listed ? monthSliceWidth(int(codes.size())) : 0;
+    BareStatement stmt(conn, tra, listed ? withCodeList(sqlTemplate, width) : sqlTemplate);
+    const qsizetype slices = width > 0 ? (codes.size() + width - 1) / width : 1;
+    for (qsizetype s = 0; s < slices; ++s) {
+        stmt.run(
+            tra,
+            [&](const QString &name, int) {
+                bool isCode = false;
+                const int k = name.startsWith(QLatin1Char('k')) ? name.mid(1).toInt(&isCode) : 0;
+                if (listed && isCode)
+                    return double(codes[std::min(s * width + k, codes.size() - 1)]);
+                return named.value(name);
+            },
+            t);
+    }
 }
 
-// The nine statements of loadMonth with the values it binds (the cards and the event window
-// are those the loader found), through the bare client.
-BareTotals bareLoad(db::Connection &conn, const QVector<Employee> &staff, const MonthData &data)
+// The nine reads of loadMonth as whole statements (each read in one statement, or slice by
+// slice for a small run) with the values it binds (the cards and the event window are those
+// the loader found), through the bare client.
+BareTotals bareLoad(db::Connection &conn, const QVector<Employee> &staff, const MonthData &data,
+                   QList<QPair<QString, double>> *seconds = nullptr)
 {
     const QDate first = data.month;
     const double d1 = common::toDayCount(first), d2 = common::toDayCount(first.addMonths(1).addDays(-1));
@@ -226,22 +279,68 @@ BareTotals bareLoad(db::Connection &conn, const QVector<Employee> &staff, const 
     db::fb::Status st;
     Firebird::ITransaction *tra = conn.handle()->startTransaction(&st, 0, nullptr);
     BareTotals t;
+    auto read = [&](const QString &sql, const QVector<int> &codes, const QHash<QString, double> &named) {
+        QElapsedTimer clock;
+        clock.start();
+        bareRun(conn, tra, sql, codes, named, t);
+        if (seconds)
+            seconds->append({sql.section(QLatin1Char('\n'), 0, 0), double(clock.nsecsElapsed()) / 1e9});
+    };
     const QHash<QString, double> month = {{QStringLiteral("pD1"), d1}, {QStringLiteral("pD2"), d2}};
-    bareRun(conn, tra, monthSql(MonthSql::Schedule), users,
-            {{QStringLiteral("pM1"), common::toDayCount(first.addMonths(-1))},
-             {QStringLiteral("pM2"), common::toDayCount(first.addMonths(1))},
-             {QStringLiteral("pD1"), d1 - 1},
-             {QStringLiteral("pD2"), d2 + 2}},
-            t);
-    bareRun(conn, tra, monthSql(MonthSql::Cards), users, {{QStringLiteral("pD1"), d1}, {QStringLiteral("pD2"), d2 + GDayEnd}}, t);
-    bareRun(conn, tra, monthSql(MonthSql::Overtime), users, {{QStringLiteral("pD1"), d1}, {QStringLiteral("pD2"), d2 + 1}}, t);
-    bareRun(conn, tra, monthSql(MonthSql::Absences), users, month, t);
-    bareRun(conn, tra, monthSql(MonthSql::Clock), {}, {{QStringLiteral("pD1"), d1}, {QStringLiteral("pD2"), d2 + 1}}, t);
-    bareRun(conn, tra, monthSql(MonthSql::Holidays), {}, {}, t);
-    bareRun(conn, tra, monthSql(MonthSql::ExtraDaysOff), {}, month, t);
+    read(monthSql(MonthSql::Schedule), users,
+         {{QStringLiteral("pM1"), common::toDayCount(first.addMonths(-1))},
+          {QStringLiteral("pM2"), common::toDayCount(first.addMonths(1))},
+          {QStringLiteral("pD1"), d1 - 1},
+          {QStringLiteral("pD2"), d2 + 2}});
+    read(monthSql(MonthSql::Cards), users, {{QStringLiteral("pD1"), d1}, {QStringLiteral("pD2"), d2 + GDayEnd}});
+    read(monthSql(MonthSql::Overtime), users, {{QStringLiteral("pD1"), d1}, {QStringLiteral("pD2"), d2 + 1}});
+    read(monthSql(MonthSql::Absences), users, month);
+    read(monthSql(MonthSql::Clock), {}, {{QStringLiteral("pD1"), d1 - 1}, {QStringLiteral("pD2"), d2 + 1}});
+    read(monthSql(MonthSql::Holidays), {}, {});
+    read(monthSql(MonthSql::ExtraDaysOff), {}, month);
     const QHash<QString, double> window = {{QStringLiteral("pW1"), data.w1}, {QStringLiteral("pW2"), data.w2}};
-    bareRun(conn, tra, monthSql(MonthSql::Events), cards, window, t);
-    bareRun(conn, tra, monthSql(MonthSql::Passes), users, window, t);
+    read(monthSql(MonthSql::Events), cards, window);
+    read(monthSql(MonthSql::Passes), users, window);
+    tra->commit(&st);
+    return t;
+}
+
+// The month path's own statements, as its log holds them (each piece and slice with the values
+// it bound), through the bare client: a statement is prepared once for the run of entries
+// that share its text, as the loader prepares it. `seconds`, when given, gets the time of each
+// run of entries by their first line.
+BareTotals bareReplay(db::Connection &conn, const QVector<MonthStatementLog::Statement> &log,
+                      QList<QPair<QString, double>> *seconds = nullptr)
+{
+    db::fb::Status st;
+    Firebird::ITransaction *tra = conn.handle()->startTransaction(&st, 0, nullptr);
+    BareTotals t;
+    std::unique_ptr<BareStatement> stmt;
+    QElapsedTimer clock;
+    auto closeRun = [&] {
+        if (stmt && seconds)
+            seconds->append({stmt->sql().section(QLatin1Char('\n'), 0, 0), double(clock.nsecsElapsed()) / 1e9});
+    };
+    for (const MonthStatementLog::Statement &s : log) {
+        if (!stmt || stmt->sql() != s.sql) {
+            closeRun();
+            stmt.reset();
+            clock.start();
+            stmt = std::make_unique<BareStatement>(conn, tra, s.sql);
+        }
+        stmt->run(
+            tra,
+            [&s](const QString &name, int) {
+                for (const auto &[n, v] : s.values) {
+                    if (n.compare(name, Qt::CaseInsensitive) == 0)
+                        return v.toDouble();
+                }
+                return 0.0;
+            },
+            t);
+    }
+    closeRun();
+    stmt.reset();
     tra->commit(&st);
     return t;
 }
@@ -261,6 +360,7 @@ struct Summary
     double monthS = 0, perDayS = 0, ratio = 0;
     long analysisFaults = 0;
     int differ = 0;
+    double peak = 0;   // MiB, of the process once this size is done
 };
 
 // Runs the bench over one database; false when it could not.
@@ -383,35 +483,77 @@ bool benchDatabase(QString path, int employees, Summary &sum)
         std::printf("month path faster than the per-day path for everyone by %.0fx (goal: at least 50x)\n",
                     everyoneRatio);
 
-        // The load of everyone on one connection beside the bare client loop, and shared with the
-        // readers: a warm-up each, then the best of five.
-        MonthData data = loadMonth(dm.conn, dm.select, everyone, month);
+        // The load of everyone on one connection beside the bare client loop running its very
+        // own statements (each piece and slice with the values it bound), the same loop running
+        // each read as one whole statement, and the load shared with the readers: a warm-up
+        // each, then the best of five.
+        QVector<MonthStatementLog::Statement> own;
+        MonthData data;
+        {
+            MonthStatementLog log;
+            data = loadMonth(dm.conn, dm.select, everyone, month);
+            own = log.statements();
+        }
+        bareReplay(dm.conn, own);
         bareLoad(dm.conn, everyone, data);
-        qint64 bestLoad = -1, bestBare = -1, bestShared = -1;
-        BareTotals bare;
+        qint64 bestLoad = -1, bestBare = -1, bestWhole = -1, bestShared = -1;
+        BareTotals bare, whole;
+        QList<QPair<QString, double>> bareReads, wholeReads;   // of the best runs
         int sharedStatements = 0, oneStatements = 0;
-        auto best = [](qint64 &b, qint64 v) { b = b < 0 ? v : std::min(b, v); };
+        auto best = [](qint64 &b, qint64 v) {
+            const bool better = b < 0 || v < b;
+            b = better ? v : b;
+            return better;
+        };
         for (int i = 0; i < 5; ++i) {
             QElapsedTimer t;
             t.start();
             data = loadMonth(dm.conn, dm.select, everyone, month);
             best(bestLoad, t.nsecsElapsed());
             oneStatements = data.statements;
+            QList<QPair<QString, double>> reads;
             t.restart();
-            bare = bareLoad(dm.conn, everyone, data);
-            best(bestBare, t.nsecsElapsed());
+            bare = bareReplay(dm.conn, own, &reads);
+            if (best(bestBare, t.nsecsElapsed()))
+                bareReads = reads;
+            reads.clear();
+            t.restart();
+            whole = bareLoad(dm.conn, everyone, data, &reads);
+            if (best(bestWhole, t.nsecsElapsed()))
+                wholeReads = reads;
             data = {};
             t.restart();
             data = loadMonth(dm.conn, dm.select, everyone, month, &readers);
             best(bestShared, t.nsecsElapsed());
             sharedStatements = data.statements;
         }
-        std::printf("load of everyone on one connection: month path %.3f s (%d statements) beside the same "
-                    "statements through the bare client loop %.3f s (%lld rows): %.2fx (goal: within 1.5x)\n",
+        std::printf("load of everyone on one connection: month path %.3f s (%d statements) beside its own "
+                    "statements through the bare client loop %.3f s (%lld rows): %.2fx (goal: within 1.2x)\n",
                     seconds(bestLoad), oneStatements, seconds(bestBare), bare.rows,
                     double(bestLoad) / double(std::max<qint64>(bestBare, 1)));
+        std::printf("its pieces through the bare loop %.3f s (%d statements) beside each read as one whole statement "
+                    "%.3f s (%lld rows): %.2fx (goal: within 1.1x)\n",
+                    seconds(bestBare), int(own.size()), seconds(bestWhole), whole.rows,
+                    double(bestBare) / double(std::max<qint64>(bestWhole, 1)));
+        if (bare.rows != whole.rows)
+            std::printf("  the pieces read %lld rows, the whole statements %lld\n", bare.rows, whole.rows);
+        // Read by read, where the pieces cost more than one whole statement.
+        for (const auto &[head, s] : std::as_const(wholeReads)) {
+            double pieces = 0;
+            int n = 0;
+            for (const auto &[h, p] : std::as_const(bareReads)) {
+                if (h == head) {
+                    pieces += p;
+                    ++n;
+                }
+            }
+            std::printf("  %-60s whole %.3f s, pieces %.3f s\n", qPrintable(head.left(60)), s, pieces);
+        }
         std::printf("load of everyone shared with the two readers: %.3f s (%d statements)\n", seconds(bestShared),
                     sharedStatements);
+        sum.peak = peakMiB();
+        std::printf("peak memory of the process so far: %.0f MiB; the allocator holds %.0f MiB freed\n", sum.peak,
+                    heldFreeMiB());
         std::printf("days that differ between the paths: %d\n\n", differ);
         std::fflush(stdout);
         sum.ratio = everyoneRatio;
@@ -471,6 +613,9 @@ int main(int argc, char **argv)
     std::printf("\n%-28s", "faster (goal: at least 50x)");
     for (const Summary &m : sums)
         std::printf(" %11.0fx", m.ratio);
+    std::printf("\n%-28s", "peak memory so far, MiB");
+    for (const Summary &m : sums)
+        std::printf(" %12.0f", m.peak);
     std::printf("\n%-28s", "days that differ");
     bool differ = false;
     for (const Summary &m : sums) {

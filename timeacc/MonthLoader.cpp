@@ -17,7 +17,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -28,6 +31,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -135,6 +139,31 @@ QString withCodeList(const QString &sql, int n)
 }
 
 namespace {
+thread_local MonthStatementLog *t_statementLog = nullptr;
+} // namespace
+
+MonthStatementLog::MonthStatementLog()
+    : m_outer(std::exchange(t_statementLog, this))
+{
+}
+
+MonthStatementLog::~MonthStatementLog()
+{
+    t_statementLog = m_outer;
+}
+
+void MonthStatementLog::note(db::Query &q)
+{
+    if (!t_statementLog)
+        return;
+    Statement st;
+    st.sql = q.sql();
+    for (const QString &name : q.paramNames())
+        st.values.append({name, q.param(name)});
+    t_statementLog->m_statements.append(std::move(st));
+}
+
+namespace {
 
 // How far a month's reading has come, in statements: a statement done on any thread counts
 // one, and only the thread that reads the month tells the count on (MonthProgress), between
@@ -190,11 +219,12 @@ struct Pieces
 };
 
 // Pieces of the day rows (by people) and of the events' period for a run without a list of
-// codes. The events' pieces are few: the events of a day lie among those of every other day
-// (a terminal's rows come as they are made, a sample's person by person), so each piece of
-// the period reads most of the month's pages again.
+// codes. The events' pieces are two, one a connection when the readers share them: where the
+// events of a day lie among those of every other day (a sample's rows come person by person),
+// each piece of the period reads the month's pages again, and beyond the engine's page cache
+// from the system: four pieces cost a quarter more than one statement, two a tenth.
 constexpr int kWidePieces = 12;
-constexpr int kWideEventPieces = 4;
+constexpr int kWideEventPieces = 2;
 constexpr int kRowsBetweenTells = 4096;
 
 // Runs `sql` (its list written as "%LIST%") for `codes` as monthSlices says; `bind` sets the
@@ -211,6 +241,7 @@ void forSlices(db::Query &q, int &statements, const QString &sql, const QVector<
     q.setSql(withCodeList(sql, width));
     auto fetch = [&] {
         ++statements;
+        MonthStatementLog::note(q);
         q.exec();
         int rows = 0;
         while (q.next()) {
@@ -256,6 +287,105 @@ std::pair<double, double> pieceOf(double from, double to, int i, int n)
     return {from + w * i, i + 1 == n ? to : from + w * (i + 1)};
 }
 
+// The rows of a large read while they come: tens of megabytes that live only until the rows
+// are in their lists. Such a buffer is mapped from the system on its own, grows where it lies
+// (the system moves its pages, nothing is copied) and goes back to the system when freed. From
+// the allocator's heap the freed buffers (and the copies the growth of the event rows left, whose
+// count is not known beforehand) stayed with the process as free heap that the analysis after
+// the read never used: a fifth of the peak of a large run. A small buffer lives in the heap.
+template<typename T>
+class ReadRows
+{
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    ReadRows() = default;
+    ~ReadRows() { release(); }
+    ReadRows(const ReadRows &) = delete;
+    ReadRows &operator=(const ReadRows &) = delete;
+
+    T *begin() { return m_data; }
+    T *end() { return m_data + m_size; }
+    const T *begin() const { return m_data; }
+    const T *end() const { return m_data + m_size; }
+    std::size_t size() const { return m_size; }
+
+    void reserve(std::size_t n)
+    {
+        if (n > m_capacity)
+            grow(n);
+    }
+    void push_back(const T &row)
+    {
+        if (m_size == m_capacity)
+            grow(std::max<std::size_t>(m_capacity * 2, 256));
+        m_data[m_size++] = row;
+    }
+    void append(const ReadRows &more)
+    {
+        reserve(m_size + more.m_size);
+        if (more.m_size > 0)
+            std::memcpy(static_cast<void *>(m_data + m_size), more.m_data, more.m_size * sizeof(T));
+        m_size += more.m_size;
+    }
+    void release() noexcept
+    {
+        if (m_mapped)
+            ::munmap(m_data, m_capacity * sizeof(T));
+        else
+            std::free(m_data);
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+        m_mapped = false;
+    }
+
+private:
+    // From this size on a buffer is mapped; from kLarge on it asks for the system's large pages
+    // (a fault for two megabytes instead of one for every four kilobytes).
+    static constexpr std::size_t kMapped = 256 * 1024, kLarge = 4 * 1024 * 1024;
+
+    void grow(std::size_t n)
+    {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T) / 2)
+            throw std::bad_alloc();
+        const std::size_t bytes = n * sizeof(T);
+        void *p = nullptr;
+#ifdef Q_OS_LINUX
+        if (bytes >= kMapped) {
+            const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+            const std::size_t mapped = (bytes + page - 1) / page * page;
+            if (m_mapped)
+                p = ::mremap(m_data, m_capacity * sizeof(T), mapped, MREMAP_MAYMOVE);
+            else
+                p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+            if (mapped >= kLarge)
+                ::madvise(p, mapped, MADV_HUGEPAGE);
+#endif
+            if (!m_mapped && m_size > 0)
+                std::memcpy(p, m_data, m_size * sizeof(T));
+            if (!m_mapped)
+                std::free(m_data);
+            m_data = static_cast<T *>(p);
+            m_capacity = mapped / sizeof(T);
+            m_mapped = true;
+            return;
+        }
+#endif
+        p = std::realloc(m_data, bytes);
+        if (!p)
+            throw std::bad_alloc();
+        m_data = static_cast<T *>(p);
+        m_capacity = n;
+    }
+
+    T *m_data = nullptr;
+    std::size_t m_size = 0, m_capacity = 0;
+    bool m_mapped = false;
+};
+
 // Rows of a large read as they come, with the code they belong to, put into their lists at the
 // end: each code's list is then allocated once at its size, where growing tens of thousands of
 // lists row by row spent more in the allocator than the rows cost to decode.
@@ -264,21 +394,20 @@ class RowsByCode
 {
 public:
     void reserve(qsizetype rows) { m_rows.reserve(std::size_t(rows)); }
-    void add(int code, Row &&row) { m_rows.emplace_back(code, std::move(row)); }
+    void add(int code, const Row &row) { m_rows.push_back({code, row}); }
     // Appends the rows of `more` after these (each code's rows keep their order).
     void take(RowsByCode &more)
     {
-        m_rows.insert(m_rows.end(), std::make_move_iterator(more.m_rows.begin()),
-                      std::make_move_iterator(more.m_rows.end()));
-        more.m_rows = {};
+        m_rows.append(more.m_rows);
+        more.m_rows.release();
     }
-    void clear() { m_rows = {}; }
+    void clear() { m_rows.release(); }
     // Appends every row to the list of its code in `out`, in the order they came.
     void moveInto(QHash<int, QVector<Row>> &out)
     {
         QHash<int, qsizetype> counts;
         for (const auto &r : m_rows)
-            ++counts[r.first];
+            ++counts[r.code];
         out.reserve(out.size() + counts.size());
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             out[it.key()];
@@ -292,18 +421,23 @@ public:
         }
         QVector<Row> *list = nullptr;
         int code = 0;
-        for (auto &r : m_rows) {
-            if (!list || r.first != code) {
-                code = r.first;
+        for (const auto &r : m_rows) {
+            if (!list || r.code != code) {
+                code = r.code;
                 list = lists.value(code);
             }
-            list->append(std::move(r.second));
+            list->append(r.row);
         }
-        m_rows = {};
+        m_rows.release();
     }
 
 private:
-    std::vector<std::pair<int, Row>> m_rows;
+    struct Coded
+    {
+        int code;
+        Row row;
+    };
+    ReadRows<Coded> m_rows;
 };
 
 } // namespace
@@ -372,7 +506,7 @@ void readSchedule(db::Query &q, int &statements, const QVector<int> &userList, c
             r.row.pOut = integer(q, 12);
             r.row.maxAb = integer(q, 13);
             r.row.codSmen = integer(q, 14);
-            rows.add(integer(q, 0), std::move(r));
+            rows.add(integer(q, 0), r);
         },
         parts, pieces);
     rows.moveInto(out);
@@ -385,6 +519,9 @@ using EventRows = RowsByCode<LogEvent>;
 void readEvents(db::Query &q, int &statements, const QVector<int> &cardList, const QSet<int> &cards, double w1,
                 double w2, EventRows &out, ReadParts *parts, int pieces)
 {
+    // Room for a few passes a card and day: a large read's rows are mapped, and the room no
+    // row takes is never touched.
+    out.reserve(qsizetype(cardList.size()) * qsizetype(std::ceil(w2 - w1) + 1) * 4);
     forSlices(
         q, statements, monthSql(MonthSql::Events), cardList, cards, 1,
         [&] {
@@ -729,12 +866,14 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     run(monthSql(MonthSql::Clock));
     q.setParam(QStringLiteral("pD1"), d1 - 1);
     q.setParam(QStringLiteral("pD2"), d2 + 1);
+    MonthStatementLog::note(q);
     q.exec();
     while (q.next())
         data.clock.insert(storedTicks(q.dayCount(0)), integer(q, 1));
     parts.done();
 
     run(monthSql(MonthSql::Holidays));
+    MonthStatementLog::note(q);
     q.exec();
     while (q.next())
         data.holidays.insert(integer(q, 0) * 100 + integer(q, 1));
@@ -743,6 +882,7 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     run(monthSql(MonthSql::ExtraDaysOff));
     q.setParam(QStringLiteral("pD1"), d1);
     q.setParam(QStringLiteral("pD2"), d2);
+    MonthStatementLog::note(q);
     q.exec();
     while (q.next())
         data.extraDaysOff.insert(common::dateOfDayCount(q.dayCount(0)));
@@ -993,22 +1133,29 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
     QArrayDataPointer<DayOutcome> storage(QTypedArrayData<DayOutcome>::allocate(total));
     DayOutcome *const base = storage.data();
     preferLargePages(base, std::size_t(total) * sizeof(DayOutcome));
-    // Told in steps of a hundredth of the staff at most, on this thread only: the workers count
-    // the employees they have done, and this thread tells the count on while it waits for them.
+    // Told in steps of a hundredth of the staff (each employee of a smaller one), every step
+    // once and in order, on this thread only: the workers count the employees they have done
+    // and wake this thread at each step, which tells every step reached since its last look.
+    // So the bar follows the work done, however fast or slow the machine.
     const int people = int(once.size());
+    const int steps = std::min(people, 100);
     const bool alone = threads <= 1;
     std::atomic<int> analysed = 0;
+    auto stepOf = [&](int n) { return people == 0 ? 0 : int(qint64(n) * steps / people); };
     int told = -1;
     auto tell = [&](int n) {
         if (!progress || people == 0)
             return;
-        const int step = int(qint64(n) * 100 / people);
-        if (step == told)
-            return;
-        told = step;
-        progress(n, people);
+        for (int k = told + 1; k <= stepOf(n); ++k) {
+            // The employees done at step k (the least count that reaches it).
+            const int at = int((qint64(k) * people + steps - 1) / steps);
+            progress(std::min(at, n), people);
+        }
+        told = std::max(told, stepOf(n));
     };
     tell(0);
+    std::mutex m;
+    std::condition_variable woken;
     // The employees [from, to) into their slots; the first failure is kept in `error` and the
     // rest of the range is left empty.
     auto analyseRange = [&](qsizetype from, qsizetype to, ErrorSink &rangeSink, std::exception_ptr &error) {
@@ -1025,8 +1172,12 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
                 }
                 built = slots.next;
                 const int n = analysed.fetch_add(1, std::memory_order_relaxed) + 1;
-                if (alone)
+                if (alone) {
                     tell(n);
+                } else if (progress && stepOf(n) != stepOf(n - 1)) {
+                    std::lock_guard l(m);
+                    woken.notify_one();
+                }
             }
         } catch (...) {
             error = std::current_exception();
@@ -1044,26 +1195,29 @@ QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employ
     if (alone) {
         analyseRange(0, once.size(), sink, shares[0].error);
     } else {
-        std::mutex m;
-        std::condition_variable ended;
         int running = threads;
         std::vector<std::thread> workers;
         workers.reserve(shares.size());
         for (int t = 0; t < threads; ++t) {
             const qsizetype from = once.size() * t / threads, to = once.size() * (t + 1) / threads;
             Share &sh = shares[std::size_t(t)];
-            workers.emplace_back([&analyseRange, &sh, &m, &ended, &running, from, to] {
+            workers.emplace_back([&analyseRange, &sh, &m, &woken, &running, from, to] {
                 analyseRange(from, to, sh.sink, sh.error);
                 {
                     std::lock_guard l(m);
                     --running;
                 }
-                ended.notify_one();
+                woken.notify_one();
             });
         }
         if (progress) {
             std::unique_lock l(m);
-            while (!ended.wait_for(l, std::chrono::milliseconds(50), [&] { return running == 0; })) {
+            for (;;) {
+                woken.wait(l, [&] {
+                    return running == 0 || stepOf(analysed.load(std::memory_order_relaxed)) > told;
+                });
+                if (running == 0)
+                    break;
                 l.unlock();
                 tell(analysed.load(std::memory_order_relaxed));
                 l.lock();

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include <functional>
@@ -125,6 +126,32 @@ void forCodeSlices(db::Query &q, int &statements, const QString &sql, const QVec
 // condition left out.
 QString withCodeList(const QString &sql, int n);
 
+// The statements a month's reading runs on the thread that reads it (not those it hands to
+// MonthReaders), each as it ran: its text and the values bound to it, in order. Kept while a
+// log exists on that thread (the benchmark runs the very same statements through the bare
+// client); nothing is kept otherwise. Logs nest: the innermost one keeps them.
+class MonthStatementLog
+{
+public:
+    struct Statement
+    {
+        QString sql;
+        QList<QPair<QString, QVariant>> values;   // by name, in the order of first use
+    };
+    MonthStatementLog();
+    ~MonthStatementLog();
+    MonthStatementLog(const MonthStatementLog &) = delete;
+    MonthStatementLog &operator=(const MonthStatementLog &) = delete;
+
+    const QVector<Statement> &statements() const { return m_statements; }
+    // Notes the statement `q` is about to run, when a log exists on this thread.
+    static void note(db::Query &q);
+
+private:
+    MonthStatementLog *m_outer;
+    QVector<Statement> m_statements;
+};
+
 // Two reading connections of their own, each used by a thread of its own, through which a run
 // of at least `spreadFrom` employees reads part of its month beside the caller's connection
 // (see loadMonth). Each attaches on its first use with the parameters of the connection it
@@ -175,7 +202,8 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
 // loads its whole staff once and analyses (or splits) department by department. The staff is
 // shared among `threads` threads (0: one for a small staff, else as many as the machine has
 // cores, at most four); the outcomes and the errors come in the same order whatever the number.
-// `progress` counts the employees analysed (a hundred steps at most).
+// `progress` counts the employees analysed: each hundredth of the staff (each employee of a
+// smaller one) told once, in order, as it is done.
 QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employee> &staff, const TimeSettings &st,
                                      ErrorSink &sink, const MonthOptions &opt = {}, int threads = 0,
                                      const MonthProgress &progress = {});

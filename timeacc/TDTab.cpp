@@ -424,9 +424,7 @@ QVector<DayOutcome> TDTab::analyseMonth(const QVector<Employee> &staff, const QD
 {
     if (!m_ownProcedures)
         return analyseMonthByProcedures(staff, month, sink, opt);
-    // Of the month's share of the bar, the reading takes the larger part (it waits on the
-    // server), the analysis in memory the rest.
-    constexpr int parts = 1000, reading = 700;
+    constexpr int parts = kMonthBarParts, reading = kMonthBarReading;
     MonthProgress read, analysed;
     if (progress) {
         read = [&](int done, int total) { progress(int(qint64(done) * reading / total), parts); };

@@ -91,7 +91,9 @@ public:
     // with timeacc::byEmployee. Through a few set-based statements where the database's event
     // procedures are this system's own, else day by day through them. Errors of days go to
     // `sink`; database errors are thrown. `progress` tells how far the month path is, reading and
-    // analysis together (on this thread; see timeacc::MonthProgress).
+    // analysis together (on this thread; see timeacc::MonthProgress): of kMonthBarParts, the
+    // reading the first kMonthBarReading (it waits on the server), the analysis the rest.
+    static constexpr int kMonthBarParts = 1000, kMonthBarReading = 700;
     QVector<timeacc::DayOutcome> analyseMonth(const QVector<timeacc::Employee> &staff, const QDate &month,
                                               timeacc::ErrorSink &sink, const timeacc::MonthOptions &opt = {},
                                               const timeacc::MonthProgress &progress = {});

@@ -164,6 +164,27 @@ private Q_SLOTS:
         QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 1);
     }
 
+    // Pass after pass through the window's event loop, saved or cancelled, the widgets alive
+    // hold steady: each closed dialog is gone before the next one opens, nothing else stays.
+    void passesLeaveNoWidgetsBehind()
+    {
+        QVERIFY(start());
+        const QStringList cards = {u"00A1B2C3"_qs, u"00D4E5F6"_qs};
+        QList<int> alive, windows;   // while each dialog is up
+        for (int i = 0; i < 24; ++i) {
+            common::advanceFixedNow(61000);
+            present(cards[i % 2]);
+            QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+            alive << int(QApplication::allWidgets().size());
+            windows << int(QApplication::topLevelWidgets().size());
+            (i % 3 == 2 ? dialog()->bbCancel : dialog()->bbSave)->click();
+            QVERIFY(closed());
+        }
+        QCOMPARE(alive.last(), alive.first());
+        QCOMPARE(windows.last(), windows.first());
+        QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 16);
+    }
+
     void refusedLines_data()
     {
         QTest::addColumn<QString>("line");

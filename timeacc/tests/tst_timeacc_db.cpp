@@ -5,6 +5,7 @@
 #include "timeacc/RunMonths.h"
 #include "timeacc/TDTab.h"
 #include "timeacc/Tabel1.h"
+#include "timeacc/Tabel1Book.h"
 
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
@@ -852,4 +853,47 @@ void TstTimeaccDb::barMovesThroughALargeMonth()
             b << e.n;
         QCOMPARE(b, a);
     }
+
+    // The attendance timesheet of every department: the month is the first half of the bar
+    // (its reading, then its analysis), each workbook a step of the rest. Each stage moves the
+    // bar in steps of its own work: the statements read, each hundredth of the staff analysed,
+    // the employees and departments written.
+    QTemporaryDir out;
+    RunSetup setup;
+    setup.progDir = QStringLiteral(KORV_TEMPLATE_DIR) + u'/';
+    setup.reportsPath = out.path() + u'/';
+    setup.templateName = u"Template_Tabel.xlsx"_qs;
+    setup.sheets = {u"Tab"_qs, u"Error"_qs, u"Form"_qs};
+    setup.errorSheet = u"Error"_qs;
+    QList<QPair<int, int>> shown;
+    RunHooks bookHooks;
+    bookHooks.progress = [&shown](int value, int maximum) { shown << qMakePair(value, maximum); };
+    ReportRun book(setup, bookHooks);
+    QVERIFY(book.checkTemplate());
+    tabel1::Request req;
+    req.scope = tabel1::Request::Scope::All;
+    req.month = sample.firstMonth;
+    req.settings = TDTab::settings();
+    shown.clear();
+    tabel1::build(book, *f.tab, conn, tr, req);
+    const int books = int(book.results().size());
+    QVERIFY(books > 1);
+    const double readingEnd = 0.5 * TDTab::kMonthBarReading / TDTab::kMonthBarParts;
+    QSet<int> reading, analysis, writing;
+    QList<int> told;
+    for (const auto &[value, maximum] : std::as_const(shown)) {
+        if (maximum <= 0)
+            continue;
+        QCOMPARE(maximum, 2 * books * 1000);
+        told << value;
+        const double x = double(value) / maximum;
+        (x <= readingEnd ? reading : x <= 0.5 ? analysis : writing).insert(value);
+    }
+    QVERIFY(std::is_sorted(told.begin(), told.end()));
+    QCOMPARE(told.last(), 2 * books * 1000);
+    const QString counts = QStringLiteral("reading %1, analysis %2, writing %3 (%4 workbooks)")
+                               .arg(reading.size()).arg(analysis.size()).arg(writing.size()).arg(books);
+    QVERIFY2(reading.size() >= 10, qPrintable(counts));
+    QVERIFY2(analysis.size() >= 90, qPrintable(counts));
+    QVERIFY2(writing.size() >= staff.size() / 2, qPrintable(counts));
 }
