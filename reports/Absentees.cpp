@@ -1,5 +1,6 @@
 #include "reports/Absentees.h"
 
+#include "reports/Presence.h"
 #include "reports/DateLoader.h"
 #include "timeacc/TimeMath.h"
 
@@ -8,6 +9,8 @@
 #include "common/DayCount.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 namespace reports::absentees {
 
@@ -21,23 +24,27 @@ QVector<int> Counts::columns() const
     return v;
 }
 
-void judge(const QString &fio, const QString &tabn, const PersonDay &day, const QVector<Type> &types, bool holiday,
-           bool rus, Department &dep, bool judged)
+double judge(const QString &fio, const QString &tabn, const PersonDay &day, const QVector<Type> &types, bool holiday,
+             bool rus, Department &dep, double now)
 {
     Counts &c = dep.counts;
     if (c.byType.size() != types.size())
         c.byType.resize(types.size());
-    if (!judged && day.excuses.isEmpty())
-        return;   // nobody is missing from a day that has not ended
     if (!day.row) {
+        // Known at any moment: nothing the day brings changes it.
         dep.problems.append(fio + QStringLiteral("(") + tabn
                             + (rus ? QStringLiteral(") - график не найден!") : QStringLiteral(") - не знайдено графік!")));
-        return;
+        return 0;
     }
     const double d = common::toDayCount(day.date);
     const double start = d + timePart(day.row->timeI);
     const double end = start + timePart(day.row->timeAll);
     const bool workDay = timePart(day.row->timeAll) != 0;
+    // A day whose event window is still open is judged as far as its shift has gone by `now`;
+    // a shift not begun yet is left out, unless an absence (which needs no events) decides it.
+    const bool closed = reports::judged(day, now);
+    if (!closed && workDay && day.excuses.isEmpty() && now < start)
+        return start;
     if (workDay)
         ++c.due;
 
@@ -53,17 +60,17 @@ void judge(const QString &fio, const QString &tabn, const PersonDay &day, const 
                 }
             }
         }
-        return;
+        return 0;
     }
     if (!workDay)
-        return;
+        return 0;
 
     const QString dateText = day.date.toString(QStringLiteral("dd.MM.yyyy"));
     if (day.card1 == 0) {
         dep.problems.append(fio + QStringLiteral("(") + tabn + QStringLiteral(") - ") + dateText
                             + (rus ? QStringLiteral(" не была выдана карта!") : QStringLiteral(" не видана карта!")));
         --c.due;
-        return;
+        return 0;
     }
     if (!day.fetchError.isEmpty()) {
         // Without the events the day is not judged: as one without a card, with the reason.
@@ -71,33 +78,41 @@ void judge(const QString &fio, const QString &tabn, const PersonDay &day, const 
                             + (rus ? QStringLiteral(" не удалось получить события: ") : QStringLiteral(" не вдалося отримати події: "))
                             + day.fetchError);
         --c.due;
-        return;
+        return 0;
     }
     bool present = false;
-    for (const timeacc::EventRow &e : day.events) {
-        if (e.dt < start - GHour4 || e.dt > end + GHour4)
-            continue;
-        if (e.evN == 7 || e.dt > start) {
-            present = true;
-            break;
+    if (closed) {
+        for (const timeacc::EventRow &e : day.events) {
+            if (e.dt < start - GHour4 || e.dt > end + GHour4)
+                continue;
+            if (e.evN == 7 || e.dt > start) {
+                present = true;
+                break;
+            }
         }
+    } else {
+        // The shift so far: present once he entered, as presence at that moment sees it.
+        present = presence::passage(day, std::min(now, end)).entered();
     }
     if (present) {
         ++c.present;
-        return;
+        return 0;
     }
+    // The reason: a leave pass over the shift, or over its part gone by.
+    const double until = closed ? end : std::min(now, end);
     for (const LeavePass &p : day.passes) {
-        if (p.beg < end && p.end > start) {
+        if (p.beg < until && p.end > start) {
             ++c.withPass;
             const auto fmt = [](double x) { return common::fromDayCount(x).toString(QStringLiteral("dd.MM.yy hh:mm")); };
             dep.persons.append({fio, tabn,
                                 (rus ? QStringLiteral("увольнительная записка ") : QStringLiteral("звільнювальна записка "))
                                     + fmt(p.beg) + QLatin1Char('-') + fmt(p.end)});
-            return;
+            return 0;
         }
     }
     ++c.unexplained;
     dep.persons.append({fio, tabn, rus ? QStringLiteral("по невыясненным причинам") : QStringLiteral("з невідомих причин")});
+    return 0;
 }
 
 QVector<TableRow> table(const QVector<Node> &nodes, int columns, int levels, bool grandTotal)
@@ -295,13 +310,8 @@ void fill(common::Workbook &wb, const QDate &date, bool rus, const QVector<Type>
         }
     }
     s1.deleteRange(common::Range(5, 1, 6, n), common::Worksheet::Shift::Up);
-    if (!leftOut.isEmpty()) {
-        // The table now starts at row 5.
-        const int below = 5 + int(rows.size()) + 1;
-        s1.setValue(below, 1, leftOut);
-        s1.setBold(common::Range::cell(below, 1));
-    }
     s2.deleteRange(common::Range(QStringLiteral("A4:D5")), common::Worksheet::Shift::Up);
+    timeacc::putNotJudgedLine(s1, 3, leftOut);
 }
 
 timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath)
@@ -349,11 +359,9 @@ QString build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr
         n.data.counts.byType.resize(types.size());
         for (const timeacc::StaffMember &m : people) {
             const PersonDay day = data.days.value(m.userId);
-            const bool judged = reports::judged(day, req.now);
-            // An absence shows whether the day has ended or not.
-            if (!judged && day.excuses.isEmpty())
-                left.add(m.userId);
-            judge(m.fio, m.tabn, day, types, req.holiday, req.rus, n.data, judged);
+            const double waits = judge(m.fio, m.tabn, day, types, req.holiday, req.rus, n.data, req.now);
+            if (waits > 0)
+                left.add(m.userId, waits);
         }
         nodes.append(n);
     }

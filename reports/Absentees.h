@@ -55,10 +55,14 @@ struct Department
     QStringList problems;
 };
 
-// Judges one employee on the date: counts him and lists him when missing. `holiday`: the date
-// is a holiday. A day not yet `judged` (its events may still come) counts only an absence.
-void judge(const QString &fio, const QString &tabn, const PersonDay &day, const QVector<Type> &types, bool holiday,
-           bool rus, Department &dep, bool judged = true);
+// Judges one employee on the date at the moment `now` (a day count; 0: the date is over):
+// counts him and lists him when missing. `holiday`: the date is a holiday. A day whose event
+// window is still open (reports::judged) is judged as far as its shift has gone: he should be
+// present once the shift has begun, is present once he entered (presence::passage), and absent
+// until then; a shift not begun yet counts nowhere, unless an absence decides the day. Returns
+// the start of such a shift (the moment the day waits for), else 0.
+double judge(const QString &fio, const QString &tabn, const PersonDay &day, const QVector<Type> &types, bool holiday,
+             bool rus, Department &dep, double now = 0);
 
 // A department of the run in tree order.
 struct Node
@@ -89,7 +93,8 @@ QVector<TableRow> table(const QVector<Node> &nodes, int columns, int levels, boo
 QString fileName(const QDate &date, const QString &department);
 
 // Fills the template's workbook: sheet 1 the table, 2 the persons, 3 the data problems. `leftOut`
-// (the days not judged yet, timeacc::NotJudged) stands under the table when not empty.
+// (the days not judged yet, timeacc::NotJudged) stands in a row of its own under the title and
+// the date (row 3) when not empty.
 void fill(common::Workbook &wb, const QDate &date, bool rus, const QVector<Type> &types, const QVector<Node> &nodes,
           const QVector<TableRow> &rows, const QString &leftOut = QString());
 
@@ -106,7 +111,7 @@ struct Request
     int levels = 0;              // deepest tree level that gets subtotal rows
     bool rus = true;
     timeacc::StaffOrder order;
-    double now = 0;              // the moment of the run (reports::judged); 0: every day is judged
+    double now = 0;              // the moment of the run (judge); 0: every day is judged
 };
 
 // Reads the absence types, judges every employee of the walk's departments on the date and

@@ -9,18 +9,32 @@
 
 namespace reports {
 
+namespace {
+
+timeacc::DayInput inputOf(const PersonDay &day)
+{
+    timeacc::DayInput in;
+    timeacc::applySchedule(in, *day.row);
+    in.overtime = day.overtime;
+    if (day.prevRow)
+        in.prev = timeacc::neighbourOf(*day.prevRow);
+    return in;
+}
+
+} // namespace
+
+double closes(const PersonDay &day)
+{
+    return day.row ? timeacc::dayCloses(inputOf(day)) : common::toDayCount(day.date) + 1;
+}
+
 bool judged(const PersonDay &day, double now)
 {
     if (now == 0)
         return true;
     if (!day.row)
         return timeacc::dayJudged(common::toDayCount(day.date), now);
-    timeacc::DayInput in;
-    timeacc::applySchedule(in, *day.row);
-    in.overtime = day.overtime;
-    if (day.prevRow)
-        in.prev = timeacc::neighbourOf(*day.prevRow);
-    return timeacc::dayJudged(in, now);
+    return timeacc::dayJudged(inputOf(day), now);
 }
 
 namespace {

@@ -63,6 +63,9 @@ struct Person
 // only once the date's event window has closed (timeacc::dayJudged). Until then the date shows
 // nothing and counts nowhere, but an excused absence, which needs no events.
 bool judged(const PersonDay &day, double now);
+// The moment after which the date is judged (a day count): the end of its event window, or the
+// midnight after a date without a schedule row.
+double closes(const PersonDay &day);
 
 // "hh:nn" and "h:nn" of the time part of x (a negative length shows its absolute value).
 using timeacc::hhnn;

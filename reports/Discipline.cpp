@@ -560,11 +560,26 @@ std::optional<double> Check::exitAfter(double entry) const
 
 } // namespace
 
+double closes(const Person &who, const PersonDay &day)
+{
+    const double own = reports::closes(day);
+    return who.vip ? own : std::max(own, boundaryAfter(day.row, common::toDayCount(day.date)));
+}
+
 bool judged(const Person &who, const PersonDay &day, double now)
 {
     if (!reports::judged(day, now))
         return false;
     return now == 0 || who.vip || toMsec(now) > toMsec(boundaryAfter(day.row, common::toDayCount(day.date)));
+}
+
+bool canShow(const Person &who, const PersonDay &day)
+{
+    if (day.card1 == 0 || !day.row)
+        return false;
+    if (!who.vip)
+        return true;
+    return timeacc::hasMinute(timePart(day.row->timeAll)) && day.excuses.isEmpty();
 }
 
 void check(const Person &who, const PersonDay &day, const Rules &rules, Lists &out)

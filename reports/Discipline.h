@@ -42,6 +42,12 @@ struct Lists
 // outside the schedule are not listed, once the date's off-schedule window has closed too (at
 // midnight, or four hours after the end of a shift that runs past it).
 bool judged(const Person &who, const PersonDay &day, double now);
+// The moment after which the date is judged for the lists (a day count).
+double closes(const Person &who, const PersonDay &day);
+// Whether the date, once judged, can put a row on the lists: it has a card and a schedule row
+// (else it gives an error line alone), and is not a VIP's day off or excused day (a VIP's
+// stays outside the schedule are not listed). Any other date can: outside the schedule at least.
+bool canShow(const Person &who, const PersonDay &day);
 
 // Judges one employee-day and appends its rows and error lines.
 void check(const Person &who, const PersonDay &day, const Rules &rules, Lists &out);

@@ -77,12 +77,8 @@ void fill(common::Workbook &wb, const Titles &t, const discipline::Lists &lists,
     writeList(absent, 7, lists.absent);
     writeList(goHome, 12, lists.goHome);
     writeList(shedul, 9, lists.shedul);
-    if (!leftOut.isEmpty()) {
-        // Under the first list (the pattern row when it is empty).
-        const int below = 7 + std::max(int(lists.late.size()), 1) + 1;
-        late.setValue(below, 1, leftOut);
-        late.setBold(common::Range::cell(below, 1));
-    }
+    // Under the first list's title and department, on its first page.
+    timeacc::putNotJudgedLine(late, 3, leftOut);
 }
 
 timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath)
@@ -127,8 +123,11 @@ Result build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr,
             const PersonDay day = data.days.value(m.userId);
             const Person who{d.name, m.tabn, m.fio, data.jobNames.value(m.professionId), m.vip};
             if (!discipline::judged(who, day, req.now)) {
-                left.add(m.userId);
-                continue;   // the day has not ended: nobody is late, early, absent or outside it yet
+                // Not judged yet: nobody is late, early, absent or outside the schedule yet. Only
+                // the days that could put a row on the lists once judged are left out.
+                if (discipline::canShow(who, day))
+                    left.add(m.userId, discipline::closes(who, day));
+                continue;
             }
             discipline::check(who, day, req.rules, lists);
         }

@@ -30,8 +30,8 @@ struct Titles
 QString fileName(const QString &department, const QDate &date);
 
 // Fills the template's workbook (common::WorkbookError NoSheet when a sheet is missing).
-// `leftOut` (the days not judged yet, timeacc::NotJudged) stands under the first list when not
-// empty.
+// `leftOut` (the days not judged yet, timeacc::NotJudged) stands in a row of its own under the
+// first list's title and department (row 3) when not empty.
 void fill(common::Workbook &wb, const Titles &titles, const discipline::Lists &lists,
           const QString &leftOut = QString());
 

@@ -217,8 +217,10 @@ void EmployeeBlock::addRaw(const QString &fio, const std::function<RawDay(const 
         // A day still to come shows only an absence entered for it.
         if (m_ctx.now != 0 && !dayJudged(common::toDayCount(date), m_ctx.now)) {
             setDay(dn, r.absence);
-            if (r.absence.isEmpty())
+            if (r.absence.isEmpty()) {
                 m_leftOut = true;
+                m_leftUntil = std::max(m_leftUntil, common::toDayCount(date) + 1);
+            }
             continue;
         }
         if (r.card == 0) {

@@ -91,6 +91,7 @@ public:
 
     // From the raw events: a date not judged yet showed nothing (no absence entered for it).
     bool leftOut() const { return m_leftOut; }
+    double leftUntil() const { return m_leftUntil; }   // the midnight the last day left out waits for
 
 private:
     void setDay(int day, const QString &text) { m_cells(dayRow(day), dayCol(day)) = text; }
@@ -100,6 +101,7 @@ private:
     common::Block m_cells;
     Totals m_totals;
     bool m_leftOut = false;
+    double m_leftUntil = 0;
 };
 
 } // namespace reports::inout

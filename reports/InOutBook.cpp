@@ -331,7 +331,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
                     }
                 }
                 if (block.leftOut())
-                    left.add(p.userId);
+                    left.add(p.userId, block.leftUntil());
                 block.finish();
                 for (const QString &e : errors)
                     run.addError(e);
@@ -348,13 +348,11 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
                     sheet.setRowHeight(groupFirst, row - 1, height);
                 row += 2;
             }
-            // The days left out are said under the moment the timesheet was made at.
-            QStringList lines = footLines;
-            if (!left.isEmpty())
-                lines.insert(1, left.text(ru));
             run.leftOut(left);
-            signature(sheet, row, lines, ru);
+            signature(sheet, row, footLines, ru);
             dropColumns(sheet, req);
+            // The days left out are said under the title, on the first page.
+            putNotJudgedLine(sheet, 4, left.text(ru));
             form.setHidden(true);
         });
         run.stepDone();

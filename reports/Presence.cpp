@@ -84,6 +84,27 @@ double windowStart(const PersonDay &day, double moment)
     return moment - d < GHour4 ? moment - GHour4 : d;
 }
 
+Passage passage(const PersonDay &day, double moment)
+{
+    Passage out;
+    const double from = windowStart(day, moment);
+    // Without a schedule row no shift covers the moment.
+    const Shift s = day.row ? coveringShift(day, moment) : Shift{};
+    for (const timeacc::EventRow &e : day.events) {
+        if (e.dt < from || e.dt > moment)
+            continue;
+        if (e.evN == 7) {
+            out.lastIn = e.dt;
+            out.in = true;
+        } else if (e.evN == 8) {
+            out.in = false;
+            if (s.inShift && e.dt < s.start - GHour1)
+                out.lastIn = 0;
+        }
+    }
+    return out;
+}
+
 void judge(const Person &who, const PersonDay &day, double moment, bool rus, Counts &counts, Lists &lists,
            QStringList &errors)
 {
@@ -135,23 +156,8 @@ void judge(const Person &who, const PersonDay &day, double moment, bool rus, Cou
         return;
     }
 
-    const double from = windowStart(day, moment);
-    double lastIn = 0;
-    bool lastEntry = false;
-    for (const timeacc::EventRow &e : day.events) {
-        if (e.dt < from || e.dt > moment)
-            continue;
-        if (e.evN == 7) {
-            lastIn = e.dt;
-            lastEntry = true;
-        } else if (e.evN == 8) {
-            lastEntry = false;
-            if (s.inShift && e.dt < s.start - GHour1)
-                lastIn = 0;
-        }
-    }
-
-    if (lastEntry) {
+    const Passage pass = passage(day, moment);
+    if (pass.in) {
         lists.present.append(line(who, schedText));
         if (s.inShift) {
             ++counts.inSched;
@@ -163,7 +169,7 @@ void judge(const Person &who, const PersonDay &day, double moment, bool rus, Cou
         ++counts.excused;
         lists.ill.append(line(who, excText));
     } else if (s.inShift) {
-        if (lastIn > 0 && s.dn <= moment && moment <= s.dk) {
+        if (pass.entered() && s.dn <= moment && moment <= s.dk) {
             ++counts.lunch;
         } else {
             ++counts.absent;

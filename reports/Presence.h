@@ -40,6 +40,19 @@ bool momentOf(const QDate &date, const QString &timeText, double *moment);
 // The first event that matters for the moment: the event window's start.
 double windowStart(const PersonDay &day, double moment);
 
+// How the employee's entries and exits stand at the moment: his last entry that still counts
+// (0: none; an exit more than an hour before the start of the shift covering the moment cancels
+// the entries before it) and whether he is in (the last of his entries and exits from the
+// window's start up to the moment is an entry). Without a schedule row, the window starts at
+// the date's midnight.
+struct Passage
+{
+    double lastIn = 0;
+    bool in = false;
+    bool entered() const { return lastIn > 0; }
+};
+Passage passage(const PersonDay &day, double moment);
+
 // Judges one employee at the moment, counts him and lists him; error lines go to `errors`.
 void judge(const Person &who, const PersonDay &day, double moment, bool rus, Counts &counts, Lists &lists,
            QStringList &errors);

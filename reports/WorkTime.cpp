@@ -1,8 +1,10 @@
 #include "reports/WorkTime.h"
 
 #include "timeacc/DayAnalysis.h"
+#include "timeacc/NotJudged.h"
 #include "timeacc/Tabel1.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace reports::worktime {
@@ -145,8 +147,10 @@ void addPeriod(const Person &p, std::span<const DayOutcome> days, const QDate &f
         if (o.status == DayOutcome::NotYet) {
             const bool shown = !o.input.absences.isEmpty() && o.input.absences.first().codAbs > 0
                 && excusedDay(o, ctx, t, false);
-            if (!shown)
+            if (!shown) {
                 t.leftOut = true;
+                t.leftUntil = std::max(t.leftUntil, timeacc::dayWaitsUntil(o));
+            }
             continue;
         }
         if (o.status == DayOutcome::NoCard) {

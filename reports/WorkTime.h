@@ -41,6 +41,7 @@ struct Totals
     int dinner = 0;       // T: days with absence beyond the planned lunch
     double dinnerHours = 0; // U
     bool leftOut = false;   // a day not judged yet at the run's moment shows nowhere in them
+    double leftUntil = 0;   // the last moment such a day waits for (timeacc::dayWaitsUntil)
 
     // The 18 values of columns D to U: D, E, E - D, then G to U.
     QVector<double> values() const;

@@ -343,7 +343,7 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
             failures.clear();
         });
         if (t.leftOut)
-            left.add(req.userId);
+            left.add(req.userId, t.leftUntil);
         rep.append({RepRow::Kind::Employee, 0, cellsOf(employeeRow(p, job, t))});
         detail.append({QString(), lines});
     } else {
@@ -379,7 +379,7 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
                     for (const StaffPeriod &per : sm.periods) {
                         addPeriod(p, days, per.from, per.to, ctx, acc[i][k].t, acc[i][k].lines, acc[i][k].errors);
                         if (acc[i][k].t.leftOut)
-                            left.add(sm.userId);
+                            left.add(sm.userId, acc[i][k].t.leftUntil);
                     }
                 }
             }

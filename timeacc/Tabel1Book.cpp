@@ -509,13 +509,11 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         }
         if (row > 7)
             sheet.setRowHeight(7, row - 1, 44);
-        // The days left out are said under the moment the timesheet was made at.
-        QStringList footer = setup.footer;
-        if (!left.isEmpty())
-            footer.insert(1, left.text(ru));
         run.leftOut(left);
-        signature(sheet, row + 1, footer, ru);
+        signature(sheet, row + 1, setup.footer, ru);
         dropOptionalColumns(sheet, req);
+        // The days left out are said under the title and the scope, on the first page.
+        putNotJudgedLine(sheet, 4, left.text(ru));
     };
 
     auto fillSheet = [&](common::Workbook &wb, const QString &title, const QVector<Person> &people) {

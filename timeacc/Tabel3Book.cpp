@@ -123,8 +123,7 @@ struct Sums
     }
 };
 
-void putFooter(common::Worksheet &sheet, common::Worksheet &form, int row, const Sums &sums, const Sheets &s,
-               const NotJudged &left)
+void putFooter(common::Worksheet &sheet, common::Worksheet &form, int row, const Sums &sums, const Sheets &s)
 {
     const Context &ctx = *s.ctx;
     const tabel1::Request &req = *s.req;
@@ -151,9 +150,7 @@ void putFooter(common::Worksheet &sheet, common::Worksheet &form, int row, const
     if (req.settings.evenOn)
         sheet.setValue(row + 8, 3, tabel1::eveningLine(req));
     sheet.setValue(row + 9, 3, tabel1::versionLine(req));
-    if (!left.isEmpty())
-        sheet.setValue(row + 10, 3, left.text(ru));
-    sheet.setFontSize(common::Range(row + 6, 3, row + 10, 3), 8);
+    sheet.setFontSize(common::Range(row + 6, 3, row + 9, 3), 8);
 }
 
 // Fills one workbook: its departments' employees one after the other, numbered on, with a
@@ -209,7 +206,9 @@ void fillBook(common::Workbook &wb, ReportRun &run, const Sheets &s, const Book 
             row += 2;
         }
     }
-    putFooter(sheet, form, row + 1, sums, s, left);
+    putFooter(sheet, form, row + 1, sums, s);
+    // The days left out are said under the title and the scope, on the first page.
+    putNotJudgedLine(sheet, 4, left.text(ctx.russian));
     run.leftOut(left);
     form.setHidden(true);
 }

@@ -256,15 +256,17 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             row += 2;
         }
         form.copyRange(common::Range(6, 1, 9, last_), sheet, common::Range(row, 1, row + 3, last_));
-        // The days left out are said under the signatures.
-        if (!left.isEmpty()) {
-            sheet.setValue(row + 5, 1, left.text(ru));
-            sheet.setFontSize(common::Range::cell(row + 5, 1), 8);
-        }
+        // The days left out are said under the title of the timesheet, and under the scope on
+        // the title page that comes before it in Ukrainian: on the first page either way.
+        putNotJudgedLine(sheet, 2, left.text(ru));
         run.leftOut(left);
         form.setHidden(true);
-        if (ru)
+        if (ru) {
             l1.setHidden(true);
+        } else if (!left.isEmpty()) {
+            l1.setValue(4, 1, left.text(ru));
+            l1.setBold(common::Range::cell(4, 1));
+        }
     };
 
     if (req.scope == tabel1::Request::Scope::Employee) {

@@ -79,10 +79,11 @@ class TstReportsDates : public QObject, reports::tests::ReportDb
     }
 
     // Violators lists that judged nobody: the four lists empty, the line of the days left out
-    // under the first.
+    // in a row of its own under the first list's title and department.
     static void nobodyJudged(const QString &file, const QString &line)
     {
-        QCOMPARE(readBack(file, u"Late"_s, 1).mid(6), (QStringList{QString(), QString(), line}));
+        QCOMPARE(readBack(file, u"Late"_s, 1).mid(0, 3), (QStringList{u"Список опоздавших  10.03.2026"_s, u"Цех 1"_s, line}));
+        QCOMPARE(readBack(file, u"Late"_s, 8).join(QString()), QString());
         for (const QString &sheet : {u"GoHome"_s, u"Absent"_s, u"Shedul"_s})
             QCOMPARE(readBack(file, sheet, 7), QStringList{});
     }
@@ -221,10 +222,13 @@ private Q_SLOTS:
                               u"3|Склад/Цех:2|0100|Васильев; мл. Иван Иванович|Слесарь|09:00-18:00 (перерыв 13:00-14:00)"_s}));
     }
 
-    // Run at noon of the date itself, nobody's day has ended (shifts 09:00 to 18:00): no
-    // violator and no absentee yet, and each report says, under its first table and in its
-    // closing message, whose days it left out from which moment (the employee of two
-    // departments once); the date after it, and a moment after now, are refused.
+    // Run at noon of the date itself, nobody's day has ended (shifts 09:00 to 18:00): the
+    // violators lists judge nobody yet and say, under the first list's title and in the closing
+    // message, whose days they left out and until when (the off-schedule list's midnight; the
+    // employee of two departments once, the one without a card not at all: his day can put no
+    // row on the lists). The daily absentee report judges the begun shifts as far as they have
+    // gone: the same figures as after the day. The date after it, and a moment after now, are
+    // refused.
     void oneDateReportsJudgeOnlyDaysThatEnded()
     {
         common::setFixedNow(at(12, 0));
@@ -235,7 +239,7 @@ private Q_SLOTS:
         v.DEDat->setDate(Day);
         v.Dep->setDepartment(10);
         v.BBNextClick();
-        const QString three = u"На 10.03.2026 12:00 смены 3 сотрудников ещё не закончились и не учтены"_s;
+        const QString three = u"На 10.03.2026 12:00 ещё не учтены дни 3 сотрудников (ждут до 11.03.2026 00:00)"_s;
         QCOMPARE(msgs.texts(), QStringList{three});
         nobodyJudged(v.lastReport(), three);
         msgs.clear();
@@ -243,10 +247,9 @@ private Q_SLOTS:
         a.DEDat->setDate(Day);
         a.Dep->setDepartment(10);
         a.BBNextClick();
-        const QString four = u"На 10.03.2026 12:00 смены 4 сотрудников ещё не закончились и не учтены"_s;
-        QCOMPARE(msgs.texts(), QStringList{four});
+        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
         QCOMPARE(readBack(a.lastReport(), u"Рапорт"_s, 5),
-                 (QStringList{u"Цех 1|3|0|0|0|0|0"_s, u"Склад/Цех:2|2|0|0|0|0|0"_s, u"Итого Цех 1|5|0|0|0|0|0"_s, QString(), four}));
+                 (QStringList{u"Цех 1|3|3|2|1|1|0"_s, u"Склад/Цех:2|2|1|1|0|0|0"_s, u"Итого Цех 1|5|4|3|1|1|0"_s}));
         msgs.clear();
         // The moment itself is past: presence is judged as ever.
         TFPresent p;
@@ -289,7 +292,7 @@ private Q_SLOTS:
         v.Dep->setDepartment(10);
         common::setFixedNow(at(22, 30));
         v.BBNextClick();
-        const QString line = u"На 10.03.2026 22:30 смены 3 сотрудников ещё не закончились и не учтены"_s;
+        const QString line = u"На 10.03.2026 22:30 ещё не учтены дни 3 сотрудников (ждут до 11.03.2026 00:00)"_s;
         QCOMPARE(msgs.texts(), QStringList{line});
         nobodyJudged(v.lastReport(), line);
 
@@ -377,6 +380,91 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(made));
         QCOMPARE(build(), QString());
         QCOMPARE(boxes, QStringList{refusal.arg(QDir::toNativeSeparators(made))});
+    }
+
+    // The morning roll-call: the absentee report of today run at 09:41 counts each begun shift
+    // as far as it has gone and lists those who have not come, the same persons as presence at
+    // that minute; the shift from 14:00 is left out and named by the line under the title; the
+    // day off counts nowhere and is not named; the whole-day absence counts at once, and so does
+    // the missing schedule row. In the evening the figures are those of the day once judged.
+    void morningRollCall()
+    {
+        o->exec(u"delete from TIPE_ABS"_s);
+        o->exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WDAY, PDAY) values (900, 'О', 'Отпуск', '0', '0')"_s);
+        employee(5, u"Дмитриев"_s, u"0301"_s, {10}, 505);   // a day off
+        o->exec(u"update TIMETABLE set TIME_ALL = :d where COD_GRAF = 503 and DAT = :d"_s, {{u"d"_s, QDateTime(Day, QTime(0, 0))}});
+        employee(6, u"Егоров"_s, u"0302"_s, {10}, 506);     // on vacation
+        o->exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (1, 6, 900, :d, :d)"_s, {{u"d"_s, Day}});
+        addEmployee({.uid = 7, .surname = u"Жуков"_s, .tabn = u"0303"_s, .deps = {10}, .card = 507, .days = {}, .pIn = 10, .departmentOnCard = false});   // no schedule row
+        employee(8, u"Зайцев"_s, u"0304"_s, {10}, 508);     // the shift from 14:00 to 23:00
+        o->exec(u"update TIMETABLE set TIME_I = :i where COD_GRAF = 803 and DAT = :d"_s,
+                {{u"i"_s, at(14, 0)}, {u"d"_s, QDateTime(Day, QTime(0, 0))}});
+        addEvent(508, at(13, 50), 7);
+        employee(9, u"Козлов"_s, u"0305"_s, {10}, 509);     // comes at 10:15
+        addEvent(509, at(10, 15), 7);
+        addEvent(509, at(18, 5), 8);
+
+        core::MessageScript msgs;
+        core::ReportOpenScript opened;
+        ErrorListScript lists;
+        TFRepAbs a;
+        a.DEDat->setDate(Day);
+        a.Dep->setDepartment(10);
+        auto unexplained = [](const QStringList &rows) {
+            QStringList names;
+            for (const QString &r : rows)
+                if (r.endsWith(u"|по невыясненным причинам"_s))
+                    names << r.section(u'|', 1, 1);
+            return names;
+        };
+
+        common::setFixedNow(at(9, 41));
+        a.BBNextClick();
+        const QString line = u"На 10.03.2026 09:41 ещё не учтены дни 1 сотрудника (ждут до 10.03.2026 14:00)"_s;
+        QCOMPARE(msgs.texts(), QStringList{line});
+        const QString morning = a.lastReport();
+        QCOMPARE(readBack(morning, u"Рапорт"_s, 1),
+                 (QStringList{u"Суточный рапорт об отсутствующих с указанием причин"_s, u"10.03.2026"_s, line,
+                              u"Наименование подразделения|Фактическая численность|Должны присутствовать по графику|"
+                              "Явочная численность|Количество отсутствующих|Отсутствуют по невыясненным причинам|"
+                              "Увольнительная записка|Отпуск"_s,
+                              QString(), u"Цех 1|8|5|2|3|2|0|1"_s, u"Склад/Цех:2|2|1|1|0|0|0|0"_s,
+                              u"Итого Цех 1|10|6|3|3|2|0|1"_s}));
+        const QStringList persons = readBack(morning, u"Отсутствующие"_s, 4);
+        QCOMPARE(persons, (QStringList{u"Цех 1"_s, u"1|Борисов Иван Иванович|0007|по невыясненным причинам"_s,
+                                       u"2|Егоров Иван Иванович|0302|Отпуск"_s,
+                                       u"3|Козлов Иван Иванович|0305|по невыясненным причинам"_s}));
+        QCOMPARE(readBack(morning, u"Ошибки"_s, 3),
+                 (QStringList{u"Цех 1"_s, u"Жуков Иван Иванович(0303) - график не найден!"_s, u"Склад/Цех:2"_s,
+                              u"Григорьев Иван Иванович(0200) - 10.03.2026 не была выдана карта!"_s}));
+
+        // Presence at the same minute misses the same persons.
+        msgs.clear();
+        TFPresent p;
+        p.DE1->setDate(Day);
+        p.MEn->setText(u"09:41"_s);
+        p.Dep->setDepartment(10);
+        p.BBCreateClick();
+        QStringList notCome;
+        for (const QString &r : readBack(p.lastReport(), u"Absent"_s, 7))
+            notCome << r.section(u'|', 3, 3);
+        QCOMPARE(notCome, unexplained(persons));
+
+        // In the evening every shift has begun: nothing is left out, and the figures are those
+        // of the day judged whole, after the last window has closed.
+        msgs.clear();
+        common::setFixedNow(at(21, 30));
+        a.BBNextClick();
+        QCOMPARE(msgs.texts(), QStringList{});
+        const QStringList evening = readBack(a.lastReport(), u"Рапорт"_s, 3);
+        QCOMPARE(evening.mid(2), (QStringList{u"Цех 1|8|6|4|2|1|0|1"_s, u"Склад/Цех:2|2|1|1|0|0|0|0"_s,
+                                              u"Итого Цех 1|10|7|5|2|1|0|1"_s}));
+        const QStringList eveningPersons = readBack(a.lastReport(), u"Отсутствующие"_s, 4);
+        common::setFixedNow(at(4, 0, 1));
+        a.BBNextClick();
+        QCOMPARE(readBack(a.lastReport(), u"Рапорт"_s, 3), evening);
+        QCOMPARE(readBack(a.lastReport(), u"Отсутствующие"_s, 4), eveningPersons);
+        QCOMPARE(unexplained(eveningPersons), QStringList{u"Борисов Иван Иванович"_s});
     }
 
     // The daily absentee report over the operator's tree (one top department: no grand total,

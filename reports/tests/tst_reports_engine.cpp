@@ -523,30 +523,91 @@ private Q_SLOTS:
         QVERIFY(reports::judged(p, 0));
     }
 
+    // The violators lists leave out only the dates that could put a row on them once judged,
+    // each waiting for its off-schedule window to close (midnight, or four hours after a shift
+    // that runs past it; a VIP's stays outside the schedule are not listed: his event window).
+    void violatorsLeftOut_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("vip");
+        QTest::addColumn<QString>("expected");   // "-" or the moment waited for
+        QTest::newRow("working day") << 0 << false << "11.03 00:00";
+        QTest::newRow("day off: stays outside the schedule") << 1 << false << "11.03 00:00";
+        QTest::newRow("whole-day absence: stays outside it") << 2 << false << "11.03 00:00";
+        QTest::newRow("no card: an error line alone") << 3 << false << "-";
+        QTest::newRow("no schedule row: an error line alone") << 4 << false << "-";
+        QTest::newRow("night shift past midnight") << 5 << false << "11.03 12:00";
+        QTest::newRow("VIP working day: its window") << 0 << true << "10.03 22:00";
+        QTest::newRow("VIP day off") << 1 << true << "-";
+        QTest::newRow("VIP absence") << 2 << true << "-";
+    }
+    void violatorsLeftOut()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, vip);
+        QFETCH(QString, expected);
+        PersonDay p = workDay(kind == 1 ? shift(0, "00:00", "00:00") : kind == 5 ? shift(0, "20:00", "12:00")
+                                                                               : shift(0, "09:00", "09:00"));
+        if (kind == 2)
+            p.excuses.append(excuse(5, QStringLiteral("О"), QStringLiteral("Отпуск основной")));
+        if (kind == 3)
+            p.card1 = 0;
+        if (kind == 4)
+            p.row.reset();
+        const Person who{QStringLiteral("Цех 1"), QStringLiteral("0042"), QStringLiteral("Иванов"), QString(), vip};
+        const bool shows = discipline::canShow(who, p);
+        const QString got = shows ? common::fromDayCount(discipline::closes(who, p)).toString(QStringLiteral("dd.MM hh:mm"))
+                                  : QStringLiteral("-");
+        QCOMPARE(got, expected);
+        // Not judged before the moment it waits for, judged after it.
+        if (shows) {
+            QVERIFY(!discipline::judged(who, p, discipline::closes(who, p) - kMinute));
+            QVERIFY(discipline::judged(who, p, discipline::closes(who, p) + kMinute));
+        }
+    }
+
     void absenteeReasons_data()
     {
         QTest::addColumn<int>("index");
-        QTest::addColumn<QString>("expected");   // "due present unexplained pass type / line"
-        QTest::newRow("no events: unexplained") << 0 << "1 0 1 0 0 / по невыясненным причинам";
-        QTest::newRow("leave pass over the shift") << 1 << "1 0 0 1 0 / увольнительная записка 10.03.26 11:00-10.03.26 15:00";
-        QTest::newRow("absence type on a working day") << 2 << "1 0 0 0 1 / Отпуск основной";
-        QTest::newRow("absence type on a day off without WDAY: not counted") << 3 << "0 0 0 0 0";
-        QTest::newRow("absence type on a day off with WDAY") << 4 << "0 0 0 0 1 / Отпуск основной";
-        QTest::newRow("an entry four hours before the start: present") << 5 << "1 1 0 0 0";
-        QTest::newRow("exits alone before the start: absent") << 6 << "1 0 1 0 0 / по невыясненным причинам";
-        QTest::newRow("an exit after the start: present") << 7 << "1 1 0 0 0";
-        QTest::newRow("no card: a problem, not due") << 8 << "0 0 0 0 0 / ! Иванов(0042) - 10.03.2026 не была выдана карта!";
-        QTest::newRow("failed event fetch: as without a card") << 9
+        QTest::addColumn<QString>("now");        // the run's moment; "": the date is over
+        QTest::addColumn<QString>("expected");   // "due present unexplained pass type / line", then "waits <time>"
+        QTest::newRow("no events: unexplained") << 0 << "" << "1 0 1 0 0 / по невыясненным причинам";
+        QTest::newRow("leave pass over the shift") << 1 << "" << "1 0 0 1 0 / увольнительная записка 10.03.26 11:00-10.03.26 15:00";
+        QTest::newRow("absence type on a working day") << 2 << "" << "1 0 0 0 1 / Отпуск основной";
+        QTest::newRow("absence type on a day off without WDAY: not counted") << 3 << "" << "0 0 0 0 0";
+        QTest::newRow("absence type on a day off with WDAY") << 4 << "" << "0 0 0 0 1 / Отпуск основной";
+        QTest::newRow("an entry four hours before the start: present") << 5 << "" << "1 1 0 0 0";
+        QTest::newRow("exits alone before the start: absent") << 6 << "" << "1 0 1 0 0 / по невыясненным причинам";
+        QTest::newRow("an exit after the start: present") << 7 << "" << "1 1 0 0 0";
+        QTest::newRow("no card: a problem, not due") << 8 << "" << "0 0 0 0 0 / ! Иванов(0042) - 10.03.2026 не была выдана карта!";
+        QTest::newRow("failed event fetch: as without a card") << 9 << ""
                                                               << "0 0 0 0 0 / ! Иванов(0042) - 10.03.2026 не удалось получить события: gone";
-        QTest::newRow("no schedule: a problem") << 10 << "0 0 0 0 0 / ! Иванов(0042) - график не найден!";
-        // A day that has not ended: nobody is missing, but an absence needs no events.
-        QTest::newRow("not yet judged: no events, nobody missing") << 11 << "0 0 0 0 0";
-        QTest::newRow("not yet judged: no card, no problem yet") << 12 << "0 0 0 0 0";
-        QTest::newRow("not yet judged: the absence counts") << 13 << "1 0 0 0 1 / Отпуск основной";
+        QTest::newRow("no schedule: a problem") << 10 << "" << "0 0 0 0 0 / ! Иванов(0042) - график не найден!";
+        // The shift not begun yet: left out, waiting for its start; an absence needs no events.
+        QTest::newRow("not begun: nobody missing, waits for the start") << 0 << "08:59" << "0 0 0 0 0 / waits 09:00";
+        QTest::newRow("not begun: no card, no problem yet") << 8 << "08:59" << "0 0 0 0 0 / waits 09:00";
+        QTest::newRow("not begun: the absence counts") << 2 << "08:59" << "1 0 0 0 1 / Отпуск основной";
+        QTest::newRow("not begun: a day off is no day left out") << 3 << "08:59" << "0 0 0 0 0";
+        QTest::newRow("no schedule: a problem at any moment") << 10 << "08:59" << "0 0 0 0 0 / ! Иванов(0042) - график не найден!";
+        // A begun shift judged as far as it has gone: due, present once he entered.
+        QTest::newRow("begun: not come yet, unexplained") << 0 << "09:41" << "1 0 1 0 0 / по невыясненным причинам";
+        QTest::newRow("begun: entered before the start") << 5 << "09:41" << "1 1 0 0 0";
+        QTest::newRow("begun: entered, then out again") << 11 << "09:41" << "1 1 0 0 0";
+        QTest::newRow("begun: an entry after the moment is not yet") << 12 << "09:41" << "1 0 1 0 0 / по невыясненным причинам";
+        QTest::newRow("begun: exits alone are no entry") << 7 << "12:30" << "1 0 1 0 0 / по невыясненным причинам";
+        QTest::newRow("begun: an early stay cancelled by its exit") << 13 << "09:41" << "1 0 1 0 0 / по невыясненным причинам";
+        QTest::newRow("begun: no card") << 8 << "09:41" << "0 0 0 0 0 / ! Иванов(0042) - 10.03.2026 не была выдана карта!";
+        QTest::newRow("begun: a leave pass still to come is no reason yet") << 1 << "09:41" << "1 0 1 0 0 / по невыясненным причинам";
+        QTest::newRow("begun: a leave pass gone by is the reason")
+            << 1 << "11:30" << "1 0 0 1 0 / увольнительная записка 10.03.26 11:00-10.03.26 15:00";
+        QTest::newRow("begun: the absence") << 2 << "09:41" << "1 0 0 0 1 / Отпуск основной";
+        QTest::newRow("ended, the window open: came") << 11 << "19:00" << "1 1 0 0 0";
+        QTest::newRow("ended, the window open: did not come") << 0 << "19:00" << "1 0 1 0 0 / по невыясненным причинам";
     }
     void absenteeReasons()
     {
         QFETCH(int, index);
+        QFETCH(QString, now);
         QFETCH(QString, expected);
         const auto nine = shift(0, "09:00", "09:00");
         const auto off = shift(0, "00:00", "00:00");
@@ -564,19 +625,22 @@ private Q_SLOTS:
         case 8: p = workDay(nine); p.card1 = 0; break;
         case 9: p = workDay(nine); p.fetchError = QStringLiteral("gone"); break;
         case 10: p = workDay(nine); p.row.reset(); break;
-        case 11: p = workDay(nine); break;
-        case 12: p = workDay(nine); p.card1 = 0; break;
-        case 13: p = workDay(nine); p.excuses.append(vacation); break;
+        case 11: p = workDay(nine, {"i 08:55", "o 09:30"}); break;
+        case 12: p = workDay(nine, {"i 10:15"}); break;
+        case 13: p = workDay(nine, {"i 05:00", "o 06:30"}); break;
         }
         const QVector<absentees::Type> types{{3, QStringLiteral("Больничный")}, {5, QStringLiteral("Отпуск основной")}};
         absentees::Department d;
-        absentees::judge(QStringLiteral("Иванов"), QStringLiteral("0042"), p, types, false, true, d, index < 11);
+        const double waits = absentees::judge(QStringLiteral("Иванов"), QStringLiteral("0042"), p, types, false, true, d,
+                                              now.isEmpty() ? 0 : at(now));
         const absentees::Counts &c = d.counts;
         QStringList out{QStringLiteral("%1 %2 %3 %4 %5").arg(c.due).arg(c.present).arg(c.unexplained).arg(c.withPass).arg(c.byType.value(1))};
         for (const absentees::PersonLine &l : d.persons)
             out.append(l.reason);
         for (const QString &e : d.problems)
             out.append(QStringLiteral("! ") + e);
+        if (waits > 0)
+            out.append(QStringLiteral("waits ") + common::fromDayCount(waits).toString(QStringLiteral("hh:mm")));
         QCOMPARE(out.join(QStringLiteral(" / ")), expected);
     }
 

@@ -225,13 +225,13 @@ print(openpyxl.load_workbook(sys.argv[1])['Form'].sheet_state))"_s, {files.first
                               u"A10='Начальник подразделения  ___________________  /___________/'"_s, u"A9=None"_s}));
     }
 
-    // The month seen on its 13th at 10:00: the timesheet says under the moment it was made at,
-    // and in the closing message, whose days it left out (Абрамова's dates without a schedule
+    // The month seen on its 13th at 10:00: the timesheet says under its title, and in the
+    // closing message, whose days it left out and until when (Абрамова's dates without a schedule
     // row among them), against the schedules and from the raw events alike.
     void leftOutDaysSaid()
     {
         common::setFixedNow(QDateTime(kDay.addDays(1), QTime(10, 0)));
-        const QString line = u"На 13.03.2025 10:00 смены 2 сотрудников ещё не закончились и не учтены"_s;
+        const QString line = u"На 13.03.2025 10:00 ещё не учтены дни 2 сотрудников (ждут до 01.04.2025 00:00)"_s;
         for (const bool schedules : {true, false}) {
             Request req = request();
             req.now = common::now();
@@ -248,10 +248,10 @@ print(openpyxl.load_workbook(sys.argv[1])['Form'].sheet_state))"_s, {files.first
             run.finish();
             QCOMPARE(run.results().size(), 1);
             QCOMPARE(boxes, QStringList{line});
+            // In a row of its own under the title, on the first page; the footer keeps its lines.
+            QCOMPARE(timeacc::tests::cellWith(run.results().first(), u"Tab"_s, u"ещё не учтены"_s), u"A4 "_s + line);
             const QString made = timeacc::tests::cellWith(run.results().first(), u"Tab"_s, u"Сформирован 13.03.2025 10:00"_s);
-            const QString left = timeacc::tests::cellWith(run.results().first(), u"Tab"_s, u"ещё не закончились"_s);
             QVERIFY2(made.startsWith(u'A'), qPrintable(made));
-            QCOMPARE(left, u"A"_s + QString::number(made.section(u' ', 0, 0).mid(1).toInt() + 1) + u' ' + line);
         }
     }
 

@@ -142,7 +142,7 @@ private Q_SLOTS:
         w.Dep->setDepartment(10);
         w.Dep->ChIn->setChecked(false);
         w.BBCreateClick();
-        const QString line = u"На 11.03.2026 12:00 смены 1 сотрудника ещё не закончились и не учтены"_s;
+        const QString line = u"На 11.03.2026 12:00 ещё не учтены дни 1 сотрудника (ждут до 11.03.2026 22:00)"_s;
         QCOMPARE(msgs.texts(), QStringList{line});
         QCOMPARE(readBack(w.lastReport(), u"Rep"_s, 2).value(0), line + u":s"_s);
         QCOMPARE(readBack(w.lastReport(), u"Rep"_s, 5), QStringList{u"Цех 1:s|1:n|0:n|1:n"_s});

@@ -322,7 +322,7 @@ private Q_SLOTS:
         period(w);
         chooseDepartment(w, 10);
         w.BBNextClick();
-        const QString line = u"На 01.04.2026 12:00 смены 1 сотрудника ещё не закончились и не учтены"_s;
+        const QString line = u"На 01.04.2026 12:00 ещё не учтены дни 1 сотрудника (ждут до 01.04.2026 22:00)"_s;
         QCOMPARE(msgs.texts(), QStringList{line});
         QCOMPARE(readBack(w.lastReport(), u"Rep"_s, 2).value(0), line + u":s"_s);
         const QStringList rows = repRows(w.lastReport());

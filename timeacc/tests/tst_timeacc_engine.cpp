@@ -503,15 +503,15 @@ void TstTimeaccEngine::judged()
         QCOMPARE(dayJudged(D, now), judged);
 }
 
-// The line of the days left out, for every count: the count in the genitive, the verb in the
-// plural with "смены" whatever the count.
+// The line of the days left out, for every count: the count in the genitive; the moment and
+// until when the days wait, whatever the count.
 void TstTimeaccEngine::notJudgedLine_data()
 {
     QTest::addColumn<int>("employees");
     QTest::addColumn<bool>("russian");
     QTest::addColumn<QString>("line");
-    const QString ru = QStringLiteral("На 17.12.2026 09:41 смены %1 ещё не закончились и не учтены");
-    const QString uk = QStringLiteral("На 17.12.2026 09:41 зміни %1 ще не закінчилися й не враховані");
+    const QString ru = QStringLiteral("На 17.12.2026 09:41 ещё не учтены дни %1 (ждут до 18.12.2026 00:00)");
+    const QString uk = QStringLiteral("На 17.12.2026 09:41 ще не враховані дні %1 (чекають до 18.12.2026 00:00)");
     const struct
     {
         int n;
@@ -533,11 +533,14 @@ void TstTimeaccEngine::notJudgedLine()
     QFETCH(bool, russian);
     QFETCH(QString, line);
     const double moment = common::toDayCount(QDateTime(QDate(2026, 12, 17), QTime(9, 41)));
-    QCOMPARE(notJudgedText(moment, employees, russian), line);
+    const double until = common::toDayCount(QDate(2026, 12, 18));
+    QCOMPARE(notJudgedText(moment, employees, until, russian), line);
 }
 
 // The days that show nothing for now count their employee once, whatever the days, periods and
 // parts of the run; an absence entered ahead shows, and a day outside the period is not his.
+// The days wait until the last of their event windows closes (a date without a schedule row
+// until its midnight), whichever part of the run has it.
 void TstTimeaccEngine::notJudgedCountsEmployeesOnce()
 {
     const QDate first(2026, 12, 1);
@@ -547,7 +550,8 @@ void TstTimeaccEngine::notJudgedCountsEmployeesOnce()
         o.date = first.addDays(d - 1);
         o.status = st;
         o.input.dr = common::toDayCount(o.date);
-        shift(o.input, 8, 0, 9);
+        o.input.dBegin = o.input.dr + 8.0 / 24;
+        o.input.endD = o.input.dr + 17.0 / 24;
         return o;
     };
     AbsenceRow leave;
@@ -569,12 +573,16 @@ void TstTimeaccEngine::notJudgedCountsEmployeesOnce()
     a.addDays(2, onLeave, first, first.addDays(30));
     a.addDays(3, earlier, first, first.addDays(15));              // left the department on the 16th
     QCOMPARE(a.employees(), 1);
-    b.add(1);
-    b.add(4);
+    QCOMPARE(a.text(), QStringLiteral("На 17.12.2026 09:41 ещё не учтены дни 1 сотрудника (ждут до 18.12.2026 21:00)"));
+    QVector<DayOutcome> noRow{day(4, 17, DayOutcome::NotYet)};
+    noRow[0].noRow = true;
+    b.addDays(4, noRow, first, first.addDays(30));
+    QCOMPARE(b.until(), common::toDayCount(QDate(2026, 12, 18)));
+    b.add(1, common::toDayCount(QDate(2026, 12, 17)));
     b.add(a);
     QCOMPARE(b.employees(), 2);
     QCOMPARE(b.moment(), moment);
-    QCOMPARE(b.text(), QStringLiteral("На 17.12.2026 09:41 смены 2 сотрудников ещё не закончились и не учтены"));
+    QCOMPARE(b.text(), QStringLiteral("На 17.12.2026 09:41 ещё не учтены дни 2 сотрудников (ждут до 18.12.2026 21:00)"));
 }
 
 namespace {

@@ -273,11 +273,11 @@ void TestReportRun::closingMessageSaysWhatWasLeftOut()
     ProgFolder pf;
     pf.makeTemplate();
     const double moment = common::toDayCount(QDateTime(QDate(2026, 12, 17), QTime(9, 41)));
-    const QString line = u"На 17.12.2026 09:41 смены 2 сотрудников ещё не закончились и не учтены"_qs;
+    const QString line = u"На 17.12.2026 09:41 ещё не учтены дни 2 сотрудников (ждут до 17.12.2026 21:00)"_qs;
     auto book = [&](ReportRun &run, const QString &name, QList<int> left) {
         NotJudged days(moment);
         for (int user : left)
-            days.add(user);
+            days.add(user, moment + 11.0 / 24 + 19.0 / 1440);
         run.leftOut(days);
         QVERIFY(!run.makeWorkbook(name, name, [](common::Workbook &) {}).isEmpty());
     };

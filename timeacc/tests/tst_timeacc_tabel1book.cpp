@@ -503,36 +503,41 @@ private Q_SLOTS:
         const Outcome during = run(req);
         QCOMPARE(during.results.size(), 1);
         const Book d = readBack(during.results.first());
+        // The run that left days out says so in a row of its own under the title and the scope:
+        // its blocks stand one row lower than those of the run after the month.
+        const QString line = u"На 16.03.2024 10:00 ещё не учтены дни 1 сотрудника (ждут до 01.04.2024 00:00)"_qs;
+        QCOMPARE(d.val(u"Tab"_qs, u"A4"_qs).toString(), line);
+        QCOMPARE(d.val(u"Tab"_qs, u"A5"_qs), a.val(u"Tab"_qs, u"A4"_qs));
+        QCOMPARE(during.information, QStringList{line});
+        QVERIFY(after.information.isEmpty());
+        auto dv = [&](const QString &col, int row) { return d.val(u"Tab"_qs, col + QString::number(row + 1)); };
         // Truancy column: "Неявки по невыясненным причинам" at AF.
         QCOMPARE(a.val(u"Tab"_qs, u"AF5"_qs).toString(), u"Неявки по невыясненным причинам"_qs);
         QCOMPARE(a.cell(u"Tab"_qs, u"AF7"_qs), (QJsonArray{u"number"_qs, 10}));   // 18-22, 25-29 March
-        QCOMPARE(d.kind(u"Tab"_qs, u"AF7"_qs), u"empty"_qs);
+        QCOMPARE(d.kind(u"Tab"_qs, u"AF8"_qs), u"empty"_qs);
         // Days 1..15 judged alike; 16..31 (E8..T8) empty.
         for (int col = 5; col <= 19; ++col)
-            QCOMPARE(d.val(u"Tab"_qs, letter(col) + u'7'), a.val(u"Tab"_qs, letter(col) + u'7'));
-        QVERIFY(d.val(u"Tab"_qs, u"S7"_qs).toString().contains(u':'));   // the 15th worked
+            QCOMPARE(dv(letter(col), 7), a.val(u"Tab"_qs, letter(col) + u'7'));
+        QVERIFY(dv(u"S"_qs, 7).toString().contains(u':'));   // the 15th worked
         for (int col = 5; col <= 20; ++col)
-            QCOMPARE(d.kind(u"Tab"_qs, letter(col) + u'8'), u"empty"_qs);
+            QCOMPARE(d.kind(u"Tab"_qs, letter(col) + u'9'), u"empty"_qs);
         QCOMPARE(a.val(u"Tab"_qs, u"H8"_qs).toString(), u"НН"_qs);   // the 18th, a Monday
         // The plan is the whole month's in both; the facts of the first half alike.
         const QString plan = a.val(u"Tab"_qs, u"V7"_qs).toString().section(u"    "_qs, 0, 0);
         QVERIFY(plan.startsWith(u"план "_qs));
-        QCOMPARE(d.val(u"Tab"_qs, u"V7"_qs).toString().section(u"    "_qs, 0, 0), plan);
-        QCOMPARE(d.val(u"Tab"_qs, u"V7"_qs).toString(), a.val(u"Tab"_qs, u"V7"_qs).toString());
-        QCOMPARE(d.val(u"Tab"_qs, u"U7"_qs), a.val(u"Tab"_qs, u"U7"_qs));   // days worked
-        QCOMPARE(d.val(u"Tab"_qs, u"AI7"_qs).toInt() + 10 + 6, a.val(u"Tab"_qs, u"AI7"_qs).toInt());   // and 6 days off
-        // The timesheet says, under the moment it was made at and in the closing message,
-        // whose days it left out.
-        const QString line = u"На 16.03.2024 10:00 смены 1 сотрудника ещё не закончились и не учтены"_qs;
-        QVERIFY(d.val(u"Tab"_qs, u"A14"_qs).toString().startsWith(u"Сформирован 16.03.2024 10:00"_qs));
-        QCOMPARE(d.val(u"Tab"_qs, u"A15"_qs).toString(), line);
-        QCOMPARE(during.information, QStringList{line});
+        QCOMPARE(dv(u"V"_qs, 7).toString().section(u"    "_qs, 0, 0), plan);
+        QCOMPARE(dv(u"V"_qs, 7).toString(), a.val(u"Tab"_qs, u"V7"_qs).toString());
+        QCOMPARE(dv(u"U"_qs, 7), a.val(u"Tab"_qs, u"U7"_qs));   // days worked
+        QCOMPARE(dv(u"AI"_qs, 7).toInt() + 10 + 6, a.val(u"Tab"_qs, u"AI7"_qs).toInt());   // and 6 days off
+        // The footer is the same in both: the moment it was made at, then the month.
+        QVERIFY(dv(u"A"_qs, 14).toString().startsWith(u"Сформирован 16.03.2024 10:00"_qs));
+        QCOMPARE(dv(u"A"_qs, 15).toString(), u"за Март 2024"_qs);
         QCOMPARE(a.val(u"Tab"_qs, u"A15"_qs).toString(), u"за Март 2024"_qs);
-        QVERIFY(after.information.isEmpty());
     }
 
     // A timesheet of the current month made at 10:00 of Tuesday the 5th, the pass events as far
-    // as they go: a shift not over is not judged. The night shift that began last night (its
+    // as they go: a shift not over is not judged (the line that says so stands under the title,
+    // the block one row lower). The night shift that began last night (its
     // events still count till noon) and the one that starts tonight show nothing and are no
     // truancy; someone at work since the morning has no missing last exit. The business trip
     // entered for the 6th, 7th and 11th shows and counts ahead.
@@ -555,28 +560,30 @@ private Q_SLOTS:
         const Outcome n = run(req);
         QCOMPARE(n.results.size(), 1);
         const Book nb = readBack(n.results.first());
-        QVERIFY(nb.val(u"Tab"_qs, u"E7"_qs).toString().contains(u':'));   // the night of the 1st, over
-        QCOMPARE(nb.kind(u"Tab"_qs, u"H7"_qs), u"empty"_qs);   // the night of the 4th: events count till noon
-        QCOMPARE(nb.kind(u"Tab"_qs, u"I7"_qs), u"empty"_qs);   // tonight's shift
-        QCOMPARE(nb.kind(u"Tab"_qs, u"AF7"_qs), u"empty"_qs);  // no truancy
+        // The days left out said in a row of its own under the title: the block starts at row 8.
+        QVERIFY(nb.val(u"Tab"_qs, u"A4"_qs).toString().startsWith(u"На 05.03.2024 10:00 ещё не учтены дни 1 сотрудника"_qs));
+        QVERIFY(nb.val(u"Tab"_qs, u"E8"_qs).toString().contains(u':'));   // the night of the 1st, over
+        QCOMPARE(nb.kind(u"Tab"_qs, u"H8"_qs), u"empty"_qs);   // the night of the 4th: events count till noon
+        QCOMPARE(nb.kind(u"Tab"_qs, u"I8"_qs), u"empty"_qs);   // tonight's shift
+        QCOMPARE(nb.kind(u"Tab"_qs, u"AF8"_qs), u"empty"_qs);  // no truancy
         QVERIFY2(n.shownErrors.isEmpty(), qPrintable(n.shownErrors.join(u'\n')));
 
         req.userId = tripper;
         const Outcome t = run(req);
         QCOMPARE(t.results.size(), 1);
         const Book tb = readBack(t.results.first());
-        QCOMPARE(tb.kind(u"Tab"_qs, u"I7"_qs), u"empty"_qs);   // at work now
+        QCOMPARE(tb.kind(u"Tab"_qs, u"I8"_qs), u"empty"_qs);   // at work now
         for (const QString &line : t.shownErrors)
             QVERIFY2(!line.contains(u"последний выход"_qs), qPrintable(line));
-        QVERIFY(tb.val(u"Tab"_qs, u"J7"_qs).toString().startsWith(u"К "_qs));
-        QVERIFY(tb.val(u"Tab"_qs, u"K7"_qs).toString().startsWith(u"К "_qs));
-        QVERIFY(tb.val(u"Tab"_qs, u"O7"_qs).toString().startsWith(u"К "_qs));
-        QCOMPARE(tb.kind(u"Tab"_qs, u"L7"_qs), u"empty"_qs);   // the 8th, a holiday ahead
-        QCOMPARE(tb.cell(u"Tab"_qs, u"AA7"_qs), (QJsonArray{u"number"_qs, 3}));   // worked absences
-        QCOMPARE(tb.cell(u"Tab"_qs, u"AE7"_qs), (QJsonArray{u"number"_qs, 3}));   // the business-trip column
-        QCOMPARE(tb.kind(u"Tab"_qs, u"AF7"_qs), u"empty"_qs);
+        QVERIFY(tb.val(u"Tab"_qs, u"J8"_qs).toString().startsWith(u"К "_qs));
+        QVERIFY(tb.val(u"Tab"_qs, u"K8"_qs).toString().startsWith(u"К "_qs));
+        QVERIFY(tb.val(u"Tab"_qs, u"O8"_qs).toString().startsWith(u"К "_qs));
+        QCOMPARE(tb.kind(u"Tab"_qs, u"L8"_qs), u"empty"_qs);   // the 8th, a holiday ahead
+        QCOMPARE(tb.cell(u"Tab"_qs, u"AA8"_qs), (QJsonArray{u"number"_qs, 3}));   // worked absences
+        QCOMPARE(tb.cell(u"Tab"_qs, u"AE8"_qs), (QJsonArray{u"number"_qs, 3}));   // the business-trip column
+        QCOMPARE(tb.kind(u"Tab"_qs, u"AF8"_qs), u"empty"_qs);
         // "Всего, дн.": the days before today (1st worked, 2nd-3rd off, 4th worked) and the trip.
-        QCOMPARE(tb.cell(u"Tab"_qs, u"AI7"_qs), (QJsonArray{u"number"_qs, 4 + 3}));
+        QCOMPARE(tb.cell(u"Tab"_qs, u"AI8"_qs), (QJsonArray{u"number"_qs, 4 + 3}));
     }
 
     // A member dismissed on the 15th whose membership was entered up to the month's end: the

@@ -179,8 +179,9 @@ private Q_SLOTS:
         QCOMPARE(numbers(one.books.first()).size(), blocksOf.value(deps.first().name));
     }
 
-    // A timesheet of the month made on its 16th says in its footer, and in the closing message,
-    // whose days it left out and from which moment; one made after the month says nothing.
+    // A timesheet of the month made on its 16th says under its title, and in the closing message,
+    // whose days it left out, from which moment and until when; one made after the month says
+    // nothing.
     void leftOutDaysSaid()
     {
         tabel1::Request req = request(tabel1::Request::Scope::Employee);
@@ -189,14 +190,14 @@ private Q_SLOTS:
         common::setFixedNow(QDateTime(QDate(2024, 5, 16), QTime(10, 0)));
         const Outcome during = build(req);
         QCOMPARE(during.results.size(), 1);
-        const QString line = u"На 16.05.2024 10:00 смены 1 сотрудника ещё не закончились и не учтены"_s;
+        const QString line = u"На 16.05.2024 10:00 ещё не учтены дни 1 сотрудника (ждут до 31.05.2024 21:00)"_s;
         QCOMPARE(during.information, QStringList{line});
-        const QString cell = tests::cellWith(during.results.first(), u"Tab"_s, u"ещё не закончились"_s);
-        QVERIFY2(cell.startsWith(u'C') && cell.endsWith(u' ' + line), qPrintable(cell));
+        // In a row of its own under the title and the scope, on the first page.
+        QCOMPARE(tests::cellWith(during.results.first(), u"Tab"_s, u"ещё не учтены"_s), u"A4 "_s + line);
         common::setFixedNow(QDateTime(QDate(2024, 6, 2), QTime(10, 0)));
         const Outcome after = build(req);
         QVERIFY(after.information.isEmpty());
-        QCOMPARE(tests::cellWith(after.results.first(), u"Tab"_s, u"ещё не закончились"_s), QString());
+        QCOMPARE(tests::cellWith(after.results.first(), u"Tab"_s, u"ещё не учтены"_s), QString());
     }
 
     // One employee: one block, no scope text; one brigade: its members over the month.

@@ -328,8 +328,8 @@ print(json.dumps(out, ensure_ascii=False))
     // A brigade's workbook: its members over the month, a member of two memberships in the month
     // once with the days of both, nobody whose membership ended before the month; the totals row
     // sums the blocks.
-    // A timesheet of the month made on its 16th says under the signatures, and in the closing
-    // message, whose days it left out and from which moment.
+    // A timesheet of the month made on its 16th says under its title, and in the closing
+    // message, whose days it left out, from which moment and until when.
     void leftOutDaysSaid()
     {
         common::setFixedNow(QDateTime(QDate(2024, 5, 16), QTime(10, 0)));
@@ -340,12 +340,10 @@ print(json.dumps(out, ensure_ascii=False))
         tests::BookRun run;
         const QString folder = build(req, nullptr, nullptr, &run);
         QCOMPARE(run.results.size(), 1);
-        const QString line = u"На 16.05.2024 10:00 смены 1 сотрудника ещё не закончились и не учтены"_s;
+        const QString line = u"На 16.05.2024 10:00 ещё не учтены дни 1 сотрудника (ждут до 31.05.2024 21:00)"_s;
         QCOMPARE(run.information, QStringList{line});
-        const QString cell = tests::cellWith(run.results.first(), u"L2"_s, u"ещё не закончились"_s);
-        QVERIFY2(cell.endsWith(u' ' + line), qPrintable(cell));
-        // Below the signature block.
-        QVERIFY2(cell.section(u' ', 0, 0).mid(1).toInt() > 12, qPrintable(cell));
+        // In a row of its own under the title, on the first page.
+        QCOMPARE(tests::cellWith(run.results.first(), u"L2"_s, u"ещё не учтены"_s), u"A2 "_s + line);
         QVERIFY(folder.endsWith(u'/'));
     }
 
