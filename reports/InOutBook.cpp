@@ -356,6 +356,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             signature(sheet, row, lines, ru);
             dropColumns(sheet, req);
             form.setHidden(true);
+            timeacc::fitCaptions(wb);
         });
         run.stepDone();
         if (run.stopped())
