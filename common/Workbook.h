@@ -294,6 +294,12 @@ public:
     // font's (0.6 em, bold 0.65 em), which the standard font may fall back to. No column is
     // narrowed; cells inside a merged area but its first do not count.
     void fitWords(const Range &range);
+    // Raises rows so that each text of the range shows all its lines: a wrapped text broken at
+    // blanks as its cell (a merged area: its columns together) lets it, another at its line
+    // breaks, each line 1.25 em of its font. A merged area's rows count together, its last one
+    // raised. No row is lowered; a hidden row stays hidden. After fitWords, so that the lines
+    // are those of the widened columns.
+    void fitLines(const Range &range);
     double rowHeight(int row) const;                   // points
     void setRowHeight(int firstRow, int lastRow, double points);
     void setRowHeight(int row, double points) { setRowHeight(row, row, points); }

@@ -1021,51 +1021,119 @@ void Worksheet::autoFitColumns(const Range &range)
     }
 }
 
-void Worksheet::fitWords(const Range &range)
+namespace {
+
+// The measure that fitWords and fitLines share, the broadest the standard font may fall back
+// to: a letter of 0.6 em (bold 0.65 em), a text's own margin of 6 pixels, a column of 7 pixels
+// a character and 5 of margin, a line of 1.25 em.
+double letterPixels(const Styles::XfInfo &inf)
 {
-    const Range r = usedPart(*this, range);
-    const int last = qMin(r.row2, int(d->rows.size()));
+    return inf.fontSize * 96 / 72 * (inf.bold ? 0.65 : 0.6);
+}
+
+double linePoints(const Styles::XfInfo &inf)
+{
+    return inf.fontSize * 1.25;
+}
+
+// The lines a wrapped text takes in `room` pixels: each of its paragraphs broken at blanks, a
+// word wider than the room broken where the room ends.
+int wrappedLines(const QString &text, double letter, double room)
+{
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    for (int row = r.row1; row <= last; ++row) {
+    const int perLine = std::max(1, int((room - 6) / letter));
+    int lines = 0;
+    for (const QString &paragraph : text.split(u'\n')) {
+        int used = -1;   // letters on the current line; -1 before its first word
+        ++lines;
+        for (const QString &word : paragraph.split(blanks, Qt::SkipEmptyParts)) {
+            const int w = int(word.size());
+            if (used >= 0 && used + 1 + w <= perLine) {
+                used += 1 + w;
+                continue;
+            }
+            if (used >= 0)
+                ++lines;
+            lines += (w - 1) / perLine;   // the word's own breaks
+            used = w - (w - 1) / perLine * perLine;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+// The texts of a range that fitWords and fitLines look at: each text cell's format and text,
+// with the merged area it heads (or the cell alone); cells inside a merged area but its first
+// are left out.
+template<typename Visit>
+static void eachText(const xlsx::SheetData &d, xlsx::BookData &b, const Range &r, int lastRow, Visit visit)
+{
+    for (int row = r.row1; row <= lastRow; ++row) {
         for (int col = r.col1; col <= r.col2; ++col) {
-            const Cell *c = findCell(*d, row, col);
+            const Cell *c = findCell(d, row, col);
             if (!c || c->kind != CellKind::String)
                 continue;
-            int lastCol = col;
+            Range area = Range::cell(row, col);
             bool covered = false;
-            for (const Range &m : d->merges) {
+            for (const Range &m : d.merges) {
                 if (m.row1 > row || row > m.row2 || m.col1 > col || col > m.col2)
                     continue;
                 if (m.row1 == row && m.col1 == col)
-                    lastCol = m.col2;
+                    area = m;
                 else
                     covered = true;
             }
-            if (covered)
-                continue;
-            const Styles::XfInfo &inf = b->styles.info(c->style);
-            const QString text = b->strings.text(c->idx);
-            qsizetype letters = 0;
-            for (const QString &part : inf.wrap ? text.split(blanks, Qt::SkipEmptyParts) : text.split(u'\n'))
-                letters = qMax(letters, part.size());
-            if (letters == 0)
-                continue;
-            // Pixels: a letter of the broad font, a column at 7 a character and 5 of margin.
-            const double need = double(letters) * inf.fontSize * 96 / 72 * (inf.bold ? 0.65 : 0.6) + 6;
-            auto have = [&] {
-                double px = 0;
-                for (int k = col; k <= lastCol; ++k)
-                    px += columnWidth(k) * 7 + 5;
-                return px;
-            };
-            if (have() >= need)
-                continue;
-            setColumnWidth(lastCol, std::ceil((columnWidth(lastCol) + (need - have()) / 7) * 4) / 4);
-            // The file keeps whole pixels: a quarter more while that rounding fell short.
-            for (int i = 0; i < 4 && have() < need; ++i)
-                setColumnWidth(lastCol, columnWidth(lastCol) + 0.25);
+            if (!covered)
+                visit(b.styles.info(c->style), b.strings.text(c->idx), area);
         }
     }
+}
+
+void Worksheet::fitWords(const Range &range)
+{
+    const Range r = usedPart(*this, range);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    eachText(*d, *b, r, qMin(r.row2, int(d->rows.size())), [&](const Styles::XfInfo &inf, const QString &text, const Range &area) {
+        qsizetype letters = 0;
+        for (const QString &part : inf.wrap ? text.split(blanks, Qt::SkipEmptyParts) : text.split(u'\n'))
+            letters = qMax(letters, part.size());
+        if (letters == 0)
+            return;
+        const double need = double(letters) * letterPixels(inf) + 6;
+        auto have = [&] {
+            double px = 0;
+            for (int k = area.col1; k <= area.col2; ++k)
+                px += columnWidth(k) * 7 + 5;
+            return px;
+        };
+        if (have() >= need)
+            return;
+        const int lastCol = area.col2;
+        setColumnWidth(lastCol, std::ceil((columnWidth(lastCol) + (need - have()) / 7) * 4) / 4);
+        // The file keeps whole pixels: a quarter more while that rounding fell short.
+        for (int i = 0; i < 4 && have() < need; ++i)
+            setColumnWidth(lastCol, columnWidth(lastCol) + 0.25);
+    });
+}
+
+void Worksheet::fitLines(const Range &range)
+{
+    const Range r = usedPart(*this, range);
+    eachText(*d, *b, r, qMin(r.row2, int(d->rows.size())), [&](const Styles::XfInfo &inf, const QString &text, const Range &area) {
+        double room = 0;
+        for (int k = area.col1; k <= area.col2; ++k)
+            room += columnWidth(k) * 7 + 5;
+        const int lines = inf.wrap ? wrappedLines(text, letterPixels(inf), room) : int(text.count(u'\n')) + 1;
+        const double need = lines * linePoints(inf);
+        double have = 0;
+        for (int k = area.row1; k <= area.row2; ++k)
+            have += rowHeight(k);
+        if (have >= need || rowHeight(area.row2) == 0)
+            return;
+        // Whole quarter points, as the spreadsheet keeps them.
+        setRowHeight(area.row2, qMin(409.0, std::ceil((rowHeight(area.row2) + need - have) * 4) / 4));
+    });
 }
 
 double Worksheet::rowHeight(int row) const

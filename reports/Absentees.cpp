@@ -2,6 +2,7 @@
 
 #include "reports/Presence.h"
 #include "reports/DateLoader.h"
+#include "timeacc/ReportRun.h"
 #include "timeacc/TimeMath.h"
 
 #include "db/Query.h"
@@ -370,6 +371,7 @@ QString build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr
     run.leftOut(left);
     return run.makeWorkbook(fileName(req.date, req.department), QString(), [&](common::Workbook &wb) {
         fill(wb, req.date, req.rus, types, nodes, rows, left.text(req.rus));
+        timeacc::fitCaptions(wb);
     });
 }
 

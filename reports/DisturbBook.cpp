@@ -137,6 +137,7 @@ Result build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr,
     run.leftOut(left);
     out.path = run.makeWorkbook(fileName(req.department, req.date), QString(), [&](common::Workbook &wb) {
         fill(wb, titlesOf(req), lists, left.text(req.rules.rus));
+        timeacc::fitCaptions(wb);
         for (const QString &e : std::as_const(lists.errors))
             run.addError(e);
     });

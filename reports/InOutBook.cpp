@@ -354,6 +354,7 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             // The days left out are said under the title, on the first page.
             putNotJudgedLine(sheet, 4, left.text(ru));
             form.setHidden(true);
+            timeacc::fitCaptions(wb);
         });
         run.stepDone();
         if (run.stopped())

@@ -170,6 +170,7 @@ Result build(timeacc::ReportRun &run, db::Connection &conn, db::Transaction &tr,
     Result out;
     out.path = run.makeWorkbook(fileName(when, req.department), QString(), [&](common::Workbook &wb) {
         fill(wb, titles, rows);
+        timeacc::fitCaptions(wb);
         if (!errors.isEmpty()) {
             run.addError(QStringLiteral("Список ошибок при составлении отчета \"Наличие сотрудников на рабочих местах\" ")
                          + req.date.toString(QStringLiteral("dd.MM.yyyy")));

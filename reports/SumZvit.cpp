@@ -266,6 +266,7 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
         writeList(wb.sheet(QStringLiteral("Late")), lists.late);
         writeList(wb.sheet(QStringLiteral("Go")), lists.go);
         writeList(wb.sheet(QStringLiteral("Abs")), lists.abs);
+        timeacc::fitCaptions(wb);
     });
 }
 

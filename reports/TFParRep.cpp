@@ -259,6 +259,8 @@ void TFParRep::BBNextClick()
                                    "всеми подразделениями! Укажите конкретное подразделение!");
     if (!req.from.isValid() || !req.to.isValid() || req.to < req.from)
         refusals << period;
+    else if (const QString far = timeacc::periodRefusal(req.from, req.to, common::now().date()); !far.isEmpty())
+        refusals << far;
     if (!QFile::exists(QDir(setup.progDir).filePath(setup.templateName)))
         refusals << setup.templateMissing;
     if (!refusals.isEmpty()) {

@@ -88,6 +88,10 @@ void TFSumZvit::BBCreateClick()
         core::showInformation(QStringLiteral("Некорректно определён период!"), this);
         return;
     }
+    if (const QString far = timeacc::periodRefusal(req.from, req.to, common::now().date()); !far.isEmpty()) {
+        core::showInformation(far, this);
+        return;
+    }
     req.all = Dep->allDepartments();
     req.departmentName = req.all ? QString() : Dep->departmentName();
     req.russian = GRusLang;

@@ -5,6 +5,7 @@
 #include "timeacc/TDTab.h"
 #include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
+#include "common/Clock.h"
 
 #include "common/widgets/Help.h"
 #include "common/IniFile.h"
@@ -181,6 +182,9 @@ QString TFTabInOut::BBNextClick()
 
     reports::inout::Request req;
     req.month = QDate(SEGod->value(), ComboMes->currentIndex() + 1, 1);
+    if (const QString far = timeacc::periodRefusal(req.month, req.month.addMonths(1).addDays(-1), common::now().date());
+        !far.isEmpty())
+        return refuse(far);
     req.withSchedules = !RBNoGraf->isChecked();
     if (RBSotr->isChecked()) {
         req.scope = reports::inout::Request::Scope::Employee;

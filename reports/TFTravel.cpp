@@ -106,9 +106,16 @@ TFTravel::TFTravel(QWidget *parent)
     dates->addWidget(DEk);
     dates->addStretch(1);
     g->addLayout(dates, 1, 1, 1, 3);
+    // The grid's room stays while the grid is hidden (no result yet), so that the choices keep
+    // their place at the top and the buttons theirs at the foot.
+    auto *gridRoom = new QWidget(this);
+    gridRoom->setObjectName(QStringLiteral("GridRoom"));
+    auto *gl = new QVBoxLayout(gridRoom);
+    gl->setContentsMargins(0, 0, 0, 0);
+    gl->addWidget(DBGrid);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(g);
-    lay->addWidget(DBGrid, 1);
+    lay->addWidget(gridRoom, 1);
     lay->addLayout(core::buttonRow({BBDoIt, BBExcel, BBPrint}, {BBClose}));
     resize(760, 520);
 
@@ -189,6 +196,10 @@ void TFTravel::BBDoItClick()
     }
     if (DEk->date() < DEn->date()) {
         core::showError(QStringLiteral("Задан некорректный период!"), this);
+        return;
+    }
+    if (const QString far = timeacc::periodRefusal(DEn->date(), DEk->date(), common::now().date()); !far.isEmpty()) {
+        core::showError(far, this);
         return;
     }
     try {

@@ -3,6 +3,7 @@
 #include "common/WholeFile.h"
 #include "common/Workbook.h"
 #include "core/FileNames.h"
+#include "timeacc/ReportRun.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -111,6 +112,8 @@ Selection buildSelection(const Filter &f, const QString &workDeps, const QDateTi
         d2 = QDateTime(f.toDate, t2);
         if (d2 < d1)
             throw BadFilter{QStringLiteral("Задан некорректный период!")};
+        if (const QString far = timeacc::periodRefusal(f.fromDate, f.toDate, now.date()); !far.isEmpty())
+            throw BadFilter{far};
         s.sTime = QStringLiteral(" за период с ") + d1.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" по ")
             + d2.toString(QStringLiteral("dd.MM.yyyy"));
     } else {
@@ -289,6 +292,9 @@ void writeWorkbook(const QString &path, const QList<Event> &events, const QStrin
     ws.setWrapText(head);
     ws.setHorizontalAlignment(head, 3);
     ws.setVerticalAlignment(head, 2);
+    // The captions break at blanks only, in whatever font the printout takes.
+    ws.fitWords(head);
+    ws.fitLines(head);
     if (last >= 4)
         ws.setBorders(common::Range(4, 1, last, lastCol), 1, 2);
     wb.save(path);

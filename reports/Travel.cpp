@@ -110,6 +110,7 @@ void writeWorkbook(const QString &path, const QString &fio, const QDate &d1, con
     ws.setVerticalAlignment(head, 2);
     ws.setBorders(head, 1, 3);
     ws.autoFitColumns(common::Range(4, 1, std::max(last, 4), 4));
+    ws.fitWords(head);   // each caption whole in whatever font the printout takes
     if (last >= 5) {
         ws.setNumberFormat(common::Range(5, 2, last, 2), QStringLiteral("hh:mm"));
         ws.setHorizontalAlignment(common::Range(5, 1, last, 4), 3);

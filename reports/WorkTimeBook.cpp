@@ -417,6 +417,7 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
         for (const QString &e : errors)
             run.addError(e);
         fill(wb, req, rep, detail, left.text(ru));
+        timeacc::fitCaptions(wb);
     });
 }
 

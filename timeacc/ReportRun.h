@@ -266,6 +266,26 @@ QHash<int, QVector<StaffMember>> loadDepartmentStaff(db::Connection &conn, db::T
                                                      const QList<int> &departments, const QDate &from,
                                                      const QDate &to, const StaffOrder &order);
 
+// --- captions
+
+// The captions of every sheet (the rows printed atop each page) as the printout shows them:
+// columns widened so that no word of a caption breaks, rows raised so that no line of one is
+// cut (common::Worksheet::fitWords, fitLines). A sheet without such rows is left as it is.
+void fitCaptions(common::Workbook &wb);
+
+// --- the period a report or timesheet covers
+
+// The longest period a run covers, in years, and how far past today it may end: no later than
+// the last day of next year (a timesheet of next month, a schedule drawn up ahead). A period
+// past these holds no data that a database keeps, and a run over it would go on for hours.
+constexpr int MaxPeriodYears = 5;
+QDate latestPeriodEnd(const QDate &today);
+
+// The refusal of a period from..to that runs past those bounds, "" when it may run. A date left
+// open (invalid) is no bound: only the dates given are judged, and the length only when both
+// are. A period that ends before it starts is the form's own refusal, not this one's.
+QString periodRefusal(const QDate &from, const QDate &to, const QDate &today);
+
 // --- brigades over a period
 
 // The brigade an employee is counted in over a period.

@@ -3,6 +3,7 @@
 #include "timeacc/TDTab.h"
 #include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
+#include "common/Clock.h"
 #include "timeacc/Tabel1Book.h"
 #include "timeacc/Tabel3Book.h"
 #include "timeacc/TabelP5Book.h"
@@ -220,6 +221,12 @@ QString TFTabForm::BBNextClick()
         return refuse(QStringLiteral("Выберите месяц!"));
     if (const QString missing = timeacc::scopeRefusal(scopes()); !missing.isEmpty())
         return refuse(missing);
+    {
+        const QDate first(CEPer->value(), ComboMes->currentIndex() + 1, 1);
+        if (const QString far = timeacc::periodRefusal(first, first.addMonths(1).addDays(-1), common::now().date());
+            !far.isEmpty())
+            return refuse(far);
+    }
     const int ti = ComboTab->currentIndex();
     if (ti < 0 || ti >= m_types.size())
         return refuse(QStringLiteral("Укажите тип табеля."));

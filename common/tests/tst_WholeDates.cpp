@@ -149,6 +149,49 @@ private Q_SLOTS:
             QTest::keyClicks(typing, t);
         QCOMPARE(f.shown(), expected);
     }
+
+    // A whole date typed, a click inside the field that keeps the focus (on the day, the month,
+    // the year or past the end), another whole date typed: the field holds the second.
+    void wholeDateAfterAClickInTheField_data()
+    {
+        QTest::addColumn<MakeField>("make");
+        QTest::addColumn<double>("at");   // where the click falls, as a share of the text's width
+        const QList<QPair<const char *, MakeField>> kinds{
+            {"date edit", &dateEdit},
+            {"masked date", [] { return masked(u"99.99.9999;_"_s); }},
+            {"grid date cell", &gridCell},
+        };
+        for (const auto &[kind, make] : kinds) {
+            QTest::addRow("%s, on the day", kind) << make << 0.05;
+            QTest::addRow("%s, on the month", kind) << make << 0.35;
+            QTest::addRow("%s, on the year", kind) << make << 0.75;
+            QTest::addRow("%s, past the end", kind) << make << 1.5;
+        }
+    }
+    void wholeDateAfterAClickInTheField()
+    {
+        QFETCH(MakeField, make);
+        QFETCH(double, at);
+        Field f = make();
+        showActive(f.window.get());
+        f.start(u"01.12.2026"_s);
+        QWidget *typing = QApplication::focusWidget();
+        QVERIFY(typing);
+        auto *line = qobject_cast<QLineEdit *>(typing);
+        if (!line)
+            line = typing->findChild<QLineEdit *>();
+        QVERIFY(line);
+        const int textWidth = line->fontMetrics().horizontalAdvance(u"01.12.2026"_s);
+        const int x = qMin(line->width() - 2, 4 + int(textWidth * at));
+        QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, line->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), typing);
+        QTest::keyClicks(typing, u"05.12.2026"_s);
+        QCOMPARE(f.shown(), u"05.12.2026"_s);
+        // And once more, digits only, after a click on the day.
+        QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(5, line->height() / 2));
+        QTest::keyClicks(typing, u"07012027"_s);
+        QCOMPARE(f.shown(), u"07.01.2027"_s);
+    }
 };
 
 QTEST_MAIN(TstWholeDates)

@@ -398,6 +398,35 @@ private Q_SLOTS:
         QCOMPARE(ws.columnWidth(6), 5.0);
     }
 
+    // Rows raised so that a wrapped text's lines (broken at blanks in its cell or merged area)
+    // show, 1.25 em each; a merged area's rows count together and its last one is raised;
+    // nothing is lowered, a hidden row stays hidden.
+    void fitLines()
+    {
+        Workbook wb;
+        Worksheet &ws = wb.sheet(1);
+        ws.setColumnWidth(1, 6, 10);   // 75 pixels: 7 letters of 11 points, bold
+        ws.setValue("A1", QStringLiteral("по графику"));          // two lines
+        ws.setValue("B1", QStringLiteral("факт"));                 // one
+        ws.setValue("C2", QStringLiteral("в том числе по плану и факт"));   // "в том", "числе", "по", "плану", "и факт"
+        ws.merge("C2:C3");
+        ws.setValue("D4", QStringLiteral("один\nдва\nтри"));     // not wrapped: its own three lines
+        ws.setValue("E5", QStringLiteral("по графику"));
+        ws.setRowHeight(5, 0);
+        ws.setValue("F6", QStringLiteral("по графику"));
+        ws.setRowHeight(6, 60);
+        ws.setWrapText("A1:C3");
+        ws.setWrapText("E5:F6");
+        ws.setBold("A1:F6");
+        ws.fitLines("A1:F6");
+        QCOMPARE(ws.rowHeight(1), 27.5);                 // 2 x 1.25 x 11
+        QCOMPARE(ws.rowHeight(2), 15.0);
+        QCOMPARE(ws.rowHeight(3), 53.75);                // 5 lines, 68.75, less row 2's 15
+        QCOMPARE(ws.rowHeight(4), 41.25);
+        QCOMPARE(ws.rowHeight(5), 0.0);
+        QCOMPARE(ws.rowHeight(6), 60.0);
+    }
+
     void copyStyledRange()
     {
         Workbook wb;

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 namespace common {
 
@@ -20,6 +21,13 @@ bool digitTyped(QEvent *event)
     return !text.isEmpty() && text.front().isDigit();
 }
 
+// A click of the left button into the text.
+bool clicked(QEvent *event)
+{
+    return (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+}
+
 class DateEditTyping : public QObject
 {
 public:
@@ -27,6 +35,13 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // A click into the text (the line inside the field takes it) starts the next date
+        // typed afresh, wherever it put the cursor and whether or not the field had the focus.
+        if (watched != parent()) {
+            if (clicked(event))
+                m_fresh = true;
+            return false;
+        }
         auto *field = static_cast<QDateTimeEdit *>(watched);
         switch (event->type()) {
         case QEvent::FocusIn:
@@ -87,20 +102,35 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *line = static_cast<QLineEdit *>(watched);
-        if (digitTyped(event) && !line->hasSelectedText() && line->cursorPosition() >= line->text().size()
-            && !line->text().isEmpty() && line->hasAcceptableInput()) {
-            line->setText(QString());
-            line->setCursorPosition(0);
+        if (clicked(event)) {
+            m_clicked = true;
+        } else if (event->type() == QEvent::FocusOut) {
+            m_clicked = false;
+        } else if (digitTyped(event)) {
+            const bool restart = m_clicked || (!line->hasSelectedText() && line->cursorPosition() >= line->text().size());
+            m_clicked = false;
+            if (restart && !line->text().isEmpty() && line->hasAcceptableInput()) {
+                line->setText(QString());
+                line->setCursorPosition(0);
+            }
+        } else if (event->type() == QEvent::KeyPress) {
+            m_clicked = false;   // an arrow or a deletion after the click works on the place clicked
         }
         return false;
     }
+
+private:
+    bool m_clicked = false;
 };
 
 } // namespace
 
 void typeWholeDates(QDateTimeEdit *field)
 {
-    field->installEventFilter(new DateEditTyping(field));
+    auto *typing = new DateEditTyping(field);
+    field->installEventFilter(typing);
+    if (QLineEdit *line = field->findChild<QLineEdit *>())
+        line->installEventFilter(typing);
 }
 
 void typeWholeDates(QLineEdit *masked)

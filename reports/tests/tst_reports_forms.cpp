@@ -11,8 +11,12 @@
 #include "reports/TFRepATerm.h"
 #include "reports/TFRepAbs.h"
 #include "reports/TFSumZvit.h"
+#include "reports/TFTabInOut.h"
 #include "reports/TFTravel.h"
 #include "reports/tests/ReadBack.h"
+#include "timeacc/TFTabForm.h"
+
+#include "common/Clock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +24,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <functional>
@@ -44,16 +49,19 @@ void showActive(QWidget *w)
     QVERIFY(QTest::qWaitForWindowExposed(w));
 }
 
-// Clicks into the field's text at `x` (from the left; below 0 from the right), types `text`
-// and leaves the field for `next`.
-void typeInto(QDateEdit *field, int x, const QString &text, QWidget *next)
+// Clicks into the field's text at `x` (from the left; below 0 from the right) and types `text`,
+// then for each of `again` clicks there once more (the field keeping the focus) and types it;
+// then leaves the field for `next`.
+void typeInto(QDateEdit *field, int x, const QString &text, QWidget *next, const QStringList &again = {})
 {
     auto *line = field->findChild<QLineEdit *>();
     QVERIFY(line);
     const QPoint at(x >= 0 ? x : line->width() + x, line->height() / 2);
-    QTest::mouseClick(line, Qt::LeftButton, {}, at);
-    QVERIFY(field->hasFocus());
-    QTest::keyClicks(QApplication::focusWidget(), text);
+    for (const QString &t : QStringList{text} + again) {
+        QTest::mouseClick(line, Qt::LeftButton, {}, at);
+        QVERIFY(field->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), t);
+    }
     next->setFocus();
     QCoreApplication::processEvents();
 }
@@ -66,7 +74,11 @@ class TstReportsForms : public QObject, reports::tests::ReportDb
 
 private Q_SLOTS:
     void init() { open(QStringLiteral(KORV_TEMPLATE_DIR), {u"Template_SumZvit.xlsx"_s, u"Template_WorkTime.xlsx"_s}, false); }
-    void cleanup() { close(); }
+    void cleanup()
+    {
+        common::setFixedNow(QDateTime());
+        close();
+    }
 
     void everyDateFieldTakesAWholeTypedDate_data()
     {
@@ -74,16 +86,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("x");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QDate>("date");
+        QTest::addColumn<QStringList>("again");   // typed after a click once more
         const QList<QPair<const char *, MakeForm>> forms{
             {"violators", form<TFDisturb>()}, {"absentees", form<TFRepAbs>()},  {"presence", form<TFPresent>()},
             {"summary", form<TFSumZvit>()},   {"worked time", form<TFParRep>()}, {"entries and exits", form<TFTravel>()},
             {"archive", form<TFRepATerm>()}};
         for (const auto &[name, make] : forms) {
-            QTest::addRow("%s, clicked on the year", name) << make << -4 << u"20.11.2025"_s << QDate(2025, 11, 20);
-            QTest::addRow("%s, clicked on the month, digits only", name) << make << 30 << u"20112025"_s << QDate(2025, 11, 20);
-            QTest::addRow("%s, clicked on the day", name) << make << 4 << u"20.11.2025"_s << QDate(2025, 11, 20);
-            QTest::addRow("%s, one-digit day and month", name) << make << -4 << u"1.3.2026"_s << QDate(2026, 3, 1);
-            QTest::addRow("%s, a second date typed on", name) << make << -4 << u"01.11.202520.11.2025"_s << QDate(2025, 11, 20);
+            QTest::addRow("%s, clicked on the year", name) << make << -4 << u"20.11.2025"_s << QDate(2025, 11, 20) << QStringList();
+            QTest::addRow("%s, clicked on the month, digits only", name)
+                << make << 30 << u"20112025"_s << QDate(2025, 11, 20) << QStringList();
+            QTest::addRow("%s, clicked on the day", name) << make << 4 << u"20.11.2025"_s << QDate(2025, 11, 20) << QStringList();
+            QTest::addRow("%s, one-digit day and month", name) << make << -4 << u"1.3.2026"_s << QDate(2026, 3, 1) << QStringList();
+            QTest::addRow("%s, a second date typed on", name)
+                << make << -4 << u"01.11.202520.11.2025"_s << QDate(2025, 11, 20) << QStringList();
+            for (const auto &[where, x] : {std::pair{"day", 4}, std::pair{"month", 30}, std::pair{"year", -14}})
+                QTest::addRow("%s, a date typed after a click on the %s", name, where)
+                    << make << x << u"01.12.2026"_s << QDate(2026, 12, 5) << QStringList{u"05.12.2026"_s};
         }
     }
     void everyDateFieldTakesAWholeTypedDate()
@@ -92,6 +110,7 @@ private Q_SLOTS:
         QFETCH(int, x);
         QFETCH(QString, typed);
         QFETCH(QDate, date);
+        QFETCH(QStringList, again);
         core::MessageScript msgs;
         const std::unique_ptr<QDialog> w = make();
         showActive(w.get());
@@ -101,7 +120,7 @@ private Q_SLOTS:
             if (!f->isVisibleTo(w.get()))
                 continue;
             f->setDate(QDate(2026, 3, 17));
-            typeInto(f, x, typed, w->findChild<QPushButton *>());
+            typeInto(f, x, typed, w->findChild<QPushButton *>(), again);
             QVERIFY2(f->date() == date, qPrintable(f->objectName() + u": "_s + f->text()));
         }
         QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
@@ -154,6 +173,69 @@ private Q_SLOTS:
         QCOMPARE(to->date(), QDate(2026, 3, 15));
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(msgs.texts(), QStringList{u"Некорректно определён период!"_s});
+        QVERIFY(opened.opened().isEmpty());
+        QVERIFY(QDir(GReportsPath).entryList(QDir::Files).isEmpty());
+    }
+
+    // A period that no database holds, ending far past today or longer than five years, is
+    // refused with its bound named by every form that takes a period (a month, in the
+    // timesheets); nothing is made.
+    void farPeriodRefused_data()
+    {
+        QTest::addColumn<MakeForm>("make");
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("refusal");
+        const QString far = u"Период не может кончаться позже 31.12.2027 (конца следующего года)!"_s;
+        const QString longer = u"Период не может быть длиннее 5 лет!"_s;
+        const QList<std::tuple<const char *, MakeForm, QString>> periods{
+            {"worked time", form<TFParRep>(), u"BBNext"_s},
+            {"summary", form<TFSumZvit>(), u"BBCreate"_s},
+            {"entries and exits", form<TFTravel>(), u"BBDoIt"_s},
+            {"archive", form<TFRepATerm>(), u"BBFiltr"_s}};
+        for (const auto &[name, make, run] : periods) {
+            QTest::addRow("%s, to 31.12.9999", name) << make << run << QDate(2026, 12, 1) << QDate(9999, 12, 31) << far;
+            QTest::addRow("%s, six years", name) << make << run << QDate(2020, 12, 1) << QDate(2026, 11, 30) << longer;
+        }
+        QTest::newRow("timesheet, December 3000") << form<TFTabForm>() << u"BBNext"_s << QDate(3000, 12, 1)
+                                                 << QDate(3000, 12, 31) << far;
+        QTest::newRow("in/out timesheet, January 2028") << form<TFTabInOut>() << u"BBNext"_s << QDate(2028, 1, 1)
+                                                       << QDate(2028, 1, 31) << far;
+    }
+    void farPeriodRefused()
+    {
+        QFETCH(MakeForm, make);
+        QFETCH(QString, run);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, refusal);
+        common::setFixedNow(QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
+        addEmployee({.uid = 1, .surname = u"Антонов"_s, .tabn = u"0042"_s, .deps = {10}, .card = 501, .days = {}});
+        core::MessageScript msgs;
+        core::ReportOpenScript opened;
+        const std::unique_ptr<QDialog> w = make();
+        if (auto *dep = w->findChild<reports::DepChoice *>())
+            dep->setDepartment(10);
+        if (auto *deps = w->findChild<QComboBox *>(u"ComboDep"_s))
+            deps->setCurrentIndex(deps->findData(10));
+        if (auto *people = w->findChild<QComboBox *>(u"ComboSotr"_s))
+            people->setCurrentIndex(people->findText(u"Антонов Иван Иванович"_s));
+        const QList<QDateEdit *> dates = w->findChildren<QDateEdit *>();
+        if (auto *months = w->findChild<QComboBox *>(u"ComboMes"_s)) {
+            w->findChild<QSpinBox *>(u"CEPer"_s) ? w->findChild<QSpinBox *>(u"CEPer"_s)->setValue(to.year())
+                                                 : w->findChild<QSpinBox *>(u"SEGod"_s)->setValue(to.year());
+            months->setCurrentIndex(to.month() - 1);
+        } else {
+            QVERIFY(dates.size() >= 2);
+            dates[0]->setDate(from);
+            dates[1]->setDate(to);
+        }
+        showActive(w.get());
+        auto *button = w->findChild<QPushButton *>(run);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(msgs.texts(), QStringList{refusal});
         QVERIFY(opened.opened().isEmpty());
         QVERIFY(QDir(GReportsPath).entryList(QDir::Files).isEmpty());
     }

@@ -141,6 +141,33 @@ private Q_SLOTS:
         QVERIFY(!w.QMove->isOpen());
     }
 
+    // From the first show the choices stand at the window's top and the buttons at its foot,
+    // before any result as with one shown and after it is closed again.
+    void controlsLaidOutFromTheStart()
+    {
+        core::MessageScript msgs;
+        TFTravel w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto check = [&](const char *when) {
+            auto top = [&](QWidget *c) { return c->mapTo(&w, QPoint(0, 0)).y(); };
+            const int line = w.ComboSotr->height();
+            QVERIFY2(top(w.ComboSotr) < line, when);
+            QVERIFY2(top(w.DEn) < top(w.ComboSotr) + 2 * line, when);
+            QVERIFY2(w.height() - (top(w.BBDoIt) + w.BBDoIt->height()) < line, when);
+            QVERIFY2(top(w.BBClose) == top(w.BBDoIt), when);
+        };
+        check("opened");
+        choose(w, u"Иванов Иван"_s, 3, 9);
+        w.BBDoItClick();
+        QVERIFY(w.DBGrid->isVisible());
+        check("with the list");
+        QVERIFY(w.DBGrid->geometry().height() > w.height() / 2);
+        w.ComboTab->setCurrentIndex(w.ComboTab->findText(u"008"_s));
+        QVERIFY(!w.DBGrid->isVisible());
+        check("list closed");
+    }
+
     void badInput()
     {
         core::MessageScript msgs;

@@ -99,6 +99,8 @@ private Q_SLOTS:
     void allDepartmentsQuestion();
     void departmentWalks();
     void staffOfDepartments();
+    void periodBounds_data();
+    void periodBounds();
     void monthsOfARun_data();
     void monthsOfARun();
     void oneBarOverTheRun();
@@ -527,6 +529,35 @@ void TestReportRun::staffOfDepartments()
     const auto byTabn = loadDepartmentStaff(office.tdb.connection(), tr, {902}, from, to, StaffOrder::fromSetting(u"TABN"_qs));
     QCOMPARE(byTabn.value(902)[0].userId, 9003);   // 0001 before 0002
     QCOMPARE(byTabn.value(902)[1].userId, 9002);
+}
+
+void TestReportRun::periodBounds_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("refusal");
+    const QString far = u"Период не может кончаться позже 31.12.2027 (конца следующего года)!"_qs;
+    const QString longer = u"Период не может быть длиннее 5 лет!"_qs;
+    QTest::newRow("to the end of next year") << QDate(2027, 12, 1) << QDate(2027, 12, 31) << QString();
+    QTest::newRow("a day past it") << QDate(2027, 12, 1) << QDate(2028, 1, 1) << far;
+    QTest::newRow("to 31.12.9999") << QDate(2026, 12, 1) << QDate(9999, 12, 31) << far;
+    QTest::newRow("begins past it") << QDate(2030, 1, 1) << QDate(2029, 1, 1) << far;
+    QTest::newRow("five years") << QDate(2021, 1, 1) << QDate(2025, 12, 31) << QString();
+    QTest::newRow("five years and a day") << QDate(2021, 1, 1) << QDate(2026, 1, 1) << longer;
+    QTest::newRow("from the year 1") << QDate(1, 1, 1) << QDate(2026, 12, 17) << longer;
+    QTest::newRow("open start") << QDate() << QDate(2027, 1, 1) << QString();
+    QTest::newRow("open start, far end") << QDate() << QDate(2100, 1, 1) << far;
+    QTest::newRow("open end") << QDate(1990, 1, 1) << QDate() << QString();
+}
+
+// A period runs when it ends by the end of next year and covers at most five years; an open
+// end is no bound.
+void TestReportRun::periodBounds()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, refusal);
+    QCOMPARE(periodRefusal(from, to, QDate(2026, 12, 17)), refusal);
 }
 
 void TestReportRun::monthsOfARun_data()
