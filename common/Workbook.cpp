@@ -12,6 +12,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -499,6 +500,24 @@ bool endsWith(const char *s, const char *tail)
     return a >= b && std::strcmp(s + a - b, tail) == 0;
 }
 
+// Whether a relationship of the package's own (`fromPackage`) or of its workbook leads to a part
+// the workbook keeps: the workbook and its document properties; the sheets, their formats,
+// shared strings and theme, and what the workbook's own XML names by its relationships
+// (external links, pivot caches) or the sheets lean on (connections). Anything else there (custom
+// XML, a thumbnail, the calculation chain, which the spreadsheet rebuilds) is not read, and goes
+// with its relationship and content type. Below the sheets every part reached is kept: the
+// writer carries the drawings, pictures, tables and comments along with their cells.
+bool keptRelationship(bool fromPackage, const char *type)
+{
+    static const char *const package[] = {"/officeDocument", "/core-properties", "/extended-properties"};
+    static const char *const workbook[] = {"/worksheet",    "/styles",       "/sharedStrings",         "/theme",
+                                           "/externalLink", "/connections",  "/pivotCacheDefinition"};
+    const auto matches = [type](const auto &tails) {
+        return std::any_of(std::begin(tails), std::end(tails), [type](const char *t) { return endsWith(type, t); });
+    };
+    return fromPackage ? matches(package) : matches(workbook);
+}
+
 const char kNewWorkbook[] =
     "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
@@ -760,7 +779,8 @@ Workbook Workbook::open(const QString &path)
         // The parts the package reaches through its relationships, from its own (_rels/.rels)
         // to the workbook's, the sheets', the drawings' and so on: only the relationship parts
         // are read to find them. A part nothing refers to is left out of the workbook, so that
-        // it is not copied into every report made from it.
+        // it is not copied into every report made from it; so is one the package or the workbook
+        // refers to that the workbook does not keep (keptRelationship), with its relationship.
         std::set<std::string> reached;
         std::deque<std::string> relsToRead;
         auto reach = [&](const std::string &part) {
@@ -773,6 +793,7 @@ Workbook Workbook::open(const QString &path)
         reach("[Content_Types].xml");
         if (entries.count("_rels/.rels") && reached.insert("_rels/.rels").second)
             relsToRead.push_back("_rels/.rels");
+        std::set<std::string> workbookParts;   // the package's officeDocument targets
         while (!relsToRead.empty()) {
             const std::string rels = relsToRead.front();
             relsToRead.pop_front();
@@ -780,16 +801,30 @@ Workbook Workbook::open(const QString &path)
             pugi::xml_document doc;
             if (doc.load_buffer(xml.data(), xml.size())) {
                 const std::string source = sourceOfRels(rels);
-                for (pugi::xml_node r : doc.document_element().children("Relationship")) {
-                    if (std::strcmp(r.attribute("TargetMode").value(), "External") == 0)
-                        continue;
-                    const std::string target = resolveTarget(source, r.attribute("Target").value());
-                    reach(target);
-                    const std::string decoded =
-                        QByteArray::fromPercentEncoding(QByteArray::fromStdString(target)).toStdString();
-                    if (decoded != target)
-                        reach(decoded);
+                const bool fromPackage = rels == "_rels/.rels";
+                const bool filtered = fromPackage || workbookParts.count(source) > 0;
+                bool dropped = false;
+                pugi::xml_node list = doc.document_element();
+                for (pugi::xml_node r = list.child("Relationship"); r;) {
+                    const pugi::xml_node next = r.next_sibling("Relationship");
+                    const char *type = r.attribute("Type").value();
+                    if (filtered && !keptRelationship(fromPackage, type)) {
+                        list.remove_child(r);
+                        dropped = true;
+                    } else if (std::strcmp(r.attribute("TargetMode").value(), "External") != 0) {
+                        const std::string target = resolveTarget(source, r.attribute("Target").value());
+                        if (fromPackage && endsWith(type, "/officeDocument"))
+                            workbookParts.insert(target);
+                        reach(target);
+                        const std::string decoded =
+                            QByteArray::fromPercentEncoding(QByteArray::fromStdString(target)).toStdString();
+                        if (decoded != target)
+                            reach(decoded);
+                    }
+                    r = next;
                 }
+                if (dropped)
+                    xml = printDocument(doc);
             }
             book->parts[rels] = std::move(xml);
         }
@@ -836,24 +871,15 @@ Workbook Workbook::open(const QString &path)
     loadXml(book->workbookRels, take(wbRelsPart), path, "workbook.xml.rels");
 
     std::map<std::string, std::string> sheetTargets;   // rel id -> part
-    pugi::xml_node relsRoot = book->workbookRels.document_element();
-    for (pugi::xml_node r = relsRoot.first_child(); r;) {
-        pugi::xml_node next = r.next_sibling();
+    for (pugi::xml_node r : book->workbookRels.document_element().children()) {
         const char *type = r.attribute("Type").value();
         std::string target = resolveTarget(book->workbookPart, r.attribute("Target").value());
-        if (endsWith(type, "/styles")) {
+        if (endsWith(type, "/styles"))
             book->stylesPart = target;
-        } else if (endsWith(type, "/sharedStrings")) {
+        else if (endsWith(type, "/sharedStrings"))
             book->stringsPart = target;
-        } else if (endsWith(type, "/calcChain")) {
-            // the spreadsheet rebuilds it; it would only go stale
-            book->parts.erase(target);
-            removeContentOverride(book->contentTypes, target);
-            relsRoot.remove_child(r);
-        } else if (endsWith(type, "/worksheet")) {
+        else if (endsWith(type, "/worksheet"))
             sheetTargets[r.attribute("Id").value()] = target;
-        }
-        r = next;
     }
     try {
         if (book->stylesPart.empty()) {

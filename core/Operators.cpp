@@ -130,6 +130,14 @@ const QList<Column> &columns()
     return list;
 }
 
+// What operator 1 is always given: every right and every department.
+OperatorEdit withSeniorRights(OperatorEdit e)
+{
+    if (e.code == 1)
+        e.rights = e.deps = rights::allRightsText();
+    return e;
+}
+
 } // namespace
 
 QString changedMeanwhileText(const QStringList &what)
@@ -161,84 +169,64 @@ bool nickTaken(db::Connection &conn, const QString &nick, int exceptCode)
     return q.scalar().toInt() > 0;
 }
 
-int save(db::Connection &conn, const OperatorEdit &e, const std::optional<EditBase> &base)
+int add(db::Connection &conn, const OperatorEdit &e)
 {
-    const bool senior = e.code == 1;
-    const QString rights = senior ? rights::allRightsText() : e.rights;
-    const QString deps = senior ? rights::allRightsText() : e.deps;
-
     db::Transaction tr(conn);
     db::TransactionGuard guard(tr);
-    int code = e.code;
-    if (code == 0) {
-        code = int(conn.genId(QStringLiteral("TKeepers_GEN"), 1, tr));
+    const int code = int(conn.genId(QStringLiteral("TKeepers_GEN"), 1, tr));
+    db::Query q(conn, tr,
+                QStringLiteral("insert into TIMEKEEPERS (CODE, F_NAME, S_NAME, M_NAME, NICKNAME, PASSW, PRIV, DEP) "
+                               "values (:pCODE, :pF_NAME, :pS_NAME, :pM_NAME, :pNICK, :pPASSW, :pPRIV, :pDEP)"));
+    q.setParam(QStringLiteral("pCODE"), code);
+    q.setParam(QStringLiteral("pF_NAME"), e.fName.trimmed());
+    q.setParam(QStringLiteral("pS_NAME"), e.sName.trimmed());
+    q.setParam(QStringLiteral("pM_NAME"), e.mName.trimmed());
+    q.setParam(QStringLiteral("pNICK"), e.nick.trimmed());
+    // A new operator saved with both boxes empty logs in with an empty password.
+    q.setParam(QStringLiteral("pPASSW"), common::hashPassword(e.password));
+    q.setParam(QStringLiteral("pPRIV"), encodeRights(e.rights));
+    q.setParam(QStringLiteral("pDEP"), e.deps);
+    q.exec();
+    guard.commit();
+    return code;
+}
+
+int save(db::Connection &conn, const OperatorEdit &edit, const EditBase &base)
+{
+    const OperatorEdit typed = withSeniorRights(edit);
+    const int code = typed.code;
+    db::Transaction tr(conn);
+    db::TransactionGuard guard(tr);
+    std::optional<Operator> now;
+    try {
+        now = lockedRow(conn, tr, code);
+    } catch (const db::Error &err) {
+        if (db::isWriteConflict(err))
+            throw common::Refused(BusyText);
+        throw;
+    }
+    if (!now)
+        return 0;
+    QStringList sets, conflicts;
+    QVariantMap params;
+    for (const Column &c : columns()) {
+        if (!c.changed(typed, base.shown))
+            continue;   // not this editor's change: what is stored stays
+        if (c.differs(*now, base.stored) && !c.sameAs(*now, typed))
+            conflicts << c.title;
+        sets << c.column + QStringLiteral(" = :p") + c.column;
+        params.insert(QStringLiteral("p") + c.column, c.value(typed));
+    }
+    if (!conflicts.isEmpty())
+        throw common::Refused(changedMeanwhileText(conflicts));
+    if (!sets.isEmpty()) {
         db::Query q(conn, tr,
-                    QStringLiteral("insert into TIMEKEEPERS (CODE, F_NAME, S_NAME, M_NAME, NICKNAME, PASSW, PRIV, DEP) "
-                                   "values (:pCODE, :pF_NAME, :pS_NAME, :pM_NAME, :pNICK, :pPASSW, :pPRIV, :pDEP)"));
-        q.setParam(QStringLiteral("pCODE"), code);
-        q.setParam(QStringLiteral("pF_NAME"), e.fName.trimmed());
-        q.setParam(QStringLiteral("pS_NAME"), e.sName.trimmed());
-        q.setParam(QStringLiteral("pM_NAME"), e.mName.trimmed());
-        q.setParam(QStringLiteral("pNICK"), e.nick.trimmed());
-        // A new operator saved with both boxes empty logs in with an empty password.
-        q.setParam(QStringLiteral("pPASSW"), common::hashPassword(e.password));
-        q.setParam(QStringLiteral("pPRIV"), encodeRights(rights));
-        q.setParam(QStringLiteral("pDEP"), deps);
-        q.exec();
-    } else if (!base) {
-        const bool newPassword = !e.password.isEmpty();
-        db::Query q(conn, tr,
-                    QStringLiteral("update TIMEKEEPERS set F_NAME = :pF_NAME, S_NAME = :pS_NAME, M_NAME = :pM_NAME, "
-                                   "NICKNAME = :pNICK, PRIV = :pPRIV, DEP = :pDEP")
-                        + (newPassword ? QStringLiteral(", PASSW = :pPASSW") : QString())
+                    QStringLiteral("update TIMEKEEPERS set ") + sets.join(QStringLiteral(", "))
                         + QStringLiteral(" where CODE = :pCODE"));
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q.setParam(it.key(), it.value());
         q.setParam(QStringLiteral("pCODE"), code);
-        q.setParam(QStringLiteral("pF_NAME"), e.fName);
-        q.setParam(QStringLiteral("pS_NAME"), e.sName);
-        q.setParam(QStringLiteral("pM_NAME"), e.mName);
-        q.setParam(QStringLiteral("pNICK"), e.nick);
-        if (newPassword)
-            q.setParam(QStringLiteral("pPASSW"), common::hashPassword(e.password));
-        q.setParam(QStringLiteral("pPRIV"), encodeRights(rights));
-        q.setParam(QStringLiteral("pDEP"), deps);
         q.exec();
-        if (q.rowsAffected() == 0)
-            return 0;
-    } else {
-        std::optional<Operator> now;
-        try {
-            now = lockedRow(conn, tr, code);
-        } catch (const db::Error &err) {
-            if (db::isWriteConflict(err))
-                throw common::Refused(BusyText);
-            throw;
-        }
-        if (!now)
-            return 0;
-        OperatorEdit typed = e;
-        typed.rights = rights;
-        typed.deps = deps;
-        QStringList sets, conflicts;
-        QVariantMap params;
-        for (const Column &c : columns()) {
-            if (!c.changed(typed, base->shown))
-                continue;   // not this editor's change: what is stored stays
-            if (c.differs(*now, base->stored) && !c.sameAs(*now, typed))
-                conflicts << c.title;
-            sets << c.column + QStringLiteral(" = :p") + c.column;
-            params.insert(QStringLiteral("p") + c.column, c.value(typed));
-        }
-        if (!conflicts.isEmpty())
-            throw common::Refused(changedMeanwhileText(conflicts));
-        if (!sets.isEmpty()) {
-            db::Query q(conn, tr,
-                        QStringLiteral("update TIMEKEEPERS set ") + sets.join(QStringLiteral(", "))
-                            + QStringLiteral(" where CODE = :pCODE"));
-            for (auto it = params.cbegin(); it != params.cend(); ++it)
-                q.setParam(it.key(), it.value());
-            q.setParam(QStringLiteral("pCODE"), code);
-            q.exec();
-        }
     }
     guard.commit();
     return code;

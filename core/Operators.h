@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 namespace db {
 class Connection;
@@ -81,16 +80,17 @@ QString encodeRights(const QString &rightsText);
 Operator load(db::Connection &conn, int code);   // code 0 when missing
 // Another operator (other CODE) whose login name equals nick, trimmed, without regard to case.
 bool nickTaken(db::Connection &conn, const QString &nick, int exceptCode);
-// Inserts a new operator (CODE from TKeepers_GEN; names and login name trimmed) or updates an
-// existing one by CODE (as typed). Operator 1 always gets "ALL" rights and departments.
-// Returns the operator's CODE, or 0 when the existing operator is no longer there.
-//
-// With `base` an update writes, over his row locked and read again, only the columns the editor
-// changed (a column whose value differs from `base->shown`; the password when one was typed),
-// so another administrator's change of any other column stays. When that administrator changed
-// one of the same columns since `base->stored` (to another value), nothing is written and
-// common::Refused says which (changedMeanwhileText); BusyText when he holds the row too long.
-int save(db::Connection &conn, const OperatorEdit &e, const std::optional<EditBase> &base = std::nullopt);
+// Inserts a new operator (CODE from TKeepers_GEN; names and login name trimmed) and returns
+// his CODE.
+int add(db::Connection &conn, const OperatorEdit &e);
+// Updates the existing operator e.code over his row locked and read again, writing only the
+// columns the editor changed (a column whose value differs from `base.shown`; the password when
+// one was typed), so another administrator's change of any other column stays. When that
+// administrator changed one of the same columns since `base.stored` (to another value), nothing
+// is written and common::Refused says which (changedMeanwhileText); BusyText when he holds the
+// row too long. Operator 1 always keeps "ALL" rights and departments. Returns e.code, or 0 when
+// the operator is no longer there.
+int save(db::Connection &conn, const OperatorEdit &e, const EditBase &base);
 // False when there is no such operator.
 bool setPassword(db::Connection &conn, int code, const QString &password);
 // Operator 1 is never deleted: false.

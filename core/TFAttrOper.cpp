@@ -272,7 +272,10 @@ void TFAttrOper::BBSaveClick()
                                   this);
             return;
         }
-        const int code = core::operators::save(MainDM->pFIBdbUrv, e, InsMod ? std::nullopt : m_base);
+        // An operator being edited was loaded, and his base with him; none: he is not there.
+        const int code = InsMod   ? core::operators::add(MainDM->pFIBdbUrv, e)
+                         : m_base ? core::operators::save(MainDM->pFIBdbUrv, e, *m_base)
+                                  : 0;
         if (code == 0) {
             core::showError(QStringLiteral("Табельщик не найден в базе данных! Сохранение невозможно."), this);
             return;

@@ -44,7 +44,6 @@ TMainDM::TMainDM(QObject *parent)
     : QObject(parent)
     , pFIBTrUrvSel(pFIBdbUrv, db::TransactionParams::reading())
     , pFIBTrUrvQ(pFIBdbUrv, db::TransactionParams::update())
-    , pFIBTrUrvUpd(pFIBdbUrv, db::TransactionParams::update())
     , pTrParam(pFIBdbUrv, db::TransactionParams::update())
     , pTrBnd(pFIBdbUrv, db::TransactionParams::update())
     , pTrCliGr(pFIBdbUrv, db::TransactionParams::update())
@@ -66,11 +65,8 @@ TMainDM::~TMainDM()
     for (db::DataSet *ds : sets)
         ds->close();
     QDelB.reset();
-    for (auto *q : {&QSeqUser, &QInsUser, &QInsPHist, &QEndPHist, &QDelTT, &QDelFromGr, &QUpdCli})
-        q->reset();
     pFIBTrUrvSel.rollback();
     pFIBTrUrvQ.rollback();
-    pFIBTrUrvUpd.rollback();
     pTrParam.rollback();
     pTrBnd.rollback();
     pTrCliGr.rollback();
@@ -266,25 +262,6 @@ void TMainDM::createDatasets()
     QDelB = std::make_unique<db::Query>(pFIBdbUrv, pFIBTrUrvQ,
                                         QStringLiteral("delete from BUFER\nwhere UID = :pUID"));
     QDelB->setParam(QStringLiteral("pUID"), 0);
-
-    auto upd = [this](const QString &sql) { return std::make_unique<db::Query>(pFIBdbUrv, pFIBTrUrvUpd, sql); };
-    QSeqUser = upd(QStringLiteral("select gen_id(GEN_PERSONNEL, 1) as NV from RDB$DATABASE"));
-    QInsUser = upd(QStringLiteral(
-        "insert into PERSONNEL (USER_ID, INDICATION, F_NAME, S_NAME, M_NAME, DEPARTMENT_ID, PROFESSION_ID, TABN, "
-        "CLI_KIND, W_PHONE, DATE_BRS, H_ADDR, H_PHONE, M_PHONE, P_NUM, P_ISSUED, P_ISSUEDAY, REGISTRATION, "
-        "CARD_STS, LOST_KD, VIP)\n"
-        "values (:pUSER_ID, :pINDICATION, :pF_NAME, :pS_NAME, :pM_NAME, :pDEPARTMENT_ID, :pPROFESSION_ID, :pTABN, "
-        ":pCLI_KIND, :pW_PHONE, :pDATE_BRS, :pH_ADDR, :pH_PHONE, :pM_PHONE, :pP_NUM, :pP_ISSUED, :pP_ISSUEDAY, "
-        ":pREGISTRATION, :pCARD_STS, :pLOST_KD, :pVIP)"));
-    QInsPHist = upd(QStringLiteral(
-        "insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DATE_END, DEPARTMENT_ID, PROFESSION_ID, REASON, NAKAZ)\n"
-        "values (gen_id(GEN_HISTORY, 1), :pcli, :pD1, :pD2, :pDep, :pJob, :pRes, :pnak)"));
-    QEndPHist = upd(QStringLiteral(
-        "update PERS_HISTORY set DATE_END = :pD, REASON = :pRes\nwhere USER_ID = :pCli and DATE_END is null"));
-    QDelTT = upd(QStringLiteral(
-        "delete from TIMETABLE\nwhere DAT >= :pD and COD_GRAF in (select CODE from GRAPHS where USER_ID = :pID)"));
-    QDelFromGr = upd(QStringLiteral("delete from CLI_IN_GR where USER_ID = :pID"));
-    QUpdCli = upd(QStringLiteral("update CLITAB set DEPAR = :pDepar, JOB = :pJob where N = :pN"));
 
     setDepFilter(QStringLiteral("ALL"));
 }

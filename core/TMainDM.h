@@ -32,7 +32,6 @@ public:
     db::Connection pFIBdbUrv;
     db::Transaction pFIBTrUrvSel;   // shared reading transaction
     db::Transaction pFIBTrUrvQ;     // statements that commit themselves
-    db::Transaction pFIBTrUrvUpd;   // employee card and pass changes; callers start and end it
     // QParam, QBound, QCliGr read through pFIBTrUrvSel and post through these, each post
     // committed at once: none of them stays open behind a closed window.
     db::Transaction pTrParam;       // QParam: commits each post
@@ -91,15 +90,6 @@ public:
     // Deletes this session's BUFER rows (commits itself). Its parameter pUID is set to the
     // session number at start-up.
     std::unique_ptr<db::Query> QDelB;
-
-    // Employee card statements on pFIBTrUrvUpd: the callers start, commit and roll it back.
-    std::unique_ptr<db::Query> QSeqUser;    // next value of GEN_PERSONNEL as NV
-    std::unique_ptr<db::Query> QInsUser;    // insert of a PERSONNEL row: pUSER_ID, pINDICATION, ...
-    std::unique_ptr<db::Query> QInsPHist;   // new PERS_HISTORY row: pcli, pD1, pD2, pDep, pJob, pRes, pnak
-    std::unique_ptr<db::Query> QEndPHist;   // closes the open PERS_HISTORY rows of pCli: pD, pRes
-    std::unique_ptr<db::Query> QDelTT;      // day rows of employee pID dated pD or later
-    std::unique_ptr<db::Query> QDelFromGr;  // CLI_IN_GR rows of employee pID
-    std::unique_ptr<db::Query> QUpdCli;     // DEPAR = pDepar, JOB = pJob of card pN
 
     // The operator's department filter on QDep, QSt and QAllBrig: "ALL" shows everything,
     // an empty text nothing, otherwise a comma list of department codes (bound as one

@@ -40,7 +40,7 @@ public:
     TFFindSt *FFindSt = nullptr;
     TFFiltrSt *FFiltrSt = nullptr;
 
-    int NFind_ = 0;      // criterion of the last search (NFind in the Part)
+    int NFind_ = 0;      // criterion of the last search, for "find next"
     QString SFind;
     int IFind = 0;
 

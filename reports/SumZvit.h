@@ -1,6 +1,6 @@
 #pragma once
 
-#include "timeacc/MonthLoader.h"
+#include "timeacc/DayAnalysis.h"
 #include "timeacc/ReportRun.h"
 
 #include "common/Workbook.h"

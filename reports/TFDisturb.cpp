@@ -6,7 +6,7 @@
 
 #include "common/widgets/Help.h"
 #include "common/Clock.h"
-#include "timeacc/MonthLoader.h"
+#include "timeacc/DayAnalysis.h"
 #include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
 #include "core/ReportOpen.h"

@@ -7,7 +7,7 @@
 
 #include "common/widgets/Help.h"
 #include "common/Clock.h"
-#include "timeacc/MonthLoader.h"
+#include "timeacc/DayAnalysis.h"
 #include "timeacc/TFReportParts.h"
 #include "timeacc/TFReportRun.h"
 #include "common/IniFile.h"

@@ -1,6 +1,7 @@
 #include "timeacc/DayAnalysis.h"
 
 #include "core/BreakTimes.h"
+#include "common/Clock.h"
 #include "common/DayCount.h"
 
 #include <QStringList>
@@ -190,6 +191,29 @@ bool dayJudged(const DayInput &in, double now)
 bool dayJudged(double date, double now)
 {
     return ms(now) > ms(dayOf(date) + 1);
+}
+
+double runMoment()
+{
+    return common::toDayCount(common::now());
+}
+
+bool monthWithoutSchedule(std::span<const DayOutcome> days)
+{
+    return std::all_of(days.begin(), days.end(), [](const DayOutcome &o) {
+        return o.status == DayOutcome::NoSchedule || o.noRow;
+    });
+}
+
+const AbsenceRow *absenceAhead(const DayOutcome &o)
+{
+    if (o.status != DayOutcome::NotYet || o.noRow || o.input.absences.isEmpty())
+        return nullptr;
+    const AbsenceRow &abs = o.input.absences.first();
+    const QString &allowed = o.input.fHol ? abs.pDay : abs.wDay;
+    if (planDay(o.input, {}).hasNorm || allowed.trimmed().startsWith(u'1'))
+        return &abs;
+    return nullptr;
 }
 
 namespace {

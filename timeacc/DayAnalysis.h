@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <span>
+
 // The day attendance analysis: one employee's day of pass events against the day's schedule
 // row, as a pure function. The loaders (the per-day procedure path of TDTab and the month
 // path of MonthLoader) fill the same input; nothing here reads the database.
@@ -229,6 +231,31 @@ double dayCloses(const DayInput &in);
 bool dayJudged(const DayInput &in, double now);
 // A date without a schedule row.
 bool dayJudged(double date, double now);
+
+// The clock's now as a day count, the moment a run judges its days at.
+double runMoment();
+
+// What became of one employee-day.
+struct DayOutcome
+{
+    enum Status { NoSchedule, NoCard, Analysed, NotYet };
+    int userId = 0;
+    QDate date;
+    Status status = NoSchedule;
+    // The card is asked before the schedule row, and a day is judged before either: a NotYet or
+    // NoCard day may have no schedule row as well.
+    bool noRow = false;   // NotYet, NoCard: the date has no schedule row either
+    DayInput input;
+    DayResult result;
+};
+
+// The month has no schedule row on any day (NoSchedule, or NotYet without a row).
+bool monthWithoutSchedule(std::span<const DayOutcome> days);
+
+// The excused absence that shows and counts on a day not yet judged (an absence needs no
+// events): the first one covering the day, when the day has a norm or the absence's type counts
+// on such a day off (PDAY on a holiday, WDAY on another day off); else none.
+const AbsenceRow *absenceAhead(const DayOutcome &o);
 
 // The analysis of one employee-day. Errors of the day go to `sink`.
 DayResult analyseDay(const DayInput &in, const DayEvents &events, const TimeSettings &st, ErrorSink &sink);

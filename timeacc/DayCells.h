@@ -1,6 +1,6 @@
 #pragma once
 
-#include "timeacc/MonthLoader.h"
+#include "timeacc/DayAnalysis.h"
 #include "timeacc/TimeMath.h"
 
 #include <QDate>

@@ -6,7 +6,6 @@
 #include "db/ServerWait.h"
 #include "db/Transaction.h"
 
-#include "common/Clock.h"
 #include "common/DayCount.h"
 
 #include <QRegularExpression>
@@ -962,29 +961,6 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     }
     data.statements += besideStatements;
     return data;
-}
-
-double runMoment()
-{
-    return common::toDayCount(common::now());
-}
-
-bool monthWithoutSchedule(std::span<const DayOutcome> days)
-{
-    return std::all_of(days.begin(), days.end(), [](const DayOutcome &o) {
-        return o.status == DayOutcome::NoSchedule || o.noRow;
-    });
-}
-
-const AbsenceRow *absenceAhead(const DayOutcome &o)
-{
-    if (o.status != DayOutcome::NotYet || o.noRow || o.input.absences.isEmpty())
-        return nullptr;
-    const AbsenceRow &abs = o.input.absences.first();
-    const QString &allowed = o.input.fHol ? abs.pDay : abs.wDay;
-    if (planDay(o.input, {}).hasNorm || allowed.trimmed().startsWith(u'1'))
-        return &abs;
-    return nullptr;
 }
 
 void applyOptions(DayInput &in, const MonthOptions &opt)

@@ -45,25 +45,8 @@ struct MonthOptions
     double now = 0;
 };
 
-// The clock's now as a day count, the moment a run judges its days at.
-double runMoment();
-
 // The options' changes to a day's input taken from its schedule row.
 void applyOptions(DayInput &in, const MonthOptions &opt);
-
-// What became of one employee-day.
-struct DayOutcome
-{
-    enum Status { NoSchedule, NoCard, Analysed, NotYet };
-    int userId = 0;
-    QDate date;
-    Status status = NoSchedule;
-    // The card is asked before the schedule row, and a day is judged before either: a NotYet or
-    // NoCard day may have no schedule row as well.
-    bool noRow = false;   // NotYet, NoCard: the date has no schedule row either
-    DayInput input;
-    DayResult result;
-};
 
 // A month of a set of employees read in a handful of set-based statements: everything the
 // day analysis needs, and the event procedures' work done in memory.
@@ -216,14 +199,6 @@ QHash<int, std::span<const DayOutcome>> byEmployee(const QVector<DayOutcome> &ru
 // cards in either case.
 std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, const QDate &date, int *card1,
                                       int *card2);
-
-// The month has no schedule row on any day (NoSchedule, or NotYet without a row).
-bool monthWithoutSchedule(std::span<const DayOutcome> days);
-
-// The excused absence that shows and counts on a day not yet judged (an absence needs no
-// events): the first one covering the day, when the day has a norm or the absence's type counts
-// on such a day off (PDAY on a holiday, WDAY on another day off); else none.
-const AbsenceRow *absenceAhead(const DayOutcome &o);
 
 // A day without a card: its outcome's status, and its line in the run's errors.
 void noCard(const Employee &e, const QDate &date, DayOutcome &o, ErrorSink &sink);

@@ -1,6 +1,6 @@
 #include "timeacc/NotJudged.h"
 
-#include "timeacc/MonthLoader.h"
+#include "timeacc/DayAnalysis.h"
 
 #include "common/DayCount.h"
 #include "common/Workbook.h"

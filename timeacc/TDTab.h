@@ -79,7 +79,7 @@ public:
     // are thrown.
     timeacc::DayResult Analysis(timeacc::DayInput in, timeacc::ErrorSink &sink);
 
-    // One employee-day read as the Parts' callers read it (schedule row, cards, clock change,
+    // One employee-day read by its own statements (schedule row, cards, clock change,
     // holidays, absences) and analysed through the procedures.
     timeacc::DayOutcome analyseDayByProcedures(const timeacc::Employee &e, const QDate &date, timeacc::ErrorSink &sink,
                                                const timeacc::MonthOptions &opt = {});

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "timeacc/DayCells.h"
-#include "timeacc/MonthLoader.h"
+#include "timeacc/DayAnalysis.h"
 #include "timeacc/ReportRun.h"
 #include "timeacc/TimeText.h"
 

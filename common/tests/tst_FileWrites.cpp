@@ -1,7 +1,8 @@
 // Every file the programs write goes through common::saveWholeFile, which writes the whole new
 // content beside the file and puts it in place only when every byte reached the disk. Any other
 // way of opening a file for writing in the programs' sources (tests, test fixtures and fuzzers
-// aside) is found here, unless it stands in the list below with the reason it is needed.
+// aside) is found here, unless it stands in the list below with the reason it is needed: each
+// entry allows one statement where it stands, never a kind of write in a whole file.
 
 #include <QDir>
 #include <QDirIterator>
@@ -10,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -21,23 +24,34 @@ struct Rule
     QStringList notFiles = {};
     // The rule holds only for a receiver (capture 1) of these types.
     QStringList onlyFor = {};
+    // With it, the rule holds only where it says so of the match, given the file's code.
+    std::function<bool(const QRegularExpressionMatch &, const QString &)> when = {};
 };
 
+// One statement allowed to write past the checked writer: the statement as the scan sees it
+// (comments and texts out, spaces simplified), in its file, found by its rule. It allows that
+// statement once: the same code written again elsewhere in the file is found all the same.
 struct Allowed
 {
     const char *file;   // relative to the source tree
     const char *rule;
+    const char *statement;
     const char *reason;
 };
 
 const QList<Allowed> kAllowed = {
-    {"common/WholeFile.cpp", "QSaveFile", "the one checked writer itself"},
-    {"common/WholeFile.cpp", "device opened for writing", "the one checked writer itself"},
+    {"common/WholeFile.cpp", "QSaveFile", "QSaveFile f(path);", "the one checked writer itself"},
+    {"common/WholeFile.cpp", "device opened for writing",
+     "if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(f.errorString());",
+     "the one checked writer itself"},
     {"common/NamedLock.cpp", "POSIX open for writing",
+     "fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);",
      "the named lock file: created empty and held open for its lock, never written"},
-    {"terminal/TFMain.cpp", "device opened for writing",
+    {"terminal/TFMain.cpp", "device opened for writing", "log.open(QIODevice::Append);",
+     "the terminal's log created at start-up when missing, nothing written"},
+    {"terminal/TFMain.cpp", "device opened for writing", "if (log.open(QIODevice::Append | QIODevice::Text)) {",
      "the terminal's log: one line appended for each event, kept when a line is lost"},
-    {"timeacc/ReportRun.cpp", "QTemporaryFile",
+    {"timeacc/ReportRun.cpp", "QTemporaryFile", "QTemporaryFile probe(m_folder + QStringLiteral(\"\"));",
      "a run's probe that the reports folder takes a new file: empty, removed at once"},
 };
 
@@ -45,15 +59,45 @@ const QStringList kDevices = {QStringLiteral("QBuffer"), QStringLiteral("QSerial
                               QStringLiteral("QLocalSocket"), QStringLiteral("QProcess")};
 const QStringList kPictures = {QStringLiteral("QImage"), QStringLiteral("QPixmap"), QStringLiteral("QPicture")};
 
+const QString kWriteModes = QStringLiteral(R"(\b(?:WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b)");
+
+// Whether `name` holds an open mode in `code`: declared as one (a variable, member or argument of
+// type OpenMode, whatever it is given), or given a mode that writes.
+bool heldMode(const QString &code, const QString &name)
+{
+    const QString n = QRegularExpression::escape(name);
+    const QRegularExpression declared(QStringLiteral(R"(\bOpenMode(?:Flag)?\b\s*(?:const\s*)?[&]?\s*\b%1\b)").arg(n));
+    const QRegularExpression given(QStringLiteral(R"((?<![\w.>])%1\s*(?:\|?=|\{|\()[^;{}]*%2)").arg(n, kWriteModes));
+    return declared.match(code).hasMatch() || given.match(code).hasMatch();
+}
+
+// An open whose mode, or a part of it, is held in a variable that writes (or may).
+bool openWithHeldMode(const QRegularExpressionMatch &m, const QString &code)
+{
+    static const QRegularExpression word(QStringLiteral(R"((?<![\w:])([A-Za-z_]\w*)\b(?!\s*(?:::|\()))"));
+    for (auto it = word.globalMatch(m.captured(2)); it.hasNext();) {
+        if (heldMode(code, it.next().captured(1)))
+            return true;
+    }
+    return false;
+}
+
 QList<Rule> rules()
 {
     auto re = [](const char *p) { return QRegularExpression(QString::fromLatin1(p)); };
     return {
         {"device opened for writing",
          re(R"((\w+)\s*(?:\.|->)\s*open\s*\([^;]*\b(?:WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b)"), kDevices},
+        {"device opened with a held mode", re(R"((\w+)\s*(?:\.|->)\s*open\s*\(([^;]*)\))"), kDevices, {},
+         [](const QRegularExpressionMatch &m, const QString &code) {
+             return !QRegularExpression(kWriteModes).match(m.captured(2)).hasMatch() && openWithHeldMode(m, code);
+         }},
+        {"temporary file kept", re(R"(\bsetAutoRemove\s*\(\s*false\b)")},
         {"QSaveFile", re(R"(\bQSaveFile\b)")},
         {"QTemporaryFile", re(R"(\bQTemporaryFile\b)")},
         {"QFile::copy", re(R"(\bQFile::copy\s*\()")},
+        {"QFile copied", re(R"((\w+)\s*(?:\.|->)\s*copy\s*\()"), {}, {QStringLiteral("QFile")}},
+        {"file copied by the standard library", re(R"(\b(?:copy_file|(?:filesystem|fs)::copy)\s*\()")},
         {"C++ file stream", re(R"(\b(?:std::)?o?fstream\b)")},
         {"fopen for writing", re(R"(\b(?:fopen|freopen|fdopen)\s*\([^;]*"[^"]*[wa+][^"]*")")},
         {"POSIX open for writing",
@@ -74,6 +118,11 @@ QStringList codeLines(const QString &text)
     QStringList out;
     bool inBlock = false;
     for (const QString &line : text.split(u'\n')) {
+        // an included header's name is no statement
+        if (!inBlock && line.trimmed().startsWith(QLatin1String("#include"))) {
+            out << QString();
+            continue;
+        }
         QString code;
         QString text;
         bool inString = false;
@@ -199,9 +248,14 @@ QList<Finding> scan(const QString &root)
         const QString text = readAll(path);
         // a class's members are declared in its header
         QString declarations = text;
-        if (path.endsWith(QLatin1String(".cpp")))
-            declarations += readAll(path.chopped(4) + QStringLiteral(".h"));
-        for (const Statement &st : statements(codeLines(text))) {
+        const QStringList lines = codeLines(text);
+        QString code = lines.join(u'\n');
+        if (path.endsWith(QLatin1String(".cpp"))) {
+            const QString header = readAll(path.chopped(4) + QStringLiteral(".h"));
+            declarations += header;
+            code += u'\n' + codeLines(header).join(u'\n');
+        }
+        for (const Statement &st : statements(lines)) {
             for (const Rule &r : all) {
                 const QRegularExpressionMatch m = r.pattern.match(st.code);
                 if (!m.hasMatch())
@@ -211,6 +265,8 @@ QList<Finding> scan(const QString &root)
                     continue;
                 if (!r.onlyFor.isEmpty() && !declaredAs(declarations, receiver, r.onlyFor))
                     continue;
+                if (r.when && !r.when(m, code))
+                    continue;
                 found << Finding{rel, st.line, QString::fromLatin1(r.name), st.code};
             }
         }
@@ -218,12 +274,46 @@ QList<Finding> scan(const QString &root)
     return found;
 }
 
-const Allowed *allowed(const Finding &f)
+QString described(const Finding &f)
 {
-    for (const Allowed &a : kAllowed)
-        if (f.file == QLatin1String(a.file) && f.rule == QLatin1String(a.rule))
-            return &a;
-    return nullptr;
+    return QStringLiteral("%1:%2: %3: %4").arg(f.file).arg(f.line).arg(f.rule, f.code);
+}
+
+// The findings that `list` does not allow, each entry allowing one statement; in `stale` the
+// entries that allowed none.
+QStringList notAllowed(const QList<Finding> &found, const QList<Allowed> &list, QStringList *stale)
+{
+    QStringList out;
+    QSet<qsizetype> used;
+    for (const Finding &f : found) {
+        qsizetype which = -1;
+        for (qsizetype i = 0; i < list.size() && which < 0; ++i) {
+            const Allowed &a = list[i];
+            if (!used.contains(i) && f.file == QLatin1String(a.file) && f.rule == QLatin1String(a.rule)
+                && f.code == QString::fromUtf8(a.statement))
+                which = i;
+        }
+        if (which >= 0)
+            used.insert(which);
+        else
+            out << described(f);
+    }
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!used.contains(i))
+            *stale << QStringLiteral("%1 (%2): %3").arg(QLatin1String(list[i].file), QLatin1String(list[i].rule),
+                                                        QString::fromUtf8(list[i].statement));
+    }
+    return out;
+}
+
+// Writes `code` into the file `rel` under `root`.
+bool writeSample(const QString &root, const QString &rel, const QString &code)
+{
+    const QString path = root + u'/' + rel;
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(code.toUtf8()) == code.toUtf8().size();
 }
 
 QString sourceTree()
@@ -272,6 +362,25 @@ private Q_SLOTS:
         QTest::newRow("in a text") << QStringLiteral("log(\"std::ofstream\");") << QString();
         QTest::newRow("QSaveFile") << QStringLiteral("QSaveFile f(path);") << QStringLiteral("QSaveFile");
         QTest::newRow("copy of a file") << QStringLiteral("QFile::copy(a, b);") << QStringLiteral("QFile::copy");
+        QTest::newRow("mode held in a variable")
+            << QStringLiteral("QFile f(path);\nconst auto mode = QIODevice::WriteOnly;\nf.open(mode);")
+            << QStringLiteral("device opened with a held mode");
+        QTest::newRow("mode passed in, text added")
+            << QStringLiteral("bool put(QFile &f, QIODevice::OpenMode how)\n{\n    return f.open(how | QIODevice::Text);\n}")
+            << QStringLiteral("device opened with a held mode");
+        QTest::newRow("reading mode held in a variable")
+            << QStringLiteral("QFile f(path);\nconst auto mode = QIODevice::ReadOnly;\nf.open(mode);") << QString();
+        QTest::newRow("a connection opened with its parameters")
+            << QStringLiteral("db::Connection conn;\nconn.open(params);") << QString();
+        QTest::newRow("temporary file kept") << QStringLiteral("m_file->setAutoRemove(false);")
+                                             << QStringLiteral("temporary file kept");
+        QTest::newRow("std::filesystem::copy_file")
+            << QStringLiteral("std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);")
+            << QStringLiteral("file copied by the standard library");
+        QTest::newRow("fs::copy") << QStringLiteral("fs::copy(from, to);")
+                                  << QStringLiteral("file copied by the standard library");
+        QTest::newRow("std::copy of values") << QStringLiteral("std::copy(a.begin(), a.end(), b.begin());") << QString();
+        QTest::newRow("QFile copied to a name") << QStringLiteral("QFile f(a);\nf.copy(b);") << QStringLiteral("QFile copied");
         QTest::newRow("zip on a path") << QStringLiteral("zip_t *z = zip_open(name, ZIP_CREATE, &e);")
                                        << QStringLiteral("zip archive on a file");
     }
@@ -281,14 +390,9 @@ private Q_SLOTS:
         QFETCH(QString, rule);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("area"))));
-        QFile f(dir.filePath(QStringLiteral("area/Sample.cpp")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(code.toUtf8());
-        f.close();
+        QVERIFY(writeSample(dir.path(), QStringLiteral("area/Sample.cpp"), code));
         // a test's own files are no program's
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("area/tests"))));
-        QVERIFY(QFile::copy(f.fileName(), dir.filePath(QStringLiteral("area/tests/tst_Sample.cpp"))));
+        QVERIFY(writeSample(dir.path(), QStringLiteral("area/tests/tst_Sample.cpp"), code));
 
         const QList<Finding> found = scan(dir.path());
         QStringList names;
@@ -303,26 +407,47 @@ private Q_SLOTS:
         }
     }
 
+    // An allowed write allows its own statement only: another write of the same kind in the same
+    // file is found, be it a copy of the allowed one.
+    void allowedWhereItStands()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(writeSample(dir.path(), QStringLiteral("terminal/TFMain.cpp"),
+                            QStringLiteral("void TFMain::start()\n{\n    QFile log(GLogFile);\n"
+                                           "    log.open(QIODevice::Append);\n}\n"
+                                           "void TFMain::saveCards(const QByteArray &all)\n{\n"
+                                           "    QFile f(GCardFile);\n    f.open(QIODevice::WriteOnly);\n"
+                                           "    f.write(all);\n}\n"
+                                           "void TFMain::again()\n{\n    QFile log(GLogFile);\n"
+                                           "    log.open(QIODevice::Append);\n}\n")));
+        QVERIFY(writeSample(dir.path(), QStringLiteral("timeacc/ReportRun.cpp"),
+                            QStringLiteral("void ReportRun::probe()\n{\n"
+                                           "    QTemporaryFile probe(m_folder + QStringLiteral(\"korv-XXXXXX.tmp\"));\n"
+                                           "    probe.open();\n}\n"
+                                           "void ReportRun::keep()\n{\n"
+                                           "    QTemporaryFile part(m_folder + QStringLiteral(\"part-XXXXXX.xlsx\"));\n"
+                                           "    part.setAutoRemove(false);\n}\n")));
+        QStringList stale;
+        QStringList found;
+        for (const QString &line : notAllowed(scan(dir.path()), kAllowed, &stale))
+            found << line.section(u':', 0, 2);
+        found.sort();
+        QCOMPARE(found, QStringList({u"terminal/TFMain.cpp:15: device opened for writing"_qs,
+                                     u"terminal/TFMain.cpp:9: device opened for writing"_qs,
+                                     u"timeacc/ReportRun.cpp:8: QTemporaryFile"_qs,
+                                     u"timeacc/ReportRun.cpp:9: temporary file kept"_qs}));
+    }
+
     // The programs write files only through the checked writer, or as the list allows.
     void onlyTheCheckedWriterWrites()
     {
         QVERIFY2(QFileInfo::exists(sourceTree() + QStringLiteral("/common/WholeFile.cpp")), qPrintable(sourceTree()));
-        const QList<Finding> found = scan(sourceTree());
-        QStringList offenders;
-        QSet<const Allowed *> used;
-        for (const Finding &f : found) {
-            if (const Allowed *a = allowed(f))
-                used.insert(a);
-            else
-                offenders << QStringLiteral("%1:%2: %3: %4").arg(f.file).arg(f.line).arg(f.rule, f.code);
-        }
+        QStringList stale;
+        const QStringList offenders = notAllowed(scan(sourceTree()), kAllowed, &stale);
         QVERIFY2(offenders.isEmpty(),
                  qPrintable(QStringLiteral("written past common::saveWholeFile:\n") + offenders.join(u'\n')));
         // an entry nothing needs any more goes from the list
-        QStringList stale;
-        for (const Allowed &a : kAllowed)
-            if (!used.contains(&a))
-                stale << QStringLiteral("%1 (%2)").arg(QLatin1String(a.file), QLatin1String(a.rule));
         QVERIFY2(stale.isEmpty(), qPrintable(QStringLiteral("allowed but not found:\n") + stale.join(u'\n')));
     }
 };

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <clocale>
+#include <optional>
 
 using namespace common;
 
@@ -772,7 +773,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("referenced");
         QTest::addColumn<bool>("refused");
         QTest::newRow("eleven parts of 10 MB nothing refers to: left out") << false << false;
-        QTest::newRow("eleven parts of 10 MB the workbook refers to: refused") << true << true;
+        QTest::newRow("eleven parts of 10 MB the drawing refers to: refused") << true << true;
     }
     void partsReachedOnly()
     {
@@ -786,16 +787,16 @@ private Q_SLOTS:
         const QString tpl = path(QStringLiteral("reached-template.xlsx"));
         QVERIFY(repack(source, tpl,
                        QStringLiteral("types=parts['[Content_Types].xml']\n"
-                                      "rels=parts['xl/_rels/workbook.xml.rels']\n"
+                                      "rels=parts['xl/drawings/_rels/drawing1.xml.rels']\n"
                                       "for i in range(11):\n"
                                       "    parts['xl/extra/part%d.xml'%i]=b'<a>'+b' '*(10*1024*1024)+b'</a>'\n"
                                       "    types=types.replace(b'</Types>',b'<Override PartName=\"/xl/extra/part%d.xml\" "
                                       "ContentType=\"application/xml\"/></Types>'%i)\n"
                                       "    rels=rels.replace(b'</Relationships>',b'<Relationship Id=\"rX%d\" "
-                                      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXml\" "
-                                      "Target=\"extra/part%d.xml\"/></Relationships>'%(i,i))\n"
+                                      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+                                      "Target=\"../extra/part%d.xml\"/></Relationships>'%(i,i))\n"
                                       "parts['[Content_Types].xml']=types\n"
-                                      "if %1: parts['xl/_rels/workbook.xml.rels']=rels\n")
+                                      "if %1: parts['xl/drawings/_rels/drawing1.xml.rels']=rels\n")
                            .arg(referenced ? QStringLiteral("True") : QStringLiteral("False"))));
         if (refused) {
             try {
@@ -814,6 +815,67 @@ private Q_SLOTS:
         QVERIFY2(names.filter(QStringLiteral("extra")).isEmpty(), qPrintable(names.join(u' ')));
         QVERIFY2(names.contains(QStringLiteral("xl/media/image1.png")), qPrintable(names.join(u' ')));
         QVERIFY2(!contentTypesOf(out).contains("extra"), contentTypesOf(out).constData());
+        QCOMPARE(Workbook::open(out).sheet(1).value(1, 1).text(), QStringLiteral("шаблон"));
+    }
+
+    // A part the package or the workbook refers to that the workbook does not keep (custom XML
+    // of any size, a thumbnail) is never unpacked: it goes from the reports made from the
+    // template with its relationship and content type, and they open as they should.
+    void unusedReferencedPartsLeftOut()
+    {
+        Workbook wb;
+        wb.sheet(1).setValue("A1", QStringLiteral("шаблон"));
+        const QString source = path(QStringLiteral("custom-source.xlsx"));
+        wb.save(source);
+        const QString tpl = path(QStringLiteral("custom-template.xlsx"));
+        const QString rel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
+        QVERIFY(repack(source, tpl,
+                       QStringLiteral("parts['customXml/item1.xml']=b'<a>'+b' '*%1+b'</a>'\n"
+                                      "parts['customXml/itemProps1.xml']=b'<ds:datastoreItem "
+                                      "xmlns:ds=\"http://schemas.openxmlformats.org/officeDocument/2006/customXml\" "
+                                      "ds:itemID=\"{6A1C2B1E-0000-4000-8000-000000000001}\"/>'\n"
+                                      "parts['customXml/_rels/item1.xml.rels']=b'<Relationships "
+                                      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                      "<Relationship Id=\"rId1\" Type=\"%2customXmlProps\" Target=\"itemProps1.xml\"/>"
+                                      "</Relationships>'\n"
+                                      "parts['docProps/thumbnail.jpeg']=b'not a picture'\n"
+                                      "parts['[Content_Types].xml']=parts['[Content_Types].xml'].replace(b'</Types>',"
+                                      "b'<Override PartName=\"/customXml/itemProps1.xml\" "
+                                      "ContentType=\"application/vnd.openxmlformats-officedocument.customXmlProperties+xml\"/>"
+                                      "</Types>')\n"
+                                      "parts['xl/_rels/workbook.xml.rels']=parts['xl/_rels/workbook.xml.rels'].replace("
+                                      "b'</Relationships>',b'<Relationship Id=\"rIdC1\" Type=\"%2customXml\" "
+                                      "Target=\"../customXml/item1.xml\"/></Relationships>')\n"
+                                      "parts['_rels/.rels']=parts['_rels/.rels'].replace(b'</Relationships>',"
+                                      "b'<Relationship Id=\"rIdT\" "
+                                      "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail\" "
+                                      "Target=\"docProps/thumbnail.jpeg\"/></Relationships>')\n")
+                           .arg(Workbook::MaxPartBytes + 1)
+                           .arg(rel)));
+        QVERIFY(QFileInfo(tpl).size() < 1024 * 1024);
+        QVERIFY(namesIn(tpl).contains(QStringLiteral("customXml/item1.xml")));
+
+        std::optional<Workbook> report;
+        try {
+            report.emplace(Workbook::open(tpl));   // a part over the limit, never read
+        } catch (const WorkbookError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        report->sheet(1).setValue("A2", 2);
+        const QString out = path(QStringLiteral("custom-report.xlsx"));
+        save(*report, out);
+        const QStringList names = namesIn(out);
+        QVERIFY2(names.filter(QStringLiteral("customXml")).isEmpty() && !names.contains(QStringLiteral("docProps/thumbnail.jpeg")),
+                 qPrintable(names.join(u' ')));
+        QVERIFY2(!contentTypesOf(out).contains("customXml"), contentTypesOf(out).constData());
+        const QByteArray rels = pythonOutput(QStringLiteral("import zipfile,sys\n"
+                                                            "z=zipfile.ZipFile(sys.argv[1])\n"
+                                                            "sys.stdout.write((z.read('xl/_rels/workbook.xml.rels')"
+                                                            "+z.read('_rels/.rels')).decode())"),
+                                             out);
+        QVERIFY2(rels.contains("worksheet") && !rels.contains("customXml") && !rels.contains("thumbnail"),
+                 rels.constData());
+        CHECKED("readable", out);
         QCOMPARE(Workbook::open(out).sheet(1).value(1, 1).text(), QStringLiteral("шаблон"));
     }
 

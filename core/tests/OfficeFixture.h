@@ -75,7 +75,7 @@ struct Office
         e.password = password;
         e.rights = rights;
         e.deps = deps;
-        return core::operators::save(tdb.connection(), e);
+        return core::operators::add(tdb.connection(), e);
     }
     void addDepartment(int code, const QString &name)
     {

@@ -45,12 +45,6 @@ QList<int> sortedInts(const QVariantList &v)
     return out;
 }
 
-void setParams(db::Query &q, const QVariantMap &params)
-{
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.setParam(it.key(), it.value());
-}
-
 } // namespace
 
 class TstOfficeDatasets : public QObject
@@ -64,10 +58,6 @@ private Q_SLOTS:
     void serviceHistory();
     void brigadesAndGroups();
     void templateAndAbsence();
-    void hireInsideUpdateTransaction();
-    void rolledBackHireLeavesNothing();
-    void updateAndTransfer();
-    void dismissalStatements();
 
 private:
     void seed();
@@ -263,124 +253,6 @@ void TstOfficeDatasets::templateAndAbsence()
     QCOMPARE(dm->QAb->field(u"NAIM_K"_qs).toString(), u"Отп"_qs);
     QVERIFY(absent(100, d(2024, 7, 15)).isEmpty());
     QCOMPARE(absent(101, d(2030, 1, 1)), ints({901}));   // no end: still absent
-}
-
-// A new employee: key from the generator, the row and his first service period, all in the
-// update transaction and visible to others only after its commit.
-void TstOfficeDatasets::hireInsideUpdateTransaction()
-{
-    TMainDM *dm = o->dm.get();
-    dm->pFIBTrUrvUpd.start();
-    dm->QSeqUser->exec();
-    QVERIFY(dm->QSeqUser->next());
-    const int uid = dm->QSeqUser->value(u"NV"_qs).toInt();
-    dm->QSeqUser->close();
-    QVERIFY(uid > 0);
-
-    setParams(*dm->QInsUser,
-              {{u"pUSER_ID"_qs, uid}, {u"pINDICATION"_qs, u"1"_qs}, {u"pF_NAME"_qs, u"Новиков"_qs},
-               {u"pS_NAME"_qs, u"Антон"_qs}, {u"pM_NAME"_qs, u"Юрьевич"_qs}, {u"pDEPARTMENT_ID"_qs, 2},
-               {u"pPROFESSION_ID"_qs, 0}, {u"pTABN"_qs, u"T200"_qs}, {u"pCLI_KIND"_qs, 1},
-               {u"pW_PHONE"_qs, u"123"_qs}, {u"pDATE_BRS"_qs, QVariant()}, {u"pH_ADDR"_qs, u"ул. Мира, 1"_qs},
-               {u"pH_PHONE"_qs, QString()}, {u"pM_PHONE"_qs, u"+380501234567"_qs}, {u"pP_NUM"_qs, u"АА123456"_qs},
-               {u"pP_ISSUED"_qs, u"РОВД"_qs}, {u"pP_ISSUEDAY"_qs, d(2010, 5, 6)}, {u"pREGISTRATION"_qs, QString()},
-               {u"pCARD_STS"_qs, 0}, {u"pLOST_KD"_qs, u"0"_qs}, {u"pVIP"_qs, u"1"_qs}});
-    dm->QInsUser->exec();
-    QCOMPARE(dm->QInsUser->rowsAffected(), 1);
-    setParams(*dm->QInsPHist, {{u"pcli"_qs, uid}, {u"pD1"_qs, d(2024, 9, 2)}, {u"pD2"_qs, QVariant()},
-                               {u"pDep"_qs, 2}, {u"pJob"_qs, 0}, {u"pRes"_qs, QVariant()}, {u"pnak"_qs, u"№ 15-к"_qs}});
-    dm->QInsPHist->exec();
-
-    QCOMPARE(o->scalar(u"select count(*) from PERSONNEL where USER_ID = :u"_qs, {{u"u"_qs, uid}}).toInt(), 0);
-    dm->pFIBTrUrvUpd.commit();
-
-    QCOMPARE(o->scalar(u"select M_PHONE from PERSONNEL where USER_ID = :u and TABN = 'T200' and VIP = '1' "
-                       "and CLI_N is null and DATE_BRS is null"_qs,
-                       {{u"u"_qs, uid}})
-                 .toString(),
-             u"+380501234567"_qs);
-    QCOMPARE(o->scalar(u"select P_ISSUEDAY from PERSONNEL where USER_ID = :u"_qs, {{u"u"_qs, uid}}).toDateTime().date(),
-             d(2010, 5, 6));
-    QCOMPARE(o->scalar(u"select NAKAZ from PERS_HISTORY where USER_ID = :u and DATE_END is null and DEPARTMENT_ID = 2 "
-                       "and PROFESSION_ID = 0 and REASON is null"_qs,
-                       {{u"u"_qs, uid}})
-                 .toString(),
-             u"№ 15-к"_qs);
-
-    // The next key is another one, and the history key comes from its own generator.
-    dm->pFIBTrUrvUpd.start();
-    QVERIFY(dm->QSeqUser->scalar().toInt() > uid);
-    dm->QSeqUser->close();
-    dm->pFIBTrUrvUpd.commit();
-    QCOMPARE(o->scalar(u"select CODE from PERS_HISTORY where USER_ID = :u"_qs, {{u"u"_qs, uid}}).toInt(), 101);
-}
-
-void TstOfficeDatasets::rolledBackHireLeavesNothing()
-{
-    TMainDM *dm = o->dm.get();
-    dm->pFIBTrUrvUpd.start();
-    setParams(*dm->QInsUser, {{u"pUSER_ID"_qs, 300}, {u"pINDICATION"_qs, u"1"_qs}, {u"pF_NAME"_qs, u"Отменов"_qs}});
-    dm->QInsUser->exec();
-    setParams(*dm->QInsPHist, {{u"pcli"_qs, 300}, {u"pD1"_qs, d(2024, 9, 2)}, {u"pDep"_qs, 1}, {u"pJob"_qs, 10}});
-    dm->QInsPHist->exec();
-    dm->pFIBTrUrvUpd.rollback();
-    QCOMPARE(o->scalar(u"select count(*) from PERSONNEL where USER_ID = 300"_qs).toInt(), 0);
-    QCOMPARE(o->scalar(u"select count(*) from PERS_HISTORY where USER_ID = 300"_qs).toInt(), 0);
-}
-
-// Saving a card after a transfer: his open period closed the day before the transfer and the
-// new one opened; the card row gets the new names.
-void TstOfficeDatasets::updateAndTransfer()
-{
-    TMainDM *dm = o->dm.get();
-    dm->pFIBTrUrvUpd.start();
-    setParams(*dm->QEndPHist, {{u"pCli"_qs, 101}, {u"pD"_qs, d(2024, 8, 31)}, {u"pRes"_qs, 2}});
-    dm->QEndPHist->exec();
-    QCOMPARE(dm->QEndPHist->rowsAffected(), 1);
-    setParams(*dm->QInsPHist, {{u"pcli"_qs, 101}, {u"pD1"_qs, d(2024, 9, 1)}, {u"pD2"_qs, QVariant()},
-                               {u"pDep"_qs, 2}, {u"pJob"_qs, 11}, {u"pRes"_qs, QVariant()}, {u"pnak"_qs, QString()}});
-    dm->QInsPHist->exec();
-    setParams(*dm->QUpdCli, {{u"pN"_qs, 501}, {u"pDepar"_qs, u"Цех 2"_qs}, {u"pJob"_qs, u"Слесарь"_qs}});
-    dm->QUpdCli->exec();
-    dm->pFIBTrUrvUpd.commit();
-
-    QCOMPARE(o->scalar(u"select DATE_END from PERS_HISTORY where CODE = 3 and REASON = 2"_qs).toDateTime().date(),
-             d(2024, 8, 31));
-    QCOMPARE(o->scalar(u"select count(*) from PERS_HISTORY where USER_ID = 101 and DATE_END is null"_qs).toInt(), 1);
-    QCOMPARE(column(dm->QFindStPos, {{u"pID"_qs, 101}, {u"pD1"_qs, d(2024, 8, 31)}, {u"pD2"_qs, d(2024, 9, 1)}},
-                    u"DEPARTMENT_ID"_qs),
-             ints({1, 2}));
-    QCOMPARE(o->scalar(u"select DEPAR || '/' || JOB from CLITAB where N = 501"_qs).toString(), u"Цех 2/Слесарь"_qs);
-    // The other employees' rows are untouched.
-    QCOMPARE(o->scalar(u"select TABN from PERSONNEL where USER_ID = 100"_qs).toString(), u"T100"_qs);
-    QCOMPARE(o->scalar(u"select count(*) from PERS_HISTORY where USER_ID = 100 and DATE_END is null"_qs).toInt(), 1);
-}
-
-// Dismissal cleanup: day rows from a date and the group row of one employee only.
-void TstOfficeDatasets::dismissalStatements()
-{
-    TMainDM *dm = o->dm.get();
-    o->exec(u"insert into GRAPHS (CODE, USER_ID, MON) values (60, 100, :m)"_qs, {{u"m"_qs, d(2024, 7, 1)}});
-    o->exec(u"insert into GRAPHS (CODE, USER_ID, MON) values (61, 100, :m)"_qs, {{u"m"_qs, d(2024, 8, 1)}});
-    o->exec(u"insert into GRAPHS (CODE, USER_ID, MON) values (62, 101, :m)"_qs, {{u"m"_qs, d(2024, 7, 1)}});
-    const QString day = u"insert into TIMETABLE (COD_GRAF, DAT) values (:g, :d)"_qs;
-    o->exec(day, {{u"g"_qs, 60}, {u"d"_qs, d(2024, 7, 14)}});
-    o->exec(day, {{u"g"_qs, 60}, {u"d"_qs, d(2024, 7, 15)}});
-    o->exec(day, {{u"g"_qs, 61}, {u"d"_qs, d(2024, 8, 1)}});
-    o->exec(day, {{u"g"_qs, 62}, {u"d"_qs, d(2024, 7, 20)}});
-
-    dm->pFIBTrUrvUpd.start();
-    setParams(*dm->QDelTT, {{u"pID"_qs, 100}, {u"pD"_qs, d(2024, 7, 15)}});
-    dm->QDelTT->exec();
-    QCOMPARE(dm->QDelTT->rowsAffected(), 2);
-    dm->QDelFromGr->setParam(u"pID"_qs, 100);
-    dm->QDelFromGr->exec();
-    dm->pFIBTrUrvUpd.commit();
-
-    QCOMPARE(o->scalar(u"select count(*) from TIMETABLE where COD_GRAF = 60"_qs).toInt(), 1);
-    QCOMPARE(o->scalar(u"select count(*) from TIMETABLE where COD_GRAF = 62"_qs).toInt(), 1);
-    QCOMPARE(o->scalar(u"select count(*) from CLI_IN_GR where USER_ID = 100"_qs).toInt(), 0);
-    QCOMPARE(o->scalar(u"select count(*) from CLI_IN_GR"_qs).toInt(), 2);
 }
 
 QTEST_MAIN(TstOfficeDatasets)

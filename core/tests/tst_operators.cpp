@@ -30,6 +30,28 @@ RawRow raw(db::Connection &conn, int code)
              q.value(4).toString(), q.value(5).toString(), q.value(6).toString()};
     return r;
 }
+
+// The editor's base of an operator as his window would load him now.
+EditBase baseOf(db::Connection &conn, int code)
+{
+    const Operator o = load(conn, code);
+    OperatorEdit shown;
+    shown.code = o.code;
+    shown.fName = o.fName;
+    shown.sName = o.sName;
+    shown.mName = o.mName;
+    shown.nick = o.nick;
+    shown.rights = o.rights;
+    shown.deps = o.deps;
+    return {o, shown};
+}
+
+// An existing operator is saved only against what his editor read: there is no call that
+// writes his whole row.
+template<typename... Args>
+constexpr bool savesWith = requires(Args &&...a) { core::operators::save(std::forward<Args>(a)...); };
+static_assert(!savesWith<db::Connection &, const OperatorEdit &>);
+static_assert(savesWith<db::Connection &, const OperatorEdit &, const EditBase &>);
 } // namespace
 
 class TstOperators : public QObject
@@ -143,7 +165,7 @@ void TstOperators::newOperatorIsHashedAndTrimmed()
     e.password = QString(20, u'ё');   // the longest the box takes, all non-ASCII
     e.rights = u"SJM"_qs;
     e.deps = u"3,5"_qs;
-    const int code = save(conn, e);
+    const int code = add(conn, e);
     QVERIFY(code > 1);
 
     const RawRow r = raw(conn, code);
@@ -157,7 +179,7 @@ void TstOperators::newOperatorIsHashedAndTrimmed()
     // A new operator saved with both boxes empty logs in with an empty password.
     OperatorEdit blank;
     blank.nick = u"guest"_qs;
-    const int guest = save(conn, blank);
+    const int guest = add(conn, blank);
     QVERIFY(guest != code);
     QVERIFY(common::verifyPassword(raw(conn, guest).passw, QString()));
 }
@@ -170,14 +192,14 @@ void TstOperators::emptyPasswordPairKeepsTheStoredOne()
     e.nick = u"sidorov"_qs;
     e.password = u"first"_qs;
     e.rights = u"T"_qs;
-    e.code = save(conn, e);
+    e.code = add(conn, e);
     const QString firstHash = raw(conn, e.code).passw;
 
     // Edited without a password: the hash stays; names as typed.
     e.password.clear();
     e.fName = u" Сидоров"_qs;
     e.rights = u"TR"_qs;
-    QCOMPARE(save(conn, e), e.code);
+    QCOMPARE(save(conn, e, baseOf(conn, e.code)), e.code);
     RawRow r = raw(conn, e.code);
     QCOMPARE(r.passw, firstHash);
     QCOMPARE(r.f, u" Сидоров"_qs);
@@ -185,7 +207,7 @@ void TstOperators::emptyPasswordPairKeepsTheStoredOne()
 
     // A new password replaces it.
     e.password = u"second"_qs;
-    save(conn, e);
+    QCOMPARE(save(conn, e, baseOf(conn, e.code)), e.code);
     r = raw(conn, e.code);
     QVERIFY(!common::verifyPassword(r.passw, u"first"_qs));
     QVERIFY(common::verifyPassword(r.passw, u"second"_qs));
@@ -199,7 +221,7 @@ void TstOperators::seniorAlwaysGetsAll()
     e.nick = u"admin"_qs;
     e.rights = u"S"_qs;
     e.deps = u"4"_qs;
-    save(tdb.connection(), e);
+    QCOMPARE(save(tdb.connection(), e, baseOf(tdb.connection(), 1)), 1);
     const Operator o = load(tdb.connection(), 1);
     QCOMPARE(o.rights, u"ALL"_qs);
     QCOMPARE(o.deps, u"ALL"_qs);
@@ -218,11 +240,12 @@ void TstOperators::ownPasswordAndDelete()
     QCOMPARE(load(conn, 1).code, 1);
     OperatorEdit e;
     e.nick = u"temp"_qs;
-    const int code = save(conn, e);
+    const int code = add(conn, e);
+    const EditBase base = baseOf(conn, code);
     QVERIFY(remove(conn, code));
     QCOMPARE(load(conn, code).code, 0);
     e.code = code;   // edited by someone else while it was being deleted
-    QCOMPARE(save(conn, e), 0);
+    QCOMPARE(save(conn, e, base), 0);
 }
 
 void TstOperators::nickTakenIgnoresCase()

@@ -246,7 +246,9 @@ private Q_SLOTS:
     }
 
     // A photo exported onto a full disk is refused with its reason, and the earlier file stays
-    // as it was: the image editor's JPEG and the camera window's bitmap alike.
+    // as it was: the image editor's JPEG and the camera window's bitmap alike. The new photos
+    // are larger than the earlier files, so that they cannot fit into the room the earlier ones
+    // would free: a writer that cut the file before writing would leave it cut.
     void exportOnFullDiskKeepsEarlierFile()
     {
         common::testing::SmallDisk disk(512);
@@ -269,15 +271,17 @@ private Q_SLOTS:
         QVERIFY(!jpgBefore.isEmpty() && !bmpBefore.isEmpty());
         QVERIFY(disk.fill() > 0);
 
-        ed.setPicture(known(160, 120));
-        cam.setPicture(known(160, 120));
-        QVERIFY(!ed.saveFile(jpg));
-        QVERIFY(!cam.saveBitmap(bmp));
+        ed.setPicture(known(320, 480));
+        cam.setPicture(known(320, 480));
+        const bool jpgSaved = ed.saveFile(jpg);
+        const bool bmpSaved = cam.saveBitmap(bmp);
+        QCOMPARE(bytesOf(jpg), jpgBefore);
+        QCOMPARE(bytesOf(bmp), bmpBefore);
+        QVERIFY(!jpgSaved);
+        QVERIFY(!bmpSaved);
         QCOMPARE(script.texts().filter(QStringLiteral("Недостаточно места на диске")).size(), 2);
         QVERIFY(script.contains(QStringLiteral("Не удалось сохранить файл ") + jpg));
         QVERIFY(script.contains(QStringLiteral("Не удалось сохранить файл ") + bmp));
-        QCOMPARE(bytesOf(jpg), jpgBefore);
-        QCOMPARE(bytesOf(bmp), bmpBefore);
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList({QStringLiteral("filler"), QStringLiteral("Снимок.bmp"), QStringLiteral("Фото.jpg")}));
     }

@@ -2,7 +2,6 @@
 // and the day analysis, as tables of cases.
 #include "timeacc/DayAnalysis.h"
 #include "timeacc/EventRules.h"
-#include "timeacc/MonthLoader.h"
 #include "timeacc/MonthNorm.h"
 #include "timeacc/NotJudged.h"
 #include "timeacc/TimeMath.h"
