@@ -78,12 +78,14 @@ bool waitForLockWait(const db::ConnectParams &params, const std::function<Waiter
         case Waiter::Running:
             break;
         case Waiter::Ended:
+            qWarning("waitForLockWait: the other side ended without being seen waiting");
             return false;
         case Waiter::EndedInLockTimeOut:
             return true;
         }
         QThread::msleep(5);   // a poll, not an order: the test goes on only on what it saw
     }
+    qWarning("waitForLockWait: no wait seen in %d ms", timeoutMs);
     return false;
 }
 
