@@ -617,6 +617,7 @@ void TstHistory::membershipDeletedWhileSaved_data()
 
 void TstHistory::membershipDeletedWhileSaved()
 {
+    dbtest::LongLockWaits longWaits;   // no wait of this test ends before it is seen
     QFETCH(bool, history);
     QFETCH(QDate, start);
     QFETCH(QDate, end);
@@ -670,6 +671,7 @@ void TstHistory::membershipPastADismissalRefused_data()
 
 void TstHistory::membershipPastADismissalRefused()
 {
+    dbtest::LongLockWaits longWaits;   // no wait of this test ends before it is seen
     QFETCH(int, kind);
     const QDate day(2024, 12, 10);
     Db o;
