@@ -301,16 +301,17 @@ print(openpyxl.load_workbook(sys.argv[1])['Form'].sheet_state))"_s, {files.first
         QTemporaryDir noTemplate;
         GProgDir = noTemplate.path() + u"/"_s;
         core::MessageScript script;
+        const int nextYear = QDate::currentDate().year() + 1;   // a later year is refused as too far
         {
             TFTabInOut w;
             w.ComboMes->setCurrentIndex(7);
-            w.SEGod->setValue(2031);
+            w.SEGod->setValue(nextYear);
             QCOMPARE(w.BBNextClick(), QString());
             QCOMPARE(script.texts().size(), 1);
         }
         TFTabForm w;
         QCOMPARE(w.ComboMes->currentIndex(), 7);
-        QCOMPARE(w.CEPer->value(), 2031);
+        QCOMPARE(w.CEPer->value(), nextYear);
         QCOMPARE(w.ComboDep->currentData().toInt(), 10);
     }
 };
