@@ -402,8 +402,13 @@ private Q_SLOTS:
         QCOMPARE(said, connectionLostText());
         QVERIFY(besideLost);
 
-        // The server answers after all: the attachments it makes now are ended at once.
+        // The server answers after all: the attachments it makes now are ended at once. Each
+        // left attach goes on only now, so its attachment is counted once its client has gone
+        // (before that, the count may not have risen yet).
         proxy.releaseHeld();
+        for (int i = 0; i < 300 && proxy.openClients() > 0; ++i)
+            QTest::qWait(100);
+        QCOMPARE(proxy.openClients(), 0);
         for (int i = 0; i < 300 && sdb.attachments() != others; ++i)
             QTest::qWait(100);
         QCOMPARE(sdb.attachments(), others);

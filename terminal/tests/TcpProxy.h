@@ -84,6 +84,20 @@ public:
         QMetaObject::invokeMethod(this, [this, &n] { n = int(m_held.size()); }, Qt::BlockingQueuedConnection);
         return n;
     }
+    // How many clients are still connected through the proxy.
+    int openClients()
+    {
+        int n = 0;
+        QMetaObject::invokeMethod(
+            this,
+            [this, &n] {
+                for (const Pair &p : std::as_const(m_pairs))
+                    if (p.client && p.client->state() == QAbstractSocket::ConnectedState)
+                        ++n;
+            },
+            Qt::BlockingQueuedConnection);
+        return n;
+    }
     // Stops holding and passes on, in order, every answer held back so far (the server was only
     // slow).
     void releaseHeld()
