@@ -63,6 +63,18 @@ history::Dismissal dismissal()
     return {1, 100, kDay, 4, u"Уволенный"_qs, u"admin"_qs};
 }
 
+// The service history window of the fixture's employee 1 (card 100, department 10, job 20,
+// of kind 1), as his card opens it.
+void showHistoryOfEmployeeOne(TFNewHist &w)
+{
+    w.UID = 1;
+    w.CliN = 100;
+    w.CD = 10;
+    w.CJ = 20;
+    w.CTp = 1;
+    w.FormShow();
+}
+
 } // namespace
 
 class TstHistory : public QObject
@@ -167,12 +179,7 @@ void TstHistory::dismissalIsAllOrNothing()
     GFireKindName = u"Уволенный"_qs;
     core::MessageScript script;
     TFNewHist w;
-    w.UID = 1;
-    w.CliN = 100;
-    w.CD = 10;
-    w.CJ = 20;
-    w.CTp = 1;
-    w.FormShow();
+    showHistoryOfEmployeeOne(w);
     QVERIFY(!w.FireMan(kDay));
     QVERIFY(script.texts().last().startsWith(u"Ошибка при увольнении сотрудника: \n"_qs));
     QCOMPARE(w.CTp, 1);
@@ -196,12 +203,7 @@ void TstHistory::fireButtonEndsTheLastPeriod()
     GFireKind = 4;
     core::MessageScript script;
     TFNewHist w;
-    w.UID = 1;
-    w.CliN = 100;
-    w.CD = 10;
-    w.CJ = 20;
-    w.CTp = 1;
-    w.FormShow();
+    showHistoryOfEmployeeOne(w);
     // The question says what goes: the dismissal day keeps its schedule.
     script.answer(false);
     w.BBFireClick();
@@ -240,12 +242,7 @@ void TstHistory::dismissalRefusedWhileEmployeeHeld()
     db::Query(other, card, u"update PERSONNEL set W_PHONE = '5555' where USER_ID = 1"_qs).exec();
     core::MessageScript script;
     TFNewHist w;
-    w.UID = 1;
-    w.CliN = 100;
-    w.CD = 10;
-    w.CJ = 20;
-    w.CTp = 1;
-    w.FormShow();
+    showHistoryOfEmployeeOne(w);
     QVERIFY(!w.fire(kDay, u"Приказ 9"_qs));   // waits out the lock time-out
     QCOMPARE(script.texts(), QStringList{history::DismissalBusyText});
     QCOMPARE(w.CTp, 1);
