@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -43,6 +44,14 @@ enum class Waiter {
 // out is itself proof of the lock.
 bool waitForLockWait(const db::ConnectParams &params, const std::function<Waiter()> &waiter,
                      const QString &sqlPart = {}, int timeoutMs = 120000);
+
+// The transactions that wait now for another transaction to end (as a record lock makes them
+// wait), read from the engine's lock table of a database file opened on this machine by its
+// lock printer, fb_lock_print. The monitoring tables alone can miss such a wait for as long as
+// it lasts: an attachment writes its state there when asked, and once more only after it has
+// worked again, so one asked just before its statement began to wait keeps showing no wait.
+// Empty when nobody waits, and when the table cannot be read (a database on a server).
+QList<qint64> waitingTransactions(const QString &database);
 
 // While alive, every transaction of this process that waits for locks with a time-out waits
 // at least `seconds` (the programs' own time-outs are left as they are otherwise). Keep one

@@ -109,6 +109,35 @@ private Q_SLOTS:
         }
     }
 
+    // The lock table names the transactions that wait for another to end, whatever the
+    // monitoring tables last heard of them: none before the wait, the waiter's while it waits.
+    void lockTableNamesTheWaiter()
+    {
+        dbtest::LongLockWaits longWaits;
+        Transaction holder(*m_conn);
+        Query(*m_conn, holder, QStringLiteral("update T set N = N where ID = 1")).exec();
+        QCOMPARE(dbtest::waitingTransactions(m_params.database), QList<qint64>());
+        std::atomic<qint64> waiterTx = 0;
+        std::atomic<bool> done = false;
+        std::thread other([&] {
+            Connection conn;
+            conn.open(m_params);
+            Transaction tr(conn, TransactionParams::update());
+            waiterTx = Query(conn, tr, QStringLiteral("select CURRENT_TRANSACTION from RDB$DATABASE")).scalar().toLongLong();
+            try {
+                Query(conn, tr, QStringLiteral("update T set N = N + 1 where ID = 1")).exec();
+            } catch (const Error &) {   // the holder changed the row meanwhile
+            }
+            done = true;
+        });
+        const bool waited = dbtest::waitForLockWait(m_params, [&] { return done.load(); }, u"update T"_qs);
+        const QList<qint64> waiting = dbtest::waitingTransactions(m_params.database);
+        holder.commit();
+        other.join();
+        QVERIFY(waited);
+        QCOMPARE(waiting, QList<qint64>{waiterTx.load()});
+    }
+
     // A side whose wait ran out before any poll saw it did wait: said so, that is what is seen;
     // a side that ended otherwise did not.
     void waitThatRanOutCountsAsSeen()
