@@ -257,16 +257,17 @@ private Q_SLOTS:
         Transaction w2(*m_conn, TransactionParams::update(1));
         Query u1(*m_conn, w1, QStringLiteral("update T set NAME = 'y' where ID = 1"));
         u1.exec();
+        // The engine took the asked time-out (the wait's length itself is the machine's speed).
+        Query timeOut(*m_conn, w2, QStringLiteral(
+            "select MON$LOCK_TIMEOUT from MON$TRANSACTIONS where MON$TRANSACTION_ID = CURRENT_TRANSACTION"));
+        QCOMPARE(timeOut.scalar().toInt(), 1);
         Query u2(*m_conn, w2, QStringLiteral("update T set NAME = 'z' where ID = 1"));
-        QElapsedTimer t;
-        t.start();
         try {
             u2.exec();
             QFAIL("conflicting update accepted");
         } catch (const Error &e) {
             QVERIFY(e.hasCode(code::LockTimeout) || e.hasCode(code::Deadlock));
         }
-        QVERIFY(t.elapsed() < 5000);
     }
 
     void autoCommitAndGuard()
