@@ -338,6 +338,7 @@ void TstSchedGroups::groupDeletedMeanwhileKeepsMembers()
 // why; never does an employee end up in two groups.
 void TstSchedGroups::oneEmployeeIntoTwoGroupsAtOnce()
 {
+    dbtest::LongLockWaits longWaits;   // no wait of this test ends before it is seen
     constexpr int rounds = 50;
     Office o;
     for (int r = 0; r < rounds; ++r) {
@@ -359,9 +360,8 @@ void TstSchedGroups::oneEmployeeIntoTwoGroupsAtOnce()
                 schedules::groups::saveMembership(c, 2 * r + 1, {}, {id}, askedA, {}, p);
             },
             [&](db::Connection &c) { schedules::groups::saveMembership(c, 2 * r + 2, {}, {id}, askedB, {}); }, a, b);
-        // Seen waiting or not (a wait that ran out is refused with the same text), the second
-        // one's refusal shows the lock.
-        if (a != u"saved"_qs || b != schedules::groups::ChangedMeanwhile)
+        // The second is seen waiting for the first one's lock on the employee, then refused.
+        if (!waited || a != u"saved"_qs || b != schedules::groups::ChangedMeanwhile)
             wrong << u"round %1: waited %2, first: %3, second: %4"_qs.arg(r).arg(waited).arg(a, b);
     }
     QCOMPARE(o.scalar(u"select count(*) from (select USER_ID from CLI_IN_GR group by USER_ID having count(*) > 1)"_qs)
@@ -394,6 +394,7 @@ void TstSchedGroups::twoOperatorsChangeOneGroup()
     QFETCH(QList<int>, first);
     QFETCH(QList<int>, second);
     QFETCH(QList<int>, expected);
+    dbtest::LongLockWaits longWaits;   // no wait of this test ends before it is seen
     constexpr int rounds = 50;
     Office o;
     auto ids = [](int r, QList<int> n) {
@@ -423,13 +424,8 @@ void TstSchedGroups::twoOperatorsChangeOneGroup()
             [&](db::Connection &c) { schedules::groups::saveMembership(c, group, read, ids(r, second), {}, {}); }, a,
             b);
         const QList<int> now = membersOf(o, group);
-        // Either the second waited for the first and both changes are stored, or his wait ran
-        // out (which shows the lock too): he is told so and the first one's change stands alone.
-        QList<int> firstAlone = ids(r, first);
-        std::sort(firstAlone.begin(), firstAlone.end());
-        const bool bothStored = waited && b == u"saved"_qs && now == ids(r, expected);
-        const bool secondTimedOut = !waited && b == schedules::groups::ChangedMeanwhile && now == firstAlone;
-        if (a != u"saved"_qs || !(bothStored || secondTimedOut)) {
+        // The second waited for the first, and both changes are stored.
+        if (!waited || a != u"saved"_qs || b != u"saved"_qs || now != ids(r, expected)) {
             QStringList n;
             for (int i : now)
                 n << QString::number(i - 100 - 10 * r);
@@ -445,6 +441,7 @@ void TstSchedGroups::twoOperatorsChangeOneGroup()
 // then leaves him out and says so; the rest of its change is written.
 void TstSchedGroups::employeeDeletedDuringTheSave()
 {
+    dbtest::LongLockWaits longWaits;   // no wait of this test ends before it is seen
     constexpr int rounds = 50;
     Office o;
     seedGroups(o);
@@ -483,12 +480,10 @@ void TstSchedGroups::employeeDeletedDuringTheSave()
         deletion.commit();
         save.join();
         const int rows = o.scalar(u"select count(*) from CLI_IN_GR where USER_ID = :id"_qs, {{u"id"_qs, id}}).toInt();
-        // Seen waiting, the save leaves him out and says so; a wait that ran out (which shows the
-        // lock too) writes nothing and says that.
+        // Seen waiting, the save leaves him out and says so; the rest of it is written.
         const bool leftOut = waited && outcome == u"saved"_qs && gone == QList<int>{id}
             && membersOf(o, 1).contains(13 + r % 2);
-        const bool timedOut = !waited && outcome == schedules::groups::ChangedMeanwhile;
-        if (rows != 0 || !(leftOut || timedOut))
+        if (rows != 0 || !leftOut)
             wrong << u"round %1: waited %2, %3, gone %4, rows of him %5"_qs.arg(r).arg(waited).arg(outcome).arg(
                 gone.size()).arg(rows);
     }
