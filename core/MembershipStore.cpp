@@ -161,13 +161,14 @@ EditOutcome store(db::Connection &conn, db::Transaction &tr, int userId, const P
 
 } // namespace
 
-void lockEmployee(db::Connection &conn, db::Transaction &tr, int userId)
+bool lockEmployee(db::Connection &conn, db::Transaction &tr, int userId)
 {
     db::Query q(conn, tr, QStringLiteral("select USER_ID from PERSONNEL where USER_ID = :pID with lock"));
     q.setParam(QStringLiteral("pID"), userId);
     q.exec();
-    q.next();
+    const bool there = q.next();
     q.close();
+    return there;
 }
 
 void lockEmployees(db::Connection &conn, db::Transaction &tr, QList<int> ids)
@@ -193,7 +194,8 @@ AddOutcome addMember(db::Connection &conn, int brigade, int userId, const QDate 
         db::TransactionGuard guard(tr);
         if (!brigadeExists(conn, tr, brigade))
             return AddOutcome::BrigadeGone;
-        lockEmployee(conn, tr, userId);
+        if (!lockEmployee(conn, tr, userId))   // deleted by the operator whose change came first
+            throw common::Refused(EmployeeGoneText);
         const auto plan = planAdd(readRows(conn, tr, userId), brigade, d);
         refuseAfterDismissal(conn, tr, userId, plan.result);
         writeEnds(conn, tr, plan);
@@ -243,7 +245,8 @@ EditOutcome saveMember(db::Connection &conn, int userId, int code, int brigade, 
         }
         if (!brigadeExists(conn, tr, brigade))
             return EditOutcome::BrigadeGone;
-        lockEmployee(conn, tr, userId);
+        if (!lockEmployee(conn, tr, userId))   // deleted by the operator whose change came first
+            throw common::Refused(EmployeeGoneText);
         if (code != 0) {
             // Read again behind the lock: deleted by the operator whose change came first.
             const auto owner = ownerOf(conn, tr, code);

@@ -41,13 +41,19 @@ inline const QString BusyText = QStringLiteral(
 // after the other never both plan from the same rows (his first ones included: there is no
 // membership row to lock then). Of two at the same moment the second waits for the first to end
 // and then reads what it stored; a wait that runs out is the engine's time-out (a write conflict).
-void lockEmployee(db::Connection &conn, db::Transaction &tr, int userId);
+// False when his row is gone (another operator deleted him).
+bool lockEmployee(db::Connection &conn, db::Transaction &tr, int userId);
 // The same for several employees, each once, in USER_ID order, so that two writers of
 // overlapping sets never wait for each other in a circle. A row that is gone locks nothing.
 void lockEmployees(db::Connection &conn, db::Transaction &tr, QList<int> ids);
 
 // The employee's memberships, by start.
 QList<Period> stored(db::Connection &conn, int userId);
+
+// addMember and saveMember refuse (common::Refused) with this text when the employee was deleted
+// meanwhile: no membership is written for him.
+inline const QString EmployeeGoneText =
+    QStringLiteral("Сотрудник удален другим пользователем и в бригаду не записан.");
 
 // Adds the employee to the brigade from day `d` (see planAdd). Returns the new row's code in
 // *newCode. BrigadeGone when the brigade was deleted meanwhile.

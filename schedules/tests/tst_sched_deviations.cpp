@@ -4,6 +4,7 @@
 #include "core/tests/OfficeFixture.h"
 #include "core/DbNavigator.h"
 #include "core/ReportColumns.h"
+#include "common/Refused.h"
 #include "core/MembershipStore.h"
 #include "schedules/DepTreePanel.h"
 #include "schedules/DeviationBrowser.h"
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void brigadeAdd();
     void brigadeAddIsOneTransaction();
     void brigadeAddToDeletedBrigade();
+    void brigadeAddForADeletedEmployee();
     void brigadeEdit();
     void brigadeChangesAtOnce_data();
     void brigadeChangesAtOnce();
@@ -188,6 +190,29 @@ void TstSchedDeviations::brigadeAddToDeletedBrigade()
     QCOMPARE(core::memberships::addMember(o.tdb.connection(), 7, 10, d("01.06.2026")),
              core::memberships::AddOutcome::BrigadeGone);
     QCOMPARE(rowsOf(o, 10), QStringList{u"1:01.03.2026-*"_qs});
+}
+
+// Another operator deleted the employee (the lock on his row waited for that): nothing is
+// written for him, and the operator is told why.
+void TstSchedDeviations::brigadeAddForADeletedEmployee()
+{
+    Office o;
+    addEmployee(o, 10, u"Абрамов"_qs, u"1"_qs);
+    addBrigade(o, 1, u"1"_qs, u"Первая"_qs);
+    o.exec(u"delete from PERSONNEL where USER_ID = 10"_qs);
+    for (const bool history : {false, true}) {
+        QString refusal;
+        try {
+            if (history)
+                core::memberships::saveMember(o.tdb.connection(), 10, 0, 1, d("01.06.2026"), {});
+            else
+                core::memberships::addMember(o.tdb.connection(), 1, 10, d("01.06.2026"));
+        } catch (const common::Refused &r) {
+            refusal = r.text();
+        }
+        QCOMPARE(refusal, core::memberships::EmployeeGoneText);
+        QCOMPARE(rowsOf(o, 10), QStringList());
+    }
 }
 
 void TstSchedDeviations::brigadeEdit()
