@@ -160,7 +160,7 @@ bool TFHistBrig::beforePost(db::DataSet &ds)
     try {
         outcome = core::memberships::saveMember(conn, UID, inserting ? 0 : ds.oldField(kCode).toInt(),
                                                 ds.field(kBrig).toInt(), start, end, &conflicts, &newCode);
-    } catch (const common::Refused &r) {   // past his dismissal: the row stays in edit
+    } catch (const common::Refused &r) {   // past his dismissal, or he was deleted: the row stays in edit
         core::showInformation(r.text(), this);
         return false;
     }

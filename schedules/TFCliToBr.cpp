@@ -380,7 +380,7 @@ bool TFCliToBr::AddMan(int userId, const QDate &d)
     core::memberships::AddOutcome outcome;
     try {
         outcome = core::memberships::addMember(MainDM->pFIBdbUrv, brigade(), userId, d);
-    } catch (const common::Refused &r) {   // dismissed before: not added
+    } catch (const common::Refused &r) {   // dismissed before, or deleted meanwhile: not added
         core::showError(r.text(), this);
         return false;
     }
