@@ -6,6 +6,7 @@
 #include "db/Transaction.h"
 #include "db/testing/LockWaits.h"
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,7 +132,12 @@ private Q_SLOTS:
             done = true;
         });
         const bool waited = dbtest::waitForLockWait(m_params, [&] { return done.load(); }, u"update T"_qs);
-        const QList<qint64> waiting = dbtest::waitingTransactions(m_params.database);
+        // The engine counts the wait just before it queues the request: seen in the monitoring
+        // tables, the waiter may reach the lock table a moment later.
+        QList<qint64> waiting;
+        const QDeadlineTimer patience(120000);
+        while (waited && waiting.isEmpty() && !done && !patience.hasExpired())
+            waiting = dbtest::waitingTransactions(m_params.database);
         holder.commit();
         other.join();
         QVERIFY(waited);
