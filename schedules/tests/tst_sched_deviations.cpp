@@ -192,29 +192,6 @@ void TstSchedDeviations::brigadeAddToDeletedBrigade()
     QCOMPARE(rowsOf(o, 10), QStringList{u"1:01.03.2026-*"_qs});
 }
 
-// Another operator deleted the employee (the lock on his row waited for that): nothing is
-// written for him, and the operator is told why.
-void TstSchedDeviations::brigadeAddForADeletedEmployee()
-{
-    Office o;
-    addEmployee(o, 10, u"Абрамов"_qs, u"1"_qs);
-    addBrigade(o, 1, u"1"_qs, u"Первая"_qs);
-    o.exec(u"delete from PERSONNEL where USER_ID = 10"_qs);
-    for (const bool history : {false, true}) {
-        QString refusal;
-        try {
-            if (history)
-                core::memberships::saveMember(o.tdb.connection(), 10, 0, 1, d("01.06.2026"), {});
-            else
-                core::memberships::addMember(o.tdb.connection(), 1, 10, d("01.06.2026"));
-        } catch (const common::Refused &r) {
-            refusal = r.text();
-        }
-        QCOMPARE(refusal, core::memberships::EmployeeGoneText);
-        QCOMPARE(rowsOf(o, 10), QStringList());
-    }
-}
-
 void TstSchedDeviations::brigadeEdit()
 {
     Office o;
@@ -383,6 +360,38 @@ void showBrigade(TFCliToBr &w, int brigade)
 // saved at that moment, say) when this operator removes one of his memberships in the brigade
 // window: nothing is deleted, and the operator is told to try again in the memberships' own
 // words, never the engine's; tried again later, the row goes.
+// Another operator deleted the employee (the lock on his row waited for that): nothing is
+// written for him, and the operator is told why.
+void TstSchedDeviations::brigadeAddForADeletedEmployee()
+{
+    Office o;
+    o.addDepartment(1, u"Цех"_qs);
+    addEmployee(o, 10, u"Абрамов"_qs, u"1"_qs);
+    addBrigade(o, 1, u"01"_qs, u"Первая"_qs);
+    o.exec(u"delete from PERSONNEL where USER_ID = 10"_qs);
+    for (const bool history : {false, true}) {
+        QString refusal;
+        try {
+            if (history)
+                core::memberships::saveMember(o.tdb.connection(), 10, 0, 1, d("01.06.2026"), {});
+            else
+                core::memberships::addMember(o.tdb.connection(), 1, 10, d("01.06.2026"));
+        } catch (const common::Refused &r) {
+            refusal = r.text();
+        }
+        QCOMPARE(refusal, core::memberships::EmployeeGoneText);
+        QCOMPARE(rowsOf(o, 10), QStringList());
+    }
+    // The brigade window says it, and its list stays as it was.
+    core::MessageScript script;
+    TFCliToBr w;
+    showBrigade(w, 1);
+    QVERIFY(!w.AddMan(10, d("01.06.2026")));
+    QCOMPARE(script.texts(), QStringList{core::memberships::EmployeeGoneText});
+    QCOMPARE(w.QBrig->recordCount(), 0);
+    QCOMPARE(rowsOf(o, 10), QStringList());
+}
+
 void TstSchedDeviations::brigadeWindowRemovalRefusedWhileEmployeeHeld()
 {
     Office o;
