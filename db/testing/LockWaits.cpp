@@ -196,6 +196,28 @@ bool waitForLockWait(const db::ConnectParams &params, const std::function<bool()
     return waitForLockWait(params, waiter, sqlPart, timeoutMs);
 }
 
+CommitOnceSeenWaiting::CommitOnceSeenWaiting(const db::ConnectParams &params, db::Transaction &tr,
+                                             const QString &sqlPart)
+    : m_thread([this, params, &tr, sqlPart] {
+        m_waited = waitForLockWait(params, [this] { return m_written.load(); }, sqlPart);
+        tr.commit();
+    })
+{
+}
+
+CommitOnceSeenWaiting::~CommitOnceSeenWaiting()
+{
+    finish();
+}
+
+bool CommitOnceSeenWaiting::finish()
+{
+    m_written = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_waited;
+}
+
 LongLockWaits::LongLockWaits(int seconds)
     : m_former(db::setLockTimeoutFloorForTests(seconds))
 {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/Transaction.h"
 
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace dbtest {
 
@@ -37,6 +40,29 @@ enum class Waiter {
     Ended,                  // done, and it did not end in a lock time-out
     EndedInLockTimeOut,     // gave up a wait for a lock (its outcome says busy, or the engine's
                             // lock-conflict error): it did wait, so that counts as seen
+};
+
+// Lets another operator's transaction go once this test's own operator is seen waiting for
+// it: made on the test's thread after `tr` has taken its locks and before the operator writes;
+// finish() after the write says whether the wait was seen. `tr` is committed in either case,
+// also when the test leaves early.
+//
+//     dbtest::CommitOnceSeenWaiting commitLater(tdb.params(), b);
+//     const auto outcome = saveOnTheTestsConnection();
+//     QVERIFY(commitLater.finish());
+class CommitOnceSeenWaiting
+{
+public:
+    CommitOnceSeenWaiting(const db::ConnectParams &params, db::Transaction &tr, const QString &sqlPart = {});
+    ~CommitOnceSeenWaiting();
+    CommitOnceSeenWaiting(const CommitOnceSeenWaiting &) = delete;
+    CommitOnceSeenWaiting &operator=(const CommitOnceSeenWaiting &) = delete;
+    bool finish();
+
+private:
+    std::atomic<bool> m_written = false;
+    bool m_waited = false;
+    std::thread m_thread;
 };
 
 // The same, for a test whose waiting side may end in its own lock time-out (one that does

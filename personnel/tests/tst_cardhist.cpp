@@ -555,20 +555,14 @@ private Q_SLOTS:
         lock.next();
         lock.close();
         db::Query(other, b, u"insert into CLI_IN_GR (COD_GR, USER_ID) values (1, 1)"_qs).exec();
-        std::atomic<bool> removed = false, waited = false;
-        std::thread commitLater([&] {
-            waited = dbtest::waitForLockWait(d.tdb.params(), [&] { return removed.load(); });
-            b.commit();
-        });
+        dbtest::CommitOnceSeenWaiting commitLater(d.tdb.params(), b);
         QString error;
         try {
             personnel::employees::remove(d.dm->pFIBdbUrv, 1, 0);
         } catch (const std::exception &e) {
             error = QString::fromLocal8Bit(e.what());
         }
-        removed = true;
-        commitLater.join();
-        QVERIFY(waited);
+        QVERIFY(commitLater.finish());
         QCOMPARE(error, QString());
         QCOMPARE(d.count(u"select count(*) from PERSONNEL where USER_ID = 1"_qs), 0);
         QCOMPARE(d.count(u"select count(*) from CLI_IN_GR"_qs), 0);

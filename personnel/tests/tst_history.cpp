@@ -486,11 +486,7 @@ void TstHistory::brigadeHistoryWaitsForAnotherOperatorsChange()
     db::Query add(other, b, u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START) values (5, 2, 1, '01.05.2024')"_qs);
     add.exec();
     // B commits once A is seen waiting for his lock (or A got through without it).
-    std::atomic<bool> postedA = false, waitedA = false;
-    std::thread commitLater([&] {
-        waitedA = dbtest::waitForLockWait(o.tdb.params(), [&] { return postedA.load(); }, u"from PERSONNEL"_qs);
-        b.commit();
-    });
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, u"from PERSONNEL"_qs);
 
     w.QWork->append();
     w.QWork->setField(u"COD_BRIG"_qs, 1);
@@ -502,9 +498,7 @@ void TstHistory::brigadeHistoryWaitsForAnotherOperatorsChange()
     } catch (const db::Error &) {
         posted = false;   // the engine's own error, never shown to an operator
     }
-    postedA = true;
-    commitLater.join();
-    QVERIFY(waitedA);
+    QVERIFY(commitLater.finish());
     // A planned from B's committed rows: B's open membership ends the day before A's.
     QVERIFY(posted);
     QVERIFY(script.texts().isEmpty());
@@ -525,15 +519,9 @@ void TstHistory::brigadeHistoryDeleteWaitsForAnotherOperator()
     db::Transaction b(other);
     QVERIFY(core::memberships::closeOnDismissal(other, b, 1, kDay));
     db::Query(other, b, u"update PERSONNEL set CLI_KIND = 4 where USER_ID = 1"_qs).exec();
-    std::atomic<bool> removedA = false, waitedA = false;
-    std::thread commitLater([&] {
-        waitedA = dbtest::waitForLockWait(o.tdb.params(), [&] { return removedA.load(); });
-        b.commit();
-    });
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b);
     const bool removed = w.QWork->remove();
-    removedA = true;
-    commitLater.join();
-    QVERIFY(waitedA);
+    QVERIFY(commitLater.finish());
     QVERIFY(removed);
     QCOMPARE(script.texts(), QStringList{u"Удалить запись?"_qs});
     QCOMPARE(w.QWork->recordCount(), 0);
@@ -630,11 +618,7 @@ void TstHistory::membershipDeletedWhileSaved()
     lock.next();
     lock.close();
     db::Query(other, b, u"delete from CLI_IN_BRIG where CODE = 1"_qs).exec();
-    std::atomic<bool> savedA = false, waitedA = false;
-    std::thread commitLater([&] {
-        waitedA = dbtest::waitForLockWait(o.tdb.params(), [&] { return savedA.load(); }, u"from PERSONNEL"_qs);
-        b.commit();
-    });
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, u"from PERSONNEL"_qs);
     EditOutcome outcome = EditOutcome::Saved;
     QString error;
     try {
@@ -643,9 +627,7 @@ void TstHistory::membershipDeletedWhileSaved()
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
-    savedA = true;
-    commitLater.join();
-    QVERIFY(waitedA);
+    QVERIFY(commitLater.finish());
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(outcome, EditOutcome::RowGone);
     const auto rows = core::memberships::stored(o.tdb.connection(), 1);
@@ -678,11 +660,7 @@ void TstHistory::membershipPastADismissalRefused()
     db::Transaction b(other);
     QVERIFY(core::memberships::closeOnDismissal(other, b, 1, day));
     db::Query(other, b, u"update PERS_HISTORY set DATE_END = '10.12.2024', REASON = 3 where USER_ID = 1"_qs).exec();
-    std::atomic<bool> savedA = false, waitedA = false;
-    std::thread commitLater([&] {
-        waitedA = dbtest::waitForLockWait(o.tdb.params(), [&] { return savedA.load(); }, u"from PERSONNEL"_qs);
-        b.commit();
-    });
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, u"from PERSONNEL"_qs);
     QString refusal, error;
     try {
         db::Connection &conn = o.tdb.connection();
@@ -697,9 +675,7 @@ void TstHistory::membershipPastADismissalRefused()
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
-    savedA = true;
-    commitLater.join();
-    QVERIFY(waitedA);
+    QVERIFY(commitLater.finish());
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(refusal, u"Сотрудник уволен 10.12.2024! После даты увольнения он не может числиться в бригаде. "
                       "Изменения не принимаются!"_qs);

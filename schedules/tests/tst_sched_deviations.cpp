@@ -319,15 +319,9 @@ void TstSchedDeviations::brigadeChangeWaitsForADismissal()
     db::Transaction dismissal(other);
     QVERIFY(core::memberships::closeOnDismissal(other, dismissal, 10, d("15.03.2026")));
     db::Query(other, dismissal, u"update PERSONNEL set CLI_KIND = 4 where USER_ID = 10"_qs).exec();
-    std::atomic<bool> added = false, waited = false;
-    std::thread commitLater([&] {
-        waited = dbtest::waitForLockWait(o.tdb.params(), [&] { return added.load(); });
-        dismissal.commit();
-    });
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), dismissal);
     const AddOutcome outcome = core::memberships::addMember(o.tdb.connection(), 2, 10, d("01.06.2026"));
-    added = true;
-    commitLater.join();
-    QVERIFY(waited);
+    QVERIFY(commitLater.finish());
     QCOMPARE(outcome, AddOutcome::Added);
     QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2026-15.03.2026"_qs, u"2:01.06.2026-*"_qs}));
 }

@@ -581,15 +581,9 @@ void TstSchedGroups::removalWaitsForAnotherOperatorsMove()
     lock.next();
     lock.close();
     db::Query(other, b, u"update CLI_IN_GR set COD_GR = 2 where USER_ID = 11 and COD_GR = 1"_qs).exec();
-    std::atomic<bool> removed = false, waited = false;
-    std::thread commitLater([&] {
-        waited = dbtest::waitForLockWait(o.tdb.params(), [&] { return removed.load(); });
-        b.commit();
-    });
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b);
     w.SBDelCliClick();
-    removed = true;
-    commitLater.join();
-    QVERIFY(waited);
+    QVERIFY(commitLater.finish());
     QCOMPARE(script.texts(), QStringList{u"Удалить сотрудника Сотрудник11 Иван Петрович из группы \"Смена А\"?"_qs});
     QCOMPARE(memberships(o), (QStringList{u"10:1"_qs, u"11:2"_qs, u"12:2"_qs}));
     QCOMPARE(w.QStGr->recordCount(), 1);

@@ -228,20 +228,14 @@ private Q_SLOTS:
         db::Query(other, b, u"update TAB_REP set CODE = CODE where CODE = 1001"_qs).exec();
         db::Query(other, b, u"delete from TAB_REP_COL where COD_TR = 1001"_qs).exec();
         db::Query(other, b, u"delete from TAB_REP where CODE = 1001"_qs).exec();
-        std::atomic<bool> done = false, waited = false;
-        std::thread commitLater([&] {
-            waited = dbtest::waitForLockWait(office->tdb.params(), [&] { return done.load(); });
-            b.commit();
-        });
+        dbtest::CommitOnceSeenWaiting commitLater(office->tdb.params(), b);
         if (action == u"column"_qs)
             w.SBRefreshClick();
         else if (action == u"rename"_qs)
             w.NavTab->doPost();
         else
             w.NavTab->doDelete();
-        done = true;
-        commitLater.join();
-        QVERIFY(waited);
+        QVERIFY(commitLater.finish());
         QCOMPARE(script.texts(), texts);
         QCOMPARE(office->scalar(u"select count(*) from TAB_REP where CODE = 1001"_qs).toInt(), 0);
         QCOMPARE(office->scalar(u"select count(*) from TAB_REP_COL where CODE = 1002"_qs).toInt(), 0);
