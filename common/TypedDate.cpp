@@ -24,19 +24,65 @@ bool blankText(const QString &t)
     return true;
 }
 
-QDate readDatePart(const QString &t)
+// A part typed in part or left blank beside typed ones, as the mask shows it: "11._1.2026",
+// "11.__.____". A two-digit year in room for four ("26__") is whole.
+bool partTyped(const QString &raw)
+{
+    if (!raw.contains(QLatin1Char('_')))
+        return false;
+    static const QRegularExpression parts(QStringLiteral("[^./\\-\\s:,]+"));
+    static const QRegularExpression twoDigitYear(QStringLiteral("^\\d\\d__$"));
+    auto it = parts.globalMatch(raw);
+    while (it.hasNext()) {
+        const QString part = it.next().captured();
+        if (part.contains(QLatin1Char('_')) && !twoDigitYear.match(part).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text.trimmed() + QLatin1Char('"');
+}
+
+TypedDate refused(const QString &fault)
+{
+    return {TypedStatus::Invalid, {}, fault};
+}
+
+QString notADate(const QString &raw)
+{
+    return QStringLiteral("Некорректная дата ") + quoted(raw) + QLatin1Char('.');
+}
+
+// The date of `t`, or why there is none (`raw` as the field shows it).
+QDate readDatePart(const QString &t, const QString &raw, QString *fault)
 {
     static const QRegularExpression sep(QStringLiteral("^(\\d{1,2})\\s*[./-]\\s*(\\d{1,2})\\s*[./-]\\s*(\\d{2}|\\d{4})$"));
     static const QRegularExpression bare(QStringLiteral("^(\\d{2})(\\d{2})(\\d{2}|\\d{4})$"));
     QRegularExpressionMatch m = sep.match(t);
     if (!m.hasMatch())
         m = bare.match(t);
-    if (!m.hasMatch())
+    if (!m.hasMatch()) {
+        *fault = notADate(raw);
         return {};
+    }
     int y = m.captured(3).toInt();
     if (m.captured(3).size() == 2)
         y += 2000;
-    return QDate(y, m.captured(2).toInt(), m.captured(1).toInt());
+    const QDate d(y, m.captured(2).toInt(), m.captured(1).toInt());
+    if (!d.isValid()) {   // 31.11, 29.02.2027
+        *fault = notADate(raw);
+        return {};
+    }
+    if (y < FirstTypedYear || y > LastTypedYear) {
+        *fault = QStringLiteral("Дата ") + quoted(raw) + QStringLiteral(" вне допустимых пределов (год с ")
+            + QString::number(FirstTypedYear) + QStringLiteral(" по ") + QString::number(LastTypedYear)
+            + QStringLiteral(").");
+        return {};
+    }
+    return d;
 }
 
 QTime readTimePart(const QString &t)
@@ -55,17 +101,26 @@ TypedDate readTypedDate(const QString &text)
     const QString t = unmasked(text);
     if (blankText(t))
         return {};
-    const QDate d = readDatePart(t);
+    if (partTyped(text))
+        return refused(QStringLiteral("Дата ") + quoted(text) + QStringLiteral(" введена не полностью."));
+    QString fault;
+    const QDate d = readDatePart(t, text, &fault);
     if (!d.isValid())
-        return {TypedStatus::Invalid, {}};
-    return {TypedStatus::Valid, QDateTime(d, QTime(0, 0))};
+        return refused(fault);
+    return {TypedStatus::Valid, QDateTime(d, QTime(0, 0)), {}};
 }
 
 TypedDate readTypedDateTime(const QString &text)
 {
-    QString t = unmasked(text);
+    // An untouched time mask behind a date is no time typed.
+    static const QRegularExpression untouchedTime(QStringLiteral("\\s+_+\\s*:\\s*_+$"));
+    QString raw = text;
+    raw.remove(untouchedTime);
+    QString t = unmasked(raw);
     if (blankText(t))
         return {};
+    if (partTyped(raw))
+        return refused(QStringLiteral("Дата ") + quoted(text) + QStringLiteral(" введена не полностью."));
     // An untouched time mask leaves a lone ':' behind the date.
     if (t.endsWith(QLatin1Char(':')))
         t = t.chopped(1).trimmed();
@@ -78,12 +133,15 @@ TypedDate readTypedDateTime(const QString &text)
         time = readTimePart(m.captured(1));
         dateText = t.left(m.capturedStart(0));
     } else if (t.contains(QLatin1Char(':'))) {
-        return {TypedStatus::Invalid, {}};
+        return refused(notADate(text));
     }
-    const QDate d = readDatePart(dateText.trimmed());
-    if (!d.isValid() || !time.isValid())
-        return {TypedStatus::Invalid, {}};
-    return {TypedStatus::Valid, QDateTime(d, time)};
+    QString fault;
+    const QDate d = readDatePart(dateText.trimmed(), text, &fault);
+    if (!d.isValid())
+        return refused(fault);
+    if (!time.isValid())
+        return refused(QStringLiteral("Некорректное время в ") + quoted(text) + QLatin1Char('.'));
+    return {TypedStatus::Valid, QDateTime(d, time), {}};
 }
 
 QDate parseTypedDate(const QString &text, bool *empty)

@@ -9,16 +9,20 @@ namespace common {
 // Dates and date-times as an operator types them into a field or a grid cell.
 //
 // A date reads as d.m.yyyy or d.m.yy (the separator a dot, a slash or a dash; a two-digit year
-// is 20yy) and as the bare digits ddmmyyyy or ddmmyy. What an input mask leaves of untyped
-// positions (blanks, '_') is ignored, so an untouched mask "__.__.____" is an empty text.
+// is 20yy) and as the bare digits ddmmyyyy or ddmmyy; its year lies in 1900..2100, the years the
+// records can mean. An untouched input mask "__.__.____" is an empty text; a part the mask shows
+// part typed or left blank beside typed ones ("11.__.____", "11._1.2026") is no date, except a
+// two-digit year in room for four ("05.11.26__", 2026).
 // A date-time is a date, then a blank and a time hh:mm (or hh:mm:ss); a date alone, or a date
 // with an untouched time mask, is taken at 00:00.
+// What is no date carries the reason, as the operator is told it.
 enum class TypedStatus { Empty, Valid, Invalid };
 
 struct TypedDate
 {
     TypedStatus status = TypedStatus::Empty;
     QDateTime value;   // valid only with TypedStatus::Valid (the date at 00:00 for a date)
+    QString fault;     // with TypedStatus::Invalid: why the text is no date
 
     bool isEmpty() const { return status == TypedStatus::Empty; }
     bool isValid() const { return status == TypedStatus::Valid; }
@@ -26,6 +30,10 @@ struct TypedDate
 
 TypedDate readTypedDate(const QString &text);
 TypedDate readTypedDateTime(const QString &text);
+
+// The earliest and the latest year a typed date may have.
+constexpr int FirstTypedYear = 1900;
+constexpr int LastTypedYear = 2100;
 
 // The same as plain values: invalid when the text is empty or not a date; `empty` tells the
 // two apart.

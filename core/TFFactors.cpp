@@ -1,5 +1,6 @@
 #include "core/TFFactors.h"
 
+#include "common/widgets/WholeDates.h"
 #include "common/widgets/GridKit.h"
 #include "common/DayCount.h"
 #include "common/IniFile.h"
@@ -56,6 +57,7 @@ QTimeEdit *makeTime(QWidget *parent, const QString &name)
     auto *e = new QTimeEdit(parent);
     e->setObjectName(name);
     e->setDisplayFormat(QStringLiteral("HH:mm"));
+    common::typeWholeTimes(e);
     return e;
 }
 

@@ -39,7 +39,10 @@ TFFireDT::TFFireDT(QWidget *parent)
 void TFFireDT::bbDoItClick()
 {
     if (!DE1->date().isValid()) {
-        core::showInformation(QStringLiteral("Введите дату!"), this);
+        // A date typed in part or past the years the records can mean says why.
+        const QString fault = DE1->fault();
+        core::showInformation(fault.isEmpty() ? QStringLiteral("Введите дату!") : fault + QStringLiteral(" Введите дату!"),
+                              this);
         return;
     }
     accept();

@@ -58,6 +58,10 @@ TFParTermin::TFParTermin(QWidget *parent)
 
 void TFParTermin::BBDoItClick()
 {
+    if (const QString fault = DE1->fault(); !fault.isEmpty()) {
+        core::showWarning(fault, this);
+        return;
+    }
     if (!DE1->date().isValid() || DE1->date() <= common::now().date()) {
         core::showWarning(QStringLiteral("Дата должна быть больше сегодняшней!"), this);
         return;

@@ -1,5 +1,6 @@
 #include "personnel/TFUserCard.h"
 
+#include "common/widgets/WholeDates.h"
 #include "common/Clock.h"
 #include "common/widgets/ErrorReport.h"
 #include "common/widgets/FormPlacement.h"
@@ -166,6 +167,7 @@ TFUserCard::TFUserCard(QWidget *parent)
     METime = new QLineEdit(GBPass);
     METime->setObjectName(QStringLiteral("METime"));
     METime->setInputMask(QStringLiteral("99:99;_"));
+    common::typeWholeTimes(METime);
     METime->setMaximumWidth(60);
     BBHist = core::makeButton(GBPass, QStringLiteral("BBHist"), QStringLiteral("История"));
     BBBlock = core::makeButton(GBPass, QStringLiteral("BBBlock"), QStringLiteral("Заблокировать"));
@@ -491,7 +493,7 @@ bool TFUserCard::DEBrsExit()
 {
     if (DEIsDat->isValidOrBlank())
         return true;
-    core::showError(QStringLiteral("Некорректная дата \"") + DEIsDat->text() + QLatin1Char('"'), this);
+    core::showError(DEIsDat->fault(), this);
     DEIsDat->setFocus();
     return false;
 }
@@ -666,7 +668,7 @@ bool TFUserCard::checkInput()
     }
     for (core::DateEdit *d : {DEBrs, DEIsDat, DEGet, DEExp}) {
         if (!d->isValidOrBlank()) {
-            core::showError(QStringLiteral("Некорректная дата \"") + d->text() + QLatin1Char('"'), this);
+            core::showError(d->fault(), this);
             d->setFocus();
             return false;
         }

@@ -1,5 +1,6 @@
 #include "reports/TFPresent.h"
 
+#include "common/widgets/WholeDates.h"
 #include "reports/DepChoice.h"
 #include "reports/Presence.h"
 #include "reports/PresentBook.h"
@@ -39,6 +40,7 @@ TFPresent::TFPresent(QWidget *parent)
     MEn = new QLineEdit(this);
     MEn->setObjectName(QStringLiteral("MEn"));
     MEn->setInputMask(QStringLiteral("99:99"));
+    common::typeWholeTimes(MEn);
     MEn->setText(now.time().toString(QStringLiteral("hh:mm")));
     MEn->setMaximumWidth(60);
     Dep = new DepChoice(QStringLiteral("TFPresent"), this);

@@ -74,6 +74,7 @@ TFRepATerm::TFRepATerm(QWidget *parent)
         e->setObjectName(name);
         e->setInputMask(QStringLiteral("99:99;_"));
         e->setText(text);
+        common::typeWholeTimes(e);
         e->setMaximumWidth(60);
         return e;
     };

@@ -1,5 +1,7 @@
 #include "schedules/DayGrid.h"
 
+#include "common/widgets/WholeDates.h"
+#include "common/widgets/Messages.h"
 #include "core/Globals.h"
 #include "core/MonthNames.h"
 #include "db/DataSet.h"
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QPalette>
 #include <QTimeEdit>
+#include <QTimer>
 
 namespace schedules {
 
@@ -78,6 +81,7 @@ QWidget *DayDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &
         return QStyledItemDelegate::createEditor(parent, option, index);
     auto *e = new QTimeEdit(parent);
     e->setDisplayFormat(QStringLiteral("HH:mm"));
+    common::typeWholeTimes(e);
     return e;
 }
 
@@ -97,6 +101,11 @@ void DayDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const
         QDate d = m_dateOf ? m_dateOf(index.row()) : QDate();
         if (!d.isValid())
             d = zeroDate();
+        // A time typed in part is not stored: the cell keeps its time and the operator is told.
+        if (const QString fault = common::notTaken(e); !fault.isEmpty()) {
+            QTimer::singleShot(0, qApp, [fault] { core::showError(fault); });
+            return;
+        }
         const QTime t = e->time();
         model->setData(index, atMinute(d, t.hour() * 60 + t.minute()), Qt::EditRole);
         return;

@@ -1,7 +1,9 @@
 #include "schedules/DayView.h"
 
+#include "common/widgets/WholeDates.h"
 #include "common/widgets/ErrorReport.h"
 #include "common/widgets/Messages.h"
+#include "common/TypedDate.h"
 #include "core/DateEdit.h"
 #include "core/TMainDM.h"
 
@@ -33,7 +35,7 @@ QLineEdit *dateEdit(QWidget *parent, const QString &name)
 
 QDate dateOf(const QLineEdit *e)
 {
-    return QDate::fromString(e->text(), kDateFormat);
+    return common::parseTypedDate(e->displayText());
 }
 
 void setDateOf(QLineEdit *e, const QDate &d)
@@ -94,6 +96,7 @@ DayView::DayView(bool applyZone, bool showTolerances, const QString &dateCaption
     ME2->setObjectName(QStringLiteral("ME2"));
     ME2->setDisplayFormat(QStringLiteral("hh:mm"));
     for (QTimeEdit *t : {ME1, ME2}) {
+        common::typeWholeTimes(t);
         t->setContextMenuPolicy(Qt::ActionsContextMenu);
         auto *minT = new QAction(QStringLiteral("Поставить минимальное время"), t);
         auto *maxT = new QAction(QStringLiteral("Поставить максимальное время"), t);
@@ -149,9 +152,8 @@ void DayView::loadDate()
     Tolerances->clear();
     Events->setRowCount(0);
     const QDate d = date();
-    if (!d.isValid() && DE->text() != QLatin1String("..")) {
-        core::showInformation(QStringLiteral("Укажите дату в виде дд.мм.гггг."), this);
-    }
+    if (const QString fault = common::readTypedDate(DE->displayText()).fault; !fault.isEmpty())
+        core::showInformation(fault + QStringLiteral(" Укажите дату в виде дд.мм.гггг."), this);
     if (!d.isValid()) {
         LGraf->setText(QStringLiteral("График сотрудника на указанную дату:"));
         Q_EMIT dateLoaded(d);

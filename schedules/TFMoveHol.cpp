@@ -51,7 +51,7 @@ void TFMoveHol::BBDoItClick()
     }
     for (core::DateEdit *e : {DE1, DE2}) {
         if (!e->date().isValid()) {
-            core::showError(QStringLiteral("Некорректная дата \"") + e->text() + QLatin1Char('"'), this);
+            core::showError(e->fault(), this);
             e->setFocus();
             return;
         }

@@ -45,6 +45,7 @@ TFShortDay::TFShortDay(QWidget *parent)
     TE = new QTimeEdit(QTime(1, 0), this);
     TE->setObjectName(QStringLiteral("TE"));
     TE->setDisplayFormat(QStringLiteral("HH:mm"));
+    common::typeWholeTimes(TE);
     auto *rAll = new QRadioButton(QStringLiteral("все рабочие графики"), this);
     auto *rOne = new QRadioButton(QStringLiteral("графики, начинающиеся с"), this);
     rAll->setChecked(true);
@@ -55,8 +56,10 @@ TFShortDay::TFShortDay(QWidget *parent)
     TimeIn->setObjectName(QStringLiteral("TimeIn"));
     TimeOut = new QTimeEdit(this);
     TimeOut->setObjectName(QStringLiteral("TimeOut"));
-    for (QTimeEdit *e : {TimeIn, TimeOut})
+    for (QTimeEdit *e : {TimeIn, TimeOut}) {
         e->setDisplayFormat(QStringLiteral("HH:mm"));
+        common::typeWholeTimes(e);
+    }
     const QString in = GIniFile ? GIniFile->readString(kIni, QStringLiteral("TimeIn"), QStringLiteral("09:00"))
                                 : QStringLiteral("09:00");
     const QString out = GIniFile ? GIniFile->readString(kIni, QStringLiteral("TimeOut"), QStringLiteral("18:00"))

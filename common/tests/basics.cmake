@@ -9,3 +9,5 @@ korv_add_test(common_FileWrites SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_FileWrites
 target_compile_definitions(common_FileWrites PRIVATE KORV_SOURCE_TREE="${PROJECT_SOURCE_DIR}")
 # The small file system of the full-disk tests, for root and for an ordinary user.
 korv_add_test(common_SmallDisk SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_SmallDisk.cpp LIBS korv_common SMALL_DISK)
+# Typing a date or time by parts or whole, and reading what was typed.
+korv_add_test(common_TypedDate SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_TypedDate.cpp LIBS korv_common)

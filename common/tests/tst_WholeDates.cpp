@@ -1,10 +1,14 @@
 // Typing whole dates into every kind of date field while it keeps the focus: each whole date
 // typed replaces the one before.
+#include "common/TypedDate.h"
+#include "common/TypedParts.h"
 #include "common/widgets/GridKit.h"
+#include "common/widgets/Messages.h"
 #include "common/widgets/WholeDates.h"
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QTimeEdit>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -98,6 +102,90 @@ Field gridCell()
     return f;
 }
 
+
+// ------------------------------------------------------------------ a part clicked, keys typed
+
+enum class Kind { DateEdit, Masked, Grid, TimeEdit, MaskedTime };
+
+// One field of a kind on a window of its own, holding `initial` ("" empty, "11.__.____" typed in
+// part). `line` is the text clicked, `keys` the widget typed into, `used` the date the window
+// then uses ("" none).
+struct Probe
+{
+    std::unique_ptr<QWidget> window;
+    QLineEdit *line = nullptr;
+    QWidget *keys = nullptr;
+    std::function<void()> focusFromKeyboard;
+    std::function<QString()> used;
+};
+
+Probe probe(Kind kind, const QString &initial)
+{
+    Probe p;
+    auto *w = new QWidget;
+    p.window.reset(w);
+    auto *lay = new QVBoxLayout(w);
+    const bool time = kind == Kind::TimeEdit || kind == Kind::MaskedTime;
+    const QString format = time ? u"HH:mm"_s : u"dd.MM.yyyy"_s;
+    if (kind == Kind::DateEdit || kind == Kind::TimeEdit) {
+        QDateTimeEdit *e = time ? static_cast<QDateTimeEdit *>(new QTimeEdit(w)) : new QDateEdit(w);
+        e->setDisplayFormat(format);
+        if (time) {
+            e->setTime(QTime::fromString(initial, format));
+        } else {
+            e->setMinimumDate(QDate(1752, 9, 14));
+            e->setSpecialValueText(u" "_s);   // a cleared date
+            e->setDate(initial.isEmpty() ? e->minimumDate() : QDate::fromString(initial, format));
+        }
+        common::typeWholeDates(e);
+        lay->addWidget(e);
+        p.line = e->findChild<QLineEdit *>();
+        p.keys = e;
+        p.focusFromKeyboard = [e] { e->setFocus(Qt::TabFocusReason); };
+        p.used = [e, time, format] {
+            if (!time && e->date() == e->minimumDate())
+                return QString();
+            return e->dateTime().toString(format);
+        };
+    } else if (kind == Kind::Masked || kind == Kind::MaskedTime) {
+        auto *e = new QLineEdit(w);
+        e->setInputMask(time ? u"99:99;_"_s : u"00.00.0000;_"_s);
+        common::setMaskedText(e, initial);
+        common::typeWholeDates(e);
+        lay->addWidget(e);
+        p.line = e;
+        p.keys = e;
+        p.focusFromKeyboard = [e] { e->setFocus(Qt::TabFocusReason); };
+        p.used = [e, time] {
+            if (time)
+                return e->displayText().contains(u'_') ? QString() : e->displayText();
+            const common::TypedDate r = common::readTypedDate(e->displayText());
+            return r.isValid() ? r.value.date().toString(u"dd.MM.yyyy"_s) : QString();
+        };
+    } else {
+        auto *view = new QTableView(w);
+        auto *model = new QStandardItemModel(1, 1, view);
+        model->setHorizontalHeaderLabels({u"Дата"_s});
+        if (!initial.isEmpty())
+            model->setData(model->index(0, 0), QDate::fromString(initial, format));
+        view->setModel(model);
+        view->setItemDelegate(new gridkit::DateDelegate(gridkit::DateDelegate::Format::Date, view));
+        lay->addWidget(view);
+        view->setCurrentIndex(model->index(0, 0));
+        view->edit(model->index(0, 0));
+        p.line = view->findChild<QLineEdit *>();
+        if (p.line && initial.contains(u'_'))
+            common::setMaskedText(p.line, initial);
+        p.keys = p.line;
+        p.focusFromKeyboard = [] {};
+        p.used = [model] { return model->data(model->index(0, 0)).toDate().toString(u"dd.MM.yyyy"_s); };
+    }
+    lay->addWidget(new QLineEdit(w));   // where Tab goes on to
+    return p;
+}
+
+using Commit = Qt::Key;
+
 } // namespace
 
 class TstWholeDates : public QObject
@@ -105,6 +193,137 @@ class TstWholeDates : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A click on a part (the field focused before or not), keys typed, Tab or Enter: the date
+    // the window then uses, and what the operator is told when the typing is refused.
+    void partClickedKeysTyped_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<int>("part");   // 0 day, 1 month, 2 year (hours, minutes)
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("commit");
+        QTest::addColumn<QString>("used");
+        QTest::addColumn<QString>("told");   // a part of the message, or of the reader's refusal
+
+        struct Row
+        {
+            const char *name;
+            QString initial;
+            int part;
+            QString typed;
+            QString used;   // for a refusal: the date the field still holds
+            QString told;
+        };
+        const QString d = u"01.12.2026"_s;
+        const QList<Row> rows{
+            {"day changed", d, 0, u"05"_s, u"05.12.2026"_s, {}},
+            {"month changed", d, 1, u"05"_s, u"01.05.2026"_s, {}},
+            {"year changed", d, 2, u"2027"_s, u"01.12.2027"_s, {}},
+            {"digits only after a click on the day", d, 0, u"05122026"_s, u"05.12.2026"_s, {}},
+            {"digits only after a click on the month", d, 1, u"05122026"_s, u"05.12.2026"_s, {}},
+            {"digits only after a click on the year", d, 2, u"05122026"_s, u"05.12.2026"_s, {}},
+            {"one-digit day after a click on the month", d, 1, u"5.11.2026"_s, u"05.11.2026"_s, {}},
+            {"dotted date after a click on the year", d, 2, u"20.11.2025"_s, u"20.11.2025"_s, {}},
+            {"month of 30 days under the 31st", u"31.12.2026"_s, 1, u"11"_s, u"31.12.2026"_s,
+             u"Некорректная дата \"31.11.2026\""_s},
+            {"month left at one digit", d, 1, u"1"_s, d, u"введена не полностью"_s},
+            {"year the records cannot mean", d, 2, u"8122"_s, d, u"вне допустимых пределов"_s},
+            {"empty field, whole date after a click on the month", {}, 1, u"05122026"_s, u"05.12.2026"_s, {}},
+            {"part-typed field, whole date after a click on the month", u"11.__.____"_s, 1, u"18122026"_s,
+             u"18.12.2026"_s, {}},
+            {"part-typed field, month typed", u"11.__.____"_s, 1, u"12"_s, {}, u"введена не полностью"_s},
+        };
+        const QList<QPair<const char *, Kind>> kinds{
+            {"date edit", Kind::DateEdit}, {"masked", Kind::Masked}, {"grid cell", Kind::Grid}};
+        for (const auto &[kindName, kind] : kinds) {
+            for (const Row &r : rows) {
+                // A date edit is never part-typed when it gets the focus; a grid's editor opens
+                // focused.
+                if (kind == Kind::DateEdit && r.initial.contains(u'_'))
+                    continue;
+                QString used = r.used;
+                if (kind == Kind::Masked && !r.told.isEmpty())
+                    used.clear();   // the field keeps what was typed; its reader refuses it
+                if (kind == Kind::Grid && r.used.isEmpty())
+                    used = r.initial.contains(u'_') ? QString() : r.initial;
+                for (const bool focused : {false, true}) {
+                    if (kind == Kind::Grid && !focused)
+                        continue;
+                    for (const Commit commit : {Qt::Key_Tab, Qt::Key_Return}) {
+                        QTest::addRow("%s, %s, %s, %s", kindName, r.name, focused ? "focused" : "not focused",
+                                      commit == Qt::Key_Tab ? "Tab" : "Enter")
+                            << int(kind) << r.initial << focused << r.part << r.typed << int(commit) << used
+                            << r.told;
+                    }
+                }
+            }
+        }
+        // Time fields alike.
+        for (const auto &[kindName, kind] : QList<QPair<const char *, Kind>>{{"time edit", Kind::TimeEdit},
+                                                                           {"masked time", Kind::MaskedTime}}) {
+            QTest::addRow("%s, minutes changed", kindName)
+                << int(kind) << u"09:00"_s << true << 1 << u"30"_s << int(Qt::Key_Tab) << u"09:30"_s << QString();
+            QTest::addRow("%s, hours changed", kindName)
+                << int(kind) << u"09:00"_s << false << 0 << u"17"_s << int(Qt::Key_Return) << u"17:00"_s << QString();
+            QTest::addRow("%s, whole time after a click on the minutes", kindName)
+                << int(kind) << u"17:00"_s << true << 1 << u"0930"_s << int(Qt::Key_Tab) << u"09:30"_s << QString();
+            QTest::addRow("%s, whole time after a click on the hours", kindName)
+                << int(kind) << u"17:00"_s << false << 0 << u"9:30"_s << int(Qt::Key_Return) << u"09:30"_s
+                << QString();
+        }
+    }
+    void partClickedKeysTyped()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, initial);
+        QFETCH(bool, focused);
+        QFETCH(int, part);
+        QFETCH(QString, typed);
+        QFETCH(int, commit);
+        QFETCH(QString, used);
+        QFETCH(QString, told);
+        core::MessageScript messages;
+        Probe p = probe(Kind(kind), initial);
+        QVERIFY(p.line);
+        showActive(p.window.get());
+        if (focused)
+            p.focusFromKeyboard();
+        // The click falls inside the part (on its second character).
+        const bool time = Kind(kind) == Kind::TimeEdit || Kind(kind) == Kind::MaskedTime;
+        const common::TypedParts parts =
+            common::TypedParts::fromFormat(time ? u"HH:mm"_s : u"dd.MM.yyyy"_s);
+        const int at = (time ? QList<int>{1, 4} : QList<int>{1, 4, 8})[part];
+        int x = 0;
+        while (x < p.line->width() && p.line->cursorPositionAt(QPoint(x, p.line->height() / 2)) < at)
+            ++x;
+        QTest::mouseClick(p.line, Qt::LeftButton, {}, QPoint(x, p.line->height() / 2));
+        QVERIFY(p.line->hasFocus() || p.keys->hasFocus());
+        if (!p.line->displayText().trimmed().isEmpty())   // a cleared field shows no parts
+            QCOMPARE(parts.partAt(p.line->cursorPosition()), part);
+        QTest::keyClicks(p.keys, typed);
+        const QString shownBefore = p.line->displayText();
+        QTest::keyClick(p.keys, Qt::Key(commit));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY2(p.used() == used, qPrintable(p.used() + u" / "_s + shownBefore + u" / "_s + messages.texts().join(u'|')));
+        if (told.isEmpty()) {
+            QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(u'|')));
+            return;
+        }
+        if (Kind(kind) == Kind::Masked) {
+            // What was typed stays; the window's reader says why it is no date.
+            QVERIFY2(common::readTypedDate(p.line->displayText()).fault.contains(told), qPrintable(p.line->displayText()));
+            return;
+        }
+        QVERIFY2(messages.contains(told), qPrintable(messages.texts().join(u'|')));
+        if (Kind(kind) == Kind::DateEdit) {
+            // Refused, what was typed is still shown to be mended.
+            QCOMPARE(p.line->text(), shownBefore);
+            QVERIFY(p.keys->hasFocus());
+        }
+    }
+
     // Each text of `typed` in turn into the focused field (End pressed before the second when
     // `endKey`): the field holds the last.
     void eachWholeDateReplacesTheLast_data()

@@ -58,6 +58,15 @@ T *directChild(QObject *parent, Pred matches)
 
 // ------------------------------------------------------------------ typed dates that do not read
 
+// Why a typed text is no date, naming the column it was typed in.
+QString inColumn(const QString &reason, const QString &title)
+{
+    QString r = reason;
+    if (r.endsWith(QLatin1Char('.')))
+        r.chop(1);
+    return r + QStringLiteral(" в поле \"") + title + QStringLiteral("\".");
+}
+
 // The cells of a dataset's row in edit whose typed text did not read as a date, by column.
 // While there is one the row refuses to be posted; it goes with the edit (post, cancel, close).
 class TypedFaults : public QObject
@@ -67,6 +76,7 @@ public:
     {
         QString text;    // what was typed
         QString title;   // the column's title
+        QString reason;  // why it is no date
         bool shown = false;
     };
 
@@ -85,9 +95,9 @@ public:
     }
     bool isEmpty() const { return m_cells.isEmpty(); }
 
-    void set(int column, const QString &text, const QString &title, QAbstractItemView *view)
+    void set(int column, const QString &text, const QString &title, const QString &reason, QAbstractItemView *view)
     {
-        m_cells.insert(column, Fault{text, title, false});
+        m_cells.insert(column, Fault{text, title, reason, false});
         if (view)
             m_view = view;
     }
@@ -102,9 +112,7 @@ public:
         Fault &f = m_cells.first();
         if (!f.shown) {
             f.shown = true;
-            core::showError(QStringLiteral("Некорректная дата \"") + f.text.trimmed() + QStringLiteral("\" в поле \"")
-                                + f.title + QStringLiteral("\"."),
-                            m_view ? m_view->window() : nullptr);
+            core::showError(inColumn(f.reason, f.title), m_view ? m_view->window() : nullptr);
         }
         QTimer::singleShot(0, this, [this, column] { returnTo(column); });
     }
@@ -208,9 +216,11 @@ QString DateDelegate::formatText(Format format)
 QString DateDelegate::inputMask(Format format)
 {
     switch (format) {
-    case Format::Date: return QStringLiteral("99.99.9999;_");
-    case Format::DateTime: return QStringLiteral("99.99.9999 99:99;_");
-    case Format::ShortDateTime: return QStringLiteral("99.99.99 99:99;_");
+    // Digits allowed, not required: a date left in part still reaches the reader, which says
+    // why it is no date, where a mask of required digits would hold Tab and Enter without a word.
+    case Format::Date: return QStringLiteral("00.00.0000;_");
+    case Format::DateTime: return QStringLiteral("00.00.0000 00:00;_");
+    case Format::ShortDateTime: return QStringLiteral("00.00.00 00:00;_");
     }
     return {};
 }
@@ -257,7 +267,7 @@ void DateDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 {
     auto *e = static_cast<QLineEdit *>(editor);
     if (const TypedFaults::Fault *f = faultAt(index)) {
-        e->setText(f->text);
+        common::setMaskedText(e, f->text);
         return;
     }
     e->setText(text(index.data(Qt::EditRole)));
@@ -265,7 +275,8 @@ void DateDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 
 void DateDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    const QString typed = static_cast<QLineEdit *>(editor)->text();
+    // Blanks and all: a part left blank is no date (the plain text would close them up).
+    const QString typed = static_cast<QLineEdit *>(editor)->displayText();
     const common::TypedDate r =
         m_format == Format::Date ? common::readTypedDate(typed) : common::readTypedDateTime(typed);
     auto *ds = qobject_cast<db::DataSet *>(model);
@@ -276,10 +287,8 @@ void DateDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
         const QString title = model->headerData(index.column(), Qt::Horizontal).toString().simplified();
         if (!ds) {
             // Nothing keeps the row: say so and leave the value as it was.
-            QTimer::singleShot(0, view ? static_cast<QObject *>(view) : qApp, [title, typed] {
-                core::showError(QStringLiteral("Некорректная дата \"") + typed.trimmed()
-                                + QStringLiteral("\" в поле \"") + title + QStringLiteral("\"."));
-            });
+            QTimer::singleShot(0, view ? static_cast<QObject *>(view) : qApp,
+                               [title, reason = r.fault] { core::showError(inColumn(reason, title)); });
             return;
         }
         // The row stays in edit with what was typed: the dataset refuses to post it until the
@@ -297,7 +306,7 @@ void DateDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
         }
         if (index.row() != ds->currentRow())
             return;
-        faults->set(index.column(), typed, title, view);
+        faults->set(index.column(), typed, title, r.fault, view);
         QTimer::singleShot(0, faults, [faults] { faults->complain(); });
         return;
     }

@@ -2,25 +2,43 @@
 
 class QDateTimeEdit;
 class QLineEdit;
+class QString;
 
 namespace common {
 
-// Typing a whole date into a date field replaces the field's date, however often it is typed
-// while the field keeps the focus.
+// Typing into date and time fields by parts or whole (common::TypedParts decides by what is
+// typed, not by where the click fell):
+// - digits typed after a click into the day, the month or the year (the hours or the minutes)
+//   change that part; the other parts keep what they hold;
+// - a whole date typed after a click anywhere ("05122026", "5.11.2026", "20.11.2025")
+//   replaces the date: a third digit in the day or the month, a separator after one or two
+//   digits, a fifth digit in the year turn what was typed since the click into a whole date
+//   from its first digit;
+// - typed after the field took the focus from the keyboard, over its whole text selected, into
+//   an empty field, or after a whole date just typed, digits begin a whole date;
+// - Backspace takes back the last key typed; other keys (arrows, the wheel) work as usual.
 //
-// A date edit (its display format starting at the day, "dd.MM.yyyy", "dd/MM/yyyy HH:mm"): the
-// first digit typed after the field takes the focus (by a click anywhere in it, the keyboard or
-// the calendar), after a click anywhere in its text while it has the focus, while its whole
-// text is selected, or with the cursor at the end of a whole date (the date just typed), starts
-// at the day, and the month and year follow as they are
-// typed, with or without the dots ("20.11.2025", "1.3.2026", "20112025"); a cleared field
-// (its special text shown) starts from today. Keys that are no digits (arrows, the wheel) keep
-// working on the part the cursor is in.
+// A date edit (its display format made of dd, MM, yyyy, HH, mm, as "dd.MM.yyyy",
+// "dd/MM/yyyy HH:mm", "HH:mm") takes what is typed only once it is a whole, existing date (or
+// time) inside the years 1900..2100 and the field's own range; until then the field shows what
+// was typed. Tab or Enter then refuses with a message that says why and keeps what was typed;
+// leaving the field otherwise shows again the date it holds (the one the window uses) and says
+// that what was typed was not taken. A cleared field (its special text shown) typed by parts
+// starts from today.
 void typeWholeDates(QDateTimeEdit *field);
+inline void typeWholeTimes(QDateTimeEdit *field) { typeWholeDates(field); }
+// Why what such a field shows (typed, not yet a date) was not taken; empty when it shows the
+// date it holds. A grid's editor asks it before it stores the field's date.
+QString notTaken(const QDateTimeEdit *field);
 
-// A field typed through an input mask ("99.99.9999;_"): a digit typed into a filled mask with
-// the cursor at its end (the date just typed) or as the first key after a click anywhere in it
-// starts a new date at the first position instead of being lost or overwriting the middle.
+// A field typed through an input mask ("99.99.9999;_", "99.99.9999 99:99;_", "99:99"): the
+// same typing; the field shows what was typed, blanks included, and its reader refuses a part
+// left blank (common::readTypedDate on the field's displayText()).
 void typeWholeDates(QLineEdit *masked);
+inline void typeWholeTimes(QLineEdit *masked) { typeWholeDates(masked); }
+
+// Shows `text` in a masked field position for position, blanks ('_') where it has them
+// (QLineEdit::setText would close up the blanks).
+void setMaskedText(QLineEdit *masked, const QString &text);
 
 } // namespace common

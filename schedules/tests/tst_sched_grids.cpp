@@ -135,7 +135,7 @@ void TstSchedGrids::badTypedDateKeepsTheRow()
     clickInsert(w.DBNavigator);
     QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(editor);
-    QCOMPARE(editor->inputMask(), u"99.99.9999;_"_qs);
+    QCOMPARE(editor->inputMask(), u"00.00.0000;_"_qs);
     QVERIFY(editor->placeholderText().isEmpty());
     QTest::keyClicks(editor, u"31022026"_qs);
     QTest::keyClick(editor, Qt::Key_Return);
