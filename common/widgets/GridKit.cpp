@@ -705,11 +705,30 @@ public:
     }
 };
 
+// A read-only grid is a list to pick a row from. A click picks the row and moves no column:
+// the view's own scroll to the clicked cell, which comes a moment after the click, would push
+// the first columns (a personnel number beside a name) out of sight when the cell clicked is
+// wider than what is left of the view. The keyboard still brings the current cell into view.
+class PickList : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        const bool scrolls = hasAutoScroll();
+        setAutoScroll(false);
+        QTableView::mousePressEvent(e);
+        setAutoScroll(scrolls);
+    }
+};
+
 } // namespace
 
 QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields, bool readOnly)
 {
-    auto *grid = new QTableView(parent);
+    auto *grid = readOnly ? new PickList(parent) : new QTableView(parent);
     grid->setObjectName(QStringLiteral("DBGrid"));
     grid->setModel(ds);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -139,7 +139,8 @@ private:
 // ------------------------------------------------------------------ grids and columns
 
 // A grid over a dataset showing only `fields`, in that order, whole rows selected, its current
-// row kept with the dataset's (bindCurrentRow). Read-only grids refuse editing in place; in
+// row kept with the dataset's (bindCurrentRow). Read-only grids refuse editing in place, and a
+// click in them picks the row without moving the columns sideways; in
 // editable grids Enter never reaches the window while a row is being edited
 // (keepEnterFromUnsavedRow).
 QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields, bool readOnly);

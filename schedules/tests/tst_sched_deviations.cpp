@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -117,6 +118,8 @@ private Q_SLOTS:
     void typesWindowDeletion();
     void absenceSaveRules();
     void absencePendingWhenAnotherEmployeeIsChosen();
+    void employeeListKeepsItsNumbers_data();
+    void employeeListKeepsItsNumbers();
     void overtimeChecks_data();
     void overtimeChecks();
     void leavePassRules();
@@ -711,6 +714,81 @@ void TstSchedDeviations::absencePendingWhenAnotherEmployeeIsChosen()
     QVERIFY(w.Browser->Tree->selectDep(2));
     QCOMPARE(o.scalar(u"select USER_ID from ABSENCE where DAT_N = '20.01.2026'"_qs).toInt(), 10);
     QCOMPARE(script.texts().size(), 1);
+}
+
+// Namesakes in one department are told apart by their personnel numbers: a click on a name
+// picks the employee and the numbers stay in sight, whatever the width of the list, also once
+// the view's delayed scroll to the clicked cell has come. The same browser serves the absences,
+// the leave passes and the overtime.
+void TstSchedDeviations::employeeListKeepsItsNumbers_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("scrollMode");
+    for (const auto &[name, window] : {std::pair{"absences", 0}, std::pair{"leave passes", 1}, std::pair{"overtime", 2}}) {
+        QTest::addRow("%s, scrolled by column", name) << window << int(QAbstractItemView::ScrollPerItem);
+        QTest::addRow("%s, scrolled by pixel", name) << window << int(QAbstractItemView::ScrollPerPixel);
+    }
+}
+
+void TstSchedDeviations::employeeListKeepsItsNumbers()
+{
+    QFETCH(int, window);
+    QFETCH(int, scrollMode);
+    Office o;
+    o.addDepartment(1, u"Участок 5.3"_qs);
+    addEmployee(o, 10, u"Степанова"_qs, u"1266"_qs);
+    addEmployee(o, 11, u"Степанова"_qs, u"1253"_qs);
+    addEmployee(o, 12, u"Абдурахманова-Константинопольская"_qs, u"1001"_qs);
+    o.exec(u"update PERSONNEL set S_NAME = 'Надежда', M_NAME = 'Григорьевна' where USER_ID in (10, 11)"_qs);
+    QTreeWidget mainTree;
+    core::addDepNode(&mainTree, nullptr, u"Участок 5.3"_qs, 1);
+    core::setMainTreeDep(&mainTree);
+    core::MessageScript script;
+    std::unique_ptr<DeviationWindow> w;
+    if (window == 0)
+        w = std::make_unique<TFAbsent>();
+    else if (window == 1)
+        w = std::make_unique<TFLPass>();
+    else
+        w = std::make_unique<TFOverTime>();
+    core::setMainTreeDep(nullptr);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    DeviationBrowser *b = w->Browser;
+    b->Period->setPeriod(d("01.01.2026"), d("31.01.2026"));
+    b->ComboNDatExit();
+    QVERIFY(b->Tree->selectDep(1));
+    db::DataSet *st = b->QSotr;
+    QTableView *grid = b->DBGridSt;
+    grid->setHorizontalScrollMode(QAbstractItemView::ScrollMode(scrollMode));
+    QCoreApplication::processEvents();
+    const int tabn = st->fieldIndex(u"TABN"_qs);
+    const int fio = st->fieldIndex(u"FIO"_qs);
+    // The list is narrower than its two columns, as on a small screen or beside a long name.
+    QVERIFY(grid->viewport()->width() < grid->columnWidth(tabn) + grid->columnWidth(fio));
+    for (int row = 0; row < st->recordCount(); ++row) {
+        const QRect name = grid->visualRect(st->index(row, fio)) & grid->viewport()->rect();
+        QVERIFY(!name.isEmpty());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, name.center());
+        // The view scrolls to a clicked cell only once a double click can no longer come.
+        QTest::qWait(QApplication::doubleClickInterval() + 200);
+        QCOMPARE(st->currentRow(), row);
+        QCOMPARE(b->currentFio(), st->fieldAt(row, u"FIO"_qs).toString());
+        QCOMPARE(st->headerData(tabn, Qt::Horizontal).toString(), u"Таб.№"_qs);
+        QVERIFY(!grid->isColumnHidden(tabn));
+        for (int i = 0; i < st->recordCount(); ++i) {
+            QVERIFY(!st->index(i, tabn).data().toString().isEmpty());
+            QVERIFY2(grid->viewport()->rect().contains(grid->visualRect(st->index(i, tabn))),
+                     qPrintable(u"row %1: the number is out of sight after a click on row %2"_qs.arg(i).arg(row)));
+        }
+    }
+    // The keyboard still brings the current cell into view.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Left);
+    QCOMPARE(grid->currentIndex().column(), tabn);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(grid->currentIndex().column(), fio);
+    QVERIFY(grid->horizontalScrollBar()->value() > 0);
 }
 
 void TstSchedDeviations::overtimeChecks_data()
