@@ -17,6 +17,8 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -500,22 +502,115 @@ bool endsWith(const char *s, const char *tail)
     return a >= b && std::strcmp(s + a - b, tail) == 0;
 }
 
-// Whether a relationship of the package's own (`fromPackage`) or of its workbook leads to a part
-// the workbook keeps: the workbook and its document properties; the sheets, their formats,
+// What a part is to the writer, by the relationship that reached it: the levels whose
+// relationships it chooses from. Below them (styles, tables, comments, a theme) every part
+// reached is kept.
+enum class Level { Other, Package, Workbook, Sheet, Drawing, Chart };
+
+Level levelReachedBy(const char *type)
+{
+    if (endsWith(type, "/officeDocument"))
+        return Level::Workbook;
+    if (endsWith(type, "/worksheet"))
+        return Level::Sheet;
+    if (endsWith(type, "/drawing") || endsWith(type, "/chartUserShapes"))
+        return Level::Drawing;
+    if (endsWith(type, "/chart"))
+        return Level::Chart;
+    return Level::Other;
+}
+
+// Whether a relationship of a part of `level` leads to a part the workbook keeps: of the
+// package, the workbook and its document properties; of the workbook, the sheets, their formats,
 // shared strings and theme, and what the workbook's own XML names by its relationships
-// (external links, pivot caches) or the sheets lean on (connections). Anything else there (custom
-// XML, a thumbnail, the calculation chain, which the spreadsheet rebuilds) is not read, and goes
-// with its relationship and content type. Below the sheets every part reached is kept: the
-// writer carries the drawings, pictures, tables and comments along with their cells.
-bool keptRelationship(bool fromPackage, const char *type)
+// (external links, pivot caches) or the sheets lean on (connections); of a sheet, what the
+// writer carries along with its cells (drawing, notes, tables, links, printer settings); of a
+// drawing, its pictures, charts and links; of a chart, its own shapes, pictures and styles.
+// Anything else (custom XML, a thumbnail, the calculation chain, which the spreadsheet rebuilds,
+// embedded objects, controls) is not read, and goes with its relationship and content type.
+bool keptRelationship(Level level, const char *type)
 {
     static const char *const package[] = {"/officeDocument", "/core-properties", "/extended-properties"};
     static const char *const workbook[] = {"/worksheet",    "/styles",       "/sharedStrings",         "/theme",
                                            "/externalLink", "/connections",  "/pivotCacheDefinition"};
+    static const char *const sheet[] = {"/drawing", "/vmlDrawing", "/comments", "/table", "/hyperlink", "/printerSettings"};
+    static const char *const drawing[] = {"/image", "/chart", "/hyperlink"};
+    static const char *const chart[] = {"/chartUserShapes", "/image", "/themeOverride", "/chartStyle", "/chartColorStyle"};
     const auto matches = [type](const auto &tails) {
         return std::any_of(std::begin(tails), std::end(tails), [type](const char *t) { return endsWith(type, t); });
     };
-    return fromPackage ? matches(package) : matches(workbook);
+    switch (level) {
+    case Level::Package: return matches(package);
+    case Level::Workbook: return matches(workbook);
+    case Level::Sheet: return matches(sheet);
+    case Level::Drawing: return matches(drawing);
+    case Level::Chart: return matches(chart);
+    case Level::Other: break;
+    }
+    return true;
+}
+
+// Whether an attribute names a relationship of its part (r:id, r:embed, r:link ...).
+bool isRelationshipAttribute(pugi::xml_node element, const pugi::xml_attribute &a)
+{
+    const char *name = a.name();
+    const char *colon = std::strchr(name, ':');
+    if (!colon || std::strncmp(name, "xmlns", 5) == 0)
+        return false;
+    const std::string declaration = "xmlns:" + std::string(name, colon);
+    for (pugi::xml_node n = element; n; n = n.parent())
+        if (pugi::xml_attribute ns = n.attribute(declaration.c_str()))
+            return endsWith(ns.value(), "/relationships") && std::strstr(ns.value(), "officeDocument");
+    return false;
+}
+
+// The part's XML without what refers to the relationships left out (`ids`): each element that
+// names one goes, and so does an element it leaves empty; in a drawing the whole picture or
+// shape it belongs to goes. Returns false when the part is not XML that could be read.
+bool withoutReferences(std::string &xml, const std::set<std::string> &ids)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata) || !doc.document_element())
+        return false;
+    const pugi::xml_node root = doc.document_element();
+    const char *rootName = root.name();
+    const char *local = std::strchr(rootName, ':');
+    local = local ? local + 1 : rootName;
+    const bool wholeShapes = std::strcmp(local, "wsDr") == 0 || std::strcmp(local, "userShapes") == 0;
+    std::vector<pugi::xml_node> referring;
+    std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node n) {
+        for (pugi::xml_node c : n.children()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            bool refers = false;
+            for (pugi::xml_attribute a : c.attributes())
+                if (ids.count(a.value()) && isRelationshipAttribute(c, a))
+                    refers = true;
+            if (refers)
+                referring.push_back(c);
+            else
+                walk(c);
+        }
+    };
+    walk(root);
+    if (referring.empty())
+        return true;
+    for (pugi::xml_node n : referring) {
+        if (wholeShapes)
+            while (n.parent() && n.parent() != root)
+                n = n.parent();
+        pugi::xml_node parent = n.parent();
+        if (!parent)
+            continue;   // went with a shape already
+        parent.remove_child(n);
+        while (parent != root && parent.parent() && !parent.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; })) {
+            pugi::xml_node up = parent.parent();
+            up.remove_child(parent);
+            parent = up;
+        }
+    }
+    xml = printDocument(doc);
+    return true;
 }
 
 const char kNewWorkbook[] =
@@ -779,21 +874,26 @@ Workbook Workbook::open(const QString &path)
         // The parts the package reaches through its relationships, from its own (_rels/.rels)
         // to the workbook's, the sheets', the drawings' and so on: only the relationship parts
         // are read to find them. A part nothing refers to is left out of the workbook, so that
-        // it is not copied into every report made from it; so is one the package or the workbook
-        // refers to that the workbook does not keep (keptRelationship), with its relationship.
+        // it is not copied into every report made from it; so is one that a part refers to
+        // that the writer does not keep (keptRelationship), with its relationship and what in
+        // the part names it.
         std::set<std::string> reached;
         std::deque<std::string> relsToRead;
-        auto reach = [&](const std::string &part) {
-            if (!entries.count(part) || !reached.insert(part).second)
+        std::map<std::string, Level> levels;                       // part -> its level
+        std::map<std::string, std::set<std::string>> leftOutIds;   // part -> relationships left out
+        auto reach = [&](const std::string &part, Level level) {
+            if (!entries.count(part))
+                return;
+            levels.emplace(part, level);
+            if (!reached.insert(part).second)
                 return;
             const std::string rels = relsPartOf(part);
             if (entries.count(rels) && reached.insert(rels).second)
                 relsToRead.push_back(rels);
         };
-        reach("[Content_Types].xml");
+        reach("[Content_Types].xml", Level::Other);
         if (entries.count("_rels/.rels") && reached.insert("_rels/.rels").second)
             relsToRead.push_back("_rels/.rels");
-        std::set<std::string> workbookParts;   // the package's officeDocument targets
         while (!relsToRead.empty()) {
             const std::string rels = relsToRead.front();
             relsToRead.pop_front();
@@ -802,24 +902,28 @@ Workbook Workbook::open(const QString &path)
             if (doc.load_buffer(xml.data(), xml.size())) {
                 const std::string source = sourceOfRels(rels);
                 const bool fromPackage = rels == "_rels/.rels";
-                const bool filtered = fromPackage || workbookParts.count(source) > 0;
+                const auto known = levels.find(source);
+                const Level level = fromPackage ? Level::Package : known == levels.end() ? Level::Other : known->second;
                 bool dropped = false;
                 pugi::xml_node list = doc.document_element();
                 for (pugi::xml_node r = list.child("Relationship"); r;) {
                     const pugi::xml_node next = r.next_sibling("Relationship");
                     const char *type = r.attribute("Type").value();
-                    if (filtered && !keptRelationship(fromPackage, type)) {
+                    if (!keptRelationship(level, type)) {
+                        // The package's and the workbook's XML name none of what they leave out.
+                        if (level != Level::Package && level != Level::Workbook)
+                            leftOutIds[source].insert(r.attribute("Id").value());
                         list.remove_child(r);
                         dropped = true;
                     } else if (std::strcmp(r.attribute("TargetMode").value(), "External") != 0) {
                         const std::string target = resolveTarget(source, r.attribute("Target").value());
-                        if (fromPackage && endsWith(type, "/officeDocument"))
-                            workbookParts.insert(target);
-                        reach(target);
+                        const Level reachedAs = fromPackage && !endsWith(type, "/officeDocument") ? Level::Other
+                                                                                                   : levelReachedBy(type);
+                        reach(target, reachedAs);
                         const std::string decoded =
                             QByteArray::fromPercentEncoding(QByteArray::fromStdString(target)).toStdString();
                         if (decoded != target)
-                            reach(decoded);
+                            reach(decoded, reachedAs);
                     }
                     r = next;
                 }
@@ -843,6 +947,11 @@ Workbook Workbook::open(const QString &path)
         for (const std::string &part : reached)
             if (!book->parts.count(part))
                 book->parts[part] = unpack(part);
+        for (const auto &[part, ids] : leftOutIds) {
+            auto it = book->parts.find(part);
+            if (it != book->parts.end() && !withoutReferences(it->second, ids))
+                throw damaged(path, QString::fromStdString(part));
+        }
         for (const auto &entry : entries)
             if (!reached.count(entry.first))
                 leftOut.push_back(entry.first);

@@ -14,6 +14,9 @@
 #include "schedules/Combos.h"
 #include "schedules/ScheduleReport.h"
 #include "common/widgets/WholeDates.h"
+#include "db/ServerWait.h"
+#include "timeacc/ReportRun.h"
+#include "timeacc/TFReportRun.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +33,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 using namespace schedules;
 
@@ -102,6 +107,8 @@ TFRepGraphFilter::TFRepGraphFilter(QWidget *parent)
     resize(560, 300);
 
     try {
+        // The list's read offers to stop when the server stops answering.
+        const std::unique_ptr<db::ServerWait> wait = TFReportRun::openingWait(this);
         fillCombo(ComboDep, MainDM->QDep, QStringLiteral("CODE"), QStringLiteral("NAME"));
         if (GIniFile)
             setComboKey(ComboDep, GIniFile->readInteger(kIni, QStringLiteral("Departm"), 0));
@@ -155,6 +162,10 @@ void TFRepGraphFilter::tbExcelClick()
         core::showError(QStringLiteral("Некорректно указан период!"), this);
         return;
     }
+    if (const QString far = timeacc::periodRefusal(from, to, common::now().date()); !far.isEmpty()) {
+        core::showWarning(far, this);
+        return;
+    }
     int dep = 0;
     if (RBDep->isChecked()) {
         dep = comboKey(ComboDep);
@@ -173,13 +184,12 @@ void TFRepGraphFilter::tbExcelClick()
         return;
     }
     m_running = true;
-    tbExcel->setEnabled(false);
-    const auto done = qScopeGuard([this] {
-        m_running = false;
-        tbExcel->setEnabled(true);
-        LL->clear();
-        PBar->setValue(0);
-    });
+    const auto done = qScopeGuard([this] { m_running = false; });
+    // Held as every report run holds its form: the controls disabled, the close refused with a
+    // word on why, and the statements offering to stop when the server stops answering.
+    // Its boxes show once the form is let go.
+    std::optional<TFReportRun> busy(std::in_place, this, LL, PBar);
+    const timeacc::RunHooks hooks = busy->hooks();
     db::Connection &conn = MainDM->pFIBdbUrv;
     db::Transaction &tr = MainDM->pFIBTrUrvSel;
     try {
@@ -197,14 +207,12 @@ void TFRepGraphFilter::tbExcelClick()
             for (int r = 0; r < q->recordCount(); ++r)
                 deps.append({q->fieldAt(r, QStringLiteral("CODE")).toInt(), q->fieldAt(r, QStringLiteral("NAME")).toString()});
         }
-        LL->setText(QStringLiteral("Подготовка отчета...."));
-        PBar->setMaximum(int(deps.size()));
+        hooks.status(QStringLiteral("Подготовка отчета...."));
         QList<report::Department> staff;
-        for (const auto &d : deps) {
-            LL->setText(d.second);
-            staff += report::loadStaff(conn, tr, {d}, from, to);
-            PBar->setValue(PBar->value() + 1);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        for (int i = 0; i < deps.size(); ++i) {
+            hooks.status(deps[i].second);
+            staff += report::loadStaff(conn, tr, {deps[i]}, from, to);
+            hooks.progress(i + 1, int(deps.size()));
         }
         QList<int> users;
         for (const report::Department &d : staff) {
@@ -227,10 +235,11 @@ void TFRepGraphFilter::tbExcelClick()
             [&holidays](const QDate &d) { return holidays.contains(d.month() * 100 + d.day()); }, t.dayNames);
         const QString output = GReportsPath + title + u'_' + from.toString(QStringLiteral("dd.MM.yyyy")) + u'_'
             + to.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(".xlsx");
-        LL->setText(QStringLiteral("Запись отчета..."));
+        hooks.status(QStringLiteral("Запись отчета..."));
         report::write(templatePath, output, t, l);
         m_last = output;
     } catch (const common::WorkbookError &e) {
+        busy.reset();
         switch (e.kind()) {
         case common::WorkbookError::Kind::Damaged:
         case common::WorkbookError::Kind::NoSheet:
@@ -245,8 +254,10 @@ void TFRepGraphFilter::tbExcelClick()
         }
         return;
     } catch (const std::exception &e) {
+        busy.reset();
         core::reportException(e);
         return;
     }
+    busy.reset();
     core::openReport(m_last, core::cannotCallSpreadsheet(), core::MessageKind::Information, this);
 }

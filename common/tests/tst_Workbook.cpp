@@ -879,6 +879,65 @@ private Q_SLOTS:
         QCOMPARE(Workbook::open(out).sheet(1).value(1, 1).text(), QStringLiteral("шаблон"));
     }
 
+    // The same below the workbook: a part a sheet or its drawing refers to that the writer does
+    // not use (custom XML of any size, an embedded object) is never unpacked, goes from the
+    // reports with its relationship, and the sheet's XML no longer names it; the drawing's
+    // picture stays, and the report opens.
+    void unusedPartsOfSheetsLeftOut()
+    {
+        Workbook wb;
+        wb.sheet(1).setValue("A1", QStringLiteral("шаблон"));
+        wb.sheet(1).addPicture(image("PNG", 20, 10), 2, 2, 20, 10);
+        const QString source = path(QStringLiteral("sheet-custom-source.xlsx"));
+        wb.save(source);
+        const QString tpl = path(QStringLiteral("sheet-custom-template.xlsx"));
+        const QString rel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
+        QVERIFY(repack(source, tpl,
+                       QStringLiteral("parts['customXml/item1.xml']=b'<a>'+b' '*%1+b'</a>'\n"
+                                      "parts['xl/embeddings/oleObject1.bin']=b'x'*%1\n"
+                                      "sr='xl/worksheets/_rels/sheet1.xml.rels'\n"
+                                      "parts[sr]=parts[sr].replace(b'</Relationships>',"
+                                      "b'<Relationship Id=\"rIdC1\" Type=\"%2customProperty\" "
+                                      "Target=\"../../customXml/item1.xml\"/></Relationships>')\n"
+                                      "s=parts['xl/worksheets/sheet1.xml']\n"
+                                      "at=s.index(b'<drawing ')\n"
+                                      "parts['xl/worksheets/sheet1.xml']=s[:at]+b'<customProperties><customPr name=\"Meta\" "
+                                      "r:id=\"rIdC1\"/></customProperties>'+s[at:]\n"
+                                      "dr='xl/drawings/_rels/drawing1.xml.rels'\n"
+                                      "parts[dr]=parts[dr].replace(b'</Relationships>',"
+                                      "b'<Relationship Id=\"rIdO1\" Type=\"%2oleObject\" "
+                                      "Target=\"../embeddings/oleObject1.bin\"/></Relationships>')\n")
+                           .arg(Workbook::MaxPartBytes + 1)
+                           .arg(rel)));
+        QVERIFY(QFileInfo(tpl).size() < 1024 * 1024);
+        QVERIFY(namesIn(tpl).contains(QStringLiteral("customXml/item1.xml")));
+
+        std::optional<Workbook> report;
+        try {
+            report.emplace(Workbook::open(tpl));   // parts over the limit, never read
+        } catch (const WorkbookError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        report->sheet(1).setValue("A2", 2);
+        const QString out = path(QStringLiteral("sheet-custom-report.xlsx"));
+        save(*report, out);
+        const QStringList names = namesIn(out);
+        QVERIFY2(names.filter(QStringLiteral("customXml")).isEmpty() && names.filter(QStringLiteral("embeddings")).isEmpty(),
+                 qPrintable(names.join(u' ')));
+        QVERIFY2(names.contains(QStringLiteral("xl/media/image1.png")), qPrintable(names.join(u' ')));
+        const QByteArray sheet = pythonOutput(QStringLiteral("import zipfile,sys\n"
+                                                             "z=zipfile.ZipFile(sys.argv[1])\n"
+                                                             "sys.stdout.write((z.read('xl/worksheets/sheet1.xml')"
+                                                             "+z.read('xl/worksheets/_rels/sheet1.xml.rels')"
+                                                             "+z.read('xl/drawings/_rels/drawing1.xml.rels')).decode())"),
+                                              out);
+        QVERIFY2(!sheet.contains("customPr") && !sheet.contains("rIdC1") && !sheet.contains("oleObject")
+                     && sheet.contains("<drawing ") && sheet.contains("image"),
+                 sheet.constData());
+        CHECKED("readable", out);
+        QCOMPARE(Workbook::open(out).sheet(1).value(1, 1).text(), QStringLiteral("шаблон"));
+    }
+
     // A copy in memory is a workbook of its own: changing it leaves the original as it was, and
     // both save what they hold.
     void copyIsIndependent()

@@ -6,6 +6,8 @@
 #include "schedules/ScheduleReport.h"
 #include "schedules/TFRepGraphFilter.h"
 #include "schedules/Combos.h"
+#include "common/Clock.h"
+#include "timeacc/ReportRun.h"
 #include "ScheduleSeed.h"
 #include "core/tests/GlobalsGuard.h"
 
@@ -127,6 +129,23 @@ void TstSchedReport::dialogRefusals()
     dlg.DE2->setDate(QDate(2026, 6, 1));
     dlg.tbExcelClick();
     QVERIFY(script.contains(u"Некорректно указан период!"_qs));
+    // A period no report may cover is refused as in every report window, and the dates typed stay.
+    QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Graph.xlsx"), GProgDir + u"Template_Graph.xlsx"_qs));
+    const QDate today = common::now().date();
+    for (const auto &[from, to] : {std::pair{QDate(2026, 6, 1), QDate(2100, 12, 31)},
+                                   std::pair{today.addYears(-6), today}}) {
+        script.clear();
+        dlg.DE1->setDate(from);
+        dlg.DE2->setDate(to);
+        dlg.tbExcelClick();
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(script.shown().first().kind, core::MessageKind::Warning);
+        QCOMPARE(script.shown().first().text, timeacc::periodRefusal(from, to, today));
+        QVERIFY(opened.opened().isEmpty());
+        QCOMPARE(dlg.DE1->date(), from);
+        QCOMPARE(dlg.DE2->date(), to);
+    }
+    QVERIFY(QFile::remove(GProgDir + u"Template_Graph.xlsx"_qs));
     dlg.DE1->setDate(QDate(2026, 6, 1));
     dlg.DE2->setDate(QDate(2026, 6, 30));
     dlg.tbExcelClick();
