@@ -25,7 +25,8 @@
 // server with the password in KORV_DB_PASSWORD); the first month with schedules is analysed.
 
 #include "bench/BenchKit.h"
-#include "timeacc/MonthLoader.h"
+#include "timeacc/MonthAnalysis.h"
+#include "timeacc/MonthStatementLog.h"
 #include "timeacc/TDTab.h"
 
 #include "core/Globals.h"

@@ -252,6 +252,10 @@ public:
         m_q.prepare();
     }
 
+    // No event after `latest` is written (an invalid moment: none is left out).
+    void setLatest(const QDateTime &latest) { m_latest = latest; }
+    bool allows(const QDateTime &dt) const { return !m_latest.isValid() || dt <= m_latest; }
+
     void write(int n, const Holder &h, int ev, const QDateTime &dt)
     {
         m_q.setParam(QStringLiteral("pN"), n);
@@ -269,6 +273,7 @@ public:
 
 private:
     Query m_q;
+    QDateTime m_latest;
     const QString m_in = QStringLiteral("Вход с ключом");
     const QString m_out = QStringLiteral("Выход с ключом");
 };
@@ -387,7 +392,10 @@ void addAccountingCases(Connection &conn, Transaction &tr, SampleSummary &sum, E
         sum.passEvents -= q.rowsAffected();
     };
     auto ev = [&](const Holder &h, int code, const QDate &d, int hh, int mm, int ss = 0) {
-        events.write(int(conn.genId(QStringLiteral("G_LOGTAB_N"), 1, tr)), h, code, at(d, hh, mm).addSecs(ss));
+        const QDateTime dt = at(d, hh, mm).addSecs(ss);
+        if (!events.allows(dt))
+            return;
+        events.write(int(conn.genId(QStringLiteral("G_LOGTAB_N"), 1, tr)), h, code, dt);
         ++sum.passEvents;
     };
     QVector<QDate> work;   // the month's working days of the weekly template
@@ -896,6 +904,11 @@ SampleSummary generateSampleData(Connection &conn, const SampleOptions &options,
                               "R_OUT, P_OUT, MAX_AB, COD_SMEN) values (:pGRAF, :pDAT, :pTI, :pTA, :pD1, :pD2, :pRI, :pPI, "
                               ":pRO, :pPO, :pMAX, :pSMEN)"));
     EventWriter events(conn, tr, sum.terminalCode, terminalName);
+    if (options.passesUntilNow) {
+        // The clock's time of day as the events' own times are written.
+        const QDateTime now = common::now();
+        events.setLatest(at(now.date(), 0, 0).addMSecs(now.time().msecsSinceStartOfDay()));
+    }
 
     // Non-top departments take the staff.
     QVector<int> staffDeps;
@@ -1077,6 +1090,9 @@ SampleSummary generateSampleData(Connection &conn, const SampleOptions &options,
                 dayEvents(rng, d, &pending);
             }
         }
+        // A day's events past the moment the data are made have not happened yet.
+        pending.erase(std::remove_if(pending.begin(), pending.end(), [&](const Event &e) { return !events.allows(e.dt); }),
+                      pending.end());
         // The employee's events, numbered from one block of the generator.
         if (!pending.isEmpty()) {
             const qint64 last = conn.genId(QStringLiteral("G_LOGTAB_N"), int(pending.size()), tr);

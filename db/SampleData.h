@@ -23,6 +23,9 @@ struct SampleOptions
     // No pass events after this day (a demo run stops at today); invalid: events on every
     // working day of the months.
     QDate eventsUntil;
+    // No pass event after the moment the data are made (common::now()): a demo made in the
+    // night holds none of the day to come.
+    bool passesUntilNow = false;
     bool passEvents = true;
     // The computer name (COMP) of the checkpoint terminal row; the demo set-up gives this
     // computer's name so the terminal program finds its row here.

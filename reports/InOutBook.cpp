@@ -1,7 +1,7 @@
 #include "reports/InOutBook.h"
 
 #include "core/MonthNames.h"
-#include "timeacc/MonthLoader.h"
+#include "timeacc/MonthAnalysis.h"
 #include "timeacc/RunMonths.h"
 #include "timeacc/Tabel1Book.h"
 #include "timeacc/TDTab.h"

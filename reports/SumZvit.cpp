@@ -1,6 +1,6 @@
 #include "reports/SumZvit.h"
 
-#include "timeacc/MonthLoader.h"
+#include "timeacc/MonthAnalysis.h"
 #include "timeacc/ReportRun.h"
 #include "timeacc/RunMonths.h"
 #include "timeacc/TDTab.h"

@@ -1,6 +1,6 @@
 #include "reports/WorkTimeBook.h"
 
-#include "timeacc/MonthLoader.h"
+#include "timeacc/MonthAnalysis.h"
 #include "timeacc/RunMonths.h"
 #include "timeacc/TDTab.h"
 

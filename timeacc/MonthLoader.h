@@ -31,23 +31,6 @@ struct Employee
     bool vip = false;
 };
 
-// What a report asks of the month path beyond the defaults.
-struct MonthOptions
-{
-    bool holidays = true;   // the days' holiday flags from the calendar; false: never a holiday
-    // Minutes typed by the operator that replace the schedule row's allowed lateness, longest
-    // absence and allowed early leaving; below 0 the row's own.
-    int tolerance = -1;
-    // The moment of the run (a day count; every timesheet and report passes runMoment()): a day
-    // not judged at it (dayJudged) comes back NotYet, with its schedule input (for its norm and
-    // the absences that cover it) and no result; it holds no truancy, no lateness, no missing
-    // exit and no card error. 0: every day is judged.
-    double now = 0;
-};
-
-// The options' changes to a day's input taken from its schedule row.
-void applyOptions(DayInput &in, const MonthOptions &opt);
-
 // A month of a set of employees read in a handful of set-based statements: everything the
 // day analysis needs, and the event procedures' work done in memory.
 struct MonthData
@@ -109,32 +92,6 @@ void forCodeSlices(db::Query &q, int &statements, const QString &sql, const QVec
 // condition left out.
 QString withCodeList(const QString &sql, int n);
 
-// The statements a month's reading runs on the thread that reads it (not those it hands to
-// MonthReaders), each as it ran: its text and the values bound to it, in order. Kept while a
-// log exists on that thread (the benchmark runs the very same statements through the bare
-// client); nothing is kept otherwise. Logs nest: the innermost one keeps them.
-class MonthStatementLog
-{
-public:
-    struct Statement
-    {
-        QString sql;
-        QList<QPair<QString, QVariant>> values;   // by name, in the order of first use
-    };
-    MonthStatementLog();
-    ~MonthStatementLog();
-    MonthStatementLog(const MonthStatementLog &) = delete;
-    MonthStatementLog &operator=(const MonthStatementLog &) = delete;
-
-    const QVector<Statement> &statements() const { return m_statements; }
-    // Notes the statement `q` is about to run, when a log exists on this thread.
-    static void note(db::Query &q);
-
-private:
-    MonthStatementLog *m_outer;
-    QVector<Statement> m_statements;
-};
-
 // Two reading connections of their own, each used by a thread of its own, through which a run
 // of at least `spreadFrom` employees reads part of its month beside the caller's connection
 // (see loadMonth). Each attaches on its first use with the parameters of the connection it
@@ -179,29 +136,8 @@ using MonthProgress = std::function<void(int done, int total)>;
 MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Employee> &staff, const QDate &month,
                     MonthReaders *readers = nullptr, const MonthProgress &progress = {}, bool dayRows = true);
 
-// Analyses every employee-day of the month in memory, in the order employee, date: each
-// employee of `staff` once (a repeated USER_ID is skipped), every day of the month. `staff`
-// may be any part of the staff the data was loaded for, so a run over several departments
-// loads its whole staff once and analyses (or splits) department by department. The staff is
-// shared among `threads` threads (0: one for a small staff, else as many as the machine has
-// cores, at most four); the outcomes and the errors come in the same order whatever the number.
-// `progress` counts the employees analysed: each hundredth of the staff (each employee of a
-// smaller one) told once, in order, as it is done.
-QVector<DayOutcome> analyseMonthData(const MonthData &data, const QVector<Employee> &staff, const TimeSettings &st,
-                                     ErrorSink &sink, const MonthOptions &opt = {}, int threads = 0,
-                                     const MonthProgress &progress = {});
-
-// The days of each employee of a month run's outcomes (they lie together, in date order), by
-// USER_ID. The views point into `run`, which must outlive them.
-QHash<int, std::span<const DayOutcome>> byEmployee(const QVector<DayOutcome> &run);
-
-// The day input of an employee-day of a loaded month (no schedule row: nullopt); the day's
-// cards in either case.
-std::optional<DayInput> monthDayInput(const MonthData &data, const Employee &e, const QDate &date, int *card1,
-                                      int *card2);
-
-// A day without a card: its outcome's status, and its line in the run's errors.
-void noCard(const Employee &e, const QDate &date, DayOutcome &o, ErrorSink &sink);
+// The order of a card's events in a loaded month: by DT, then N.
+bool eventOrder(const LogEvent &a, const LogEvent &b);
 
 // True when the four event procedures in the database have the bodies this system installs.
 bool eventProceduresAreOwn(db::Connection &conn);

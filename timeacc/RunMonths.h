@@ -1,6 +1,6 @@
 #pragma once
 
-#include "timeacc/MonthLoader.h"
+#include "timeacc/MonthAnalysis.h"
 #include "timeacc/ReportRun.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "timeacc/DayAnalysis.h"
-#include "timeacc/MonthLoader.h"
+#include "timeacc/MonthAnalysis.h"
 #include "timeacc/TimeMath.h"
 
 #include "db/DataSet.h"

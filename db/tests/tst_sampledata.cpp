@@ -1,6 +1,8 @@
 // The sample-data generator: the same seed gives the same rows, and the rows hang together
 // the way the programs expect them.
 
+#include "common/Clock.h"
+
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SampleData.h"
@@ -76,6 +78,8 @@ class TstSampleData : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { common::setFixedNow(QDateTime()); }
+
     void sameSeedSameRows()
     {
         dbtest::TestDatabase a(withSample(smallSample(7)));
@@ -309,6 +313,39 @@ private Q_SLOTS:
                                              "and RDB$INDEX_INACTIVE = 1")).toInt(),
                  0);
         QCOMPARE(scalar(conn, QStringLiteral("select gen_id(G_LOGTAB_N, 0) from RDB$DATABASE")).toInt(), 20001);
+    }
+
+    // A demo made while the day goes on holds the passes up to the moment it is made and none
+    // after it, the accounting cases' as well; every pass before that moment is there, as in a
+    // sample made later.
+    void passesUpToTheMomentMade_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::newRow("night") << QDateTime(QDate(2024, 4, 10), QTime(0, 45));
+        QTest::newRow("noon") << QDateTime(QDate(2024, 4, 10), QTime(12, 0));
+        QTest::newRow("within the accounting cases") << QDateTime(QDate(2024, 3, 14), QTime(10, 0));
+    }
+
+    void passesUpToTheMomentMade()
+    {
+        QFETCH(QDateTime, now);
+        SampleOptions o = smallSample(5);
+        o.eventsUntil = QDate();
+        o.accountingCases = true;
+        dbtest::TestDatabase whole(withSample(o));
+        o.passesUntilNow = true;
+        common::setFixedNow(now);
+        dbtest::TestDatabase made(withSample(o));
+        common::setFixedNow(QDateTime());
+        const QString moment = now.toString(QStringLiteral("''yyyy-MM-dd hh:mm:ss''"));
+        const QString before = QStringLiteral("select count(*) from LOGTAB where DT <= ") + moment;
+        QCOMPARE(scalar(made.connection(), QStringLiteral("select count(*) from LOGTAB where DT > ") + moment).toInt(), 0);
+        QVERIFY(scalar(whole.connection(), QStringLiteral("select count(*) from LOGTAB where DT > ") + moment).toInt() > 0);
+        const int kept = scalar(made.connection(), before).toInt();
+        QVERIFY(kept > 0);
+        QCOMPARE(kept, scalar(whole.connection(), before).toInt());
+        QCOMPARE(qint64(scalar(made.connection(), QStringLiteral("select count(*) from LOGTAB")).toInt()),
+                 made.sample().passEvents);
     }
 
     void bulkPassEventsNeedCardholders()

@@ -296,7 +296,7 @@ int main(int argc, char *argv[])
             so.seed = quint32(seed);
             so.employees = employees;
             so.months = months;
-            so.eventsUntil = common::now().date();   // no passes in the future
+            so.passesUntilNow = true;   // no passes in the future
             // The first month also shows an absence counted in a totals column, leave passes,
             // overtime and the other accounting cases, so the demo's timesheets hold real figures.
             so.accountingCases = true;

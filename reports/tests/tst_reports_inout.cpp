@@ -4,6 +4,7 @@
 #include "reports/InOut.h"
 
 #include "timeacc/EventRules.h"
+#include "timeacc/MonthAnalysis.h"
 #include "timeacc/TimeMath.h"
 
 #include "common/DayCount.h"

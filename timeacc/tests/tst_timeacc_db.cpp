@@ -1,7 +1,7 @@
 // The time accounting against a real database: the event procedures, the per-day path and
 // its faults, the month norm from the calendar, and the month path's parity with the per-day
 // path on a seeded month.
-#include "timeacc/MonthLoader.h"
+#include "timeacc/MonthAnalysis.h"
 #include "timeacc/RunMonths.h"
 #include "timeacc/TDTab.h"
 #include "timeacc/Tabel1.h"
