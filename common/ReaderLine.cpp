@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/Cp1251.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace common {
@@ -11,6 +12,11 @@ QMutex ReaderLine::ReaderLineLock;
 QString ReaderLine::s_line;
 QList<ReadLine> ReaderLine::s_queue;
 int ReaderLine::s_overflow = 0;
+
+namespace {
+// A program that never takes the queue (the office's) counts no further.
+constexpr int MaxOverflow = 1 << 20;
+}
 
 QString ReaderLine::copy()
 {
@@ -52,7 +58,7 @@ void ReaderLine::publish(const QString &line)
     s_line = line;
     if (s_queue.size() >= MaxQueued) {
         s_queue.removeFirst();
-        ++s_overflow;
+        s_overflow = std::min(s_overflow + 1, MaxOverflow);
     }
     s_queue.append({line, at});
 }
@@ -87,7 +93,7 @@ void ReaderLine::putBack(const QList<ReadLine> &lines)
     s_queue = lines + s_queue;
     while (s_queue.size() > MaxQueued) {
         s_queue.removeFirst();
-        ++s_overflow;
+        s_overflow = std::min(s_overflow + 1, MaxOverflow);
     }
 }
 
