@@ -2,11 +2,22 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace common {
+
+// A line as the reader delivered it, with the moment it came.
+struct ReadLine
+{
+    QString text;
+    QDateTime at;
+};
 
 // ReaderLine: the last line that the reader thread received, program-wide. The reader thread
 // publishes into it; the window thread copies, takes or clears it. Every access holds
@@ -24,9 +35,26 @@ public:
     // The reader thread's side. An empty text never replaces a line that is waiting.
     static void publish(const QString &line);
 
+    // Besides the last line, every line is kept in the order received until taken, so that a
+    // window that is busy with one card loses none that come meanwhile. At most MaxQueued wait:
+    // beyond that the oldest gives way and is counted. clear() empties the queue too.
+    static constexpr qsizetype MaxQueued = 64;
+    // The lines waiting, oldest first; the queue is empty afterwards.
+    static QList<ReadLine> takeQueued();
+    // The oldest line waiting, taken; nothing when none waits.
+    static std::optional<ReadLine> takeFirstQueued();
+    static qsizetype queuedCount();
+    // Lines taken but not used go back in front of those that came meanwhile (a link reopened
+    // in between starts empty and would lose them).
+    static void putBack(const QList<ReadLine> &lines);
+    // How many lines gave way to newer ones since the last call.
+    static int takeOverflow();
+
 private:
     static QMutex ReaderLineLock;
     static QString s_line;
+    static QList<ReadLine> s_queue;
+    static int s_overflow;
 };
 
 // Cuts the byte stream of a reader into lines. A line ends at CR or LF (readers end theirs

@@ -54,10 +54,9 @@ void showPicture(QLabel *box, const QImage &img)
 }
 } // namespace
 
-TFInsLog::TFInsLog(TMainDM &dm, const QList<Confirmer> &confirmers, QWidget *parent)
+TFInsLog::TFInsLog(TMainDM &dm, QWidget *parent)
     : QDialog(parent)
     , m_dm(dm)
-    , m_confirmers(confirmers)
 {
     setObjectName(QStringLiteral("FInsLog"));
     setWindowTitle(QStringLiteral("Регистрация события"));
@@ -122,7 +121,7 @@ TFInsLog::TFInsLog(TMainDM &dm, const QList<Confirmer> &confirmers, QWidget *par
     auto *bottom = new QWidget(this);
     PanelBot = new QLabel(bottom);
     PanelBot->setObjectName(QStringLiteral("PanelBot"));
-    LBlock = new QLabel(QStringLiteral("Карта заблокирована!"), bottom);
+    LBlock = new QLabel(BlockedCardText, bottom);
     LBlock->setObjectName(QStringLiteral("LBlock"));
     // The refusal is the first thing the guard must see: as large as the event's name, in red.
     LBlock->setFont(big);
@@ -210,12 +209,23 @@ void TFInsLog::setStopFrame(const QImage &frame, const QByteArray &jpeg)
     FStop = !jpeg.isEmpty();
 }
 
-void TFInsLog::SetBlocked()
+void TFInsLog::setCardTime(const QDateTime &at)
+{
+    if (!at.isValid())
+        return;
+    DT = at;
+    DTEdit->setDateTime(DT);
+}
+
+void TFInsLog::SetBlocked(const QString &text)
 {
     m_blocked = true;
+    LBlock->setText(text);
     LBlock->setVisible(true);
-    // No event can be registered: the preselected one is neither named nor offered.
+    // No event can be registered: none is shown as chosen, named or offered.
     LL->clear();
+    SBStart->setChecked(false);
+    SBStop->setChecked(false);
     SBStart->setEnabled(false);
     SBStop->setEnabled(false);
     PSave->hide();
@@ -378,33 +388,69 @@ void TFInsLog::Timer2Timer()
         PanelBot->setText(QStringLiteral("  Событие не выбрано"));
         return;
     }
-    const QString line = common::ReaderLine::copy();
     const QDateTime now = common::now();
     if (!DInp.isValid() || DInp.msecsTo(now) > GHoldTime)
         PanelBot->setText(QStringLiteral("  Ждем подтверждения корвантиса"));
-    if (line.isEmpty() || line.startsWith(QLatin1Char('T')))
+    // Lines wait in the order they came; a reader's own reply is no card.
+    QList<common::ReadLine> cards;
+    for (const common::ReadLine &l : common::ReaderLine::takeQueued())
+        if (!l.text.startsWith(QLatin1Char('T')))
+            cards << l;
+    if (cards.isEmpty())
         return;
-    if (!CheckCon())
+    if (!CheckCon()) {
+        common::ReaderLine::putBack(cards);
         return;
+    }
+    const common::ReadLine line = cards.takeFirst();
+    common::ReaderLine::putBack(cards);   // one card a tick
     Timer2->stop();
-    const QString text = common::DecodeReaderLine(line, GReaderType, GReaderHID).value_or(QString());
+    const QString text = common::DecodeReaderLine(line.text, GReaderType, GReaderHID).value_or(QString()).toUpper();
     DInp = now;
-    const auto found = std::find_if(m_confirmers.cbegin(), m_confirmers.cend(),
-                                    [&](const Confirmer &c) { return !text.isEmpty() && c.numKd == text; });
-    if (found != m_confirmers.cend()) {
+    // The card's state as it is now: a card blocked, written off or ended since the terminal
+    // started no longer confirms.
+    Confirmation c = Confirmation::NotConfirmer;
+    if (isCardText(text)) {
+        try {
+            c = m_dm.confirmation(text, now);
+        } catch (const db::Error &e) {
+            if (e.isConnectionLost()) {
+                common::ReaderLine::putBack({line});
+                CheckCon();
+                return;
+            }
+            PanelBot->setText(QStringLiteral("  Карта не проверена: ") + e.message());
+            Timer2->start();
+            return;
+        }
+    }
+    switch (c) {
+    case Confirmation::Accepted:
         PanelBot->setText(QStringLiteral("  Подтверждение получено"));
-        common::ReaderLine::clearIf(line);
         if (RegUser()) {
             accept();
             return;
         }
         if (result().kind == PassResult::Unknown || result().connectionLost)
             return;
-        Timer2->start();
-        return;
+        break;
+    case Confirmation::NotConfirmer:
+        PanelBot->setText(QStringLiteral("  Это не карта корвантиса"));
+        // Another person's card is his own pass, shown after this one; this person's card
+        // again is no new pass.
+        if (text != NHex)
+            m_passedOver << line;
+        break;
+    case Confirmation::Lost:
+        PanelBot->setText(QStringLiteral("  Эта карта числится как утерянная (неисправная)!"));
+        break;
+    case Confirmation::Blocked:
+        PanelBot->setText(QStringLiteral("  ") + BlockedCardText + QStringLiteral(" Подтверждение не принято"));
+        break;
+    case Confirmation::Expired:
+        PanelBot->setText(QStringLiteral("  ") + ExpiredCardText + QStringLiteral(" Подтверждение не принято"));
+        break;
     }
-    PanelBot->setText(QStringLiteral("  Это не карта корвантиса"));
-    common::ReaderLine::clearIf(line);
     Timer2->start();
 }
 

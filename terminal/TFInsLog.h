@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ReaderLine.h"
 #include "terminal/TMainDM.h"
 
 #include <QDateTime>
@@ -24,7 +25,7 @@ class TFInsLog : public QDialog
     Q_OBJECT
 
 public:
-    TFInsLog(TMainDM &dm, const QList<Confirmer> &confirmers, QWidget *parent = nullptr);
+    explicit TFInsLog(TMainDM &dm, QWidget *parent = nullptr);
     ~TFInsLog() override;
 
     // Filled by the card loop.
@@ -61,8 +62,11 @@ public:
 
     void setPhoto(const QByteArray &jpeg);
     void setStopFrame(const QImage &frame, const QByteArray &jpeg);
-    // A blocked card: nothing can be registered, only "Отмена" stays.
-    void SetBlocked();
+    // The moment the card was read: the pass's date-time.
+    void setCardTime(const QDateTime &at);
+    // A card that lets nobody through (blocked, or past its validity end): `text` stands in
+    // red, no event is chosen, nothing can be registered, only "Отмена" stays.
+    void SetBlocked(const QString &text = BlockedCardText);
 
     bool RegUser();
     bool CheckCon();
@@ -79,13 +83,16 @@ public:
     const PassRecord &record() const { return m_record; }
     bool recorded() const { return m_result.kind == PassResult::Recorded; }
     int chosenEvent() const;   // 7, 8 or 0
+    // Cards of other people read while the dialog waited for a confirming card, oldest first:
+    // the main window shows them in turn once this dialog has closed.
+    const QList<common::ReadLine> &passedOver() const { return m_passedOver; }
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
     TMainDM &m_dm;
-    QList<Confirmer> m_confirmers;
+    QList<common::ReadLine> m_passedOver;
     PassResult m_result;
     PassRecord m_record;
     bool m_blocked = false;

@@ -47,6 +47,7 @@ namespace term {
 
 namespace {
 const QString ReadingText = QStringLiteral("   Включен режим считывания");
+const QString ReadingOffText = QStringLiteral("   Считывание карт выключено: открыто окно настроек");
 const QString LostText = QStringLiteral("   Потеря связи с базой данных! ЖДИТЕ, идет попытка восстановления... ");
 
 // Shows date-times of the list as "dd.mm.yy hh:nn".
@@ -334,9 +335,6 @@ void TFMain::reloadTerminal()
             GConfirmMode = row->confirm;
             GCamKind = row->camKind;
         }
-        // The persons entitled to confirm, as they are now: a card blocked or a person
-        // dismissed since the last reading no longer confirms.
-        m_confirmers = GConfirmMode ? m_dm.loadConfirmers() : QList<Confirmer>();
     } catch (const db::Error &e) {
         setStatus(QStringLiteral("   Ошибка чтения настроек терминала: ") + e.message(), true);
     }
@@ -453,6 +451,8 @@ bool TFMain::CheckConnDB()
     m_inWatchdog = true;
     syncTimer();
     const bool wasReading = FStart;
+    // Cards that wait outlive the reader's reopening.
+    const QList<common::ReadLine> kept = common::ReaderLine::takeQueued();
     if (FStart)
         common::ClosePort();
     const bool listWasOpen = QWork->isOpen();
@@ -470,6 +470,7 @@ bool TFMain::CheckConnDB()
             m_inWatchdog = false;
             if (wasReading)
                 StartReading();
+            common::ReaderLine::putBack(kept);
             if (listWasOpen || FStart)
                 openWorkList();
             syncTimer();
@@ -590,91 +591,127 @@ void TFMain::Timer1Timer()
     const QString fault = common::cardReader().takeFault();
     if (!fault.isEmpty())
         setStatus(QStringLiteral("   Ошибка считывателя: ") + fault, true);
-    const QString line = common::ReaderLine::copy();
-    if (DInp.isValid() && DInp.msecsTo(common::now()) > GHoldTime && fault.isEmpty()
+    collectCards();
+    const QDateTime now = common::now();
+    if (DInp.isValid() && DInp.msecsTo(now) > GHoldTime && fault.isEmpty()
         && (m_statusError || m_statusBase != ReadingText))
         setStatus(ReadingText, false);
-    if (line.isEmpty() || line.startsWith(QLatin1Char('T')))
+    if (m_waiting.isEmpty())
         return;
+    // A card that waited while the one before it was refused lets that refusal stand for its
+    // hold interval first, so the guard sees it; a card read afterwards is taken at once.
+    if (m_heldBehind > 0 && m_refusedAt.msecsTo(now) <= GHoldTime)
+        return;
+    m_heldBehind = 0;
+    const common::ReadLine card = m_waiting.takeFirst();
     Timer1->stop();
     try {
-        handleCard(line);
+        handleCard(card);
     } catch (const std::exception &e) {
-        // Whatever went wrong with this card, the loop goes on with the next one.
-        common::ReaderLine::clearIf(line);
+        // Whatever went wrong with this card, the loop goes on with the next one; the guard
+        // is told which card it was.
         const auto *dbe = dynamic_cast<const db::Error *>(&e);
-        setStatus(QStringLiteral("   Ошибка обработки карты: ")
-                      + (dbe ? dbe->message() : QString::fromLocal8Bit(e.what())),
-                  true);
+        refuse(QStringLiteral("   Ошибка обработки карты ") + card.text + QStringLiteral(": ")
+               + (dbe ? dbe->message() : QString::fromLocal8Bit(e.what())));
     }
     syncTimer();
 }
 
-void TFMain::handleCard(const QString &line)
+void TFMain::collectCards()
 {
-    // The card text and its code.
-    const QString text = common::DecodeReaderLine(line, GReaderType, GReaderHID).value_or(QString());
+    takeReaderLines();
+    if (const int lost = common::ReaderLine::takeOverflow(); lost > 0) {
+        writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                 + QStringLiteral(" не прочитано карт, приложенных подряд: %1").arg(lost));
+        DInp = common::now();
+        refuse(QStringLiteral("   Карт приложено подряд больше, чем терминал успел прочитать (%1 не прочитано)! "
+                              "Приложите карту еще раз")
+                   .arg(lost));
+    }
+}
+
+void TFMain::takeReaderLines()
+{
+    for (const common::ReadLine &l : common::ReaderLine::takeQueued()) {
+        // A reader's reply is no card; a card held on the reader and read again is one pass.
+        if (l.text.startsWith(QLatin1Char('T')))
+            continue;
+        if (!m_waiting.isEmpty() && m_waiting.last().text == l.text)
+            continue;
+        m_waiting << l;
+    }
+}
+
+void TFMain::refuse(const QString &text)
+{
+    m_refusedAt = common::now();
+    takeReaderLines();
+    m_heldBehind = m_waiting.size();
+    setStatus(text, true);
+}
+
+void TFMain::handleCard(const common::ReadLine &card)
+{
+    // The card text and its code; letters of a reader that sends them in lower case are taken
+    // as the upper-case ones the cards are stored with.
+    const QString text = common::DecodeReaderLine(card.text, GReaderType, GReaderHID).value_or(QString()).toUpper();
     DInp = common::now();
     setStatus(ReadingText, false);
     if (!isCardText(text)) {
-        common::ReaderLine::clearIf(line);
-        setStatus(QStringLiteral("   Не удалось прочитать код карты! Приложите карту еще раз"), true);
+        refuse(QStringLiteral("   Не удалось прочитать код карты! Приложите карту еще раз"));
         return;
     }
     const qint32 code = common::Hex2Dec(text);
 
     // The card of the code: an unknown card is reported on the status line.
-    std::optional<CardRow> card;
+    std::optional<CardRow> cardRow;
     try {
-        card = m_dm.findCard(code);
+        cardRow = m_dm.findCard(code);
     } catch (const db::Error &) {
         if (!CheckConnDB())
             return;
-        card = m_dm.findCard(code);
+        cardRow = m_dm.findCard(code);
     }
     qCInfo(lcPass, "card %s: card row read", qPrintable(text));
-    if (!card) {
-        common::ReaderLine::clearIf(line);
-        setStatus(QStringLiteral("   Карта не зарегистрирована в системе!"), true);
+    if (!cardRow) {
+        refuse(QStringLiteral("   Карта не зарегистрирована в системе!"));
         return;
     }
     QString refusal;
-    if (card->fName == LostCardName)
+    if (cardRow->fName == LostCardName)
         refusal = QStringLiteral("Эта карта числится как утерянная (неисправная)!");
-    else if (card->fName == FreeCardName)
+    else if (cardRow->fName == FreeCardName)
         refusal = QStringLiteral("Это свободная карта");
     if (!refusal.isEmpty()) {
-        common::ReaderLine::clearIf(line);
-        setStatus(QStringLiteral("   ") + refusal, true);
+        refuse(QStringLiteral("   ") + refusal);
         return;
     }
 
     // The same card again within a minute.
     const QDateTime now = common::now();
-    if (card->n == CliPrev && DtPrev.isValid() && now <= DtPrev.addMSecs(DMin)) {
-        common::ReaderLine::clearIf(line);
-        setStatus(QStringLiteral("   Карта с таким номером была зарегистрирована менее минуты назад"), true);
+    if (cardRow->n == CliPrev && DtPrev.isValid() && now <= DtPrev.addMSecs(DMin)) {
+        refuse(QStringLiteral("   Карта с таким номером была зарегистрирована менее минуты назад"));
         return;
     }
 
     // The card's holder; a card nobody holds lets no one through.
     if (!CheckConnDB())
         return;
-    const std::optional<Holder> h = m_dm.findHolder(card->n);
+    const std::optional<Holder> h = m_dm.findHolder(cardRow->n);
     qCInfo(lcPass, "card %s: holder read", qPrintable(text));
     if (!h) {
-        common::ReaderLine::clearIf(line);
-        setStatus(QStringLiteral("   Владелец карты не найден!"), true);
+        refuse(QStringLiteral("   Владелец карты не найден!"));
         return;
     }
 
     // The guard's dialog for this pass.
     // Owned here until it is shown, so a failed lookup below leaves nothing behind.
-    auto owned = std::make_unique<TFInsLog>(m_dm, m_confirmers, this);
+    auto owned = std::make_unique<TFInsLog>(m_dm, this);
     TFInsLog *dlg = owned.get();
+    dlg->setCardTime(card.at);
     dlg->UID = h->userId;
-    dlg->CliN = card->n;
-    dlg->Lvl = card->level;
+    dlg->CliN = cardRow->n;
+    dlg->Lvl = cardRow->level;
     dlg->NHex = text;
     dlg->ETip->setText(h->kindOpis);
     dlg->EFio->setText(h->fName + QLatin1Char(' ') + h->sName + QLatin1Char(' ') + h->mName);
@@ -691,7 +728,6 @@ void TFMain::handleCard(const QString &line)
     if (CheckConnDB())
         dlg->setPhoto(m_dm.photo(h->userId));
     qCInfo(lcPass, "card %s: photo read", qPrintable(text));
-    common::ReaderLine::clearIf(line);
     if (!CheckConnDB())
         return;
 
@@ -708,9 +744,12 @@ void TFMain::handleCard(const QString &line)
     dlg->SetLL();
     qCInfo(lcPass, "card %s: event chosen", qPrintable(text));
 
-    // A blocked card.
-    if (card->level == NoAccessLevel)
+    // A blocked card, or one past its validity end (a dismissal ends it on the dismissal day):
+    // nobody passes with it.
+    if (cardRow->level == NoAccessLevel)
         dlg->SetBlocked();
+    else if (cardExpired(cardRow->expires, now))
+        dlg->SetBlocked(ExpiredCardText);
 
     // The stop frame.
     if (GVideoOn && m_frames) {
@@ -780,7 +819,13 @@ void TFMain::afterDialog(TFInsLog *dlg)
     PassResult res = dlg->result();
     const int cliN = dlg->CliN;
     const int ev = dlg->chosenEvent();
-    common::ReaderLine::clear();
+    // The cards read meanwhile are shown in turn, in the order they came; this person's card
+    // read again while he was shown is no new pass.
+    m_waiting += dlg->passedOver();
+    collectCards();
+    m_waiting.removeIf([&](const common::ReadLine &l) {
+        return common::DecodeReaderLine(l.text, GReaderType, GReaderHID).value_or(QString()).toUpper() == dlg->NHex;
+    });
     if (res.kind == PassResult::Unknown) {
         // The connection broke while the pass was being committed: settle it once it is back,
         // under the pass-event number it was given, so it is there exactly once.
@@ -817,6 +862,7 @@ void TFMain::ToolBtnParamClick()
         return;
     m_paused = true;
     syncTimer();
+    collectCards();   // cards read just before are shown afterwards
     if (FStart) {
         common::ClosePort();
         FStart = false;
@@ -824,6 +870,7 @@ void TFMain::ToolBtnParamClick()
     QWork->close();
     DBGridW->hide();
     StopVideo();
+    setStatus(ReadingOffText, true);
     {
         TFParam dlg(m_dm, this);
         dlg.exec();

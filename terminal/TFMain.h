@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ReaderLine.h"
 #include "terminal/FrameSource.h"
 #include "terminal/TFInsLog.h"
 #include "terminal/TMainDM.h"
@@ -62,6 +63,8 @@ public:
 
     // The registration dialog while it is open.
     TFInsLog *registrationDialog() const { return m_dialog; }
+    // Cards read and not yet handled (each is shown in turn).
+    qsizetype waitingCards() const { return m_waiting.size(); }
     bool isEnding() const { return m_ending; }
 
     QToolBar *ToolBar1 = nullptr;
@@ -111,14 +114,23 @@ private:
     void syncTimer();
     void requestEnd();
     void reloadTerminal();
-    void handleCard(const QString &line);
+    void handleCard(const common::ReadLine &card);
+    // Takes the lines the reader delivered into the cards waiting, in their order, and tells
+    // of lines lost to a flood.
+    void collectCards();
+    void takeReaderLines();
+    // A refusal on the status line (error colours); it stays there for the hold interval before
+    // a card that was already waiting is taken.
+    void refuse(const QString &text);
     void afterDialog(TFInsLog *dlg);
     void writeLog(const QString &text);
     void openHelp(int context);
     QString versionText() const;
 
     TMainDM &m_dm;
-    QList<Confirmer> m_confirmers;
+    QList<common::ReadLine> m_waiting;   // cards read while the terminal was busy, oldest first
+    QDateTime m_refusedAt;               // when the last refusal was shown
+    qsizetype m_heldBehind = 0;          // cards that were waiting when it was shown
     QPointer<TFInsLog> m_dialog;
     std::unique_ptr<UnsettledQueue> m_unsettled;   // made at start, beside the program
     std::unique_ptr<FrameSource> m_frames;

@@ -34,6 +34,11 @@ QString passClientText(const QString &shortName, const QString &dep, const QStri
     return s.left(64);
 }
 
+bool cardExpired(const QDateTime &expires, const QDateTime &now)
+{
+    return expires.isValid() && expires < now;
+}
+
 bool isCardText(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]{1,8}$"));
@@ -80,7 +85,7 @@ void TMainDM::disconnect() noexcept
 {
     // Statements first: they belong to the attachment that goes.
     for (auto *slot : {&m_qNDep, &m_qNJob, &m_qCli, &m_qUser, &m_qPhoto, &m_qCheck, &m_qSeq, &m_qInsL, &m_qArc, &m_qDel,
-                       &m_qAddT, &m_qProbe})
+                       &m_qAddT, &m_qProbe, &m_qConfirm})
         slot->reset();
     pFIBTrUpd.rollback();
     pFIBTrUrvSel.rollback();
@@ -220,7 +225,8 @@ std::optional<CardRow> TMainDM::findCard(qint32 code)
 {
     const Patience patience(*this);
     db::Query &q = query(m_qCli, pFIBTrUrvSel,
-                         QStringLiteral("select N, CLI_KIND, F_NAME, LEVEL_KD from CLITAB where CODE = :pCD"));
+                         QStringLiteral("select C.N, C.CLI_KIND, C.F_NAME, C.LEVEL_KD, E.EXPDATETIME from CLITAB C "
+                                        "left join CLI_EXPIRE E on E.CLI_N = C.N where C.CODE = :pCD"));
     q.setParam(QStringLiteral("pCD"), qlonglong(code));
     q.exec();
     if (!q.next()) {
@@ -232,6 +238,8 @@ std::optional<CardRow> TMainDM::findCard(qint32 code)
     c.kind = q.value(1).toInt();
     c.fName = q.value(2).toString();
     c.level = q.value(3).toInt();
+    if (!q.isNull(4))
+        c.expires = q.value(4).toDateTime();
     q.close();
     return c;
 }
@@ -275,25 +283,32 @@ QByteArray TMainDM::photo(int userId)
     return b;
 }
 
-QList<Confirmer> TMainDM::loadConfirmers()
+Confirmation TMainDM::confirmation(const QString &numKd, const QDateTime &now)
 {
     const Patience patience(*this);
-    db::Query q(pFIBdbUrv, pFIBTrUrvSel,
-                QStringLiteral("select P.F_NAME, P.S_NAME, P.M_NAME, P.USER_ID, C.CODE, C.NUM_KD "
-                               "from PERSONNEL P join CLITAB C on C.N = P.CLI_N "
-                               "where P.TOPER = 1 and coalesce(C.LEVEL_KD, 0) < 32 "
-                               "and coalesce(P.CLI_KIND, 0) <> coalesce((select first 1 TFIRE from KORV_PARAMS), 4) "
-                               "order by C.NUM_KD"));
+    db::Query &q = query(m_qConfirm, pFIBTrUrvSel,
+                         QStringLiteral("select C.F_NAME, coalesce(C.LEVEL_KD, 0), E.EXPDATETIME, P.USER_ID "
+                                        "from CLITAB C left join CLI_EXPIRE E on E.CLI_N = C.N "
+                                        "left join PERSONNEL P on P.CLI_N = C.N and P.TOPER = 1 "
+                                        "and coalesce(P.CLI_KIND, 0) <> coalesce((select first 1 TFIRE from KORV_PARAMS), 4) "
+                                        "where C.NUM_KD = :pKD order by P.USER_ID nulls last"));
+    q.setParam(QStringLiteral("pKD"), numKd);
     q.exec();
-    QList<Confirmer> out;
-    while (q.next()) {
-        Confirmer c;
-        c.fio = q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
-        c.userId = q.value(3).toInt();
-        c.numKd = q.value(5).toString();
-        out << c;
+    Confirmation c = Confirmation::NotConfirmer;
+    if (q.next()) {
+        if (q.value(0).toString() == LostCardName)
+            c = Confirmation::Lost;
+        else if (q.isNull(3))
+            c = Confirmation::NotConfirmer;
+        else if (q.value(1).toInt() >= NoAccessLevel)
+            c = Confirmation::Blocked;
+        else if (cardExpired(q.isNull(2) ? QDateTime() : q.value(2).toDateTime(), now))
+            c = Confirmation::Expired;
+        else
+            c = Confirmation::Accepted;
     }
-    return out;
+    q.close();
+    return c;
 }
 
 std::optional<OtherPresence> TMainDM::otherPresence(int userId, int termId)

@@ -39,7 +39,11 @@ struct CardRow
     int kind = 0;
     QString fName;
     int level = 0;
+    QDateTime expires;   // the validity end; invalid when the card has none
 };
+
+// Whether a card's validity end has passed at `now` (a card without one never ends).
+bool cardExpired(const QDateTime &expires, const QDateTime &now);
 
 // The holder of a card.
 struct Holder
@@ -53,12 +57,13 @@ struct Holder
     QString kindOpis;
 };
 
-// A person entitled to confirm passes, with his card.
-struct Confirmer
-{
-    int userId = 0;
-    QString numKd;
-    QString fio;
+// What a card presented to confirm a pass is worth, as the database holds it at that moment.
+enum class Confirmation {
+    Accepted,       // the card of a person entitled to confirm, valid
+    NotConfirmer,   // no such card, or nobody entitled to confirm holds it
+    Lost,           // a card written off as lost or faulty
+    Blocked,        // the holder may confirm, but the card is blocked
+    Expired,        // the holder may confirm, but the card's validity has ended
 };
 
 // Another terminal where a person is registered as in.
@@ -106,6 +111,8 @@ constexpr int EventExit = 8;
 constexpr int NoAccessLevel = 32;
 inline const QString LostCardName = QStringLiteral("Карта утеряна (неисправна)");
 inline const QString FreeCardName = QStringLiteral("Свободная карта");
+inline const QString BlockedCardText = QStringLiteral("Карта заблокирована!");
+inline const QString ExpiredCardText = QStringLiteral("Срок действия карты истёк!");
 
 QString eventText(int evN);
 // Surname and initials: "Иванов И.П." (an empty name part still gets its full stop).
@@ -179,9 +186,10 @@ public:
     std::optional<CardRow> findCard(qint32 code);
     std::optional<Holder> findHolder(int cliN);
     QByteArray photo(int userId);
-    // The persons who may confirm passes: TOPER = 1, a card not blocked (level below 32) and
-    // not of the dismissed kind.
-    QList<Confirmer> loadConfirmers();
+    // The card of text `numKd` presented to confirm a pass at `now`: it confirms when its holder
+    // may confirm (TOPER = 1, not of the dismissed kind) and the card is neither blocked (level
+    // 32) nor past its validity end.
+    Confirmation confirmation(const QString &numKd, const QDateTime &now);
     // The first presence row of the person at another terminal.
     std::optional<OtherPresence> otherPresence(int userId, int termId);
 
@@ -212,7 +220,7 @@ private:
     int m_patience = 0;
     db::Query &query(std::unique_ptr<db::Query> &slot, db::Transaction &tr, const QString &sql);
     std::unique_ptr<db::Query> m_qNDep, m_qNJob, m_qCli, m_qUser, m_qPhoto, m_qCheck, m_qSeq, m_qInsL, m_qArc, m_qDel,
-        m_qAddT, m_qProbe;
+        m_qAddT, m_qProbe, m_qConfirm;
 };
 
 } // namespace term

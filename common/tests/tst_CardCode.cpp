@@ -1,4 +1,5 @@
 #include "common/CardCode.h"
+#include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/ReaderLine.h"
 #include "common/ReaderSettings.h"
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void framing();
     void framerNeverGrows();
     void readerLineHandOver();
+    void readerLineKeepsEveryLine();
 };
 
 // One table for the decoding of reader lines and the code number of what comes out.
@@ -292,6 +294,48 @@ void TstCardCode::readerLineHandOver()
     ReaderLine::publish(QStringLiteral("ABCDEF"));
     QCOMPARE(ReaderLine::take(), QStringLiteral("ABCDEF"));
     QCOMPARE(ReaderLine::take(), QString());
+}
+
+// Lines that come while nobody takes them wait in their order, each with its moment; the last
+// line stays what it was for the windows that look at it alone.
+void TstCardCode::readerLineKeepsEveryLine()
+{
+    const QDateTime t0(QDate(2026, 3, 10), QTime(9, 0));
+    setFixedNow(t0);
+    ReaderLine::clear();
+    ReaderLine::publish(QStringLiteral("00A1B2C3"));
+    advanceFixedNow(300);
+    ReaderLine::publish(QStringLiteral("00D4E5F6"));
+    ReaderLine::publish(QString());
+    QCOMPARE(ReaderLine::copy(), QStringLiteral("00D4E5F6"));
+    QCOMPARE(ReaderLine::queuedCount(), 2);
+    const std::optional<ReadLine> first = ReaderLine::takeFirstQueued();
+    QVERIFY(first);
+    QCOMPARE(first->text, QStringLiteral("00A1B2C3"));
+    QCOMPARE(first->at, t0);
+    const QList<ReadLine> rest = ReaderLine::takeQueued();
+    QCOMPARE(rest.size(), 1);
+    QCOMPARE(rest.at(0).text, QStringLiteral("00D4E5F6"));
+    QCOMPARE(rest.at(0).at, t0.addMSecs(300));
+    QVERIFY(!ReaderLine::takeFirstQueued());
+
+    // Beyond the bound the oldest give way, counted once; clear() empties the queue.
+    for (int i = 0; i < ReaderLine::MaxQueued + 3; ++i)
+        ReaderLine::publish(QString::number(i));
+    QCOMPARE(ReaderLine::takeOverflow(), 3);
+    QCOMPARE(ReaderLine::takeOverflow(), 0);
+    QCOMPARE(ReaderLine::takeFirstQueued()->text, QStringLiteral("3"));
+    ReaderLine::clear();
+    QCOMPARE(ReaderLine::queuedCount(), 0);
+
+    // Lines put back go before those that came meanwhile.
+    ReaderLine::publish(QStringLiteral("11111111"));
+    const QList<ReadLine> kept = ReaderLine::takeQueued();
+    ReaderLine::publish(QStringLiteral("22222222"));
+    ReaderLine::putBack(kept);
+    QCOMPARE(ReaderLine::takeFirstQueued()->text, QStringLiteral("11111111"));
+    QCOMPARE(ReaderLine::takeFirstQueued()->text, QStringLiteral("22222222"));
+    setFixedNow({});
 }
 
 QTEST_GUILESS_MAIN(TstCardCode)

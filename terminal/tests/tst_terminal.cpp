@@ -56,10 +56,15 @@ class TstTerminal : public QObject, protected TerminalRig
     Q_OBJECT
 
     void present(const QString &line) { m_reader->receive(line.toLatin1() + "\r"); }
-    // Waits until the loop has handled the line now waiting (the line is taken or a dialog is up).
+    // Waits until the loop has handled the lines now waiting (all are taken or a dialog is up).
     bool settled()
     {
-        return QTest::qWaitFor([&] { return common::ReaderLine::copy().isEmpty() || dialog(); }, 3000);
+        return QTest::qWaitFor(
+            [&] { return (common::ReaderLine::queuedCount() == 0 && m_w->waitingCards() == 0) || dialog(); }, 3000);
+    }
+    bool opened(const QString &card)
+    {
+        return QTest::qWaitFor([&] { return dialog() && dialog()->NHex == card; }, 3000);
     }
     bool closed()
     {
@@ -211,7 +216,8 @@ private Q_SLOTS:
         QCOMPARE(m_w->statusText(), status);
         QVERIFY(m_w->statusIsError());
         QVERIFY(m_w->Timer1->isActive());
-        QVERIFY(common::ReaderLine::copy().isEmpty());
+        QCOMPARE(common::ReaderLine::queuedCount(), 0);
+        QCOMPARE(m_w->waitingCards(), 0);
         // The refusal stays for the hold interval (1 s here), then the reading status returns.
         common::advanceFixedNow(900);
         QTest::qWait(250);
@@ -255,10 +261,152 @@ private Q_SLOTS:
         QVERIFY(dlg->LBlock->styleSheet().contains(u"red"_qs));
         QVERIFY(dlg->LL->text().isEmpty());
         QVERIFY(!dlg->SBStart->isEnabled() && !dlg->SBStop->isEnabled());
+        // Nothing can be recorded, so no event is shown as chosen.
+        QVERIFY(!dlg->SBStart->isChecked() && !dlg->SBStop->isChecked());
+        QCOMPARE(dlg->chosenEvent(), 0);
         QVERIFY(!dlg->RegUser());
         dialog()->bbCancel->click();
         QVERIFY(closed());
         QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 0);
+    }
+
+    // A card past its validity end lets nobody through, as a blocked one: a dismissal ends the
+    // card at the end of the dismissal day, and the terminal looks at the end itself.
+    void cardPastItsEndIsRefused_data()
+    {
+        QTest::addColumn<QVariant>("expires");   // null: a row without an end; invalid: no row
+        QTest::addColumn<QString>("refusal");    // empty: the pass goes through
+        const QString ended = u"Срок действия карты истёк!"_qs;
+        QTest::newRow("dismissed yesterday") << QVariant(QDateTime(T0.date().addDays(-1), QTime(23, 59, 59))) << ended;
+        QTest::newRow("ended a second ago") << QVariant(T0.addSecs(-1)) << ended;
+        QTest::newRow("dismissed today") << QVariant(QDateTime(T0.date(), QTime(23, 59, 59))) << QString();
+        QTest::newRow("no end written") << QVariant(QMetaType(QMetaType::QDateTime)) << QString();
+        QTest::newRow("no validity row") << QVariant() << QString();
+    }
+
+    void cardPastItsEndIsRefused()
+    {
+        QFETCH(QVariant, expires);
+        QFETCH(QString, refusal);
+        // Dismissed: the kind the dismissal gives him.
+        exec(conn(), QStringLiteral("update PERSONNEL set CLI_KIND = coalesce((select first 1 TFIRE from KORV_PARAMS), 4) "
+                                    "where USER_ID = 101"));
+        if (expires.isValid())
+            exec(conn(), QStringLiteral("insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (1001, :e)"), {{"e", expires}});
+        ini().writeBool(QStringLiteral("Регистрация"), QStringLiteral("Автоматически"), true);
+        ini().writeInteger(QStringLiteral("Регистрация"), QStringLiteral("Тайм аут"), 2);
+        QVERIFY(start());
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(opened(u"00A1B2C3"_qs));
+        term::TFInsLog *dlg = dialog();
+        QCOMPARE(dlg->ETip->text(), QStringLiteral("Уволенный"));
+        if (refusal.isEmpty()) {
+            QVERIFY(dlg->LBlock->isHidden());
+            common::advanceFixedNow(2000);
+            QVERIFY(closed());
+            QCOMPARE(rows(conn(), QStringLiteral("select EV_N, USER_ID from LOGTAB")), QStringList{u"7|101"_qs});
+            return;
+        }
+        QVERIFY(!dlg->LBlock->isHidden());
+        QCOMPARE(dlg->LBlock->text(), refusal);
+        QVERIFY(dlg->PSave->isHidden());
+        QVERIFY(!dlg->Timer1->isActive());   // no auto-save
+        QVERIFY(!dlg->SBStart->isChecked() && !dlg->SBStop->isChecked());
+        QVERIFY(!dlg->SBStart->isEnabled() && !dlg->SBStop->isEnabled());
+        QVERIFY(!dlg->RegUser());
+        dlg->bbCancel->click();
+        QVERIFY(closed());
+        QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 0);
+        QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from KORV_IN_TERMINAL")).toInt(), 0);
+    }
+
+    // Cards read close together are each shown and recorded in turn, each at the moment it was
+    // read; a card held on the reader and read twice is one pass.
+    void cardsReadCloseTogetherAreShownInTurn_data()
+    {
+        QTest::addColumn<bool>("burst");
+        QTest::addColumn<bool>("duringDialog");
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("one burst, the first card read twice") << true << false << 0;
+        QTest::newRow("0.3 s apart") << false << false << 300;
+        QTest::newRow("while a dialog is open, the first card again") << false << true << 2000;
+    }
+
+    void cardsReadCloseTogetherAreShownInTurn()
+    {
+        QFETCH(bool, burst);
+        QFETCH(bool, duringDialog);
+        QFETCH(int, gapMs);
+        QVERIFY(start());
+        if (burst) {
+            m_reader->receive("00A1B2C3\r\n00A1B2C3\r\n00D4E5F6\r\n");
+        } else {
+            // No tick runs in between: both wait when the loop looks.
+            present(QStringLiteral("00A1B2C3"));
+            if (duringDialog)
+                QVERIFY(opened(u"00A1B2C3"_qs));
+            common::advanceFixedNow(gapMs);
+            if (duringDialog)
+                present(QStringLiteral("00A1B2C3"));
+            present(QStringLiteral("00D4E5F6"));
+        }
+        QVERIFY(opened(u"00A1B2C3"_qs));
+        common::setFixedNow(T0.addSecs(5));   // the guard saves five seconds after the first card
+        dialog()->bbSave->click();
+        QVERIFY(opened(u"00D4E5F6"_qs));
+        QCOMPARE(dialog()->DTEdit->dateTime(), T0.addMSecs(gapMs));
+        dialog()->bbSave->click();
+        QVERIFY(closed());
+        QCOMPARE(m_w->waitingCards(), 0);
+        QCOMPARE(common::ReaderLine::queuedCount(), 0);
+        QCOMPARE(rows(conn(), QStringLiteral("select USER_ID, DT, DTNOW from LOGTAB order by N")),
+                 (QStringList{u"101|10.03.2026 09:00:00|10.03.2026 09:00:05"_qs,
+                              T0.addMSecs(gapMs).toString(u"'102|'dd.MM.yyyy HH:mm:ss'|10.03.2026 09:00:05'"_qs)}));
+        QCOMPARE(rows(conn(), PresenceSql).size(), 2);
+    }
+
+    // A card refused on the status line while another waits behind it: the refusal stands for
+    // its hold interval before the next person is shown.
+    void refusalBeforeAWaitingCardStaysInSight()
+    {
+        QVERIFY(start());
+        m_reader->receive("12345678\r00D4E5F6\r");
+        QTRY_COMPARE(m_w->statusText(), QStringLiteral("   Карта не зарегистрирована в системе!"));
+        m_w->Timer1Timer();
+        m_w->Timer1Timer();
+        QVERIFY(!dialog());
+        QCOMPARE(m_w->waitingCards(), 1);
+        QCOMPARE(m_w->statusText(), QStringLiteral("   Карта не зарегистрирована в системе!"));
+        common::advanceFixedNow(1100);   // the hold interval is one second here
+        QVERIFY(opened(u"00D4E5F6"_qs));
+        dialog()->bbSave->click();
+        QVERIFY(closed());
+        // A card read after a refusal is taken at once.
+        common::advanceFixedNow(1000);
+        m_reader->receive("12345678\r");
+        QTRY_COMPARE(m_w->statusText(), QStringLiteral("   Карта не зарегистрирована в системе!"));
+        common::advanceFixedNow(100);
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(opened(u"00A1B2C3"_qs));
+    }
+
+    // While the settings are open the reader is closed, and the status line says so.
+    void settingsSayReadingIsOff()
+    {
+        QVERIFY(start());
+        QString during;
+        bool portOpen = true;
+        QTimer::singleShot(0, this, [&] {
+            during = m_w->statusText();
+            portOpen = m_reader->isOpen();
+            if (QWidget *w = QApplication::activeModalWidget())
+                static_cast<QDialog *>(w)->reject();
+        });
+        m_w->ToolBtnParamClick();
+        QVERIFY(!portOpen);
+        QCOMPARE(during, QStringLiteral("   Считывание карт выключено: открыто окно настроек"));
+        QVERIFY(m_reader->isOpen());
+        QCOMPARE(m_w->statusText(), Reading);
     }
 
     // The pressed event button looks unlike the other one.
@@ -308,34 +456,71 @@ private Q_SLOTS:
                            QStringLiteral("Б"), 32, 1});
         addPerson(conn(), {107, 1017, QStringLiteral("0000D15D"), QStringLiteral("Уволин"), QStringLiteral("В"),
                            QStringLiteral("Г"), 1, 1, 4});
+        const QString notOne = u"  Это не карта корвантиса"_qs;
+        const QString blocked = u"  Карта заблокирована! Подтверждение не принято"_qs;
         QVERIFY(start());
         present(QStringLiteral("00A1B2C3"));
-        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
+        QVERIFY(opened(u"00A1B2C3"_qs));
         term::TFInsLog *dlg = dialog();
         QVERIFY(dlg->PSave->isHidden());
         QVERIFY(dlg->Timer2->isActive());
-        for (const QString &wrong : {u"00D4E5F6"_qs, u"0000C0DE"_qs, u"0000D15D"_qs}) {
-            present(wrong);
-            QTRY_COMPARE(dlg->PanelBot->text(), QStringLiteral("  Это не карта корвантиса"));
-            QVERIFY(common::ReaderLine::copy().isEmpty());
+        const QList<std::pair<QString, QString>> wrong = {
+            {u"00D4E5F6"_qs, notOne}, {u"0000C0DE"_qs, blocked}, {u"0000D15D"_qs, notOne}, {u"00A1B2C3"_qs, notOne}};
+        for (const auto &[card, text] : wrong) {
+            present(card);
+            QTRY_COMPARE(dlg->PanelBot->text(), text);
+            QCOMPARE(common::ReaderLine::queuedCount(), 0);
             QVERIFY(dialog());
             dlg->PanelBot->clear();
         }
         QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 0);
         present(QStringLiteral("0000BEEF"));
-        QVERIFY(closed());
+        // The other people whose cards were read meanwhile are shown in turn; this person's
+        // card read again is not, nor a confirming card.
+        QVERIFY(opened(u"00D4E5F6"_qs));
         QCOMPARE(rows(conn(), QStringLiteral("select EV_N, USER_ID, CLI_N from LOGTAB")), QStringList{u"7|101|1001"_qs});
+        QCOMPARE(m_w->waitingCards(), 1);
 
-        // Blocked since: once the terminal row is read again (here after a reconnection), the
-        // card no longer confirms.
-        exec(conn(), QStringLiteral("update CLITAB set LEVEL_KD = 32 where N = 1003"));
-        m_dm->pFIBdbUrv.close();
-        QVERIFY(m_w->CheckConnDB());
-        present(QStringLiteral("00D4E5F6"));
-        QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
-        present(QStringLiteral("0000BEEF"));
-        QTRY_COMPARE(dialog()->PanelBot->text(), QStringLiteral("  Это не карта корвантиса"));
+        // The confirming card as it is at each confirmation, with no restart in between:
+        // blocked, past its end, written off as lost.
+        dlg = dialog();
+        const QList<std::pair<QString, QString>> changes = {
+            {u"update CLITAB set LEVEL_KD = 32 where N = 1003"_qs, blocked},
+            {u"update CLITAB set LEVEL_KD = 1 where N = 1003"_qs, QString()},
+            {u"insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (1003, '09.03.2026 23:59:59')"_qs,
+             u"  Срок действия карты истёк! Подтверждение не принято"_qs},
+            {u"delete from CLI_EXPIRE"_qs, QString()},
+            {u"update CLITAB set F_NAME = 'Карта утеряна (неисправна)', LEVEL_KD = 32 where N = 1003"_qs,
+             u"  Эта карта числится как утерянная (неисправная)!"_qs},
+        };
+        for (const auto &[sql, text] : changes) {
+            exec(conn(), sql);
+            if (text.isEmpty())
+                continue;
+            present(QStringLiteral("0000BEEF"));
+            QTRY_COMPARE(dlg->PanelBot->text(), text);
+            QVERIFY(dialog());
+            dlg->PanelBot->clear();
+        }
         QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 1);
+        dlg->bbCancel->click();
+        QVERIFY(opened(u"0000D15D"_qs));
+        dialog()->bbCancel->click();
+        QVERIFY(closed());
+        QCOMPARE(m_w->waitingCards(), 0);
+    }
+
+    // A reader that sends the letters of a card in lower case: the card is the one stored in
+    // upper case, in the pass and in a confirmation.
+    void lowerCaseCardTextIsTakenAsUpperCase()
+    {
+        exec(conn(), QStringLiteral("update KORV_TERMINAL set CONFIRM = 1 where CODE = 1"));
+        QVERIFY(start());
+        present(QStringLiteral("00a1b2c3"));
+        QVERIFY(opened(u"00A1B2C3"_qs));
+        present(QStringLiteral("0000beef"));
+        QVERIFY(closed());
+        QCOMPARE(rows(conn(), QStringLiteral("select USER_ID, NUM_KD from LOGTAB")), QStringList{u"101|00A1B2C3"_qs});
     }
 
     void autoSaveCountdown()
@@ -424,7 +609,8 @@ private Q_SLOTS:
         ddl(conn(), QStringLiteral("alter table CLITAB alter column LEVEL_KD to LEVEL_X"));
         present(QStringLiteral("00A1B2C3"));
         QVERIFY(settled());
-        QTRY_VERIFY(m_w->statusText().startsWith(QStringLiteral("   Ошибка обработки карты: ")));
+        // The guard is told which card was not taken.
+        QTRY_VERIFY(m_w->statusText().startsWith(QStringLiteral("   Ошибка обработки карты 00A1B2C3: ")));
         QVERIFY(m_w->statusIsError());
         QVERIFY(m_w->Timer1->isActive());
         QVERIFY(!dialog());
@@ -437,15 +623,21 @@ private Q_SLOTS:
         present(QStringLiteral("00A1B2C3"));
         QVERIFY(QTest::qWaitFor([&] { return dialog(); }, 3000));
         m_dm->pFIBdbUrv.close();
+        present(QStringLiteral("00D4E5F6"));   // waits through the reconnection
         QVERIFY(m_w->CheckConnDB());
         QVERIFY(!m_w->Timer1->isActive());
-        present(QStringLiteral("00D4E5F6"));
+        present(QStringLiteral("0000BEEF"));
         QTest::qWait(300);
-        QCOMPARE(common::ReaderLine::copy(), QStringLiteral("00D4E5F6"));   // not taken by the loop
+        QCOMPARE(common::ReaderLine::queuedCount(), 2);   // not taken by the loop
+        QVERIFY(dialog()->NHex == u"00A1B2C3"_qs);
         dialog()->bbSave->click();
+        QVERIFY(opened(u"00D4E5F6"_qs));
+        dialog()->bbSave->click();
+        QVERIFY(opened(u"0000BEEF"_qs));
+        dialog()->bbCancel->click();
         QVERIFY(closed());
         QVERIFY(m_w->Timer1->isActive());
-        QCOMPARE(rows(conn(), QStringLiteral("select USER_ID from LOGTAB")), QStringList{u"101"_qs});
+        QCOMPARE(rows(conn(), QStringLiteral("select USER_ID from LOGTAB order by N")), (QStringList{u"101"_qs, u"102"_qs}));
     }
 
     void failedRegistrationIsRolledBackAtOnce()
