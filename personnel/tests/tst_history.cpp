@@ -519,7 +519,7 @@ void TstHistory::brigadeHistoryDeleteWaitsForAnotherOperator()
     db::Transaction b(other);
     QVERIFY(core::memberships::closeOnDismissal(other, b, 1, kDay));
     db::Query(other, b, u"update PERSONNEL set CLI_KIND = 4 where USER_ID = 1"_qs).exec();
-    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b);
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, u"from PERSONNEL"_qs);
     const bool removed = w.QWork->remove();
     QVERIFY(commitLater.finish());
     QVERIFY(removed);
