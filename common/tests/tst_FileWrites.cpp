@@ -51,6 +51,10 @@ const QList<Allowed> kAllowed = {
      "the terminal's log created at start-up when missing, nothing written"},
     {"terminal/TFMain.cpp", "device opened for writing", "if (log.open(QIODevice::Append | QIODevice::Text)) {",
      "the terminal's log: one line appended for each event, kept when a line is lost"},
+    {"terminal/UnsettledPasses.cpp", "file renamed",
+     "if (!QFile::exists(aside)) return QFile::rename(path, aside) ? aside : QString();",
+     "a damaged list of unsettled passes set aside under a name no file has: QFile::rename never "
+     "replaces a file, nothing is written"},
     {"timeacc/ReportRun.cpp", "QTemporaryFile", "QTemporaryFile probe(m_folder + QStringLiteral(\"\"));",
      "a run's probe that the reports folder takes a new file: empty, removed at once"},
 };
@@ -82,6 +86,75 @@ bool openWithHeldMode(const QRegularExpressionMatch &m, const QString &code)
     return false;
 }
 
+bool declaredAs(const QString &text, const QString &name, const QStringList &types);
+
+// Calls that give a picture (a copy of one, a widget's image): their result saved to a file
+// name writes that file.
+const QString kPictureCalls = QStringLiteral(
+    R"((?:grab|grabWindow|scaled|scaledToWidth|scaledToHeight|mirrored|transformed|convertToFormat|convertedTo|)"
+    R"(toImage|fromImage|rgbSwapped|pixmap))");
+
+// Whether `name` holds a picture in `code`: declared as one, or left to `auto` by a call that
+// gives one (`auto small = img.scaled(64, 64);`).
+bool holdsPicture(const QString &code, const QString &name)
+{
+    if (declaredAs(code, name, kPictures))
+        return true;
+    const QRegularExpression made(QStringLiteral(R"(\bauto\s*[&*]*\s*\b%1\s*(?:=|\{|\()[^;]*\b%2\s*\()")
+                                      .arg(QRegularExpression::escape(name), kPictureCalls));
+    return made.match(code).hasMatch();
+}
+
+// The arguments of a call, split at its own commas (not those of calls or texts inside it).
+QStringList arguments(const QString &inside)
+{
+    QStringList out;
+    QString current;
+    int depth = 0;
+    bool inText = false;
+    for (const QChar c : inside) {
+        if (c == u'"')
+            inText = !inText;
+        if (!inText && (c == u'(' || c == u'[' || c == u'{'))
+            ++depth;
+        if (!inText && (c == u')' || c == u']' || c == u'}'))
+            --depth;
+        if (!inText && depth == 0 && c == u',') {
+            out << current.trimmed();
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    out << current.trimmed();
+    return out;
+}
+
+// An fopen whose mode is not written out in the call: found unless every name in it is given
+// a reading mode, and only that, in the file.
+bool fopenWithHeldMode(const QRegularExpressionMatch &m, const QString &code)
+{
+    const QString mode = arguments(m.captured(2)).value(1);
+    if (mode.isEmpty() || mode.contains(u'"'))   // a mode written out: the rule above sees it
+        return false;
+    static const QRegularExpression word(QStringLiteral(R"((?<![\w:.>])([A-Za-z_]\w*)\b(?!\s*(?:::|\()))"));
+    bool anyName = false;
+    for (auto it = word.globalMatch(mode); it.hasNext();) {
+        anyName = true;
+        const QString n = QRegularExpression::escape(it.next().captured(1));
+        const QRegularExpression given(QStringLiteral(R"((?<![\w.>])%1\s*(?:\[\s*\d*\s*\])?\s*(?:=|\{|\()\s*\x22([^\x22]*)\x22)").arg(n));
+        bool reading = false;
+        for (auto g = given.globalMatch(code); g.hasNext();) {
+            if (QRegularExpression(QStringLiteral("[wa+]")).match(g.next().captured(1)).hasMatch())
+                return true;
+            reading = true;
+        }
+        if (!reading)   // given elsewhere (passed in, made up): it may write
+            return true;
+    }
+    return !anyName;
+}
+
 QList<Rule> rules()
 {
     auto re = [](const char *p) { return QRegularExpression(QString::fromLatin1(p)); };
@@ -100,11 +173,23 @@ QList<Rule> rules()
         {"file copied by the standard library", re(R"(\b(?:copy_file|(?:filesystem|fs)::copy)\s*\()")},
         {"C++ file stream", re(R"(\b(?:std::)?o?fstream\b)")},
         {"fopen for writing", re(R"(\b(?:fopen|freopen|fdopen)\s*\([^;]*"[^"]*[wa+][^"]*")")},
+        {"fopen with a held mode", re(R"(\b(fopen|fopen64|freopen|fdopen)\s*\(([^;]*)\))"), {}, {}, fopenWithHeldMode},
         {"POSIX open for writing",
          re(R"((?:\bopen|\bopenat|\bcreat)\s*\([^;]*\b(?:O_WRONLY|O_RDWR|O_CREAT|O_APPEND|O_TRUNC)\b)")},
         {"POSIX creat", re(R"(\bcreat\s*\()")},
         {"picture writer on a file name", re(R"(\bQImageWriter\s+\w+\s*\(\s*[^&)\s])")},
-        {"picture saved to a file name", re(R"((\w+)\s*(?:\.|->)\s*save\s*\(\s*[^&)\s])"), {}, kPictures},
+        {"picture saved to a file name", re(R"((\w+)\s*(?:\.|->)\s*save\s*\(\s*[^&)\s])"), {}, {},
+         [](const QRegularExpressionMatch &m, const QString &code) { return holdsPicture(code, m.captured(1)); }},
+        {"picture saved to a file name",
+         QRegularExpression(QStringLiteral(R"(\b%1\s*\([^;]*?\)\s*(?:\.|->)\s*save\s*\(\s*[^&)\s])").arg(kPictureCalls))},
+        {"picture saved to a file name", re(R"((\w+)\s*(?:\.|->)\s*copy\s*\([^;]*?\)\s*(?:\.|->)\s*save\s*\(\s*[^&)\s])"), {}, {},
+         [](const QRegularExpressionMatch &m, const QString &code) { return holdsPicture(code, m.captured(1)); }},
+        {"file renamed", re(R"(\b(?:QFile|QDir)\s*::\s*rename\s*\()")},
+        {"file renamed", re(R"((\w+)\s*(?:\.|->)\s*rename\s*\()"), {}, {QStringLiteral("QFile"), QStringLiteral("QDir")}},
+        {"file renamed by the standard library",
+         re(R"((?:\b(?:std|filesystem|fs)::|(?<![\w.>:])::|(?:^|[=(!,{?|&]\s*|\breturn\s+))(rename|renameat2?)\s*\(([^;]*)\))"), {}, {},
+         // the library's rename takes two names (four with renameat): a one-argument rename is a member's
+         [](const QRegularExpressionMatch &m, const QString &) { return arguments(m.captured(2)).size() >= 2; }},
         {"zip archive on a file", re(R"(\bzip_open\s*\()")},
         {"process output into a file", re(R"(\bsetStandard(?:Output|Error)File\s*\()")},
         {"printer output into a file", re(R"(\bsetOutputFileName\s*\(|\bQPdfWriter\b)")},
@@ -348,6 +433,22 @@ private Q_SLOTS:
                                            << QStringLiteral("picture saved to a file name");
         QTest::newRow("picture into a buffer") << QStringLiteral("QImage img(5, 5, f);\nimg.save(&buf, \"JPG\");")
                                                << QString();
+        QTest::newRow("a widget's picture to a file") << QStringLiteral("void TFView::shot(const QString &path)\n{\n"
+                                                                      "    ui->Photo->grab().save(path, \"PNG\");\n}")
+                                                      << QStringLiteral("picture saved to a file name");
+        QTest::newRow("a scaled copy to a file")
+            << QStringLiteral("QImage img(5, 5, f);\nimg.scaled(QSize(64, 64), Qt::KeepAspectRatio).save(path);")
+            << QStringLiteral("picture saved to a file name");
+        QTest::newRow("a scaled copy held, then to a file")
+            << QStringLiteral("const auto small = photo.scaledToWidth(64);\nsmall.save(path, \"JPG\");")
+            << QStringLiteral("picture saved to a file name");
+        QTest::newRow("a part of a picture to a file") << QStringLiteral("QPixmap shot;\nshot.copy(0, 0, 64, 64).save(path);")
+                                                       << QStringLiteral("picture saved to a file name");
+        QTest::newRow("a copy of a workbook saved")
+            << QStringLiteral("common::Workbook wb = m_template->copy();\nwb.save(path);\nm_template->copy().save(path);")
+            << QString();
+        QTest::newRow("a scaled copy into a buffer")
+            << QStringLiteral("QImage img(5, 5, f);\nimg.scaled(64, 64).save(&buf, \"JPG\");") << QString();
         QTest::newRow("a workbook saved") << QStringLiteral("common::Workbook wb;\nwb.save(path);") << QString();
         QTest::newRow("picture writer on a path") << QStringLiteral("QImageWriter w(path, \"bmp\");")
                                                   << QStringLiteral("picture writer on a file name");
@@ -355,6 +456,14 @@ private Q_SLOTS:
         QTest::newRow("ofstream") << QStringLiteral("std::ofstream out(name);") << QStringLiteral("C++ file stream");
         QTest::newRow("fopen appending") << QStringLiteral("FILE *f = fopen(name, \"ab\");")
                                          << QStringLiteral("fopen for writing");
+        QTest::newRow("fopen with a mode held in a variable")
+            << QStringLiteral("const char *mode = \"wb\";\nFILE *f = fopen(name, mode);")
+            << QStringLiteral("fopen with a held mode");
+        QTest::newRow("fopen with a mode passed in")
+            << QStringLiteral("FILE *openLog(const char *name, const char *how)\n{\n    return fopen(name, how);\n}")
+            << QStringLiteral("fopen with a held mode");
+        QTest::newRow("fopen with a reading mode held")
+            << QStringLiteral("const char mode[] = \"rb\";\nFILE *f = fopen(name, mode);") << QString();
         QTest::newRow("fopen reading") << QStringLiteral("FILE *f = fopen(name, \"rb\");") << QString();
         QTest::newRow("POSIX open creating") << QStringLiteral("int fd = ::open(p, O_WRONLY | O_CREAT, 0644);")
                                              << QStringLiteral("POSIX open for writing");
@@ -381,6 +490,15 @@ private Q_SLOTS:
                                   << QStringLiteral("file copied by the standard library");
         QTest::newRow("std::copy of values") << QStringLiteral("std::copy(a.begin(), a.end(), b.begin());") << QString();
         QTest::newRow("QFile copied to a name") << QStringLiteral("QFile f(a);\nf.copy(b);") << QStringLiteral("QFile copied");
+        QTest::newRow("QFile::rename over a file")
+            << QStringLiteral("QFile::remove(path);\nif (!QFile::rename(part, path))\n    return false;")
+            << QStringLiteral("file renamed");
+        QTest::newRow("QFile renamed to a name") << QStringLiteral("QFile f(part);\nf.rename(path);")
+                                                 << QStringLiteral("file renamed");
+        QTest::newRow("rename of the C library") << QStringLiteral("if (std::rename(part, path) != 0)\n    return false;")
+                                                 << QStringLiteral("file renamed by the standard library");
+        QTest::newRow("something else renamed") << QStringLiteral("Catalogue c;\nc.rename(name);\nrename(name);")
+                                                << QString();
         QTest::newRow("zip on a path") << QStringLiteral("zip_t *z = zip_open(name, ZIP_CREATE, &e);")
                                        << QStringLiteral("zip archive on a file");
     }

@@ -90,7 +90,7 @@ QString othersNow(db::Connection &observer)
 
 } // namespace
 
-QList<qint64> waitingTransactions(const QString &database)
+QString lockPrint(const QString &database)
 {
     static std::atomic<bool> told = false;
     const QFileInfo file(database);
@@ -101,12 +101,17 @@ QList<qint64> waitingTransactions(const QString &database)
                                                    QStringLiteral("-s"), QStringLiteral("4")});
     if (!print.waitForFinished(60000) || print.exitStatus() != QProcess::NormalExit) {
         if (!told.exchange(true))
-            qWarning("dbtest::waitingTransactions: fb_lock_print did not run (%s); waits are seen by the monitoring tables alone",
+            qWarning("dbtest::lockPrint: fb_lock_print did not run (%s); waits are seen by the monitoring tables alone",
                      qUtf8Printable(print.errorString()));
         print.kill();
         print.waitForFinished();
         return {};
     }
+    return QString::fromLocal8Bit(print.readAllStandardOutput());
+}
+
+QList<qint64> waitingTransactionsIn(const QString &text)
+{
     // Series 4 holds one lock a transaction, keyed by its number; its owner holds it
     // exclusively (state 6), and a request whose granted state differs from the asked one
     // waits.
@@ -115,7 +120,6 @@ QList<qint64> waitingTransactions(const QString &database)
     QHash<QString, QList<qint64>> ownTransactions;
     QSet<QString> waitingOwners;
     qint64 key = -1;
-    const QString text = QString::fromLocal8Bit(print.readAllStandardOutput());
     for (const QString &line : text.split(u'\n')) {
         if (line.startsWith(QStringLiteral("LOCK BLOCK"))) {
             key = -1;
@@ -131,12 +135,23 @@ QList<qint64> waitingTransactions(const QString &database)
     QList<qint64> waiting;
     for (const QString &owner : std::as_const(waitingOwners))
         waiting << ownTransactions.value(owner);
+    std::sort(waiting.begin(), waiting.end());
     return waiting;
 }
 
-bool waitForLockWait(const db::ConnectParams &params, const std::function<Waiter()> &waiter, const QString &sqlPart,
+QList<qint64> waitingTransactions(const QString &database)
+{
+    return waitingTransactionsIn(lockPrint(database));
+}
+
+bool waitForLockWait(const db::ConnectParams &params, const std::function<Waiter()> &waiter, const QString &statement,
                      int timeoutMs)
 {
+    // Any wait would do without it, a wait for another lock included.
+    if (statement.trimmed().isEmpty()) {
+        qWarning("waitForLockWait: no statement named; the wait of another one could pass for it");
+        return false;
+    }
     // The observer must never be the slower side: while the waits are lengthened it gives up
     // long before a waiter would.
     const int floorSec = db::lockTimeoutFloorForTests();
@@ -147,11 +162,11 @@ bool waitForLockWait(const db::ConnectParams &params, const std::function<Waiter
     const QDeadlineTimer deadline(timeoutMs);
     QDeadlineTimer lockTableDue(0);
     while (!deadline.hasExpired()) {
-        Seen seen = seenWaiting(observer, sqlPart);
+        Seen seen = seenWaiting(observer, statement);
         // What the monitoring tables missed the lock table shows; a reading costs a process.
         if (!seen.waiting && lockTableDue.hasExpired()) {
             if (const QList<qint64> waiting = waitingTransactions(params.database); !waiting.isEmpty())
-                seen = seenWaiting(observer, sqlPart, waiting);
+                seen = seenWaiting(observer, statement, waiting);
             lockTableDue.setRemainingTime(100);
         }
         if (seen.waiting) {
@@ -185,7 +200,7 @@ bool waitForLockWait(const db::ConnectParams &params, const std::function<Waiter
     return false;
 }
 
-bool waitForLockWait(const db::ConnectParams &params, const std::function<bool()> &finished, const QString &sqlPart,
+bool waitForLockWait(const db::ConnectParams &params, const std::function<bool()> &finished, const QString &statement,
                      int timeoutMs)
 {
     if (db::lockTimeoutFloorForTests() <= 0)
@@ -193,13 +208,13 @@ bool waitForLockWait(const db::ConnectParams &params, const std::function<bool()
     std::function<Waiter()> waiter;
     if (finished)
         waiter = [&finished] { return finished() ? Waiter::Ended : Waiter::Running; };
-    return waitForLockWait(params, waiter, sqlPart, timeoutMs);
+    return waitForLockWait(params, waiter, statement, timeoutMs);
 }
 
 CommitOnceSeenWaiting::CommitOnceSeenWaiting(const db::ConnectParams &params, db::Transaction &tr,
-                                             const QString &sqlPart)
-    : m_thread([this, params, &tr, sqlPart] {
-        m_waited = waitForLockWait(params, [this] { return m_written.load(); }, sqlPart);
+                                             const QString &statement)
+    : m_thread([this, params, &tr, statement] {
+        m_waited = waitForLockWait(params, [this] { return m_written.load(); }, statement);
         tr.commit();
     })
 {

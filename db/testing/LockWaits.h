@@ -17,7 +17,7 @@ namespace dbtest {
 //
 //     dbtest::LongLockWaits longWaits;   // first: before any side of the test starts
 //     std::thread b([&] { outcome = writeOnOwnConnection(); done = true; });
-//     QVERIFY(dbtest::waitForLockWait(tdb.params(), [&] { return done.load(); }));
+//     QVERIFY(dbtest::waitForLockWait(tdb.params(), [&] { return done.load(); }, u"update T set"_qs));
 //     holder.commit();   // B was waiting for it
 //
 // The program's writers give up a wait after their lock time-out (ten seconds), and on a
@@ -26,13 +26,15 @@ namespace dbtest {
 // waiting side never ends first, and `finished` coming true before the wait was seen can
 // only mean that it never waited.
 //
-// True when another attachment of the database has a statement running that waits on a
-// record lock now; `sqlPart`, when given, picks the statement (or the trigger or procedure it
-// runs) by a piece of its text. Observed on a connection of its own. False when `finished`
+// True when another attachment of the database has the statement the test expects running and
+// waiting on a record lock now: `statement` is a piece of its text (or of the trigger's or
+// procedure's name it runs), and a wait of any other statement is not counted, so that a wait
+// for another lock never passes for the one the test orders by. A call without a statement is
+// refused (false, with a warning). Observed on a connection of its own. False when `finished`
 // says the other side ended without being seen waiting (a missing lock), or after
 // `timeoutMs` (shortened to half the lengthened lock time-out while LongLockWaits is alive).
-bool waitForLockWait(const db::ConnectParams &params, const std::function<bool()> &finished = {},
-                     const QString &sqlPart = {}, int timeoutMs = 120000);
+bool waitForLockWait(const db::ConnectParams &params, const std::function<bool()> &finished,
+                     const QString &statement, int timeoutMs = 120000);
 
 // How the waiting side of a test stands, as the test knows it from its outcome.
 enum class Waiter {
@@ -44,16 +46,16 @@ enum class Waiter {
 
 // Lets another operator's transaction go once this test's own operator is seen waiting for
 // it: made on the test's thread after `tr` has taken its locks and before the operator writes;
-// finish() after the write says whether the wait was seen. `tr` is committed in either case,
-// also when the test leaves early.
+// finish() after the write says whether the wait was seen, by `statement` as waitForLockWait
+// takes it. `tr` is committed in either case, also when the test leaves early.
 //
-//     dbtest::CommitOnceSeenWaiting commitLater(tdb.params(), b);
+//     dbtest::CommitOnceSeenWaiting commitLater(tdb.params(), b, u"from PERSONNEL"_qs);
 //     const auto outcome = saveOnTheTestsConnection();
 //     QVERIFY(commitLater.finish());
 class CommitOnceSeenWaiting
 {
 public:
-    CommitOnceSeenWaiting(const db::ConnectParams &params, db::Transaction &tr, const QString &sqlPart = {});
+    CommitOnceSeenWaiting(const db::ConnectParams &params, db::Transaction &tr, const QString &statement);
     ~CommitOnceSeenWaiting();
     CommitOnceSeenWaiting(const CommitOnceSeenWaiting &) = delete;
     CommitOnceSeenWaiting &operator=(const CommitOnceSeenWaiting &) = delete;
@@ -69,7 +71,7 @@ private:
 // not keep LongLockWaits, or whose waiter runs with a time-out of its own): a wait that ran
 // out is itself proof of the lock.
 bool waitForLockWait(const db::ConnectParams &params, const std::function<Waiter()> &waiter,
-                     const QString &sqlPart = {}, int timeoutMs = 120000);
+                     const QString &statement, int timeoutMs = 120000);
 
 // The transactions that wait now for another transaction to end (as a record lock makes them
 // wait), read from the engine's lock table of a database file opened on this machine by its
@@ -78,6 +80,11 @@ bool waitForLockWait(const db::ConnectParams &params, const std::function<Waiter
 // worked again, so one asked just before its statement began to wait keeps showing no wait.
 // Empty when nobody waits, and when the table cannot be read (a database on a server).
 QList<qint64> waitingTransactions(const QString &database);
+// The same read from a text of the lock printer (its lock blocks of series 4: fb_lock_print -l
+// -s 4), in ascending order.
+QList<qint64> waitingTransactionsIn(const QString &lockPrintText);
+// That text for a database file opened on this machine; empty when it cannot be read.
+QString lockPrint(const QString &database);
 
 // While alive, every transaction of this process that waits for locks with a time-out waits
 // at least `seconds` (the programs' own time-outs are left as they are otherwise). Keep one

@@ -7,6 +7,7 @@
 #include "db/testing/LockWaits.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,6 +111,75 @@ private Q_SLOTS:
         }
     }
 
+    // Only a wait of the statement named is the one awaited: another statement waiting, for this
+    // lock or another, is not counted, and a call that names none is refused.
+    void onlyTheNamedStatementCounts_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("seen");
+        QTest::newRow("the waiting statement") << u"N + 2"_qs << true;
+        QTest::newRow("another statement") << u"N + 1"_qs << false;
+        QTest::newRow("another table") << u"update U"_qs << false;
+        QTest::newRow("none named") << QString() << false;
+        QTest::newRow("blanks") << u"  "_qs << false;
+    }
+    void onlyTheNamedStatementCounts()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, seen);
+        dbtest::LongLockWaits longWaits;
+        Transaction holder(*m_conn);
+        Query(*m_conn, holder, QStringLiteral("update T set N = N where ID = 1")).exec();
+        std::atomic<bool> done = false;
+        std::thread other([&] {
+            Connection conn;
+            conn.open(m_params);
+            Transaction tr(conn, TransactionParams::update());
+            try {
+                Query(conn, tr, QStringLiteral("update T set N = N + 2 where ID = 1")).exec();
+            } catch (const Error &) {   // the holder changed the row meanwhile
+            }
+            done = true;
+        });
+        // Seen waiting as it is, it waits until the holder ends: each statement asked for is
+        // looked for while it waits; the other side counts as ended for the one that is not it.
+        const bool waiting = dbtest::waitForLockWait(m_params, [&] { return done.load(); }, u"update T set N = N + 2"_qs);
+        using dbtest::Waiter;
+        if (!seen)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^waitForLockWait: "_qs));
+        const bool found = waiting && dbtest::waitForLockWait(m_params, [] { return Waiter::Ended; }, statement);
+        holder.commit();
+        other.join();
+        QVERIFY(waiting);
+        QCOMPARE(found, seen);
+    }
+
+    // The lock printer's text as it stands while transactions wait: the waiters are named by
+    // their transaction numbers, the holder (whose own lock nobody else holds) never is.
+    void lockTableRead_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QList<qint64>>("waiting");
+        // Transaction 5 updated row 1; 9 and then 14 asked to update it too.
+        QTest::newRow("the holder alone") << u"holder-alone.txt"_qs << QList<qint64>{};
+        QTest::newRow("one waiter") << u"one-waiter.txt"_qs << QList<qint64>{9};
+        QTest::newRow("two waiters") << u"two-waiters.txt"_qs << QList<qint64>{9, 14};
+        QTest::newRow("nothing printed") << QString() << QList<qint64>{};
+    }
+    void lockTableRead()
+    {
+        QFETCH(QString, file);
+        QFETCH(QList<qint64>, waiting);
+        QString text;
+        if (!file.isEmpty()) {
+            QFile f(qEnvironmentVariable("KORV_SOURCE_DIR", QStringLiteral(KORV_SOURCE_DIR)) + u"/db/tests/lockprint/"_qs
+                    + file);
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+            text = QString::fromUtf8(f.readAll());
+        }
+        QCOMPARE(dbtest::waitingTransactionsIn(text), waiting);
+    }
+
     // The lock table names the transactions that wait for another to end, whatever the
     // monitoring tables last heard of them: none before the wait, the waiter's while it waits.
     void lockTableNamesTheWaiter()
@@ -154,8 +224,8 @@ private Q_SLOTS:
         holder.rollback();
         QVERIFY(timedOut);
         using dbtest::Waiter;
-        QVERIFY(dbtest::waitForLockWait(m_params, [] { return Waiter::EndedInLockTimeOut; }));
-        QVERIFY(!dbtest::waitForLockWait(m_params, [] { return Waiter::Ended; }));
+        QVERIFY(dbtest::waitForLockWait(m_params, [] { return Waiter::EndedInLockTimeOut; }, u"update T"_qs));
+        QVERIFY(!dbtest::waitForLockWait(m_params, [] { return Waiter::Ended; }, u"update T"_qs));
     }
 
     // A waiter whose transaction began before LongLockWaits keeps its short time-out, so its
@@ -186,7 +256,7 @@ private Q_SLOTS:
             dbtest::LongLockWaits longWaits;
             go = true;
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"began before dbtest::LongLockWaits"_qs));
-            waited = dbtest::waitForLockWait(m_params, [&] { return done.load(); });
+            waited = dbtest::waitForLockWait(m_params, [&] { return done.load(); }, u"update T"_qs);
         }
         holder.rollback();
         other.join();

@@ -555,7 +555,7 @@ private Q_SLOTS:
         lock.next();
         lock.close();
         db::Query(other, b, u"insert into CLI_IN_GR (COD_GR, USER_ID) values (1, 1)"_qs).exec();
-        dbtest::CommitOnceSeenWaiting commitLater(d.tdb.params(), b);
+        dbtest::CommitOnceSeenWaiting commitLater(d.tdb.params(), b, u"from PERSONNEL"_qs);
         QString error;
         try {
             personnel::employees::remove(d.dm->pFIBdbUrv, 1, 0);

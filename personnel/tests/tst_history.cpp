@@ -519,7 +519,7 @@ void TstHistory::brigadeHistoryDeleteWaitsForAnotherOperator()
     db::Transaction b(other);
     QVERIFY(core::memberships::closeOnDismissal(other, b, 1, kDay));
     db::Query(other, b, u"update PERSONNEL set CLI_KIND = 4 where USER_ID = 1"_qs).exec();
-    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b);
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, u"from PERSONNEL"_qs);
     const bool removed = w.QWork->remove();
     QVERIFY(commitLater.finish());
     QVERIFY(removed);
@@ -587,7 +587,9 @@ void TstHistory::dismissalWaitsForABrigadeChange()
 // writer's lock taken, not committed yet) while operator A saves new dates of it, in the brigade
 // window or in the employee's brigade history, having read it before. A waits for B, finds the
 // row gone and writes nothing: the open membership from 1 July is not cut short for a row that
-// is no longer there, and A is never told it was saved.
+// is no longer there, and A is never told it was saved. Nor is he told of a clash with the
+// membership from 1 July: the dates he typed for a row that is gone are not weighed against
+// the others (the end moved into July would clash, and nothing else would tell it is gone).
 void TstHistory::membershipDeletedWhileSaved_data()
 {
     QTest::addColumn<bool>("history");   // the employee's brigade history, else the brigade window
@@ -597,6 +599,7 @@ void TstHistory::membershipDeletedWhileSaved_data()
         const char *where = history ? "brigade history" : "brigade window";
         QTest::addRow("%s: start moved over the open one", where) << history << QDate(2024, 12, 1) << QDate();
         QTest::addRow("%s: only the end moved", where) << history << QDate(2024, 2, 1) << QDate(2024, 5, 31);
+        QTest::addRow("%s: end moved into the next one", where) << history << QDate(2024, 2, 1) << QDate(2024, 7, 31);
     }
 }
 
@@ -620,16 +623,18 @@ void TstHistory::membershipDeletedWhileSaved()
     db::Query(other, b, u"delete from CLI_IN_BRIG where CODE = 1"_qs).exec();
     dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, u"from PERSONNEL"_qs);
     EditOutcome outcome = EditOutcome::Saved;
+    QList<core::memberships::Conflict> conflicts;
     QString error;
     try {
-        outcome = history ? core::memberships::saveMember(o.tdb.connection(), 1, 1, 1, start, end)
-                          : core::memberships::editMember(o.tdb.connection(), 1, start, end);
+        outcome = history ? core::memberships::saveMember(o.tdb.connection(), 1, 1, 1, start, end, &conflicts)
+                          : core::memberships::editMember(o.tdb.connection(), 1, start, end, &conflicts);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
     QVERIFY(commitLater.finish());
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(outcome, EditOutcome::RowGone);
+    QVERIFY(conflicts.isEmpty());
     const auto rows = core::memberships::stored(o.tdb.connection(), 1);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().code, 2);

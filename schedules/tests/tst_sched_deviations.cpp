@@ -322,7 +322,7 @@ void TstSchedDeviations::brigadeChangeWaitsForADismissal()
     db::Transaction dismissal(other);
     QVERIFY(core::memberships::closeOnDismissal(other, dismissal, 10, d("15.03.2026")));
     db::Query(other, dismissal, u"update PERSONNEL set CLI_KIND = 4 where USER_ID = 10"_qs).exec();
-    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), dismissal);
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), dismissal, u"from PERSONNEL"_qs);
     const AddOutcome outcome = core::memberships::addMember(o.tdb.connection(), 2, 10, d("01.06.2026"));
     QVERIFY(commitLater.finish());
     QCOMPARE(outcome, AddOutcome::Added);

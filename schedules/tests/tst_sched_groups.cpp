@@ -98,9 +98,11 @@ using FirstSave = std::function<void(db::Connection &, const std::function<void(
 // Two operators save at once. The first saves on the test's connection; once his save has
 // locked its rows and written its first entry (its progress), the second's save starts on
 // `other` in a thread of its own, and the first goes on only when the second is seen waiting
-// for a lock. True when the second was seen waiting; their outcomes go to `first` and `second`.
+// for a lock in the statement `waiting`. True when the second was seen waiting; their outcomes
+// go to `first` and `second`.
 bool secondWaitsForFirst(Office &o, db::Connection &other, const FirstSave &saveFirst,
-                         const std::function<void(db::Connection &)> &saveSecond, QString &first, QString &second)
+                         const std::function<void(db::Connection &)> &saveSecond, const QString &waiting,
+                         QString &first, QString &second)
 {
     std::atomic<bool> secondDone = false;
     bool waited = false;
@@ -113,7 +115,7 @@ bool secondWaitsForFirst(Office &o, db::Connection &other, const FirstSave &save
                 second = outcomeOf([&] { saveSecond(other); });
                 secondDone = true;
             });
-            waited = dbtest::waitForLockWait(o.tdb.params(), [&] { return secondDone.load(); });
+            waited = dbtest::waitForLockWait(o.tdb.params(), [&] { return secondDone.load(); }, waiting);
         });
     });
     if (t.joinable())
@@ -359,7 +361,8 @@ void TstSchedGroups::oneEmployeeIntoTwoGroupsAtOnce()
             [&](db::Connection &c, const std::function<void()> &p) {
                 schedules::groups::saveMembership(c, 2 * r + 1, {}, {id}, askedA, {}, p);
             },
-            [&](db::Connection &c) { schedules::groups::saveMembership(c, 2 * r + 2, {}, {id}, askedB, {}); }, a, b);
+            [&](db::Connection &c) { schedules::groups::saveMembership(c, 2 * r + 2, {}, {id}, askedB, {}); },
+            u"from PERSONNEL"_qs, a, b);
         // The second is seen waiting for the first one's lock on the employee, then refused.
         if (!waited || a != u"saved"_qs || b != schedules::groups::ChangedMeanwhile)
             wrong << u"round %1: waited %2, first: %3, second: %4"_qs.arg(r).arg(waited).arg(a, b);
@@ -421,8 +424,8 @@ void TstSchedGroups::twoOperatorsChangeOneGroup()
             [&](db::Connection &c, const std::function<void()> &p) {
                 schedules::groups::saveMembership(c, group, read, ids(r, first), {}, {}, p);
             },
-            [&](db::Connection &c) { schedules::groups::saveMembership(c, group, read, ids(r, second), {}, {}); }, a,
-            b);
+            [&](db::Connection &c) { schedules::groups::saveMembership(c, group, read, ids(r, second), {}, {}); },
+            u"from CLIGROUP"_qs, a, b);
         const QList<int> now = membersOf(o, group);
         // The second waited for the first, and both changes are stored.
         if (!waited || a != u"saved"_qs || b != u"saved"_qs || now != ids(r, expected)) {
@@ -476,7 +479,7 @@ void TstSchedGroups::employeeDeletedDuringTheSave()
             });
             done = true;
         });
-        const bool waited = dbtest::waitForLockWait(o.tdb.params(), [&] { return done.load(); });
+        const bool waited = dbtest::waitForLockWait(o.tdb.params(), [&] { return done.load(); }, u"from PERSONNEL"_qs);
         deletion.commit();
         save.join();
         const int rows = o.scalar(u"select count(*) from CLI_IN_GR where USER_ID = :id"_qs, {{u"id"_qs, id}}).toInt();
@@ -581,7 +584,7 @@ void TstSchedGroups::removalWaitsForAnotherOperatorsMove()
     lock.next();
     lock.close();
     db::Query(other, b, u"update CLI_IN_GR set COD_GR = 2 where USER_ID = 11 and COD_GR = 1"_qs).exec();
-    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b);
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, u"from PERSONNEL"_qs);
     w.SBDelCliClick();
     QVERIFY(commitLater.finish());
     QCOMPARE(script.texts(), QStringList{u"Удалить сотрудника Сотрудник11 Иван Петрович из группы \"Смена А\"?"_qs});

@@ -198,18 +198,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("waiting");   // the statement of this operator's save that waits
         const QString gone = u"Этот табель удален другим оператором."_qs;
-        QTest::newRow("a column saved") << "column" << QStringList{gone};
+        const QString typeLock = u"update TAB_REP set CODE = CODE"_qs;
+        QTest::newRow("a column saved") << "column" << QStringList{gone} << typeLock;
         QTest::newRow("the type renamed") << "rename"
                                           << QStringList{u"Запись не сохранена: её изменил или удалил другой "
-                                                         "пользователь. Обновите данные и повторите."_qs};
-        QTest::newRow("the type deleted") << "delete" << QStringList{u"Удалить запись"_qs, gone};
+                                                         "пользователь. Обновите данные и повторите."_qs}
+                                          << u"select NAIM_K from TAB_REP"_qs;
+        QTest::newRow("the type deleted") << "delete" << QStringList{u"Удалить запись"_qs, gone} << typeLock;
     }
     void totalsTypeDeletedMeanwhile()
     {
         dbtest::LongLockWaits longWaits;   // no wait of this test ends before it is seen
         QFETCH(QString, action);
         QFETCH(QStringList, texts);
+        QFETCH(QString, waiting);
         office->exec(u"insert into TAB_REP (CODE, NAIM_K, COL_TABS, FIX_REP) values (1001, 'Цеховой табель', 'COLT13', '0')"_qs);
         office->exec(u"insert into TAB_REP_COL (CODE, COD_TR, NUMCOL, NN, TTL_COL) values (1002, 1001, 1, 0, 'Отгулы')"_qs);
         core::MessageScript script;
@@ -228,7 +232,7 @@ private Q_SLOTS:
         db::Query(other, b, u"update TAB_REP set CODE = CODE where CODE = 1001"_qs).exec();
         db::Query(other, b, u"delete from TAB_REP_COL where COD_TR = 1001"_qs).exec();
         db::Query(other, b, u"delete from TAB_REP where CODE = 1001"_qs).exec();
-        dbtest::CommitOnceSeenWaiting commitLater(office->tdb.params(), b);
+        dbtest::CommitOnceSeenWaiting commitLater(office->tdb.params(), b, waiting);
         if (action == u"column"_qs)
             w.SBRefreshClick();
         else if (action == u"rename"_qs)
