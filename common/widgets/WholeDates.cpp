@@ -240,7 +240,7 @@ public:
                 const QString kept = m_field->text();
                 QTimer::singleShot(0, m_field, [field, fault, kept] {
                     if (field)
-                        core::showError(fault + QStringLiteral(" В поле оставлено ") + kept + QLatin1Char('.'),
+                        core::showError(followedBy(fault, QStringLiteral("В поле оставлено ") + kept + QLatin1Char('.')),
                                         field->window());
                 });
             }
