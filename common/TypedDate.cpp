@@ -144,6 +144,21 @@ TypedDate readTypedDateTime(const QString &text)
     return {TypedStatus::Valid, QDateTime(d, time), {}};
 }
 
+QString typedTimeFault(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (blankText(unmasked(t)))
+        return {};
+    const QString q = quoted(t);
+    if (t.contains(QLatin1Char('_')) || t.contains(QLatin1Char(' ')))
+        return QStringLiteral("Время ") + q + QStringLiteral(" введено не полностью.");
+    static const QRegularExpression re(QStringLiteral("^(\\d{2}):(\\d{2})$"));
+    const auto m = re.match(t);
+    if (!m.hasMatch() || !QTime(m.captured(1).toInt(), m.captured(2).toInt()).isValid())
+        return QStringLiteral("Некорректное время ") + q + QLatin1Char('.');
+    return {};
+}
+
 QString followedBy(const QString &reason, const QString &more)
 {
     const QString r = reason.trimmed();

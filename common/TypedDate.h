@@ -32,6 +32,10 @@ struct TypedDate
 TypedDate readTypedDate(const QString &text);
 TypedDate readTypedDateTime(const QString &text);
 
+// Why a time hh:mm typed through a mask ("9_:30", "25:70") is no time; empty for a whole time
+// or an untouched mask.
+QString typedTimeFault(const QString &text);
+
 // `reason`, then `more` as a sentence of its own.
 QString followedBy(const QString &reason, const QString &more);
 
