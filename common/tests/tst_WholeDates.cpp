@@ -382,6 +382,22 @@ private Q_SLOTS:
                  QStringList{u"Некорректная дата \"31.11.2026\". В поле оставлено 31.12.2026."_s});
     }
 
+    // A grid's time editor asks whether what it shows was taken before it stores the time.
+    void timeTypedInPartNotTaken()
+    {
+        Probe p = probe(Kind::TimeEdit, u"17:00"_s);
+        showActive(p.window.get());
+        auto *field = static_cast<QDateTimeEdit *>(p.keys);
+        QTest::mouseClick(p.line, Qt::LeftButton, {}, QPoint(2, p.line->height() / 2));
+        QTest::keyClick(p.keys, Qt::Key_9);
+        QCOMPARE(p.line->text(), u"9_:00"_s);
+        QCOMPARE(field->time(), QTime(17, 0));
+        QCOMPARE(common::notTaken(field), u"Время \"9_:00\" введено не полностью."_s);
+        QTest::keyClicks(p.keys, u":30"_s);   // the colon makes a whole time of it
+        QCOMPARE(field->time(), QTime(9, 30));
+        QCOMPARE(common::notTaken(field), QString());
+    }
+
     // Each text of `typed` in turn into the focused field (End pressed before the second when
     // `endKey`): the field holds the last.
     void eachWholeDateReplacesTheLast_data()
