@@ -53,7 +53,7 @@ TypedDate refused(const QString &fault)
 
 QString notADate(const QString &raw)
 {
-    return QStringLiteral("Некорректная дата ") + quoted(raw) + QLatin1Char('.');
+    return QStringLiteral("Некорректная дата ") + quoted(raw);
 }
 
 // The date of `t`, or why there is none (`raw` as the field shows it).
@@ -142,6 +142,28 @@ TypedDate readTypedDateTime(const QString &text)
     if (!time.isValid())
         return refused(QStringLiteral("Некорректное время в ") + quoted(text) + QLatin1Char('.'));
     return {TypedStatus::Valid, QDateTime(d, time), {}};
+}
+
+QString typedTimeFault(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (blankText(unmasked(t)))
+        return {};
+    const QString q = quoted(t);
+    if (t.contains(QLatin1Char('_')) || t.contains(QLatin1Char(' ')))
+        return QStringLiteral("Время ") + q + QStringLiteral(" введено не полностью.");
+    static const QRegularExpression re(QStringLiteral("^(\\d{2}):(\\d{2})$"));
+    const auto m = re.match(t);
+    if (!m.hasMatch() || !QTime(m.captured(1).toInt(), m.captured(2).toInt()).isValid())
+        return QStringLiteral("Некорректное время ") + q + QLatin1Char('.');
+    return {};
+}
+
+QString followedBy(const QString &reason, const QString &more)
+{
+    const QString r = reason.trimmed();
+    const bool closed = r.endsWith(QLatin1Char('.')) || r.endsWith(QLatin1Char('!'));
+    return r + (closed ? QStringLiteral(" ") : QStringLiteral(". ")) + more;
 }
 
 QDate parseTypedDate(const QString &text, bool *empty)

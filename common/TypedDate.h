@@ -15,7 +15,8 @@ namespace common {
 // two-digit year in room for four ("05.11.26__", 2026).
 // A date-time is a date, then a blank and a time hh:mm (or hh:mm:ss); a date alone, or a date
 // with an untouched time mask, is taken at 00:00.
-// What is no date carries the reason, as the operator is told it.
+// What is no date carries the reason, as the operator is told it; followedBy() puts a further
+// sentence behind it.
 enum class TypedStatus { Empty, Valid, Invalid };
 
 struct TypedDate
@@ -30,6 +31,13 @@ struct TypedDate
 
 TypedDate readTypedDate(const QString &text);
 TypedDate readTypedDateTime(const QString &text);
+
+// Why a time hh:mm typed through a mask ("9_:30", "25:70") is no time; empty for a whole time
+// or an untouched mask.
+QString typedTimeFault(const QString &text);
+
+// `reason`, then `more` as a sentence of its own.
+QString followedBy(const QString &reason, const QString &more);
 
 // The earliest and the latest year a typed date may have.
 constexpr int FirstTypedYear = 1900;

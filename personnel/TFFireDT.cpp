@@ -1,6 +1,7 @@
 #include "personnel/TFFireDT.h"
 
 #include "common/Clock.h"
+#include "common/TypedDate.h"
 #include "common/widgets/Messages.h"
 #include "core/WindowParts.h"
 #include "core/DateEdit.h"
@@ -41,7 +42,7 @@ void TFFireDT::bbDoItClick()
     if (!DE1->date().isValid()) {
         // A date typed in part or past the years the records can mean says why.
         const QString fault = DE1->fault();
-        core::showInformation(fault.isEmpty() ? QStringLiteral("Введите дату!") : fault + QStringLiteral(" Введите дату!"),
+        core::showInformation(fault.isEmpty() ? QStringLiteral("Введите дату!") : common::followedBy(fault, QStringLiteral("Введите дату!")),
                               this);
         return;
     }

@@ -1,5 +1,6 @@
 #include "personnel/TFUserCard.h"
 
+#include "common/TypedDate.h"
 #include "common/widgets/WholeDates.h"
 #include "common/Clock.h"
 #include "common/widgets/ErrorReport.h"
@@ -672,6 +673,12 @@ bool TFUserCard::checkInput()
             d->setFocus();
             return false;
         }
+    }
+    // The expiry time typed in part is no time (it would be stored as 00:mm).
+    if (const QString fault = common::typedTimeFault(METime->displayText()); !fault.isEmpty()) {
+        core::showError(fault, this);
+        METime->setFocus();
+        return false;
     }
     const QDate today = common::now().date();
     if (DEBrs->date().isValid() && DEBrs->date() > today) {

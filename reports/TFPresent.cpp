@@ -75,7 +75,8 @@ void TFPresent::BBCreateClick()
     Dep->remember();
     const QDate d = DE1->date();
     double t = 0;
-    if (!presence::momentOf(d, MEn->text(), &t)) {
+    // As shown, blanks included: hours typed in part are no time.
+    if (!presence::momentOf(d, MEn->displayText(), &t)) {
         core::showInformation(QStringLiteral("Некорректные дата-время!"), this);
         return;
     }

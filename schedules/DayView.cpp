@@ -153,7 +153,7 @@ void DayView::loadDate()
     Events->setRowCount(0);
     const QDate d = date();
     if (const QString fault = common::readTypedDate(DE->displayText()).fault; !fault.isEmpty())
-        core::showInformation(fault + QStringLiteral(" Укажите дату в виде дд.мм.гггг."), this);
+        core::showInformation(common::followedBy(fault, QStringLiteral("Укажите дату в виде дд.мм.гггг.")), this);
     if (!d.isValid()) {
         LGraf->setText(QStringLiteral("График сотрудника на указанную дату:"));
         Q_EMIT dateLoaded(d);

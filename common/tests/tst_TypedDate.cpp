@@ -131,6 +131,14 @@ private Q_SLOTS:
             QVERIFY2(r.fault.contains(text.trimmed()), qPrintable(r.fault));
         }
     }
+
+    void timeTypedInPartIsNoTime()
+    {
+        QCOMPARE(common::typedTimeFault(u"09:30"_s), QString());
+        QCOMPARE(common::typedTimeFault(u"__:__"_s), QString());
+        QCOMPARE(common::typedTimeFault(u"9_:30"_s), u"Время \"9_:30\" введено не полностью."_s);
+        QCOMPARE(common::typedTimeFault(u"25:70"_s), u"Некорректное время \"25:70\"."_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstTypedDate)

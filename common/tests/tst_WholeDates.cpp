@@ -324,6 +324,80 @@ private Q_SLOTS:
         }
     }
 
+    // What people did with a date edit before keeps working: the wheel and the arrows on the
+    // part the cursor is in, also right after digits typed; Backspace takes back a digit.
+    void wheelArrowsAndBackspaceKept()
+    {
+        core::MessageScript messages;
+        Probe p = probe(Kind::DateEdit, u"01.12.2026"_s);
+        showActive(p.window.get());
+        const auto clickAt = [&p](int at) {
+            int x = 0;
+            while (x < p.line->width() && p.line->cursorPositionAt(QPoint(x, p.line->height() / 2)) < at)
+                ++x;
+            QTest::mouseClick(p.line, Qt::LeftButton, {}, QPoint(x, p.line->height() / 2));
+        };
+        clickAt(1);
+        QWheelEvent wheel(QPointF(5, 5), p.keys->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(p.keys, &wheel);
+        QCOMPARE(p.used(), u"02.12.2026"_s);
+        clickAt(4);
+        QTest::keyClick(p.keys, Qt::Key_Down);
+        QCOMPARE(p.used(), u"02.11.2026"_s);
+        clickAt(8);
+        QTest::keyClicks(p.keys, u"2027"_s);
+        QTest::keyClick(p.keys, Qt::Key_Up);
+        QCOMPARE(p.used(), u"02.11.2028"_s);
+        clickAt(4);
+        QTest::keyClick(p.keys, Qt::Key_0);
+        QCOMPARE(p.line->text(), u"02.0_.2028"_s);
+        QTest::keyClick(p.keys, Qt::Key_Backspace);
+        QCOMPARE(p.line->text(), u"02.11.2028"_s);
+        QTest::keyClick(p.keys, Qt::Key_Tab);
+        QCOMPARE(p.used(), u"02.11.2028"_s);
+        QVERIFY(messages.shown().isEmpty());
+    }
+
+    // Leaving a date edit (a click elsewhere) with a date typed in part: the field shows again
+    // the date it holds, which the window uses, and the operator is told.
+    void leftWithADateInPart()
+    {
+        core::MessageScript messages;
+        Probe p = probe(Kind::DateEdit, u"31.12.2026"_s);
+        showActive(p.window.get());
+        int x = 0;
+        while (x < p.line->width() && p.line->cursorPositionAt(QPoint(x, p.line->height() / 2)) < 4)
+            ++x;
+        QTest::mouseClick(p.line, Qt::LeftButton, {}, QPoint(x, p.line->height() / 2));
+        QTest::keyClicks(p.keys, u"11"_s);
+        QCOMPARE(p.line->text(), u"31.11.2026"_s);
+        QCOMPARE(p.used(), u"31.12.2026"_s);
+        auto *other = p.window->findChildren<QLineEdit *>().last();
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(p.line->text(), u"31.12.2026"_s);
+        QCOMPARE(p.used(), u"31.12.2026"_s);
+        QCOMPARE(messages.texts(),
+                 QStringList{u"Некорректная дата \"31.11.2026\". В поле оставлено 31.12.2026."_s});
+    }
+
+    // A grid's time editor asks whether what it shows was taken before it stores the time.
+    void timeTypedInPartNotTaken()
+    {
+        Probe p = probe(Kind::TimeEdit, u"17:00"_s);
+        showActive(p.window.get());
+        auto *field = static_cast<QDateTimeEdit *>(p.keys);
+        QTest::mouseClick(p.line, Qt::LeftButton, {}, QPoint(2, p.line->height() / 2));
+        QTest::keyClick(p.keys, Qt::Key_9);
+        QCOMPARE(p.line->text(), u"9_:00"_s);
+        QCOMPARE(field->time(), QTime(17, 0));
+        QCOMPARE(common::notTaken(field), u"Время \"9_:00\" введено не полностью."_s);
+        QTest::keyClicks(p.keys, u":30"_s);   // the colon makes a whole time of it
+        QCOMPARE(field->time(), QTime(9, 30));
+        QCOMPARE(common::notTaken(field), QString());
+    }
+
     // Each text of `typed` in turn into the focused field (End pressed before the second when
     // `endKey`): the field holds the last.
     void eachWholeDateReplacesTheLast_data()

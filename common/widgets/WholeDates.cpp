@@ -182,15 +182,6 @@ private:
 
 // ------------------------------------------------------------------ date edits
 
-// Why a whole or part-typed time is no time.
-QString timeFault(const QString &shown)
-{
-    const QString quoted = QLatin1Char('"') + shown + QLatin1Char('"');
-    if (shown.contains(Blank))
-        return QStringLiteral("Время ") + quoted + QStringLiteral(" введено не полностью.");
-    return QStringLiteral("Нет такого времени: ") + quoted + QLatin1Char('.');
-}
-
 class DateEditTyping : public QObject
 {
 public:
@@ -240,7 +231,7 @@ public:
                 const QString kept = m_field->text();
                 QTimer::singleShot(0, m_field, [field, fault, kept] {
                     if (field)
-                        core::showError(fault + QStringLiteral(" В поле оставлено ") + kept + QLatin1Char('.'),
+                        core::showError(followedBy(fault, QStringLiteral("В поле оставлено ") + kept + QLatin1Char('.')),
                                         field->window());
                 });
             }
@@ -370,7 +361,7 @@ private:
         const QString shown = m_line->text();
         const TypedParts parts = TypedParts::fromFormat(m_field->displayFormat());
         if (!parts.hasDate())
-            return timeFault(shown);
+            return typedTimeFault(shown);
         const bool withTime =
             m_field->displayFormat().contains(QLatin1Char('H')) || m_field->displayFormat().contains(QLatin1Char('h'));
         const TypedDate r = withTime ? readTypedDateTime(shown) : readTypedDate(shown);

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void otherOperatorsChangeKept();
     void sameFieldChangedMeanwhileRefused();
     void issueRefusedWithItsOwnText();
+    void dismissalDateTypedByParts_data();
+    void dismissalDateTypedByParts();
 };
 
 void TstCard::hireEditTransfer()
@@ -591,6 +593,66 @@ void TstCard::issueRefusedWithItsOwnText()
     QCOMPARE(script.texts(), QStringList{u"Карта выдана."_qs});
     QCOMPARE(o.scalar(u"select CLI_N||'/'||W_PHONE from PERSONNEL where USER_ID = 1"_qs).toString(), u"100/5555"_qs);
     GManualEntry = false;
+}
+
+// The dismissal date typed as a timekeeper types it: a click on a part, keys, "Уволить" (as
+// many rounds as the row holds, the field keeping what the last left). The dialog closes only
+// with a whole date, and that date is the one the caller reads.
+void TstCard::dismissalDateTypedByParts_data()
+{
+    QTest::addColumn<QList<int>>("parts");   // 0 day, 1 month, 2 year
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QStringList>("told");   // after each round: a part of the message, "" none
+    QTest::addColumn<QDate>("used");
+    QTest::newRow("month changed") << QList<int>{1} << QStringList{u"11"_qs} << QStringList{QString()}
+                                   << QDate(2026, 11, 1);
+    QTest::newRow("year changed") << QList<int>{2} << QStringList{u"2027"_qs} << QStringList{QString()}
+                                  << QDate(2027, 12, 1);
+    QTest::newRow("month left at one digit, then a whole date after a click on the month")
+        << QList<int>{1, 1} << QStringList{u"1"_qs, u"18122026"_qs}
+        << QStringList{u"введена не полностью. Введите дату!"_qs, QString()} << QDate(2026, 12, 18);
+    QTest::newRow("month changed, then a whole date after a click on the month")
+        << QList<int>{1, 1} << QStringList{u"11"_qs, u"18122026"_qs} << QStringList{QString(), QString()}
+        << QDate(2026, 12, 18);
+    QTest::newRow("year the records cannot mean") << QList<int>{2} << QStringList{u"8122"_qs}
+                                                  << QStringList{u"вне допустимых пределов"_qs} << QDate();
+}
+
+void TstCard::dismissalDateTypedByParts()
+{
+    QFETCH(QList<int>, parts);
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, told);
+    QFETCH(QDate, used);
+    common::setFixedNow(QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
+    core::MessageScript script;
+    TFFireDT dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    for (int round = 0; round < parts.size(); ++round) {
+        script.clear();
+        const int at = QList<int>{1, 4, 8}[parts[round]];
+        int x = 0;
+        while (x < dlg.DE1->width() && dlg.DE1->cursorPositionAt(QPoint(x, dlg.DE1->height() / 2)) < at)
+            ++x;
+        QTest::mouseClick(dlg.DE1, Qt::LeftButton, {}, QPoint(x, dlg.DE1->height() / 2));
+        QTest::keyClicks(dlg.DE1, typed[round]);
+        QTest::mouseClick(dlg.bbDoIt, Qt::LeftButton);
+        if (told[round].isEmpty()) {
+            QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(u'|')));
+        } else {
+            QVERIFY2(script.contains(told[round]), qPrintable(script.texts().join(u'|')));
+            QVERIFY(dlg.isVisible());
+            QVERIFY(!dlg.DE1->date().isValid());
+        }
+    }
+    if (used.isValid()) {
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.DE1->date(), used);
+        QCOMPARE(dlg.DE1->displayText(), used.toString(u"dd.MM.yyyy"_qs));
+    } else {
+        QVERIFY(dlg.isVisible());
+    }
 }
 
 QTEST_MAIN(TstCard)
