@@ -161,7 +161,7 @@ bool TFHistBrig::beforePost(db::DataSet &ds)
         outcome = core::memberships::saveMember(conn, UID, inserting ? 0 : ds.oldField(kCode).toInt(),
                                                 ds.field(kBrig).toInt(), start, end, &conflicts, &newCode);
     } catch (const common::Refused &r) {   // past his dismissal, or he was deleted: the row stays in edit
-        core::showInformation(r.text(), this);
+        core::showWarning(r.text(), this);
         return false;
     }
     switch (outcome) {

@@ -339,9 +339,8 @@ bool TFCliToBr::QBrigBeforePost(db::DataSet &ds)
     core::memberships::EditOutcome outcome;
     try {
         outcome = core::memberships::editMember(MainDM->pFIBdbUrv, ds.field(kCode).toInt(), start, end, &conflicts);
-    } catch (const common::Refused &r) {   // past his dismissal: the dates go back, nothing written
-        core::showError(r.text(), this);
-        ds.cancel();
+    } catch (const common::Refused &r) {   // past his dismissal: nothing written, the dates typed stay
+        core::showWarning(r.text(), this);
         return false;
     }
     switch (outcome) {
@@ -381,7 +380,7 @@ bool TFCliToBr::AddMan(int userId, const QDate &d)
     try {
         outcome = core::memberships::addMember(MainDM->pFIBdbUrv, brigade(), userId, d);
     } catch (const common::Refused &r) {   // dismissed before, or deleted meanwhile: not added
-        core::showError(r.text(), this);
+        core::showWarning(r.text(), this);
         return false;
     }
     if (outcome == core::memberships::AddOutcome::BrigadeGone) {
