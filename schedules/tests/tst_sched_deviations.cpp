@@ -402,6 +402,7 @@ void TstSchedDeviations::brigadeWindowRemovalRefusedWhileEmployeeHeld()
     db::Query(other, card, u"update PERSONNEL set W_PHONE = '5555' where USER_ID = 10"_qs).exec();
     w.SBDelClick();   // waits out the writers' lock time-out
     QCOMPARE(script.texts().last(), core::memberships::BusyText);
+    QCOMPARE(script.shown().last().kind, core::MessageKind::Warning);   // the box of every refusal
     QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2020-31.12.2020"_qs, u"2:01.01.2021-*"_qs}));
     QCOMPARE(w.QBrig->recordCount(), 1);
     card.commit();
