@@ -161,7 +161,7 @@ bool TFHistBrig::beforePost(db::DataSet &ds)
         outcome = core::memberships::saveMember(conn, UID, inserting ? 0 : ds.oldField(kCode).toInt(),
                                                 ds.field(kBrig).toInt(), start, end, &conflicts, &newCode);
     } catch (const common::Refused &r) {   // past his dismissal, or he was deleted: the row stays in edit
-        core::showInformation(r.text(), this);
+        core::showWarning(r.text(), this);
         return false;
     }
     switch (outcome) {
@@ -174,13 +174,13 @@ bool TFHistBrig::beforePost(db::DataSet &ds)
                               this);
         return false;
     case core::memberships::EditOutcome::RowGone:
-        core::showInformation(QStringLiteral("Запись о пребывании в бригаде удалена другим пользователем."), this);
+        core::showWarning(QStringLiteral("Запись о пребывании в бригаде удалена другим пользователем."), this);
         return false;
     case core::memberships::EditOutcome::BrigadeGone:
-        core::showInformation(QStringLiteral("Бригада удалена другим пользователем."), this);
+        core::showWarning(QStringLiteral("Бригада удалена другим пользователем."), this);
         return false;
     case core::memberships::EditOutcome::Busy:   // the row stays in edit for another try
-        core::showInformation(core::memberships::BusyText, this);
+        core::showWarning(core::memberships::BusyText, this);
         return false;
     case core::memberships::EditOutcome::Refused: {
         const core::memberships::Period &c = conflicts.first().period;
@@ -204,10 +204,10 @@ bool TFHistBrig::beforeDelete(db::DataSet &ds)
     case core::memberships::RemoveOutcome::Removed:
         return true;
     case core::memberships::RemoveOutcome::RowGone:   // gone already: the list lets it go too
-        core::showInformation(QStringLiteral("Запись о пребывании в бригаде удалена другим пользователем."), this);
+        core::showWarning(QStringLiteral("Запись о пребывании в бригаде удалена другим пользователем."), this);
         return true;
     case core::memberships::RemoveOutcome::Busy:   // the row stays for another try
-        core::showInformation(core::memberships::BusyText, this);
+        core::showWarning(core::memberships::BusyText, this);
         return false;
     }
     return false;

@@ -214,7 +214,7 @@ bool TFNewHist::dismiss(const QDate &dUv, bool endsLastPeriod, const QString &or
     try {
         personnel::history::dismiss(MainDM->pFIBdbUrv, d);
     } catch (const common::Refused &r) {
-        core::showError(r.text(), this);
+        core::showWarning(r.text(), this);
         return false;
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Ошибка при увольнении сотрудника: "), e), this);

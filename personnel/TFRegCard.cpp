@@ -151,7 +151,7 @@ void TFRegCard::BBSaveClick()
             passes::recodeCard(conn, tr, NCli, *code, hex);
         guard.commit();
     } catch (const passes::Refused &r) {
-        core::showError(r.text(), this);
+        core::showWarning(r.text(), this);
     } catch (const std::exception &e) {
         const auto *dbe = dynamic_cast<const db::Error *>(&e);
         core::showError(QStringLiteral("Ошибка при регистрации карты! ")

@@ -206,10 +206,10 @@ void TFTermin::BBAllClick(bool all)
         } catch (const std::exception &e) {
             const auto *ref = dynamic_cast<const passes::Refused *>(&e);
             const auto *dbe = dynamic_cast<const db::Error *>(&e);
-            core::showError(QStringLiteral("Ошибка при продлении срока действия карты пользователю ") + fio
-                                + QStringLiteral(": \n")
-                                + (ref ? ref->text() : dbe ? dbe->message() : QString::fromUtf8(e.what())),
-                            this);
+            const QString text = QStringLiteral("Ошибка при продлении срока действия карты пользователю ") + fio
+                                 + QStringLiteral(": \n")
+                                 + (ref ? ref->text() : dbe ? dbe->message() : QString::fromUtf8(e.what()));
+            ref ? core::showWarning(text, this) : core::showError(text, this);
         }
         stepProgress();
     }

@@ -297,7 +297,11 @@ bool TFUserCard::passOperation(const QString &failed, const QString &notDone,
         done = true;
     } catch (const std::exception &e) {
         tr.rollback();
-        core::showError(failed + errorText(e) + notDone, this);
+        // A refusal (the card or the person changed meanwhile) is the box of every refusal.
+        if (dynamic_cast<const passes::Refused *>(&e))
+            core::showWarning(failed + errorText(e) + notDone, this);
+        else
+            core::showError(failed + errorText(e) + notDone, this);
     }
     rereadPass();
     return done;

@@ -113,7 +113,7 @@ void TFDisturb::BBNextClick()
         return;
     }
     if (dr > common::now().date()) {
-        core::showInformation(QStringLiteral("Дата еще не наступила: нарушения можно определить только за прошедший день!"), this);
+        core::showWarning(QStringLiteral("Дата еще не наступила: нарушения можно определить только за прошедший день!"), this);
         return;
     }
     if (!Dep->allDepartments() && Dep->department() == 0) {

@@ -250,6 +250,7 @@ void TFParRep::BBNextClick()
 
     // Every check is made; each failing one shows its box, then the run stops.
     QStringList refusals;
+    QString far;   // the period no report may cover: its box is the refusal's of every window
     if (scope == 0 && !timeacc::chosen(ComboDep))
         refusals << QStringLiteral("Выберите подразделение!");
     if (scope == 1 && !timeacc::chosen(ComboSt))
@@ -259,13 +260,13 @@ void TFParRep::BBNextClick()
                                    "всеми подразделениями! Укажите конкретное подразделение!");
     if (!req.from.isValid() || !req.to.isValid() || req.to < req.from)
         refusals << period;
-    else if (const QString far = timeacc::periodRefusal(req.from, req.to, common::now().date()); !far.isEmpty())
+    else if (far = timeacc::periodRefusal(req.from, req.to, common::now().date()); !far.isEmpty())
         refusals << far;
     if (!QFile::exists(QDir(setup.progDir).filePath(setup.templateName)))
         refusals << setup.templateMissing;
     if (!refusals.isEmpty()) {
         for (const QString &r : refusals)
-            core::showInformation(r, this);
+            r == far ? core::showWarning(r, this) : core::showInformation(r, this);
         return;
     }
 

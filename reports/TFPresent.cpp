@@ -82,7 +82,7 @@ void TFPresent::BBCreateClick()
     }
     const double now = timeacc::runMoment();
     if (timeacc::toMsec(t) > timeacc::toMsec(now)) {
-        core::showInformation(QStringLiteral("Указанный момент еще не наступил: наличие можно определить только на прошедший момент!"), this);
+        core::showWarning(QStringLiteral("Указанный момент еще не наступил: наличие можно определить только на прошедший момент!"), this);
         return;
     }
     if (!Dep->allDepartments() && Dep->department() == 0) {

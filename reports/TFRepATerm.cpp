@@ -272,7 +272,7 @@ void TFRepATerm::BBFiltrClick()
     try {
         s = reports::archive::buildSelection(f, GWorkDeps, common::now(), departmentReach());
     } catch (const reports::archive::BadFilter &bad) {
-        core::showInformation(bad.message, this);
+        bad.farPeriod ? core::showWarning(bad.message, this) : core::showInformation(bad.message, this);
         return;
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Не удалось выбрать события:"), e), this);

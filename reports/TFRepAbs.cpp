@@ -92,7 +92,7 @@ void TFRepAbs::BBNextClick()
         return;
     }
     if (dr > common::now().date()) {
-        core::showInformation(QStringLiteral("Дата еще не наступила: отсутствующих можно определить только за прошедший день!"), this);
+        core::showWarning(QStringLiteral("Дата еще не наступила: отсутствующих можно определить только за прошедший день!"), this);
         return;
     }
     if (!Dep->allDepartments() && Dep->department() == 0) {

@@ -89,7 +89,7 @@ void TFSumZvit::BBCreateClick()
         return;
     }
     if (const QString far = timeacc::periodRefusal(req.from, req.to, common::now().date()); !far.isEmpty()) {
-        core::showInformation(far, this);
+        core::showWarning(far, this);
         return;
     }
     req.all = Dep->allDepartments();

@@ -183,8 +183,10 @@ QString TFTabInOut::BBNextClick()
     reports::inout::Request req;
     req.month = QDate(SEGod->value(), ComboMes->currentIndex() + 1, 1);
     if (const QString far = timeacc::periodRefusal(req.month, req.month.addMonths(1).addDays(-1), common::now().date());
-        !far.isEmpty())
-        return refuse(far);
+        !far.isEmpty()) {
+        core::showWarning(far, this);
+        return far;
+    }
     req.withSchedules = !RBNoGraf->isChecked();
     if (RBSotr->isChecked()) {
         req.scope = reports::inout::Request::Scope::Employee;

@@ -199,7 +199,7 @@ void TFTravel::BBDoItClick()
         return;
     }
     if (const QString far = timeacc::periodRefusal(DEn->date(), DEk->date(), common::now().date()); !far.isEmpty()) {
-        core::showError(far, this);
+        core::showWarning(far, this);
         return;
     }
     try {

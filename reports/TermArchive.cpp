@@ -113,7 +113,7 @@ Selection buildSelection(const Filter &f, const QString &workDeps, const QDateTi
         if (d2 < d1)
             throw BadFilter{QStringLiteral("Задан некорректный период!")};
         if (const QString far = timeacc::periodRefusal(f.fromDate, f.toDate, now.date()); !far.isEmpty())
-            throw BadFilter{far};
+            throw BadFilter{far, true};
         s.sTime = QStringLiteral(" за период с ") + d1.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" по ")
             + d2.toString(QStringLiteral("dd.MM.yyyy"));
     } else {

@@ -68,6 +68,7 @@ DepartmentReach departmentReach(const QList<int> &departments, const QHash<int, 
 struct BadFilter
 {
     QString message;
+    bool farPeriod = false;   // the period no report may cover (shown as every window shows it)
 };
 
 // Builds the selection. `workDeps` is the operator's department list ("ALL", codes, or empty

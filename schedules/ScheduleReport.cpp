@@ -138,6 +138,23 @@ Layout layout(const QDate &from, const QDate &to, const QList<Department> &deps,
     return l;
 }
 
+QString sheetRefusal(const QList<Department> &deps, const QDate &from, const QDate &to)
+{
+    const qint64 days = from.daysTo(to) + 1;
+    qint64 rows = 0;
+    for (const Department &d : deps)
+        if (!d.staff.isEmpty())
+            rows += 1 + qint64(d.staff.size()) * days;
+    // Laid out from row 4 below the two pattern rows, which go at the end.
+    constexpr qint64 below = 4 + 2;
+    if (rows + below - 1 <= common::MaxRows)
+        return {};
+    return QStringLiteral("Отчет не помещается на лист: нужно %1 строк, а на листе их %2. "
+                          "Сократите период или выберите подразделение!")
+        .arg(rows + below - 1)
+        .arg(common::MaxRows);
+}
+
 void write(const QString &templatePath, const QString &output, const Texts &t, const Layout &l)
 {
     common::copyTemplate(templatePath, output);

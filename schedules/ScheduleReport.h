@@ -82,6 +82,11 @@ using DayOf = std::function<std::optional<DayTimes>(int userId, const QDate &d)>
 Layout layout(const QDate &from, const QDate &to, const QList<Department> &deps, const DayOf &dayOf,
               const std::function<bool(const QDate &)> &isHoliday, const QStringList &dayNames, int firstRow = 4);
 
+// The refusal of a report whose rows (a heading for each department with staff, a row for each
+// employee and day) would run past the sheet's last row, "" when they fit: said before the days
+// are read, instead of failing at the end.
+QString sheetRefusal(const QList<Department> &deps, const QDate &from, const QDate &to);
+
 // Copies the template to `output`, fills it from the layout (rows 4 and 5 of the template are
 // the department and day patterns, removed at the end) and saves it. Throws
 // common::WorkbookError.

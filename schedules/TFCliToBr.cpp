@@ -339,9 +339,8 @@ bool TFCliToBr::QBrigBeforePost(db::DataSet &ds)
     core::memberships::EditOutcome outcome;
     try {
         outcome = core::memberships::editMember(MainDM->pFIBdbUrv, ds.field(kCode).toInt(), start, end, &conflicts);
-    } catch (const common::Refused &r) {   // past his dismissal: the dates go back, nothing written
-        core::showError(r.text(), this);
-        ds.cancel();
+    } catch (const common::Refused &r) {   // past his dismissal: nothing written, the dates typed stay
+        core::showWarning(r.text(), this);
         return false;
     }
     switch (outcome) {
@@ -351,7 +350,7 @@ bool TFCliToBr::QBrigBeforePost(db::DataSet &ds)
         core::showError(QStringLiteral("Дата окончания пребывания в бригаде не может быть раньше даты начала!"), this);
         return false;
     case core::memberships::EditOutcome::RowGone:
-        core::showError(QStringLiteral("Запись о пребывании в бригаде удалена другим пользователем."), this);
+        core::showWarning(QStringLiteral("Запись о пребывании в бригаде удалена другим пользователем."), this);
         ds.cancel();
         return false;
     case core::memberships::EditOutcome::Refused:
@@ -360,7 +359,7 @@ bool TFCliToBr::QBrigBeforePost(db::DataSet &ds)
         ds.cancel();   // the dates go back; nothing was written
         return false;
     case core::memberships::EditOutcome::Busy:   // the dates typed stay for another try
-        core::showError(core::memberships::BusyText, this);
+        core::showWarning(core::memberships::BusyText, this);
         return false;
     case core::memberships::EditOutcome::BrigadeGone:   // an edit keeps its brigade: not asked here
         break;
@@ -381,15 +380,15 @@ bool TFCliToBr::AddMan(int userId, const QDate &d)
     try {
         outcome = core::memberships::addMember(MainDM->pFIBdbUrv, brigade(), userId, d);
     } catch (const common::Refused &r) {   // dismissed before, or deleted meanwhile: not added
-        core::showError(r.text(), this);
+        core::showWarning(r.text(), this);
         return false;
     }
     if (outcome == core::memberships::AddOutcome::BrigadeGone) {
-        core::showError(QStringLiteral("Бригада удалена другим пользователем. Сотрудник не добавлен."), this);
+        core::showWarning(QStringLiteral("Бригада удалена другим пользователем. Сотрудник не добавлен."), this);
         return false;
     }
     if (outcome == core::memberships::AddOutcome::Busy) {
-        core::showError(core::memberships::BusyText, this);
+        core::showWarning(core::memberships::BusyText, this);
         return false;
     }
     return true;
@@ -457,10 +456,10 @@ void TFCliToBr::SBDelClick()
         case core::memberships::RemoveOutcome::Removed:
             break;
         case core::memberships::RemoveOutcome::RowGone:
-            core::showError(QStringLiteral("Запись о пребывании в бригаде удалена другим пользователем."), this);
+            core::showWarning(QStringLiteral("Запись о пребывании в бригаде удалена другим пользователем."), this);
             break;
         case core::memberships::RemoveOutcome::Busy:   // nothing deleted: the operator can try again
-            core::showError(core::memberships::BusyText, this);
+            core::showWarning(core::memberships::BusyText, this);
             return;
         }
         QBrig->reopen();

@@ -701,7 +701,7 @@ void TFGraf::SBCopyClick()
             progress.PBar->setValue(done);
         });
     } catch (const save::Refused &e) {
-        core::showError(QStringLiteral("Ошибка при копировании графика:\n") + e.text(), this);
+        core::showWarning(QStringLiteral("Ошибка при копировании графика:\n") + e.text(), this);
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Ошибка при копировании графика:"), e), this);
     }

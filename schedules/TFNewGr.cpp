@@ -835,7 +835,7 @@ void TFNewGr::BBSaveClick()
         });
     } catch (const save::Refused &e) {
         wait.close();
-        core::showError(QStringLiteral("Ошибка при сохранении графика:\n") + e.text(), this);
+        core::showWarning(QStringLiteral("Ошибка при сохранении графика:\n") + e.text(), this);
         return;   // the builder stays open with its rows
     } catch (const std::exception &e) {
         wait.close();

@@ -214,6 +214,11 @@ void TFRepGraphFilter::tbExcelClick()
             staff += report::loadStaff(conn, tr, {deps[i]}, from, to);
             hooks.progress(i + 1, int(deps.size()));
         }
+        if (const QString tooLong = report::sheetRefusal(staff, from, to); !tooLong.isEmpty()) {
+            busy.reset();
+            core::showWarning(tooLong, this);
+            return;
+        }
         QList<int> users;
         for (const report::Department &d : staff) {
             for (const report::Employee &e : d.staff)

@@ -224,8 +224,10 @@ QString TFTabForm::BBNextClick()
     {
         const QDate first(CEPer->value(), ComboMes->currentIndex() + 1, 1);
         if (const QString far = timeacc::periodRefusal(first, first.addMonths(1).addDays(-1), common::now().date());
-            !far.isEmpty())
-            return refuse(far);
+            !far.isEmpty()) {
+            core::showWarning(far, this);
+            return far;
+        }
     }
     const int ti = ComboTab->currentIndex();
     if (ti < 0 || ti >= m_types.size())

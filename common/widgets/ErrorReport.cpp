@@ -1,5 +1,6 @@
 #include "common/widgets/ErrorReport.h"
 
+#include "common/Refused.h"
 #include "db/Error.h"
 
 namespace core {
@@ -10,6 +11,9 @@ bool g_hookInstalled = true;
 
 ShownMessage messageForException(const std::exception &e, bool hookInstalled)
 {
+    // A refusal says what was not done and why: the one box of every refusal.
+    if (const auto *refused = dynamic_cast<const common::Refused *>(&e))
+        return {MessageKind::Warning, refused->text()};
     const auto *dbe = dynamic_cast<const db::Error *>(&e);
     if (hookInstalled && dbe) {
         if (dbe->hasCode(db::code::ForeignKey))
@@ -29,6 +33,8 @@ void showException(const std::exception &e, bool hookInstalled)
     const ShownMessage m = messageForException(e, hookInstalled);
     if (m.kind == MessageKind::Information)
         showInformation(m.text);
+    else if (m.kind == MessageKind::Warning)
+        showWarning(m.text);
     else
         showError(m.text);
 }

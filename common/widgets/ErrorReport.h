@@ -8,8 +8,8 @@ namespace core {
 
 // The message for an error that reached a window's handler or the message loop: its kind and
 // text. With the hook installed the engine's foreign-key, unique-key and duplicate-value
-// errors get the program's texts (information); everything else is an error with the
-// exception's own text.
+// errors get the program's texts (information); a refusal (common::Refused) is a warning with its
+// text; everything else is an error with the exception's own text.
 ShownMessage messageForException(const std::exception &e, bool hookInstalled);
 // Shows it through the message helpers.
 void showException(const std::exception &e, bool hookInstalled);

@@ -1,7 +1,9 @@
 // The program-wide exception hook: what escapes an event handler is shown, and after start-up
 // installed the hook the engine's three codes get the program's own texts.
 #include "core/KorvApplication.h"
+#include "common/widgets/ErrorReport.h"
 #include "common/widgets/Messages.h"
+#include "common/Refused.h"
 #include "db/Error.h"
 
 #include <QTimer>
@@ -15,6 +17,7 @@ private Q_SLOTS:
     void texts_data();
     void texts();
     void escapedErrorIsShownAndProgramGoesOn();
+    void refusalIsAWarning();
 };
 
 void TstOfficeHook::texts_data()
@@ -64,6 +67,21 @@ void TstOfficeHook::escapedErrorIsShownAndProgramGoesOn()
     QCOMPARE(script.texts(), (QStringList{QStringLiteral("Попытка ввести запись, дублирующую уже существующую запись!"),
                                           QStringLiteral("Файл не найден")}));
     QCOMPARE(int(script.shown().at(1).kind), int(core::MessageKind::Error));
+}
+
+// A refusal that reaches the hook or a window's handler is the box of every refusal, with its text.
+void TstOfficeHook::refusalIsAWarning()
+{
+    const common::Refused r(QStringLiteral("Сотрудник удален другим пользователем! Запись не возможна."));
+    for (const bool installed : {true, false}) {
+        const core::ShownMessage m = core::messageForException(r, installed);
+        QCOMPARE(int(m.kind), int(core::MessageKind::Warning));
+        QCOMPARE(m.text, r.text());
+    }
+    core::MessageScript script;
+    core::reportException(r);
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(int(script.shown().first().kind), int(core::MessageKind::Warning));
 }
 
 int main(int argc, char **argv)

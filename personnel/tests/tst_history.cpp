@@ -100,6 +100,7 @@ private Q_SLOTS:
     void membershipRefusals();
     void brigadeMembershipsNeverOverlap();
     void brigadeHistoryWaitsForAnotherOperatorsChange();
+    void brigadeHistoryRefusalIsAWarning();
     void brigadeHistoryDeleteWaitsForAnotherOperator();
     void dismissalWaitsForABrigadeChange();
     void membershipDeletedWhileSaved_data();
@@ -465,6 +466,26 @@ struct BrigadeHistory
 };
 
 } // namespace
+
+// The employee was deleted by another operator while his brigade history was open: the new
+// membership is refused in the box of every refusal, nothing is written, and the row typed
+// stays in edit.
+void TstHistory::brigadeHistoryRefusalIsAWarning()
+{
+    BrigadeHistory h(QDate(2024, 3, 31));
+    auto &[o, script, w, other] = h;
+    o.exec(u"delete from CLI_IN_BRIG"_qs);
+    o.exec(u"delete from PERSONNEL where USER_ID = 1"_qs);
+    w.QWork->append();
+    w.QWork->setField(u"COD_BRIG"_qs, 2);
+    w.QWork->setField(u"DATE_START"_qs, at(2024, 4, 1));
+    QVERIFY(!w.QWork->post());
+    QCOMPARE(script.texts(), QStringList{core::memberships::EmployeeGoneText});
+    QCOMPARE(script.shown().first().kind, core::MessageKind::Warning);
+    QCOMPARE(w.QWork->state(), db::DataSet::State::Insert);
+    QCOMPARE(w.QWork->field(u"DATE_START"_qs).toDateTime(), at(2024, 4, 1));
+    QCOMPARE(o.count(u"select count(*) from CLI_IN_BRIG"_qs), 0);
+}
 
 // Operator B changes the employee's brigades through the brigade window on another connection
 // and has not committed yet; operator A stores a membership in the card's brigade history

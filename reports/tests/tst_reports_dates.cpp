@@ -271,9 +271,9 @@ private Q_SLOTS:
                  (QStringList{u"Дата еще не наступила: нарушения можно определить только за прошедший день!"_s,
                               u"Дата еще не наступила: отсутствующих можно определить только за прошедший день!"_s,
                               u"Указанный момент еще не наступил: наличие можно определить только на прошедший момент!"_s}));
-        // Each form says it as information, as a refusal of a date not yet come.
+        // Each form says it in the box of every refusal.
         for (const auto &shown : msgs.shown())
-            QVERIFY2(shown.kind == core::MessageKind::Information, qPrintable(shown.text));
+            QVERIFY2(shown.kind == core::MessageKind::Warning, qPrintable(shown.text));
         QCOMPARE(int(QDir(GReportsPath).entryList(QDir::Files).size()), files);
     }
 

@@ -179,7 +179,7 @@ private Q_SLOTS:
 
     // A period that no database holds, ending far past today or longer than five years, is
     // refused with its bound named by every form that takes a period (a month, in the
-    // timesheets); nothing is made.
+    // timesheets), in a warning as every refusal; nothing is made, and the dates typed stay.
     void farPeriodRefused_data()
     {
         QTest::addColumn<MakeForm>("make");
@@ -236,6 +236,12 @@ private Q_SLOTS:
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(msgs.texts(), QStringList{refusal});
+        // One kind of box for a refusal in every window, and what was typed stays.
+        QCOMPARE(msgs.shown().first().kind, core::MessageKind::Warning);
+        if (!w->findChild<QComboBox *>(u"ComboMes"_s)) {
+            QCOMPARE(dates[0]->date(), from);
+            QCOMPARE(dates[1]->date(), to);
+        }
         QVERIFY(opened.opened().isEmpty());
         QVERIFY(QDir(GReportsPath).entryList(QDir::Files).isEmpty());
     }

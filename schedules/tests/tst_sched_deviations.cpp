@@ -110,6 +110,7 @@ private Q_SLOTS:
     void brigadeChangeWaitsForADismissal();
     void brigadeWindowRemovalRefusedWhileEmployeeHeld();
     void brigadeWindowEditRefusedChangesNothing();
+    void brigadeWindowRefusalKeepsTyped();
     void browserPeriod_data();
     void browserPeriod();
     void reportColumnCheck_data();
@@ -404,6 +405,7 @@ void TstSchedDeviations::brigadeWindowRemovalRefusedWhileEmployeeHeld()
     db::Query(other, card, u"update PERSONNEL set W_PHONE = '5555' where USER_ID = 10"_qs).exec();
     w.SBDelClick();   // waits out the writers' lock time-out
     QCOMPARE(script.texts().last(), core::memberships::BusyText);
+    QCOMPARE(script.shown().last().kind, core::MessageKind::Warning);   // the box of every refusal
     QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2020-31.12.2020"_qs, u"2:01.01.2021-*"_qs}));
     QCOMPARE(w.QBrig->recordCount(), 1);
     card.commit();
@@ -466,6 +468,31 @@ void TstSchedDeviations::brigadeWindowEditRefusedChangesNothing()
     w.SBOneClick();
     QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2020-30.11.2020"_qs, u"2:01.02.2021-30.06.2021"_qs}));
     QCOMPARE(rowsOf(o, 11), QStringList{u"1:01.03.2021-*"_qs});
+}
+
+// A membership past the employee's dismissal is refused in the box every window shows a
+// refusal in; nothing is written, and the dates typed stay in the row for another try.
+void TstSchedDeviations::brigadeWindowRefusalKeepsTyped()
+{
+    Office o;
+    twoMemberships(o);
+    o.exec(u"update PERS_HISTORY set DATE_END = '30.06.2021', REASON = 3 where USER_ID = 10"_qs);
+    core::MessageScript script;
+    TFCliToBr w;
+    showBrigade(w, 2);
+    QCOMPARE(w.QBrig->recordCount(), 1);
+    w.QBrig->setField(u"DATE_START"_qs, QDateTime(d("01.02.2021").startOfDay()));
+    QVERIFY(!w.QBrig->post());
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().kind, core::MessageKind::Warning);
+    QCOMPARE(script.shown().first().text, core::memberships::afterDismissalText(d("30.06.2021")));
+    QCOMPARE(w.QBrig->state(), db::DataSet::State::Edit);
+    QCOMPARE(w.QBrig->field(u"DATE_START"_qs).toDateTime().date(), d("01.02.2021"));
+    QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2020-31.12.2020"_qs, u"2:01.01.2021-*"_qs}));
+    // Ended by his last day, the typed row is stored.
+    w.QBrig->setField(u"DATE_END"_qs, QDateTime(d("30.06.2021").startOfDay()));
+    QVERIFY(w.QBrig->post());
+    QCOMPARE(rowsOf(o, 10), (QStringList{u"1:01.01.2020-31.12.2020"_qs, u"2:01.02.2021-30.06.2021"_qs}));
 }
 
 void TstSchedDeviations::browserPeriod_data()

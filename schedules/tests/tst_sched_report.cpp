@@ -47,6 +47,8 @@ private Q_SLOTS:
     void cleanup() { m_globals.reset(); }
     void workbookReadBack();
     void dialogRefusals();
+    void sheetBound_data();
+    void sheetBound();
 };
 
 void TstSchedReport::workbookReadBack()
@@ -167,6 +169,38 @@ void TstSchedReport::dialogRefusals()
     QVERIFY(QFile::exists(opened.opened().first()));
     QVERIFY2(opened.opened().first().endsWith(u"/Рабочие графики сотрудников_Цех_01.06.2026_30.06.2026.xlsx"_qs),
              qPrintable(opened.opened().first()));
+}
+
+// A report is refused before its days are read when its rows would run past the sheet's last
+// row (1048576): five years of 574 employees fit, of 575 do not; departments without staff take
+// no row.
+void TstSchedReport::sheetBound_data()
+{
+    QTest::addColumn<int>("employees");
+    QTest::addColumn<int>("emptyDepartments");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("574 employees, five years") << 574 << 0 << true;
+    QTest::newRow("575 employees, five years") << 575 << 0 << false;
+    QTest::newRow("574 employees and empty departments") << 574 << 3 << true;
+}
+
+void TstSchedReport::sheetBound()
+{
+    QFETCH(int, employees);
+    QFETCH(int, emptyDepartments);
+    QFETCH(bool, fits);
+    const QDate from(2021, 1, 1);
+    const QDate to = from.addDays(5 * 365);   // 1826 days
+    report::Department dep{u"Цех"_qs, {}};
+    for (int i = 0; i < employees; ++i)
+        dep.staff.append(report::Employee{i + 1, u"Сотрудник"_qs, QString::number(i + 1), {}});
+    QList<report::Department> deps{dep};
+    for (int i = 0; i < emptyDepartments; ++i)
+        deps.append(report::Department{u"Пустой"_qs, {}});
+    const QString refusal = report::sheetRefusal(deps, from, to);
+    QCOMPARE(refusal.isEmpty(), fits);
+    if (!fits)
+        QVERIFY2(refusal.contains(u"1048576"_qs), qPrintable(refusal));
 }
 
 QTEST_MAIN(TstSchedReport)
