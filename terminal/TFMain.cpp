@@ -47,6 +47,8 @@ namespace term {
 
 namespace {
 const QString ReadingText = QStringLiteral("   Включен режим считывания");
+// The longest a card that waited behind a refused one waits for the refusal to be read.
+constexpr qint64 RefusalInSightMs = 3000;
 const QString ReadingOffText = QStringLiteral("   Считывание карт выключено: открыто окно настроек");
 const QString LostText = QStringLiteral("   Потеря связи с базой данных! ЖДИТЕ, идет попытка восстановления... ");
 
@@ -599,8 +601,9 @@ void TFMain::Timer1Timer()
     if (m_waiting.isEmpty())
         return;
     // A card that waited while the one before it was refused lets that refusal stand for its
-    // hold interval first, so the guard sees it; a card read afterwards is taken at once.
-    if (m_heldBehind > 0 && m_refusedAt.msecsTo(now) <= GHoldTime)
+    // hold interval first (a few seconds at most: long enough to be read, short for the person
+    // waiting), so the guard sees it; a card read afterwards is taken at once.
+    if (m_heldBehind > 0 && m_refusedAt.msecsTo(now) <= std::min<qint64>(GHoldTime, RefusalInSightMs))
         return;
     m_heldBehind = 0;
     const common::ReadLine card = m_waiting.takeFirst();

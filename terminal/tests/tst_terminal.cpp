@@ -381,13 +381,26 @@ private Q_SLOTS:
         QVERIFY(opened(u"00D4E5F6"_qs));
         dialog()->bbSave->click();
         QVERIFY(closed());
+        // A long hold keeps the refusal on screen, but the next person waits three seconds at most.
+        ini().writeInteger(QStringLiteral("Считыватель"), QStringLiteral("Задержка"), 60000);
+        m_w->StartReading();
+        common::advanceFixedNow(61000);
+        m_reader->receive("12345678\r00A1B2C3\r");
+        QTRY_COMPARE(m_w->statusText(), QStringLiteral("   Карта не зарегистрирована в системе!"));
+        common::advanceFixedNow(2900);
+        m_w->Timer1Timer();
+        QVERIFY(!dialog());
+        common::advanceFixedNow(200);
+        QVERIFY(opened(u"00A1B2C3"_qs));
+        dialog()->bbCancel->click();
+        QVERIFY(closed());
         // A card read after a refusal is taken at once.
         common::advanceFixedNow(1000);
         m_reader->receive("12345678\r");
         QTRY_COMPARE(m_w->statusText(), QStringLiteral("   Карта не зарегистрирована в системе!"));
         common::advanceFixedNow(100);
-        present(QStringLiteral("00A1B2C3"));
-        QVERIFY(opened(u"00A1B2C3"_qs));
+        present(QStringLiteral("00D4E5F6"));
+        QVERIFY(opened(u"00D4E5F6"_qs));
     }
 
     // While the settings are open the reader is closed, and the status line says so.
