@@ -50,42 +50,18 @@ public:
     db::DataSet *QOperator = nullptr;   // operators (Timekeepers)
     db::DataSet *QFindDep = nullptr;    // one DEPARTMENT row by pCD
     db::DataSet *QFindJob = nullptr;    // one PROFESSION row by pCJ
-    db::DataSet *QRoot = nullptr;       // top structure rows with NAME, FULL_NAME
-    db::DataSet *QParents = nullptr;    // CHILD_ID under pParent, with calculated NAME
-    db::DataSet *QBranch = nullptr;     // CHILD_ID, NAME under pParent (left join)
-    db::DataSet *QDepByCod = nullptr;   // NAME, CODE of all departments by CODE
-    db::DataSet *QDepChild = nullptr;   // CHILD_ID, NAME under pParent (inner join)
-    db::DataSet *QDepParents = nullptr; // PARENT_ID of one department: pChild
     db::DataSet *QHld = nullptr;        // HLDTAB.N by pM, pD
-    db::DataSet *QFSmen = nullptr;      // NAIM_K of SMENA by pCode
     db::DataSet *QSmena = nullptr;      // shifts of one template: pSh
-    db::DataSet *QTAbs = nullptr;       // all of TIPE_ABS by CODE
     db::DataSet *QCliGr = nullptr;      // CLIGROUP, editable, commits each post
-    db::DataSet *QFUserGr = nullptr;    // group of one employee: pID
     db::DataSet *QBrigDep = nullptr;    // brigades of one department: pDep, calculated NM
-    db::DataSet *QFindBrig = nullptr;   // one BRIGTAB row by pCode
     db::DataSet *QAllBrig = nullptr;    // all brigades with DNM; filtered by setDepFilter()
     db::DataSet *QFUser = nullptr;      // one PERSONNEL row by pID
     db::DataSet *QFUserByTn = nullptr;  // USER_ID by pTabn
-    db::DataSet *QFPersByCli = nullptr; // the holder of card pCLI_N
-    db::DataSet *QFUserByCli = nullptr; // the holder of card pCLI_N, with NUM
-    db::DataSet *QFindCard = nullptr;   // CLITAB row by card code pCode
-    db::DataSet *QFindNbyCode = nullptr; // N of the card with code pCode
-    db::DataSet *QFCardCD = nullptr;    // CODE, NUM_KD, LEVEL_KD of card pN
     db::DataSet *QFCard = nullptr;      // issued passes of puser overlapping pd1..pd2
     db::DataSet *QExpire = nullptr;     // EXPDATETIME of card pCLI_N
     db::DataSet *QPPhoto = nullptr;     // PHOTO of employee pID
     db::DataSet *QFindStPos = nullptr;  // service periods of pID overlapping pD1..pD2
-    db::DataSet *QCliFDep = nullptr;    // distinct USER_ID of department pDep in pD1..pD2
-    db::DataSet *QFJobByDt = nullptr;   // job NAME, FULL_NAME of pID on date pd
     db::DataSet *QCliBrigNow = nullptr; // brigade memberships of pID overlapping pD1..pD2
-    db::DataSet *QShabl = nullptr;      // one SHABL row by pCode
-    db::DataSet *QAb = nullptr;         // absence type of pID on date pD
-    db::DataSet *QHistUser = nullptr;   // PERS_HISTORY rows of pID by start
-    db::DataSet *QFCliKind = nullptr;   // CLI_KIND of employee pID
-    db::DataSet *QStFromDep = nullptr;  // distinct staff of pDep in pDb..pDe
-    db::DataSet *QCliBrig = nullptr;    // memberships of brigade pBrig overlapping pD1..pD2
-    db::DataSet *QCliInGr = nullptr;    // members of group pGr
 
     // Deletes this session's BUFER rows (commits itself). Its parameter pUID is set to the
     // session number at start-up.

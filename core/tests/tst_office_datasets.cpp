@@ -1,6 +1,5 @@
-// The data module's card, history, brigade and group lookups and its employee statements on a
-// small database: each lookup opened with its parameters, each statement run in the module's
-// update transaction.
+// The data module's card, service history and brigade lookups on a small database, each
+// opened with its parameters.
 #include "OfficeFixture.h"
 #include "db/DataSet.h"
 
@@ -36,15 +35,6 @@ QVariantList ints(std::initializer_list<int> v)
     return out;
 }
 
-QList<int> sortedInts(const QVariantList &v)
-{
-    QList<int> out;
-    for (const QVariant &x : v)
-        out << x.toInt();
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 } // namespace
 
 class TstOfficeDatasets : public QObject
@@ -56,8 +46,7 @@ private Q_SLOTS:
     void cleanup();
     void cards();
     void serviceHistory();
-    void brigadesAndGroups();
-    void templateAndAbsence();
+    void brigades();
 
 private:
     void seed();
@@ -129,32 +118,11 @@ void TstOfficeDatasets::seed()
     o->exec(memb, {{u"c"_qs, 1}, {u"b"_qs, 7}, {u"u"_qs, 100}, {u"d1"_qs, d(2023, 1, 1)}, {u"d2"_qs, d(2024, 2, 29)}});
     o->exec(memb, {{u"c"_qs, 2}, {u"b"_qs, 8}, {u"u"_qs, 100}, {u"d1"_qs, d(2024, 3, 1)}, {u"d2"_qs, QVariant()}});
     o->exec(memb, {{u"c"_qs, 3}, {u"b"_qs, 7}, {u"u"_qs, 101}, {u"d1"_qs, d(2024, 6, 1)}, {u"d2"_qs, QVariant()}});
-
-    o->exec(u"insert into CLIGROUP (CODE, NAIM) values (3, 'Смена А')"_qs);
-    o->exec(u"insert into CLI_IN_GR (USER_ID, COD_GR) values (100, 3)"_qs);
-    o->exec(u"insert into CLI_IN_GR (USER_ID, COD_GR) values (101, 3)"_qs);
-    o->exec(u"insert into CLI_IN_GR (USER_ID, COD_GR) values (102, 4)"_qs);
 }
 
 void TstOfficeDatasets::cards()
 {
     TMainDM *dm = o->dm.get();
-    QCOMPARE(column(dm->QFindCard, {{u"pCode"_qs, 123456}}, u"N"_qs), ints({500}));
-    QCOMPARE(dm->QFindCard->field(u"LEVEL_KD"_qs).toInt(), 5);
-    QCOMPARE(dm->QFindCard->field(u"NUMBER_"_qs).toString(), u"77"_qs);
-    QCOMPARE(dm->QFindCard->field(u"JOB"_qs).toString(), u"Слесарь"_qs);
-    QCOMPARE(column(dm->QFindNbyCode, {{u"pCode"_qs, 999}}, u"N"_qs), ints({501}));
-    QVERIFY(column(dm->QFindNbyCode, {{u"pCode"_qs, 1}}, u"N"_qs).isEmpty());
-    QCOMPARE(column(dm->QFCardCD, {{u"pN"_qs, 500}}, u"NUM_KD"_qs), QVariantList{u"0001E240"_qs});
-    QCOMPARE(dm->QFCardCD->field(u"CODE"_qs).toInt(), 123456);
-    QCOMPARE(dm->QFCardCD->field(u"LEVEL_KD"_qs).toInt(), 5);
-
-    QCOMPARE(column(dm->QFUserByCli, {{u"pCLI_N"_qs, 500}}, u"USER_ID"_qs), ints({100}));
-    QCOMPARE(dm->QFUserByCli->field(u"NUM"_qs).toString(), u"N100"_qs);
-    QCOMPARE(dm->QFUserByCli->field(u"TABN"_qs).toString(), u"T100"_qs);
-    QCOMPARE(dm->QFUserByCli->field(u"CARD_STS"_qs).toInt(), 1);
-    QVERIFY(column(dm->QFUserByCli, {{u"pCLI_N"_qs, 501}}, u"USER_ID"_qs).isEmpty());
-
     QCOMPARE(column(dm->QExpire, {{u"pCLI_N"_qs, 500}}, u"EXPDATETIME"_qs),
              QVariantList{QDateTime(d(2025, 12, 31), QTime(23, 59, 59))});
     QCOMPARE(column(dm->QPPhoto, {{u"pID"_qs, 100}}, u"PHOTO"_qs), QVariantList{QByteArray("\xFF\xD8photo", 7)});
@@ -182,33 +150,9 @@ void TstOfficeDatasets::serviceHistory()
     QCOMPARE(dm->QFindStPos->fieldAt(1, u"PROFESSION_ID"_qs).toInt(), 11);
     QCOMPARE(periods(d(2024, 3, 1), d(2030, 1, 1)), ints({2}));
     QCOMPARE(periods(d(2021, 1, 1), d(2023, 1, 1)), ints({5, 1}));
-
-    // Employee 100 has two rows in department 1 in the period: listed once; 102 left in 2020.
-    const QVariantMap dep1{{u"pDep"_qs, 1}, {u"pD1"_qs, d(2022, 6, 1)}, {u"pD2"_qs, d(2024, 12, 31)}};
-    QCOMPARE(sortedInts(column(dm->QCliFDep, dep1, u"USER_ID"_qs)), (QList<int>{100, 101}));
-    QCOMPARE(sortedInts(column(dm->QCliFDep, {{u"pDep"_qs, 1}, {u"pD1"_qs, d(2024, 3, 1)}, {u"pD2"_qs, d(2024, 3, 31)}},
-                               u"USER_ID"_qs)),
-             (QList<int>{101}));
-
-    // Staff only (101 is of kind 0), one row a person.
-    QCOMPARE(column(dm->QStFromDep, {{u"pDep"_qs, 1}, {u"pDb"_qs, d(2022, 6, 1)}, {u"pDe"_qs, d(2024, 12, 31)}},
-                    u"USER_ID"_qs),
-             ints({100}));
-    QCOMPARE(dm->QStFromDep->field(u"FIO"_qs).toString(), u"Иванов Пётр Ильич"_qs);
-
-    auto job = [dm](QDate on) {
-        return column(dm->QFJobByDt, {{u"pID"_qs, 100}, {u"pd"_qs, on}}, u"NAME"_qs);
-    };
-    QCOMPARE(job(d(2024, 2, 29)), QVariantList{u"Токарь"_qs});
-    QCOMPARE(dm->QFJobByDt->field(u"FULL_NAME"_qs).toString(), u"Токарь 5 разряда"_qs);
-    QCOMPARE(job(d(2024, 3, 1)), QVariantList{u"Слесарь"_qs});
-    QVERIFY(job(d(2021, 6, 1)).isEmpty());
-
-    QCOMPARE(column(dm->QHistUser, {{u"pID"_qs, 100}}, u"CODE"_qs), ints({5, 1, 2}));
-    QCOMPARE(column(dm->QFCliKind, {{u"pID"_qs, 101}}, u"CLI_KIND"_qs), ints({0}));
 }
 
-void TstOfficeDatasets::brigadesAndGroups()
+void TstOfficeDatasets::brigades()
 {
     TMainDM *dm = o->dm.get();
     QCOMPARE(column(dm->QCliBrigNow, {{u"pID"_qs, 100}, {u"pD1"_qs, d(2024, 2, 1)}, {u"pD2"_qs, d(2024, 3, 31)}},
@@ -219,40 +163,6 @@ void TstOfficeDatasets::brigadesAndGroups()
     QCOMPARE(dm->QCliBrigNow->field(u"NAIM"_qs).toString(), u"Вторая"_qs);
     QCOMPARE(dm->QCliBrigNow->field(u"COD_DEP"_qs).toInt(), 2);
     QVERIFY(dm->QCliBrigNow->field(u"DATE_END"_qs).isNull());
-
-    // Brigade 7 in the first half of 2024: 100 until February; 101 only from June.
-    QCOMPARE(column(dm->QCliBrig, {{u"pBrig"_qs, 7}, {u"pD1"_qs, d(2024, 1, 1)}, {u"pD2"_qs, d(2024, 5, 31)}},
-                    u"USER_ID"_qs),
-             ints({100}));
-    QCOMPARE(column(dm->QCliBrig, {{u"pBrig"_qs, 7}, {u"pD1"_qs, d(2024, 1, 1)}, {u"pD2"_qs, d(2024, 6, 1)}},
-                    u"USER_ID"_qs),
-             ints({100, 101}));
-
-    QCOMPARE(column(dm->QCliInGr, {{u"pGr"_qs, 3}}, u"FIO"_qs),
-             (QVariantList{u"Абрамов Олег Петрович"_qs, u"Иванов Пётр Ильич"_qs}));
-    QCOMPARE(dm->QCliInGr->fieldAt(0, u"CLI_KIND"_qs).toInt(), 0);
-    QCOMPARE(dm->QCliInGr->fieldAt(0, u"COD_GR"_qs).toInt(), 3);
-}
-
-void TstOfficeDatasets::templateAndAbsence()
-{
-    TMainDM *dm = o->dm.get();
-    o->exec(u"insert into SHABL (CODE, NAIM_K, PERIOD) values (40, 'Пятидневка', 7)"_qs);
-    QCOMPARE(column(dm->QShabl, {{u"pCode"_qs, 40}}, u"NAIM_K"_qs), QVariantList{u"Пятидневка"_qs});
-    QCOMPARE(dm->QShabl->field(u"PERIOD"_qs).toInt(), 7);
-
-    o->exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D) values (901, 'Отп', 'Отпуск')"_qs);
-    o->exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (1, 100, 901, :a, :b)"_qs,
-            {{u"a"_qs, d(2024, 7, 1)}, {u"b"_qs, d(2024, 7, 14)}});
-    o->exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N) values (2, 101, 901, :a)"_qs,
-            {{u"a"_qs, d(2024, 7, 1)}});
-    auto absent = [dm](int id, QDate on) {
-        return column(dm->QAb, {{u"pID"_qs, id}, {u"pD"_qs, on}}, u"COD_ABS"_qs);
-    };
-    QCOMPARE(absent(100, d(2024, 7, 14)), ints({901}));
-    QCOMPARE(dm->QAb->field(u"NAIM_K"_qs).toString(), u"Отп"_qs);
-    QVERIFY(absent(100, d(2024, 7, 15)).isEmpty());
-    QCOMPARE(absent(101, d(2030, 1, 1)), ints({901}));   // no end: still absent
 }
 
 QTEST_MAIN(TstOfficeDatasets)
