@@ -180,6 +180,36 @@ void TMainDM::createDatasets()
                                       "and (c.DATE_END >= :pD1 or c.DATE_END is null)\n"
                                       "order by c.DATE_START"));
 
+    // Kept for callers outside the windows.
+    QShabl = make(QStringLiteral("QShabl"), QStringLiteral("select * from SHABL where CODE = :pCode"));
+    QAb = make(QStringLiteral("QAb"),
+               QStringLiteral("select a.COD_ABS, t.NAIM_K, t.NAIM_D\n"
+                              "from ABSENCE a join TIPE_ABS t on t.CODE = a.COD_ABS\n"
+                              "where a.USER_ID = :pID and a.DAT_N <= :pD\n"
+                              "and (a.DAT_K >= :pD or a.DAT_K is null)"));
+    QHistUser = make(QStringLiteral("QHistUser"),
+                     QStringLiteral("select * from PERS_HISTORY where USER_ID = :pID\norder by DATE_START, CODE"));
+    QFCliKind = make(QStringLiteral("QFCliKind"),
+                     QStringLiteral("select CLI_KIND from PERSONNEL where USER_ID = :pID"));
+    QStFromDep = make(QStringLiteral("QStFromDep"),
+                      QStringLiteral("select distinct h.USER_ID, p.F_NAME, p.S_NAME, p.M_NAME, p.TABN,\n")
+                          + db::fullNameSql(QStringLiteral("p")) + QStringLiteral(" as FIO, p.VIP, p.PROFESSION_ID\n"
+                                     "from PERS_HISTORY h join PERSONNEL p on p.USER_ID = h.USER_ID\n"
+                                     "where h.DEPARTMENT_ID = :pDep and p.CLI_KIND > 0 and h.DATE_START <= :pDe\n"
+                                     "and (h.DATE_END >= :pDb or h.DATE_END is null)\n"
+                                     "order by p.F_NAME, p.S_NAME"));
+    QCliBrig = make(QStringLiteral("QCliBrig"),
+                    QStringLiteral("select USER_ID, DATE_START, DATE_END from CLI_IN_BRIG\n"
+                                   "where COD_BRIG = :pBrig and DATE_START <= :pD2\n"
+                                   "and (DATE_END >= :pD1 or DATE_END is null)\n"
+                                   "order by DATE_START"));
+    QCliInGr = make(QStringLiteral("QCliInGr"),
+                    QStringLiteral("select g.USER_ID, ") + db::fullNameSql(QStringLiteral("p")) + QStringLiteral(" as FIO, g.COD_GR, "
+                                   "p.CLI_KIND\n"
+                                   "from CLI_IN_GR g join PERSONNEL p on p.USER_ID = g.USER_ID\n"
+                                   "where g.COD_GR = :pGr\n"
+                                   "order by p.F_NAME, p.S_NAME"));
+
     QDelB = std::make_unique<db::Query>(pFIBdbUrv, pFIBTrUrvQ,
                                         QStringLiteral("delete from BUFER\nwhere UID = :pUID"));
     QDelB->setParam(QStringLiteral("pUID"), 0);

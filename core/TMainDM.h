@@ -62,6 +62,13 @@ public:
     db::DataSet *QPPhoto = nullptr;     // PHOTO of employee pID
     db::DataSet *QFindStPos = nullptr;  // service periods of pID overlapping pD1..pD2
     db::DataSet *QCliBrigNow = nullptr; // brigade memberships of pID overlapping pD1..pD2
+    db::DataSet *QShabl = nullptr;      // one SHABL row by pCode
+    db::DataSet *QAb = nullptr;         // absence type of pID on date pD
+    db::DataSet *QHistUser = nullptr;   // PERS_HISTORY rows of pID by start
+    db::DataSet *QFCliKind = nullptr;   // CLI_KIND of employee pID
+    db::DataSet *QStFromDep = nullptr;  // distinct staff of pDep in pDb..pDe
+    db::DataSet *QCliBrig = nullptr;    // memberships of brigade pBrig overlapping pD1..pD2
+    db::DataSet *QCliInGr = nullptr;    // members of group pGr
 
     // Deletes this session's BUFER rows (commits itself). Its parameter pUID is set to the
     // session number at start-up.

@@ -1,7 +1,8 @@
 // Every dataset of the office data module (TMainDM) is run by some program: reached through the
 // module (MainDM, or a TMainDM passed in) from a program's source, or by a routine of the module
 // that a program calls. A dataset only tests open is dead weight that hides which statements the
-// programs really run; it goes, with the tests that exercise only it.
+// programs really run; it goes, with the tests that exercise only it, unless it is one of the few
+// the module keeps on purpose (kKeptUnrun).
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,6 +14,11 @@
 #include <QtTest>
 
 namespace {
+
+// Kept in the module for the schedule copying and other callers; no window of ours opens them.
+const QStringList kKeptUnrun{QStringLiteral("QShabl"),    QStringLiteral("QAb"),       QStringLiteral("QHistUser"),
+                             QStringLiteral("QFCliKind"), QStringLiteral("QStFromDep"), QStringLiteral("QCliBrig"),
+                             QStringLiteral("QCliInGr")};
 
 QString readAll(const QString &path)
 {
@@ -131,8 +137,8 @@ QSet<QString> reachedMembers(const QString &root)
     return out;
 }
 
-// The datasets of the module under `root` that no program runs.
-QStringList unrun(const QString &root)
+// The datasets of the module under `root` that no program runs, those in `kept` aside.
+QStringList unrun(const QString &root, const QStringList &kept)
 {
     const QStringList datasets = datasetsOf(readAll(root + QStringLiteral("/core/TMainDM.h")));
     const QMap<QString, QSet<QString>> routines = routinesOf(readAll(root + QStringLiteral("/core/TMainDM.cpp")), datasets);
@@ -144,7 +150,7 @@ QStringList unrun(const QString &root)
     }
     QStringList out;
     for (const QString &ds : datasets)
-        if (!run.contains(ds))
+        if (!run.contains(ds) && !kept.contains(ds))
             out << ds;
     return out;
 }
@@ -166,34 +172,39 @@ class TestDatasetsRun : public QObject
 
 private Q_SLOTS:
     // A module of two datasets, QA and QB, and a routine Find that opens QB: which of them a
-    // program's file reaches.
+    // program's file reaches, the datasets kept on purpose aside.
     void scanOnSamples_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("kept");
         QTest::addColumn<QStringList>("unrun");
         const QStringList both{QStringLiteral("QA"), QStringLiteral("QB")};
-        QTest::newRow("through MainDM") << "area/Window.cpp" << "void W::f() { MainDM->QA->open(); }"
+        const QStringList none;
+        QTest::newRow("through MainDM") << "area/Window.cpp" << "void W::f() { MainDM->QA->open(); }" << none
                                         << QStringList{QStringLiteral("QB")};
         QTest::newRow("through the module passed in")
-            << "core/Startup.cpp" << "void run(TMainDM &dm)\n{\n    dm.QB->close();\n    dm.QA->open();\n}"
-            << QStringList{};
-        QTest::newRow("through a routine") << "area/Window.cpp" << "QString n = MainDM->Find(3);"
+            << "core/Startup.cpp" << "void run(TMainDM &dm)\n{\n    dm.QB->close();\n    dm.QA->open();\n}" << none
+            << none;
+        QTest::newRow("through a routine") << "area/Window.cpp" << "QString n = MainDM->Find(3);" << none
                                            << QStringList{QStringLiteral("QA")};
         QTest::newRow("a window's own dataset of the same name")
             << "area/Window.cpp" << "QA = new db::DataSet(MainDM->pFIBdbUrv, MainDM->pFIBTrUrvSel, this);\nQA->open();"
-            << both;
+            << none << both;
         QTest::newRow("in a comment and a text") << "area/Window.cpp"
-                                                 << "// MainDM->QA is not used\nlog(\"MainDM->QB\");" << both;
+                                                 << "// MainDM->QA is not used\nlog(\"MainDM->QB\");" << none << both;
         QTest::newRow("by a test only") << "area/tests/tst_Window.cpp" << "MainDM->QA->open(); MainDM->Find(1);"
-                                        << both;
+                                        << none << both;
         QTest::newRow("by the terminal's own module") << "terminal/TFMain.cpp" << "void f(TMainDM &dm) { dm.QA->open(); }"
-                                                      << both;
+                                                      << none << both;
+        QTest::newRow("one kept on purpose, the other still caught")
+            << "area/Window.cpp" << "int n = 0;" << QStringList{QStringLiteral("QB")} << QStringList{QStringLiteral("QA")};
     }
     void scanOnSamples()
     {
         QFETCH(QString, file);
         QFETCH(QString, code);
+        QFETCH(QStringList, kept);
         QFETCH(QStringList, unrun);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -206,16 +217,16 @@ private Q_SLOTS:
                                            "QString TMainDM::Find(int cd)\n{\n    if (cd) {\n        QB->open();\n    }\n"
                                            "    return QB->field(\"NAME\").toString();\n}\n")));
         QVERIFY(writeSample(dir.path(), file, code));
-        QCOMPARE(::unrun(dir.path()), unrun);
+        QCOMPARE(::unrun(dir.path(), kept), unrun);
     }
 
-    // The programs run every dataset the module holds.
+    // The programs run every dataset the module holds, but those it keeps on purpose.
     void everyDatasetIsRun()
     {
         const QString root = QStringLiteral(KORV_SOURCE_TREE);
         QVERIFY2(QFileInfo::exists(root + QStringLiteral("/core/TMainDM.h")), qPrintable(root));
         QVERIFY(!datasetsOf(readAll(root + QStringLiteral("/core/TMainDM.h"))).isEmpty());
-        const QStringList idle = unrun(root);
+        const QStringList idle = unrun(root, kKeptUnrun);
         QVERIFY2(idle.isEmpty(), qPrintable(QStringLiteral("datasets of TMainDM no program runs: ") + idle.join(u", ")));
     }
 };

@@ -1,5 +1,5 @@
-// The data module's card, service history and brigade lookups on a small database, each
-// opened with its parameters.
+// The data module's card, history, brigade and group lookups and the datasets it keeps for
+// other callers on a small database, each opened with its parameters.
 #include "OfficeFixture.h"
 #include "db/DataSet.h"
 
@@ -46,7 +46,8 @@ private Q_SLOTS:
     void cleanup();
     void cards();
     void serviceHistory();
-    void brigades();
+    void brigadesAndGroups();
+    void templateAndAbsence();
 
 private:
     void seed();
@@ -118,6 +119,11 @@ void TstOfficeDatasets::seed()
     o->exec(memb, {{u"c"_qs, 1}, {u"b"_qs, 7}, {u"u"_qs, 100}, {u"d1"_qs, d(2023, 1, 1)}, {u"d2"_qs, d(2024, 2, 29)}});
     o->exec(memb, {{u"c"_qs, 2}, {u"b"_qs, 8}, {u"u"_qs, 100}, {u"d1"_qs, d(2024, 3, 1)}, {u"d2"_qs, QVariant()}});
     o->exec(memb, {{u"c"_qs, 3}, {u"b"_qs, 7}, {u"u"_qs, 101}, {u"d1"_qs, d(2024, 6, 1)}, {u"d2"_qs, QVariant()}});
+
+    o->exec(u"insert into CLIGROUP (CODE, NAIM) values (3, 'Смена А')"_qs);
+    o->exec(u"insert into CLI_IN_GR (USER_ID, COD_GR) values (100, 3)"_qs);
+    o->exec(u"insert into CLI_IN_GR (USER_ID, COD_GR) values (101, 3)"_qs);
+    o->exec(u"insert into CLI_IN_GR (USER_ID, COD_GR) values (102, 4)"_qs);
 }
 
 void TstOfficeDatasets::cards()
@@ -150,9 +156,18 @@ void TstOfficeDatasets::serviceHistory()
     QCOMPARE(dm->QFindStPos->fieldAt(1, u"PROFESSION_ID"_qs).toInt(), 11);
     QCOMPARE(periods(d(2024, 3, 1), d(2030, 1, 1)), ints({2}));
     QCOMPARE(periods(d(2021, 1, 1), d(2023, 1, 1)), ints({5, 1}));
+
+    // Staff only (101 is of kind 0), one row a person.
+    QCOMPARE(column(dm->QStFromDep, {{u"pDep"_qs, 1}, {u"pDb"_qs, d(2022, 6, 1)}, {u"pDe"_qs, d(2024, 12, 31)}},
+                    u"USER_ID"_qs),
+             ints({100}));
+    QCOMPARE(dm->QStFromDep->field(u"FIO"_qs).toString(), u"Иванов Пётр Ильич"_qs);
+
+    QCOMPARE(column(dm->QHistUser, {{u"pID"_qs, 100}}, u"CODE"_qs), ints({5, 1, 2}));
+    QCOMPARE(column(dm->QFCliKind, {{u"pID"_qs, 101}}, u"CLI_KIND"_qs), ints({0}));
 }
 
-void TstOfficeDatasets::brigades()
+void TstOfficeDatasets::brigadesAndGroups()
 {
     TMainDM *dm = o->dm.get();
     QCOMPARE(column(dm->QCliBrigNow, {{u"pID"_qs, 100}, {u"pD1"_qs, d(2024, 2, 1)}, {u"pD2"_qs, d(2024, 3, 31)}},
@@ -163,6 +178,40 @@ void TstOfficeDatasets::brigades()
     QCOMPARE(dm->QCliBrigNow->field(u"NAIM"_qs).toString(), u"Вторая"_qs);
     QCOMPARE(dm->QCliBrigNow->field(u"COD_DEP"_qs).toInt(), 2);
     QVERIFY(dm->QCliBrigNow->field(u"DATE_END"_qs).isNull());
+
+    // Brigade 7 in the first half of 2024: 100 until February; 101 only from June.
+    QCOMPARE(column(dm->QCliBrig, {{u"pBrig"_qs, 7}, {u"pD1"_qs, d(2024, 1, 1)}, {u"pD2"_qs, d(2024, 5, 31)}},
+                    u"USER_ID"_qs),
+             ints({100}));
+    QCOMPARE(column(dm->QCliBrig, {{u"pBrig"_qs, 7}, {u"pD1"_qs, d(2024, 1, 1)}, {u"pD2"_qs, d(2024, 6, 1)}},
+                    u"USER_ID"_qs),
+             ints({100, 101}));
+
+    QCOMPARE(column(dm->QCliInGr, {{u"pGr"_qs, 3}}, u"FIO"_qs),
+             (QVariantList{u"Абрамов Олег Петрович"_qs, u"Иванов Пётр Ильич"_qs}));
+    QCOMPARE(dm->QCliInGr->fieldAt(0, u"CLI_KIND"_qs).toInt(), 0);
+    QCOMPARE(dm->QCliInGr->fieldAt(0, u"COD_GR"_qs).toInt(), 3);
+}
+
+void TstOfficeDatasets::templateAndAbsence()
+{
+    TMainDM *dm = o->dm.get();
+    o->exec(u"insert into SHABL (CODE, NAIM_K, PERIOD) values (40, 'Пятидневка', 7)"_qs);
+    QCOMPARE(column(dm->QShabl, {{u"pCode"_qs, 40}}, u"NAIM_K"_qs), QVariantList{u"Пятидневка"_qs});
+    QCOMPARE(dm->QShabl->field(u"PERIOD"_qs).toInt(), 7);
+
+    o->exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D) values (901, 'Отп', 'Отпуск')"_qs);
+    o->exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (1, 100, 901, :a, :b)"_qs,
+            {{u"a"_qs, d(2024, 7, 1)}, {u"b"_qs, d(2024, 7, 14)}});
+    o->exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N) values (2, 101, 901, :a)"_qs,
+            {{u"a"_qs, d(2024, 7, 1)}});
+    auto absent = [dm](int id, QDate on) {
+        return column(dm->QAb, {{u"pID"_qs, id}, {u"pD"_qs, on}}, u"COD_ABS"_qs);
+    };
+    QCOMPARE(absent(100, d(2024, 7, 14)), ints({901}));
+    QCOMPARE(dm->QAb->field(u"NAIM_K"_qs).toString(), u"Отп"_qs);
+    QVERIFY(absent(100, d(2024, 7, 15)).isEmpty());
+    QCOMPARE(absent(101, d(2030, 1, 1)), ints({901}));   // no end: still absent
 }
 
 QTEST_MAIN(TstOfficeDatasets)

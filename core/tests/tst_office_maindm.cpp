@@ -223,6 +223,8 @@ void TstOfficeMainDM::namesWithAMissingPart()
                            "values (900, 'Без', 'Отчества', null, 50)"));
     exec(c, QStringLiteral("insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, DEPARTMENT_ID) "
                            "values (901, 'Одна', null, null, 50)"));
+    exec(c, QStringLiteral("insert into CLIGROUP (CODE, NAIM) values (900, 'Группа')"));
+    exec(c, QStringLiteral("insert into CLI_IN_GR (USER_ID, COD_GR) values (900, 900)"));
     exec(c, QStringLiteral("insert into TIMEKEEPERS (CODE, F_NAME, S_NAME, M_NAME, NICKNAME) "
                            "values (900, 'Табельщица', 'Анна', null, 'anna')"));
     auto fio = [](db::DataSet *ds, const QString &key, int value, const QVariantMap &params = {}) {
@@ -241,6 +243,8 @@ void TstOfficeMainDM::namesWithAMissingPart()
     QCOMPARE(fio(m_dm->QSt, QStringLiteral("USER_ID"), 900), QStringLiteral("Без Отчества"));
     QCOMPARE(fio(m_dm->QSt, QStringLiteral("USER_ID"), 901), QStringLiteral("Одна"));
     QCOMPARE(fio(m_dm->QSfromDep, QStringLiteral("USER_ID"), 900, {{QStringLiteral("pDep"), 50}}),
+             QStringLiteral("Без Отчества"));
+    QCOMPARE(fio(m_dm->QCliInGr, QStringLiteral("USER_ID"), 900, {{QStringLiteral("pGr"), 900}}),
              QStringLiteral("Без Отчества"));
     QCOMPARE(fio(m_dm->QOperator, QStringLiteral("CODE"), 900), QStringLiteral("Табельщица Анна"));
 }
