@@ -130,32 +130,9 @@ void TMainDM::createDatasets()
     QFindDep = make(QStringLiteral("QFindDep"), QStringLiteral("select * from DEPARTMENT where CODE = :pCD"));
     QFindJob = make(QStringLiteral("QFindJob"),
                     QStringLiteral("select * from PROFESSION where PROFESSION_ID = :pCJ"));
-    QRoot = make(QStringLiteral("QRoot"),
-                 QStringLiteral("select s.CHILD_ID, s.PARENT_ID, s.POS, d.NAME, d.FULL_NAME\n"
-                                "from STRUCTURE s left join DEPARTMENT d on d.CODE = s.CHILD_ID\n"
-                                "where s.PARENT_ID = 0 or s.PARENT_ID is null\norder by s.POS"));
-    QParents = make(QStringLiteral("QParents"),
-                    QStringLiteral("select CHILD_ID, POS from STRUCTURE where PARENT_ID = :pParent\norder by POS"));
-    QParents->addCalculated(QStringLiteral("NAME"), [this](const db::DataSet &ds, int row) -> QVariant {
-        return FindDep(ds.fieldAt(row, QStringLiteral("CHILD_ID")).toInt());
-    });
-    QBranch = make(QStringLiteral("QBranch"),
-                   QStringLiteral("select s.CHILD_ID, d.NAME, s.POS\n"
-                                  "from STRUCTURE s left join DEPARTMENT d on d.CODE = s.CHILD_ID\n"
-                                  "where s.PARENT_ID = :pParent\norder by s.POS"));
-    QDepByCod = make(QStringLiteral("QDepByCod"), QStringLiteral("select NAME, CODE from DEPARTMENT\norder by CODE"));
-    QDepChild = make(QStringLiteral("QDepChild"),
-                     QStringLiteral("select s.CHILD_ID, d.NAME, s.POS\n"
-                                    "from STRUCTURE s join DEPARTMENT d on d.CODE = s.CHILD_ID\n"
-                                    "where s.PARENT_ID = :pParent\norder by s.POS"));
-    QDepParents = make(QStringLiteral("QDepParents"),
-                       QStringLiteral("select PARENT_ID from STRUCTURE where CHILD_ID = :pChild"));
     QHld = make(QStringLiteral("QHld"), QStringLiteral("select N from HLDTAB where M = :pM and D = :pD"));
-    QFSmen = make(QStringLiteral("QFSmen"), QStringLiteral("select NAIM_K from SMENA where CODE = :pCode"));
     QSmena = make(QStringLiteral("QSmena"),
                   QStringLiteral("select CODE, NAIM_K from SMENA where COD_SH = :pSh\norder by NAIM_K"));
-    QTAbs = make(QStringLiteral("QTAbs"), QStringLiteral("select * from TIPE_ABS\norder by CODE"));
-    QTAbs->setKeyField(QStringLiteral("CODE"));
 
     QCliGr = new db::DataSet(pFIBdbUrv, pFIBTrUrvSel, this);   // reads; pTrCliGr writes
     QCliGr->setObjectName(QStringLiteral("QCliGr"));
@@ -169,9 +146,6 @@ void TMainDM::createDatasets()
     QCliGr->setUpdateTransaction(&pTrCliGr, true);
     QCliGr->beforeDelete = [](db::DataSet &) { return core::askYesNo(QStringLiteral("Удалить группу?")); };
 
-    QFUserGr = make(QStringLiteral("QFUserGr"),
-                    QStringLiteral("select g.COD_GR, c.NAIM from CLI_IN_GR g join CLIGROUP c on c.CODE = g.COD_GR\n"
-                                   "where g.USER_ID = :pID"));
     QBrigDep = make(QStringLiteral("QBrigDep"),
                     QStringLiteral("select * from BRIGTAB where COD_DEP = :pDep\norder by KOD, NAIM"));
     QBrigDep->setKeyField(QStringLiteral("CODE"));
@@ -179,24 +153,10 @@ void TMainDM::createDatasets()
         return QString(ds.fieldAt(row, QStringLiteral("KOD")).toString() + QLatin1Char(' ')
                        + ds.fieldAt(row, QStringLiteral("NAIM")).toString());
     });
-    QFindBrig = make(QStringLiteral("QFindBrig"), QStringLiteral("select * from BRIGTAB where CODE = :pCode"));
     QAllBrig = make(QStringLiteral("QAllBrig"), QString());
     QAllBrig->setKeyField(QStringLiteral("CODE"));
     QFUser = make(QStringLiteral("QFUser"), QStringLiteral("select * from PERSONNEL where USER_ID = :pID"));
     QFUserByTn = make(QStringLiteral("QFUserByTn"), QStringLiteral("select USER_ID from PERSONNEL where TABN = :pTabn"));
-    QFPersByCli = make(QStringLiteral("QFPersByCli"),
-                       QStringLiteral("select USER_ID, F_NAME, S_NAME, M_NAME, INDICATION, TABN, CARD_STS\n"
-                                      "from PERSONNEL where CLI_N = :pCLI_N"));
-
-    QFUserByCli = make(QStringLiteral("QFUserByCli"),
-                       QStringLiteral("select USER_ID, F_NAME, S_NAME, M_NAME, INDICATION, TABN, NUM, CARD_STS\n"
-                                      "from PERSONNEL where CLI_N = :pCLI_N"));
-    QFindCard = make(QStringLiteral("QFindCard"),
-                     QStringLiteral("select N, NUMBER_, CLI_KIND, F_NAME, S_NAME, M_NAME, JOB, LEVEL_KD\n"
-                                    "from CLITAB where CODE = :pCode"));
-    QFindNbyCode = make(QStringLiteral("QFindNbyCode"), QStringLiteral("select N from CLITAB where CODE = :pCode"));
-    QFCardCD = make(QStringLiteral("QFCardCD"),
-                    QStringLiteral("select CODE, NUM_KD, LEVEL_KD from CLITAB where N = :pN"));
     QFCard = make(QStringLiteral("QFCard"),
                   QStringLiteral("select CLI_N, DATE_START, DATE_END from HIST_PCARD\n"
                                  "where USER_ID = :puser and CARD_STS = 1 and DATE_START <= :pd2\n"
@@ -212,15 +172,6 @@ void TMainDM::createDatasets()
                                      "where USER_ID = :pID and DATE_START <= :pD2\n"
                                      "and (DATE_END >= :pD1 or DATE_END is null)\n"
                                      "order by DATE_START, CODE"));
-    QCliFDep = make(QStringLiteral("QCliFDep"),
-                    QStringLiteral("select distinct USER_ID from PERS_HISTORY\n"
-                                   "where DEPARTMENT_ID = :pDep and DATE_START <= :pD2\n"
-                                   "and (DATE_END >= :pD1 or DATE_END is null)"));
-    QFJobByDt = make(QStringLiteral("QFJobByDt"),
-                     QStringLiteral("select j.NAME, j.FULL_NAME\n"
-                                    "from PERS_HISTORY h join PROFESSION j on j.PROFESSION_ID = h.PROFESSION_ID\n"
-                                    "where h.USER_ID = :pID and h.DATE_START <= :pd\n"
-                                    "and (h.DATE_END >= :pd or h.DATE_END is null)"));
     // A membership whose brigade was deleted is still listed, with empty brigade columns.
     QCliBrigNow = make(QStringLiteral("QCliBrigNow"),
                        QStringLiteral("select c.COD_BRIG, c.DATE_START, c.DATE_END, b.KOD, b.NAIM, b.COD_DEP\n"

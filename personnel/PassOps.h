@@ -32,7 +32,7 @@ struct CardRow
     int level = 0;
 };
 
-// The card row with this CODE (QFindCard).
+// The card row with this CODE.
 std::optional<CardRow> findCard(db::Connection &conn, db::Transaction &tr, qint64 code);
 struct CardHolder
 {

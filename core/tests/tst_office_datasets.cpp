@@ -1,6 +1,5 @@
-// The data module's card, history, brigade and group lookups and its employee statements on a
-// small database: each lookup opened with its parameters, each statement run in the module's
-// update transaction.
+// The data module's card, history, brigade and group lookups and the datasets it keeps for
+// other callers on a small database, each opened with its parameters.
 #include "OfficeFixture.h"
 #include "db/DataSet.h"
 
@@ -33,15 +32,6 @@ QVariantList ints(std::initializer_list<int> v)
     QVariantList out;
     for (int i : v)
         out << i;
-    return out;
-}
-
-QList<int> sortedInts(const QVariantList &v)
-{
-    QList<int> out;
-    for (const QVariant &x : v)
-        out << x.toInt();
-    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -139,22 +129,6 @@ void TstOfficeDatasets::seed()
 void TstOfficeDatasets::cards()
 {
     TMainDM *dm = o->dm.get();
-    QCOMPARE(column(dm->QFindCard, {{u"pCode"_qs, 123456}}, u"N"_qs), ints({500}));
-    QCOMPARE(dm->QFindCard->field(u"LEVEL_KD"_qs).toInt(), 5);
-    QCOMPARE(dm->QFindCard->field(u"NUMBER_"_qs).toString(), u"77"_qs);
-    QCOMPARE(dm->QFindCard->field(u"JOB"_qs).toString(), u"Слесарь"_qs);
-    QCOMPARE(column(dm->QFindNbyCode, {{u"pCode"_qs, 999}}, u"N"_qs), ints({501}));
-    QVERIFY(column(dm->QFindNbyCode, {{u"pCode"_qs, 1}}, u"N"_qs).isEmpty());
-    QCOMPARE(column(dm->QFCardCD, {{u"pN"_qs, 500}}, u"NUM_KD"_qs), QVariantList{u"0001E240"_qs});
-    QCOMPARE(dm->QFCardCD->field(u"CODE"_qs).toInt(), 123456);
-    QCOMPARE(dm->QFCardCD->field(u"LEVEL_KD"_qs).toInt(), 5);
-
-    QCOMPARE(column(dm->QFUserByCli, {{u"pCLI_N"_qs, 500}}, u"USER_ID"_qs), ints({100}));
-    QCOMPARE(dm->QFUserByCli->field(u"NUM"_qs).toString(), u"N100"_qs);
-    QCOMPARE(dm->QFUserByCli->field(u"TABN"_qs).toString(), u"T100"_qs);
-    QCOMPARE(dm->QFUserByCli->field(u"CARD_STS"_qs).toInt(), 1);
-    QVERIFY(column(dm->QFUserByCli, {{u"pCLI_N"_qs, 501}}, u"USER_ID"_qs).isEmpty());
-
     QCOMPARE(column(dm->QExpire, {{u"pCLI_N"_qs, 500}}, u"EXPDATETIME"_qs),
              QVariantList{QDateTime(d(2025, 12, 31), QTime(23, 59, 59))});
     QCOMPARE(column(dm->QPPhoto, {{u"pID"_qs, 100}}, u"PHOTO"_qs), QVariantList{QByteArray("\xFF\xD8photo", 7)});
@@ -183,26 +157,11 @@ void TstOfficeDatasets::serviceHistory()
     QCOMPARE(periods(d(2024, 3, 1), d(2030, 1, 1)), ints({2}));
     QCOMPARE(periods(d(2021, 1, 1), d(2023, 1, 1)), ints({5, 1}));
 
-    // Employee 100 has two rows in department 1 in the period: listed once; 102 left in 2020.
-    const QVariantMap dep1{{u"pDep"_qs, 1}, {u"pD1"_qs, d(2022, 6, 1)}, {u"pD2"_qs, d(2024, 12, 31)}};
-    QCOMPARE(sortedInts(column(dm->QCliFDep, dep1, u"USER_ID"_qs)), (QList<int>{100, 101}));
-    QCOMPARE(sortedInts(column(dm->QCliFDep, {{u"pDep"_qs, 1}, {u"pD1"_qs, d(2024, 3, 1)}, {u"pD2"_qs, d(2024, 3, 31)}},
-                               u"USER_ID"_qs)),
-             (QList<int>{101}));
-
     // Staff only (101 is of kind 0), one row a person.
     QCOMPARE(column(dm->QStFromDep, {{u"pDep"_qs, 1}, {u"pDb"_qs, d(2022, 6, 1)}, {u"pDe"_qs, d(2024, 12, 31)}},
                     u"USER_ID"_qs),
              ints({100}));
     QCOMPARE(dm->QStFromDep->field(u"FIO"_qs).toString(), u"Иванов Пётр Ильич"_qs);
-
-    auto job = [dm](QDate on) {
-        return column(dm->QFJobByDt, {{u"pID"_qs, 100}, {u"pd"_qs, on}}, u"NAME"_qs);
-    };
-    QCOMPARE(job(d(2024, 2, 29)), QVariantList{u"Токарь"_qs});
-    QCOMPARE(dm->QFJobByDt->field(u"FULL_NAME"_qs).toString(), u"Токарь 5 разряда"_qs);
-    QCOMPARE(job(d(2024, 3, 1)), QVariantList{u"Слесарь"_qs});
-    QVERIFY(job(d(2021, 6, 1)).isEmpty());
 
     QCOMPARE(column(dm->QHistUser, {{u"pID"_qs, 100}}, u"CODE"_qs), ints({5, 1, 2}));
     QCOMPARE(column(dm->QFCliKind, {{u"pID"_qs, 101}}, u"CLI_KIND"_qs), ints({0}));
