@@ -1,9 +1,13 @@
 #include "core/WindowParts.h"
 
+#include "common/CardCode.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QValidator>
 
 namespace core {
 
@@ -28,7 +32,41 @@ protected:
     }
 };
 
+// Digits and A-F up to a length; a-f become A-F rather than being refused.
+class HexCodeValidator : public QValidator
+{
+public:
+    HexCodeValidator(int maxDigits, QObject *parent)
+        : QValidator(parent)
+        , m_max(maxDigits)
+    {
+    }
+
+    State validate(QString &input, int &) const override
+    {
+        if (input.size() > m_max)
+            return Invalid;
+        QString upper = input;
+        for (QChar &c : upper)
+            if (c.unicode() >= u'a' && c.unicode() <= u'f')
+                c = QChar(c.unicode() - u'a' + u'A');
+        for (QChar c : std::as_const(upper))
+            if (!common::isCodeHexDigit(c))
+                return Invalid;
+        input = upper;
+        return Acceptable;
+    }
+
+private:
+    int m_max;
+};
+
 } // namespace
+
+void hexCodeField(QLineEdit *edit, int maxDigits)
+{
+    edit->setValidator(new HexCodeValidator(maxDigits, edit));
+}
 
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, bool isDefault)
 {

@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QHBoxLayout;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -19,6 +20,10 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
 // A drop-down list of at most `rows` rows, also where the style would drop a non-editable
 // list to the screen's height.
 void limitDropDown(QComboBox *combo, int rows);
+
+// A field where a card's hexadecimal code is typed: digits and the letters A-F, at most
+// `maxDigits`; the letters a-f, typed or pasted, are taken as upper case.
+void hexCodeField(QLineEdit *edit, int maxDigits);
 
 // A row of buttons: `left` at the left edge, `right` at the right edge, space between.
 QHBoxLayout *buttonRow(const QList<QWidget *> &left, const QList<QWidget *> &right);

@@ -7,12 +7,12 @@
 #include "common/ReaderLink.h"
 #include "common/ReaderSettings.h"
 #include "common/widgets/Messages.h"
+#include "core/WindowParts.h"
 
 #include <QEvent>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QRegularExpressionValidator>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -26,8 +26,9 @@ ReaderPolling::ReaderPolling(Window window, QLineEdit *EHex, QLineEdit *EDec, QW
     connect(Timer1, &QTimer::timeout, this, &ReaderPolling::Timer1Timer);
 
     m_hex->installEventFilter(this);
-    // What reaches the field by paste or drag and drop too: at most eight code digits.
-    m_hex->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-F]{0,8}")), m_hex));
+    // What reaches the field by paste or drag and drop too: at most eight code digits, a-f
+    // taken as A-F.
+    core::hexCodeField(m_hex, 8);
     m_dec->setValidator(new QIntValidator(m_dec));
     if (m_window != Window::FindCard) {
         // textEdited: only what the operator types converts, not what the program sets.
@@ -182,8 +183,9 @@ void ReaderPolling::Timer1Timer()
 
 bool ReaderPolling::eventFilter(QObject *watched, QEvent *event)
 {
-    // EHexKeyPress: only the digits of a code text and backspace; the other keys that type
-    // something (lower-case letters) are swallowed. The validator refuses what else comes in.
+    // EHexKeyPress: only the digits of a code text (a-f too, which the field takes as A-F) and
+    // backspace; the other keys that type something are swallowed. The validator refuses what
+    // else comes in.
     if (watched == m_hex && event->type() == QEvent::FocusIn && m_hex->text() == noCardText()) {
         // "Нет карты" is no code: typing replaces it whole.
         QTimer::singleShot(0, m_hex, [hex = m_hex] {
@@ -195,7 +197,7 @@ bool ReaderPolling::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
         if (key->key() != Qt::Key_Backspace && !text.isEmpty() && text.at(0).isPrint()
-            && !common::isCodeHexDigit(text.at(0)))
+            && !common::isCodeHexDigit(text.at(0).toUpper()))
             return true;
         // The field kept its focus while it was cleared (after a save, say): the first digit
         // typed still replaces "Нет карты" instead of being added to it.

@@ -256,6 +256,7 @@ TFUserCard::TFUserCard(QWidget *parent)
 
     FormCreate();
     setupPass();
+    m_blank = this->person();
 }
 
 TFUserCard::~TFUserCard()
@@ -303,9 +304,9 @@ void TFUserCard::FormCreate()
         c->setMinimumContentsLength(18);
         c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + 24);
     }
-    const QDate today = common::now().date();
-    DEBrs->setDate(today);
-    DEIsDat->setDate(today);
+    // The birth date and the passport's issue date stay empty until someone types them.
+    DEBrs->setDate(QDate());
+    DEIsDat->setDate(QDate());
     ComboStatus->setCurrentIndex(0);
     Fdj = core::rights::operatorMay(u'J');
     SBFindJob->setVisible(Fdj);
@@ -836,6 +837,34 @@ void TFUserCard::SavePhoto()
         personnel::employee::savePhoto(MainDM->pFIBdbUrv, *pFIBTrCard, UID, jpeg);
 }
 
+bool TFUserCard::hasUnsavedEdits() const
+{
+    if (FPhoto || FExp || FLevel)
+        return true;
+    // A date that does not read is something typed too.
+    for (const core::DateEdit *d : {DEBrs, DEIsDat})
+        if (!d->isValidOrBlank())
+            return true;
+    const personnel::employee::Person typed = person();
+    const personnel::employee::Person &before = m_base ? m_base->shown : m_blank;
+    for (const personnel::employee::PersonField &f : personnel::employee::personFields())
+        if (f.value(typed) != f.value(before))
+            return true;
+    return false;
+}
+
+void TFUserCard::done(int r)
+{
+    if (hasUnsavedEdits()) {
+        if (core::askYesNo(QStringLiteral("Сохранить изменения?"), this)) {
+            // A save that is refused or cancelled keeps the window open with what was typed.
+            if (!BBSaveClick())
+                return;
+        }
+    }
+    QDialog::done(r);
+}
+
 bool TFUserCard::BBSaveClick()
 {
     namespace emp = personnel::employee;
@@ -875,7 +904,9 @@ bool TFUserCard::BBSaveClick()
         dlg.setWindowTitle(NewCard ? QStringLiteral("Приём на работу") : QStringLiteral("Перемещение по службе"));
         dlg.LDat->setText(NewCard ? QStringLiteral("Дата приёма:") : QStringLiteral("Дата перемещения:"));
         dlg.bbDoIt->setText(QStringLiteral("Выполнить"));
-        dlg.exec();
+        // "Отмена" (or Esc) cancels the save: nothing is written, the card keeps what was typed.
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
         r.serviceDate = dlg.DE1->date();
         r.order = dlg.Edit1->text();
     }

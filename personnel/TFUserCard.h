@@ -95,6 +95,12 @@ public:
 
     // "Записать"; true when everything was stored.
     bool BBSaveClick();
+    // What the operator typed or chose and "Записать" has not stored yet (the person's fields,
+    // a new photo, the pass's validity end or level).
+    bool hasUnsavedEdits() const;
+    // "Выход", Esc or the window's close box: with unsaved edits the window asks
+    // "Сохранить изменения?" first; "Да" saves and stays open when the save is refused.
+    void done(int r) override;
     void EF_NameExit();
     bool DEBrsExit();
     void SBFindDepClick();
@@ -165,6 +171,7 @@ private:
     bool passOperation(const QString &failed, const QString &notDone,
                        const std::function<void(db::Transaction &)> &work);
     std::optional<personnel::employee::Baseline> m_base;   // the row as loaded or last stored
+    personnel::employee::Person m_blank;   // the fields of a new card before anything is typed
     QByteArray photoJpeg() const;                 // the new photo; empty when it cannot be converted
     QString depName(int code) const;
     static QString capitalized(const QString &s);

@@ -173,8 +173,6 @@ void TFUserCard::issueOrReplace(bool replacing)
         core::showWarning(QStringLiteral("Тип пользователя не определен! Запись не возможна."), this);
         return;
     }
-    if (!replacing && !DEBrs->date().isValid())
-        DEBrs->setDate(QDate(2000, 1, 1));
     const bool manual = ChManual->isChecked();
     if (Reader && Reader->Prt.isEmpty() && !manual) {
         core::showWarning(QStringLiteral("Порт считывателя не определен! Выполните настройки."), this);
@@ -239,8 +237,6 @@ void TFUserCard::issueOrReplace(bool replacing)
     // The form as it is to be stored: the employee's row is written from it in the same
     // transaction as the card.
     CliN = card->n;
-    if (!DEIsDat->date().isValid())
-        DEIsDat->setDate(QDate(2000, 1, 1));
     ComboStatus->setCurrentIndex(passes::Issued);
     ECHex->setText(EHex->text());
     ECDec->setText(QString::number(code));

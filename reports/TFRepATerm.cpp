@@ -34,7 +34,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -110,7 +109,7 @@ TFRepATerm::TFRepATerm(QWidget *parent)
     textRow(ChNum, ENum, QStringLiteral("По таб. номеру:"), QStringLiteral("ENum"), 3);
     textRow(ChHex, EHex, QStringLiteral("По hex-коду карты:"), QStringLiteral("EHex"), 4);
     EHex->setMaxLength(8);
-    EHex->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-F]*")), EHex));
+    core::hexCodeField(EHex, 8);
 
     auto *rg = new QGroupBox(QStringLiteral("Выбирать"), this);
     auto *rgl = new QVBoxLayout(rg);

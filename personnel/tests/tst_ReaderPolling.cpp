@@ -295,11 +295,15 @@ void TstReaderPolling::manualEntry()
     QVERIFY(w.EHex->isEnabled() && w.EDec->isEnabled());
     QCOMPARE(w.EHex->text(), QString());
 
-    // Only capitals and digits go into the hexadecimal field; what is typed converts.
+    // Only code digits go into the hexadecimal field, a-f as A-F; what is typed converts.
     w.EHex->setFocus();
     QTest::keyClicks(w.EHex, QStringLiteral("1ag-A"));
-    QCOMPARE(w.EHex->text(), QStringLiteral("1A"));
-    QCOMPARE(w.EDec->text(), QStringLiteral("26"));
+    QCOMPARE(w.EHex->text(), QStringLiteral("1AA"));
+    QCOMPARE(w.EDec->text(), QStringLiteral("426"));
+    w.EHex->clear();
+    QTest::keyClicks(w.EHex, QStringLiteral("1a2b3c4d"));
+    QCOMPARE(w.EHex->text(), QStringLiteral("1A2B3C4D"));
+    QCOMPARE(w.EDec->text(), QString::number(0x1A2B3C4D));
     w.EDec->setFocus();
     w.EDec->clear();
     QTest::keyClicks(w.EDec, QStringLiteral("-1"));
@@ -417,7 +421,7 @@ void TstReaderPolling::hexFieldTakesOnlyACode()
     p.ChManualClick(true);
     w.EHex->setFocus();
     const struct { const char *inserted; const char *result; } cases[] = {
-        {"hello", ""}, {"1a2b", ""}, {"1A2B", "1A2B"}, {" 1A", "1A2B"}, {"3C4D", "1A2B3C4D"}, {"5", "1A2B3C4D"},
+        {"hello", ""}, {"1a2b", "1A2B"}, {" 1A", "1A2B"}, {"3c4D", "1A2B3C4D"}, {"5", "1A2B3C4D"},
     };
     for (const auto &c : cases) {
         w.EHex->end(false);

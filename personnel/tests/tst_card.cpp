@@ -72,7 +72,11 @@ private Q_SLOTS:
     void init() { m_globals.emplace(); }
     void cleanup() { m_globals.reset(); common::setFixedNow(QDateTime()); }
     void hireEditTransfer();
-    void hireDialogCancelledStillSaves();
+    void serviceDialogCancelledSavesNothing_data();
+    void serviceDialogCancelledSavesNothing();
+    void untypedDatesStayEmpty();
+    void exitAsksAboutUnsavedEdits_data();
+    void exitAsksAboutUnsavedEdits();
     void badInputStoresNothing_data();
     void badInputStoresNothing();
     void transferBeforeOpenPeriodRefused();
@@ -141,8 +145,20 @@ void TstCard::hireEditTransfer()
     QCOMPARE(again.chosenJob(), 20);
 }
 
-void TstCard::hireDialogCancelledStillSaves()
+void TstCard::serviceDialogCancelledSavesNothing_data()
 {
+    QTest::addColumn<bool>("transfer");
+    QTest::addColumn<bool>("byEsc");
+    QTest::newRow("hire, Отмена") << false << false;
+    QTest::newRow("hire, Esc") << false << true;
+    QTest::newRow("transfer, Отмена") << true << false;
+    QTest::newRow("transfer, Esc") << true << true;
+}
+
+void TstCard::serviceDialogCancelledSavesNothing()
+{
+    QFETCH(bool, transfer);
+    QFETCH(bool, byEsc);
     Db o;
     base(o);
     core::MessageScript script;
@@ -150,14 +166,111 @@ void TstCard::hireDialogCancelledStillSaves()
     c.NewCard = true;
     fillNew(c);
     c.ComboJob->setCurrentIndex(0);   // no job
-    answerNext<TFFireDT>([](TFFireDT *d) {
-        d->DE1->clear();
-        d->reject();
+    if (transfer) {
+        answerDate(QDate(2024, 3, 1), u"Приказ 5"_qs);
+        QVERIFY(c.BBSaveClick());
+        c.ComboDep->setCurrentIndex(c.ComboDep->findData(11));
+        script.clear();
+    }
+    const int people = o.count(u"select count(*) from PERSONNEL"_qs);
+    const int periods = o.count(u"select count(*) from PERS_HISTORY"_qs);
+    answerNext<TFFireDT>([byEsc](TFFireDT *d) {
+        d->Edit1->setText(u"Приказ 9"_qs);
+        if (byEsc)
+            QTest::keyClick(d, Qt::Key_Escape);
+        else
+            d->BBCancel->click();
     });
+    QVERIFY(!c.BBSaveClick());
+    QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(u'|')));
+    QCOMPARE(o.count(u"select count(*) from PERSONNEL"_qs), people);
+    QCOMPARE(o.count(u"select count(*) from PERS_HISTORY"_qs), periods);
+    QCOMPARE(o.count(u"select count(*) from PERS_HISTORY where NAKAZ = 'Приказ 9'"_qs), 0);
+    // The card stays as typed, and the next "Записать" with a date stores it.
+    QCOMPARE(c.NewCard, !transfer);
+    QCOMPARE(c.EF_Name->text(), u"Иванов"_qs);
+    QCOMPARE(c.chosenDep(), transfer ? 11 : 10);
+    answerDate(QDate(2024, 3, 10), u"Приказ 7"_qs);
     QVERIFY(c.BBSaveClick());
-    QCOMPARE(o.scalar(u"select DATE_START from PERS_HISTORY"_qs).toDateTime().date(), QDate(2024, 3, 20));
+    QCOMPARE(o.scalar(u"select DATE_START from PERS_HISTORY where DATE_END is null"_qs).toDateTime().date(),
+             QDate(2024, 3, 10));
+    QCOMPARE(o.scalar(u"select DEPARTMENT_ID from PERSONNEL"_qs).toInt(), transfer ? 11 : 10);
     QCOMPARE(o.count(u"select PROFESSION_ID from PERS_HISTORY"_qs), 0);
     QCOMPARE(o.count(u"select count(*) from PERSONNEL where PROFESSION_ID = 0"_qs), 1);
+}
+
+// A new card's birth date and passport date stay empty until typed, and are stored empty.
+void TstCard::untypedDatesStayEmpty()
+{
+    Db o;
+    base(o);
+    core::MessageScript script;
+    TFUserCard c;
+    c.NewCard = true;
+    QVERIFY(c.DEBrs->isBlank());
+    QVERIFY(c.DEIsDat->isBlank());
+    c.EF_Name->setText(u"Петров"_qs);
+    c.ComboDep->setCurrentIndex(c.ComboDep->findData(10));
+    answerDate(QDate(2024, 3, 1), u""_qs);
+    QVERIFY(c.BBSaveClick());
+    QVERIFY(c.DEBrs->isBlank());
+    TFUserCard again;
+    QVERIFY(again.loadEmployee(c.UID));
+    QVERIFY(!again.DEBrs->date().isValid());
+    QVERIFY(!again.DEIsDat->date().isValid());
+}
+
+// "Выход" (Esc, the close box alike) with unsaved edits asks first: "Да" stores and closes,
+// or stays open when the save is refused; "Нет" closes and stores nothing. Nothing edited
+// closes without a question.
+void TstCard::exitAsksAboutUnsavedEdits_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("answer");   // -1: no question expected, 0: Нет, 1: Да
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("storedPhone");
+    QTest::newRow("nothing edited") << u""_qs << -1 << true << u"111"_qs;
+    QTest::newRow("phone edited, Нет") << u"phone"_qs << 0 << true << u"111"_qs;
+    QTest::newRow("phone edited, Да") << u"phone"_qs << 1 << true << u"222"_qs;
+    QTest::newRow("phone edited by Esc, Да") << u"phone esc"_qs << 1 << true << u"222"_qs;
+    QTest::newRow("surname emptied, Да: refused, stays") << u"surname"_qs << 1 << false << u"111"_qs;
+    QTest::newRow("half-typed birth date, Да: refused, stays") << u"birth"_qs << 1 << false << u"111"_qs;
+}
+
+void TstCard::exitAsksAboutUnsavedEdits()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(QString, storedPhone);
+    Db o;
+    base(o);
+    o.addEmployee(1, u"Сидоров"_qs, 10, 20);
+    o.exec(u"update PERSONNEL set W_PHONE = '111' where USER_ID = 1"_qs);
+    core::MessageScript script;
+    if (answer >= 0)
+        script.answer(answer == 1);
+    TFUserCard c;
+    QVERIFY(c.loadEmployee(1));
+    c.ManualCreate();
+    c.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&c));
+    if (edit.startsWith(u"phone"_qs))
+        c.ERt->setText(u"222"_qs);
+    else if (edit == u"surname"_qs)
+        c.EF_Name->clear();
+    else if (edit == u"birth"_qs)
+        c.DEBrs->setText(u"12.05"_qs);
+    if (edit.endsWith(u"esc"_qs))
+        QTest::keyClick(&c, Qt::Key_Escape);
+    else
+        c.BBExit->click();
+    if (answer < 0)
+        QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(u'|')));
+    else
+        QCOMPARE(script.texts().value(0), u"Сохранить изменения?"_qs);
+    QCOMPARE(!c.isVisible(), closes);
+    QCOMPARE(o.scalar(u"select W_PHONE from PERSONNEL where USER_ID = 1"_qs).toString(), storedPhone);
 }
 
 void TstCard::badInputStoresNothing_data()

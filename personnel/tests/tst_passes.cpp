@@ -318,6 +318,13 @@ private Q_SLOTS:
             QVERIFY(script.contains(u"Карта выдана."_qs));
             QCOMPARE(d.scalar(u"select CLI_N||'/'||CARD_STS from PERSONNEL where USER_ID = 1"_qs).toString(), u"10/1"_qs);
             QCOMPARE(d.count(u"select LEVEL_KD from CLITAB where N = 10"_qs), 6);
+            // Dates nobody typed stay empty, on the employee and on his card.
+            QVERIFY(c.DEIsDat->isBlank());
+            QVERIFY(c.DEBrs->isBlank());
+            QVERIFY(d.scalar(u"select P_ISSUEDAY from PERSONNEL where USER_ID = 1"_qs).isNull());
+            QVERIFY(d.scalar(u"select DATE_BRS from PERSONNEL where USER_ID = 1"_qs).isNull());
+            QVERIFY(d.scalar(u"select ISSUEDAY from CLITAB where N = 10"_qs).isNull());
+            QVERIFY(d.scalar(u"select DATE_BRS from CLITAB where N = 10"_qs).isNull());
 
             d.failOn(u"HIST_PCARD"_qs, u"insert"_qs);
             script.clear();

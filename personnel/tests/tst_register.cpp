@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QtTest>
 #include <optional>
 
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void duplicateRowStoredWhenPosted();
     void listWorkbook();
     void currentRowShownAndSearchTypedAtOnce();
+    void clickKeepsTheNumbersInSight();
 };
 
 void TstRegister::rowsAndColumns()
@@ -126,6 +128,36 @@ void TstRegister::vipColumnShowsItsCheckMark()
     };
     QVERIFY(!cell(1).isNull());
     QVERIFY(cell(1) != cell(3));
+}
+
+// A click on a cell half out of sight picks its employee and moves no column: the personnel
+// numbers and names stay where they were, also once the view's delayed scroll has come.
+void TstRegister::clickKeepsTheNumbersInSight()
+{
+    Db o;
+    fill(o);
+    core::MessageScript script;
+    TFState w;
+    w.resize(600, 400);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTableView *grid = w.DBGridSt;
+    const int tabn = w.QSotr->fieldIndex(u"TABN"_qs);
+    // The rightmost column that begins in sight but does not end in it.
+    int cut = -1;
+    for (int c = 0; c < w.QSotr->columnCount(); ++c) {
+        const int x = grid->columnViewportPosition(c);
+        if (!grid->isColumnHidden(c) && x > 0 && x < grid->viewport()->width()
+            && x + grid->columnWidth(c) > grid->viewport()->width())
+            cut = c;
+    }
+    QVERIFY(cut >= 0);
+    const QRect cell = grid->visualRect(w.QSotr->index(2, cut)) & grid->viewport()->rect();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    QCOMPARE(w.QSotr->currentRow(), 2);
+    QCOMPARE(grid->horizontalScrollBar()->value(), 0);
+    QVERIFY(grid->viewport()->rect().contains(grid->visualRect(w.QSotr->index(2, tabn))));
 }
 
 void TstRegister::operatorSeesOnlyHisDepartments()

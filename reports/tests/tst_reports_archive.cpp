@@ -165,6 +165,22 @@ private Q_SLOTS:
         QCOMPARE(shown(w), expected);   // never the pass of 1996: before 1999 only when a period asks
     }
 
+    // A card code typed in lower case is the same card: its letters are taken as upper case.
+    void hexCodeTypedInLowerCase()
+    {
+        core::MessageScript msgs;
+        TFRepATerm w;
+        w.BBClearClick();
+        w.show();
+        w.EHex->setFocus();
+        QTest::keyClicks(w.EHex, u"12e45"_s);
+        QCOMPARE(w.EHex->text(), u"12E45"_s);
+        QVERIFY(w.ChHex->isChecked());
+        w.BBFiltrClick();
+        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'|')));
+        QCOMPARE(shown(w), (QList<int>{1, 2}));
+    }
+
     void sortByTitle()
     {
         core::MessageScript msgs;
