@@ -139,6 +139,7 @@ TFTipAb::TFTipAb(QWidget *parent)
     if (!m_canEdit)
         DBGridEhR->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridkit::bindCurrentRow(DBGridEhR, QRepCol);
+    gridkit::postOnEnter(DBGridEhR, QRepCol);
     DBGridEhR->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *nClear = new QAction(QStringLiteral("очистить значение итоговой колонки"), DBGridEhR);
     nClear->setObjectName(QStringLiteral("NClear"));
