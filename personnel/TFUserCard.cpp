@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/widgets/ErrorReport.h"
+#include "common/widgets/FieldLimit.h"
 #include "common/widgets/FormPlacement.h"
 #include "core/Globals.h"
 #include "core/Rights.h"
@@ -49,6 +50,7 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name, int maxLength)
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setMaxLength(maxLength);
+    common::sayLengthLimit(e);
     return e;
 }
 
