@@ -201,6 +201,7 @@ private Q_SLOTS:
     void enterPostsTheRow();
     void insertAddsARow_data();
     void insertAddsARow();
+    void enterPostsInTheReportColumns();
     void tabLeavesAnEmptyDate();
     void absenceEndBeforeStartRefused();
     void captionsAndListsShownWhole();
@@ -463,6 +464,30 @@ void TstSchedGrids::insertAddsARow()
     }
     g.w->reject();
     QVERIFY(!g.w->isVisible());
+    QVERIFY(script.texts().isEmpty());
+}
+
+// The absence types' "Отображение в отчетах" grid is built apart from the others: Enter saves its
+// row as well.
+void TstSchedGrids::enterPostsInTheReportColumns()
+{
+    Office o;
+    seedDay(o);
+    core::MessageScript script;
+    TFTipAb w;
+    w.setWindowState(Qt::WindowNoState);
+    showActive(w);
+    w.PageControl1->setCurrentIndex(1);
+    QVERIFY(w.QRepCol->locateKey(4));
+    GridWindow g;
+    g.grid = w.DBGridEhR;
+    g.ds = w.QRepCol;
+    typeInto(g, u"NAIM_D"_qs, u"Otpusk"_qs);
+    QCOMPARE(w.QRepCol->state(), db::DataSet::State::Edit);
+    QTest::keyClick(w.DBGridEhR, Qt::Key_Return);
+    QCOMPARE(w.QRepCol->state(), db::DataSet::State::Browse);
+    QCOMPARE(o.scalar(u"select NAIM_D from TIPE_ABS where CODE = 4"_qs).toString(), u"Otpusk"_qs);
+    QVERIFY(w.isVisible());
     QVERIFY(script.texts().isEmpty());
 }
 
