@@ -686,10 +686,9 @@ namespace {
 class EnterPosts : public QObject
 {
 public:
-    EnterPosts(QTableView *grid, db::DataSet *ds, bool post, bool swallowAll)
+    EnterPosts(QTableView *grid, db::DataSet *ds, bool swallowAll)
         : QObject(grid)
         , m_ds(ds)
-        , m_post(post)
         , m_swallowAll(swallowAll)
     {
     }
@@ -711,19 +710,16 @@ protected:
         QWidget *focused = QApplication::focusWidget();
         if (focused && focused != grid && grid->isAncestorOf(focused))
             return true;
-        if (m_post) {
-            try {
-                m_ds->post();
-            } catch (const std::exception &ex) {
-                core::reportException(ex);
-            }
+        try {
+            m_ds->post();
+        } catch (const std::exception &ex) {
+            core::reportException(ex);
         }
         return true;
     }
 
 private:
     db::DataSet *m_ds;
-    bool m_post;
     bool m_swallowAll;
 };
 
@@ -731,13 +727,9 @@ private:
 
 void postOnEnter(QTableView *grid, db::DataSet *ds, bool swallowAll)
 {
-    grid->installEventFilter(new EnterPosts(grid, ds, true, swallowAll));
+    grid->installEventFilter(new EnterPosts(grid, ds, swallowAll));
 }
 
-void keepEnterFromUnsavedRow(QTableView *grid, db::DataSet *ds)
-{
-    grid->installEventFilter(new EnterPosts(grid, ds, false, false));
-}
 
 namespace {
 

@@ -152,8 +152,8 @@ private:
 
 // A grid over a dataset showing only `fields`, in that order, whole rows selected, its current
 // row kept with the dataset's (bindCurrentRow). Read-only grids refuse editing in place; in
-// editable grids Enter never reaches the window while a row is being edited
-// (keepEnterFromUnsavedRow).
+// editable grids Enter saves the row being edited and never reaches the window then
+// (postOnEnter).
 QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields, bool readOnly);
 
 // The columns a grid shows: only `fields`, in that order, each field's delegate (the grid takes
@@ -173,9 +173,6 @@ void setFieldWidth(QTableView *grid, db::DataSet *ds, const QString &field, int 
 // model must be set first.
 void bindCurrentRow(QAbstractItemView *view, db::DataSet *ds);
 
-// While a row is being edited, Enter in the grid goes no further, so the window's default
-// button cannot close the window over an unsaved row; the row stays in edit until it is posted.
-void keepEnterFromUnsavedRow(QTableView *grid, db::DataSet *ds);
 // Enter in the grid saves the row being edited and goes no further. With swallowAll, Enter
 // never reaches the window; otherwise Enter on a saved row still presses the default button.
 // Every editable grid that makeGrid makes does this.
