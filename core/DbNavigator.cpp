@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -77,6 +78,28 @@ DbNavigator::DbNavigator(db::DataSet *ds, Buttons buttons, QWidget *parent)
     connect(ds, &QAbstractItemModel::rowsInserted, this, &DbNavigator::updateState);
     connect(ds, &QAbstractItemModel::rowsRemoved, this, &DbNavigator::updateState);
     updateState();
+    if (m_buttons.contains(Insert))
+        qApp->installEventFilter(this);
+}
+
+bool DbNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Insert
+        || (static_cast<QKeyEvent *>(event)->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || w != QApplication::focusWidget() || w->window() != window())
+        return false;
+    for (QWidget *p = w; p; p = p->parentWidget()) {
+        auto *view = qobject_cast<QAbstractItemView *>(p);
+        if (!view || view->model() != m_ds)
+            continue;
+        QToolButton *insert = m_buttons.value(Insert);
+        if (insert->isEnabled() && insert->isVisible())
+            doInsert();
+        return true;
+    }
+    return false;
 }
 
 void DbNavigator::setReadOnly(bool on)

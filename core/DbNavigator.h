@@ -19,6 +19,8 @@ namespace core {
 // A database error of a post or delete is shown as the program's exception hook shows it and
 // the row stays as it was. The buttons never take the keyboard focus: after an insert it goes
 // to the new row's first editable cell in the grid over the dataset, where the typed keys belong.
+// The Insert key in a grid over the dataset (or in a cell's editor there) does what the insert
+// button does, when the navigator has one and it is available.
 class DbNavigator : public QWidget
 {
     Q_OBJECT
@@ -49,6 +51,9 @@ public:
     bool doPost();
     bool doDelete();
     void doInsert();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     db::DataSet *m_ds;

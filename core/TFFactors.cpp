@@ -401,6 +401,7 @@ QWidget *TFFactors::buildKindsPage()
     GridCliTp->horizontalHeader()->setStretchLastSection(true);
     GridCliTp->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridkit::bindCurrentRow(GridCliTp, QCliTp);
+    gridkit::postOnEnter(GridCliTp, QCliTp);
     connect(GridCliTp->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const QStringList names = QCliTp->fieldNames();
         if (section >= 0 && section < names.size())

@@ -267,16 +267,10 @@ void TFNewHist::BBFireClick()
 
 bool TFNewHist::FormClose()
 {
-    if (QHist->state() != db::DataSet::State::Browse && QHist->state() != db::DataSet::State::Inactive) {
-        DBNavigator1->takeOpenEditor();
-        try {
-            if (!QHist->post())
-                QHist->cancel();
-        } catch (const std::exception &e) {
-            QHist->cancel();
-            core::reportException(e);
-        }
-    }
+    // A period being typed is asked about, as in every grid window: "Да" saves it with its
+    // checks (a refusal keeps the window open), "Нет" takes it back.
+    if (!gridkit::settlePendingRows(this))
+        return false;
     if (!QHist->isOpen() || QHist->isEmpty())
         return true;   // without periods the employee keeps his department and job
     QHist->last();

@@ -4,6 +4,7 @@
 #include "common/widgets/WholeDates.h"
 #include "common/Clock.h"
 #include "common/widgets/ErrorReport.h"
+#include "common/widgets/FieldLimit.h"
 #include "common/widgets/FormPlacement.h"
 #include "core/Globals.h"
 #include "core/Rights.h"
@@ -51,6 +52,7 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name, int maxLength)
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setMaxLength(maxLength);
+    common::sayLengthLimit(e);
     return e;
 }
 

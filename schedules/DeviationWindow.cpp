@@ -56,6 +56,12 @@ QMenu *DeviationWindow::finishFrame(QMenuBar *menu, QWidget *records, QPushButto
         Browser->readRecords(ds, userId);
     });
     connect(Browser, &DeviationBrowser::focusRecords, grid, [grid] { grid->setFocus(); });
+    // Insert in the records adds one, as "Действия" does.
+    gridkit::onKeys(grid, {Qt::Key_Insert}, [this](int) {
+        if (NAdd->isEnabled())
+            NAdd->trigger();
+        return true;
+    });
     return mFind;
 }
 

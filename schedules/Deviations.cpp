@@ -44,9 +44,14 @@ ListPeriod openingPeriod(BrowserKind kind, const QDate &today, int monthsBack, i
 
 QDate absenceEnd(const QDate &start, const QDate &end)
 {
-    if (!end.isValid() || (start.isValid() && end < start))
-        return start;
-    return end;
+    return end.isValid() ? end : start;
+}
+
+QString absenceRefusal(const QDate &start, const QDate &end)
+{
+    if (start.isValid() && end.isValid() && end < start)
+        return QStringLiteral("Дата окончания не может быть меньше даты начала отсутствия!");
+    return {};
 }
 
 qint64 DayRow::workMSecs() const

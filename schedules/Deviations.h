@@ -33,8 +33,13 @@ ListPeriod openingPeriod(BrowserKind kind, const QDate &today, int monthsBack, i
 
 // ---------------------------------------------------------------------- absences
 
-// The last day an absence is stored with: its end, or its start when the end is empty or earlier.
+// The last day an absence is stored with: its end, or its start when the end is empty (a
+// one-day absence).
 QDate absenceEnd(const QDate &start, const QDate &end);
+
+// Why an absence from `start` to `end` cannot be saved: an end before the start. Empty when it
+// can (an empty end, or the end on the start day).
+QString absenceRefusal(const QDate &start, const QDate &end);
 
 // ------------------------------------------------------------- the schedule day row
 

@@ -16,6 +16,7 @@
 #include "schedules/DeviationBrowser.h"
 #include "common/widgets/GridKit.h"
 
+#include <QApplication>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
@@ -130,7 +131,12 @@ bool TFAbsent::QAbsBeforePost(db::DataSet &ds)
         core::showInformation(QStringLiteral("Этот тип исключения удален. Выберите другой тип."), this);
         return false;
     }
-    const QDate end = schedules::deviations::absenceEnd(start, ds.field(kEnd).toDateTime().date());
+    const QDate typedEnd = ds.field(kEnd).toDateTime().date();
+    if (const QString refusal = schedules::deviations::absenceRefusal(start, typedEnd); !refusal.isEmpty()) {
+        core::showInformation(refusal, this);
+        return false;
+    }
+    const QDate end = schedules::deviations::absenceEnd(start, typedEnd);
     ds.setField(kStart, start.startOfDay());
     ds.setField(kEnd, end.startOfDay());
     const QString comment = ds.field(kComment).toString().trimmed().left(255);
@@ -143,7 +149,9 @@ void TFAbsent::NAddClick()
     if (!m_canEdit || !QAbs->isOpen())
         return;
     DBNavigator1->doInsert();
-    DBGridAb->setFocus();
+    // The keys typed next go to the new row's first cell, where the insert put the focus.
+    if (!DBGridAb->isAncestorOf(QApplication::focusWidget()))
+        DBGridAb->setFocus();
 }
 
 void TFAbsent::NDelClick()

@@ -91,6 +91,7 @@ TFBrigade::TFBrigade(QWidget *parent)
     const QDate today = common::now().date();
     Period->setPeriod(today, today);
     auto *exitTop = core::makeButton(this, QStringLiteral("SBExit"), QStringLiteral("Выход"));
+    gridkit::closesWindow(exitTop);
     auto *top = new QHBoxLayout;
     top->addWidget(Period, 1);
     top->addWidget(exitTop);

@@ -110,6 +110,7 @@ TFCliGr::TFCliGr(QWidget *parent)
     SBDelCli = core::makeButton(right, QStringLiteral("SBDelCli"), QStringLiteral("Удалить сотрудника из группы"));
     SBFind = core::makeButton(right, QStringLiteral("SBFind"), QStringLiteral("Поиск"));
     SBExit = core::makeButton(right, QStringLiteral("SBExit"), QStringLiteral("Выход"));
+    gridkit::closesWindow(SBExit);
     SBNewCli->setEnabled(canEdit);
     SBDelCli->setEnabled(canEdit);
     DBGridEh1 = gridkit::makeGrid(right, QStGr, {kTabn, kFio}, true);

@@ -384,6 +384,13 @@ TFGraf::TFGraf(QWidget *parent)
         if (i.column() == QTT->fieldIndex(QStringLiteral("Smena")))
             DBGridTTColumns6EditButtonClick();
     });
+    // F2 or Enter on a day's shift opens the choice, as a double click does.
+    gridkit::onKeys(DBGridTT, {Qt::Key_F2, Qt::Key_Return, Qt::Key_Enter}, [this](int) {
+        if (DBGridTT->currentIndex().column() != QTT->fieldIndex(QStringLiteral("Smena")))
+            return false;
+        DBGridTTColumns6EditButtonClick();
+        return true;
+    });
     connect(DBGridEh1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (!QSotr->isOpen())
             return;

@@ -382,6 +382,13 @@ TFNewGr::TFNewGr(QWidget *parent)
         if (i.column() == TBuf->fieldIndex(QStringLiteral("Smena")))
             DBGridGColumns7EditButtonClick();
     });
+    // F2 or Enter on a day's shift opens the choice, as a double click does.
+    gridkit::onKeys(DBGridG, {Qt::Key_F2, Qt::Key_Return, Qt::Key_Enter}, [this](int) {
+        if (DBGridG->currentIndex().column() != TBuf->fieldIndex(QStringLiteral("Smena")))
+            return false;
+        DBGridGColumns7EditButtonClick();
+        return true;
+    });
 
     // Templates.
     try {

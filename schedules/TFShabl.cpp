@@ -132,7 +132,7 @@ TFShabl::TFShabl(QWidget *parent)
     });
     QShField->setDisplayLabel(QStringLiteral("NUM"), QStringLiteral("№ п/п"));
     QShField->setDisplayLabel(kTimes[0], QStringLiteral("Начало рабочего дня"));
-    QShField->setDisplayLabel(kTimes[1], QStringLiteral("Длитель- ность с перерывом"));
+    QShField->setDisplayLabel(kTimes[1], QStringLiteral("Длительность с перерывом"));
     QShField->setDisplayLabel(QStringLiteral("TIME_OUT"), QStringLiteral("Конец рабочего дня"));
     QShField->setDisplayLabel(kTimes[2], QStringLiteral("Начало обеден. пер-ва"));
     QShField->setDisplayLabel(kTimes[3], QStringLiteral("Конец обеден. пер-ва"));
@@ -328,6 +328,7 @@ TFShabl::TFShabl(QWidget *parent)
     SBCopy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SBCopy->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     BBExit = core::makeButton(this, QStringLiteral("BBExit"), QStringLiteral("Выход"));
+    gridkit::closesWindow(BBExit);
     StatusBar = new QLabel(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
 

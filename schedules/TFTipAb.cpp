@@ -59,7 +59,7 @@ TFTipAb::TFTipAb(QWidget *parent)
     QTAbs->setReadOnly(!m_canEdit);
     QTAbs->setDisplayLabel(kNaimK, QStringLiteral("Краткое наименование"));
     QTAbs->setDisplayLabel(kNaimD, QStringLiteral("Полное наименование"));
-    QTAbs->setDisplayLabel(QStringLiteral("WTIME"), QStringLiteral("Считать отрабо- танным"));
+    QTAbs->setDisplayLabel(QStringLiteral("WTIME"), QStringLiteral("Считать отработанным"));
     QTAbs->setDisplayLabel(QStringLiteral("WDAY"), QStringLiteral("Учитывать в выходные"));
     QTAbs->setDisplayLabel(QStringLiteral("PDAY"), QStringLiteral("Учитывать в праздники"));
     QTAbs->onNewRecord = [](db::DataSet &ds) {
@@ -139,6 +139,7 @@ TFTipAb::TFTipAb(QWidget *parent)
     if (!m_canEdit)
         DBGridEhR->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridkit::bindCurrentRow(DBGridEhR, QRepCol);
+    gridkit::postOnEnter(DBGridEhR, QRepCol);
     DBGridEhR->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *nClear = new QAction(QStringLiteral("очистить значение итоговой колонки"), DBGridEhR);
     nClear->setObjectName(QStringLiteral("NClear"));

@@ -78,6 +78,7 @@ TFParReports::TFParReports(QWidget *parent)
                                    top);
     NavTab->setObjectName(QStringLiteral("NavTab"));
     SBExit = core::makeButton(top, QStringLiteral("SBExit"), QStringLiteral("Выход"));
+    gridkit::closesWindow(SBExit);
     const QStringList tabFields{kName, kColTabs};
     GridTab = gridkit::makeGrid(top, QTabRep, tabFields, false);
     GridTab->setObjectName(QStringLiteral("GridTab"));

@@ -2,6 +2,7 @@
 
 #include "common/TypedDate.h"
 #include "common/widgets/ErrorReport.h"
+#include "common/widgets/FieldLimit.h"
 #include "common/widgets/Messages.h"
 #include "common/widgets/WholeDates.h"
 #include "db/DataSet.h"
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -177,6 +179,7 @@ QWidget *TextDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
 {
     auto *e = new QLineEdit(parent);
     e->setMaxLength(m_maxLength);
+    common::sayLengthLimit(e);
     return e;
 }
 
@@ -251,6 +254,34 @@ void DateDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInd
         return;
     }
     option->text = text(index.data(Qt::EditRole));
+}
+
+bool DateDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *editor = qobject_cast<QLineEdit *>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        QAbstractItemDelegate::EndEditHint hint = QAbstractItemDelegate::NoHint;
+        bool leaves = true;
+        switch (ke->key()) {
+        case Qt::Key_Tab:
+            hint = (ke->modifiers() & Qt::ShiftModifier) ? QAbstractItemDelegate::EditPreviousItem
+                                                           : QAbstractItemDelegate::EditNextItem;
+            break;
+        case Qt::Key_Backtab: hint = QAbstractItemDelegate::EditPreviousItem; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: hint = QAbstractItemDelegate::SubmitModelCache; break;
+        default: leaves = false; break;
+        }
+        if (leaves && (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0) {
+            // The mask of an empty or part-typed date is never "acceptable", and the view's own
+            // handling would keep these keys in the cell.
+            Q_EMIT commitData(editor);
+            Q_EMIT closeEditor(editor, hint);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 QWidget *DateDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
@@ -353,6 +384,14 @@ LookupDelegate::Items LookupDelegate::items() const
         return out;
     for (int r = 0; r < m_source->recordCount(); ++r)
         out.append({m_source->fieldAt(r, m_key), m_source->fieldAt(r, m_list).toString()});
+    return out;
+}
+
+QStringList LookupDelegate::texts() const
+{
+    QStringList out;
+    for (const auto &item : items())
+        out.append(item.second);
     return out;
 }
 
@@ -479,7 +518,36 @@ QWidget *NumberDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
 {
     auto *s = new QSpinBox(parent);
     s->setRange(m_min, m_max);
+    // A number typed (the lowest included) or stepped to is the operator's.
+    auto touched = [s] { s->setProperty("untouched", false); };
+    QObject::connect(s, &QSpinBox::valueChanged, s, touched);
+    if (auto *line = s->findChild<QLineEdit *>())
+        QObject::connect(line, &QLineEdit::textEdited, s, touched);
     return s;
+}
+
+void NumberDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *s = static_cast<QSpinBox *>(editor);
+    const QVariant v = index.data(Qt::EditRole);
+    {
+        const QSignalBlocker block(s);
+        s->setValue(v.isNull() ? m_min : v.toInt());
+    }
+    // An empty cell shows the lowest number but keeps empty until one is typed or chosen.
+    s->setProperty("untouched", v.isNull());
+}
+
+void NumberDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *s = static_cast<QSpinBox *>(editor);
+    s->interpretText();
+    if (s->property("untouched").toBool())
+        return;
+    const QVariant old = index.data(Qt::EditRole);
+    if (!old.isNull() && old.toInt() == s->value())
+        return;
+    model->setData(index, s->value(), Qt::EditRole);
 }
 
 // ------------------------------------------------------------------ shown columns
@@ -627,10 +695,9 @@ namespace {
 class EnterPosts : public QObject
 {
 public:
-    EnterPosts(QTableView *grid, db::DataSet *ds, bool post, bool swallowAll)
+    EnterPosts(QTableView *grid, db::DataSet *ds, bool swallowAll)
         : QObject(grid)
         , m_ds(ds)
-        , m_post(post)
         , m_swallowAll(swallowAll)
     {
     }
@@ -652,19 +719,16 @@ protected:
         QWidget *focused = QApplication::focusWidget();
         if (focused && focused != grid && grid->isAncestorOf(focused))
             return true;
-        if (m_post) {
-            try {
-                m_ds->post();
-            } catch (const std::exception &ex) {
-                core::reportException(ex);
-            }
+        try {
+            m_ds->post();
+        } catch (const std::exception &ex) {
+            core::reportException(ex);
         }
         return true;
     }
 
 private:
     db::DataSet *m_ds;
-    bool m_post;
     bool m_swallowAll;
 };
 
@@ -672,12 +736,50 @@ private:
 
 void postOnEnter(QTableView *grid, db::DataSet *ds, bool swallowAll)
 {
-    grid->installEventFilter(new EnterPosts(grid, ds, true, swallowAll));
+    grid->installEventFilter(new EnterPosts(grid, ds, swallowAll));
 }
 
-void keepEnterFromUnsavedRow(QTableView *grid, db::DataSet *ds)
+
+namespace {
+
+class KeyHook : public QObject
 {
-    grid->installEventFilter(new EnterPosts(grid, ds, false, false));
+public:
+    KeyHook(QTableView *grid, QList<int> keys, std::function<bool(int)> action)
+        : QObject(grid)
+        , m_grid(grid)
+        , m_keys(std::move(keys))
+        , m_action(std::move(action))
+    {
+        // The application sees the key before the cell's editor, its delegate and the grid do.
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (!m_keys.contains(key))
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || !(w == m_grid || m_grid->isAncestorOf(w)) || w != QApplication::focusWidget())
+            return false;
+        return m_action(key);
+    }
+
+private:
+    QTableView *m_grid;
+    QList<int> m_keys;
+    std::function<bool(int)> m_action;
+};
+
+} // namespace
+
+void onKeys(QTableView *grid, const QList<int> &keys, std::function<bool(int key)> action)
+{
+    new KeyHook(grid, keys, std::move(action));
 }
 
 namespace {
@@ -737,7 +839,7 @@ QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
     } else {
         grid->setItemDelegate(new PlainDelegate(grid));
-        keepEnterFromUnsavedRow(grid, ds);
+        postOnEnter(grid, ds);
     }
     ColumnKeeper *k = ColumnKeeper::of(grid, ds);
     k->setFields(fields);
@@ -755,7 +857,13 @@ QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields
         for (int c = 0; c < h->count(); ++c) {
             if (h->isSectionHidden(c))
                 continue;
-            const int wanted = qMax(h->sectionSizeHint(c), qMin(view->sizeHintForColumn(c), limit));
+            int wanted = qMax(h->sectionSizeHint(c), qMin(view->sizeHintForColumn(c), limit));
+            // A column chosen from a list shows each of its texts whole, whichever rows are read.
+            if (auto *lookup = dynamic_cast<LookupDelegate *>(grid->itemDelegateForColumn(c))) {
+                const int margin = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 12;
+                for (const QString &t : lookup->texts())
+                    wanted = qMax(wanted, qMin(grid->fontMetrics().horizontalAdvance(t) + margin, limit));
+            }
             if (h->sectionSize(c) < wanted)
                 h->resizeSection(c, wanted);
         }
@@ -883,11 +991,21 @@ void requireFields(db::DataSet *ds, const QStringList &fields, QWidget *messageP
     });
 }
 
+namespace {
+const char *const kClosesWindow = "gridkitClosesWindow";
+}
+
+void closesWindow(QWidget *button)
+{
+    button->setProperty(kClosesWindow, true);
+}
+
 void postWhenFocusLeaves(QWidget *panel, db::DataSet *ds)
 {
     auto inside = [panel](const QWidget *w) { return w && (w == panel || panel->isAncestorOf(w)); };
     QObject::connect(qApp, &QApplication::focusChanged, panel, [panel, ds, inside](QWidget *old, QWidget *now) {
-        if (!inside(old) || !now || inside(now) || now->window() != panel->window())
+        if (!inside(old) || !now || inside(now) || now->window() != panel->window()
+            || now->property(kClosesWindow).toBool())
             return;
         const auto state = ds->state();
         if (state != db::DataSet::State::Edit && state != db::DataSet::State::Insert)
@@ -964,6 +1082,22 @@ bool settleRow(db::DataSet *ds)
     }
 }
 
+namespace {
+
+bool isPending(const db::DataSet *ds)
+{
+    return ds->state() == db::DataSet::State::Edit || ds->state() == db::DataSet::State::Insert;
+}
+
+// Something was typed into the pending row (a value changed, or a date that does not read).
+bool isTypedInto(db::DataSet *ds)
+{
+    const TypedFaults *faults = TypedFaults::of(ds, false);
+    return ds->isModified() || (faults && !faults->isEmpty());
+}
+
+} // namespace
+
 bool settlePendingRows(QWidget *window)
 {
     QList<db::DataSet *> datasets;
@@ -975,7 +1109,24 @@ bool settlePendingRows(QWidget *window)
         if (!datasets.contains(ds))
             datasets.append(ds);
     }
-    for (db::DataSet *ds : std::as_const(datasets))
+    QList<db::DataSet *> typed;
+    for (db::DataSet *ds : std::as_const(datasets)) {
+        if (!isPending(ds))
+            continue;
+        if (isTypedInto(ds))
+            typed.append(ds);
+        else
+            ds->cancel();   // nothing typed: nothing to keep or to ask about
+    }
+    if (typed.isEmpty())
+        return true;
+    if (!core::askYesNo(QStringLiteral("Сохранить изменения?"), window)) {
+        for (db::DataSet *ds : std::as_const(typed))
+            if (isPending(ds))
+                ds->cancel();
+        return true;
+    }
+    for (db::DataSet *ds : std::as_const(typed))
         if (!settleRow(ds))
             return false;
     return true;

@@ -12,6 +12,8 @@
 #include <QStyledItemDelegate>
 #include <QVariant>
 
+#include <functional>
+
 class QAbstractItemView;
 class QTableView;
 class QWidget;
@@ -58,6 +60,11 @@ public:
     static QString inputMask(Format format);    // "00.00.0000;_" ...
     QString text(const QVariant &value) const;  // the value as the cell shows it
 
+    // Tab, Backtab and Enter in the editor leave the cell whatever it holds: an empty or
+    // part-typed date is given to the row as any other (emptied, or named as a fault), where
+    // the mask alone would keep the keys in the cell.
+    bool eventFilter(QObject *editor, QEvent *event) override;
+
     QString displayText(const QVariant &value, const QLocale &locale) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
@@ -83,6 +90,8 @@ public:
                    int visibleRows = 14);
     void setItems(Items items) { m_items = std::move(items); }
     void setAllowEmpty(bool on) { m_allowEmpty = on; }
+    // The texts of the list: a column of this delegate is made wide enough for the longest.
+    QStringList texts() const;
 
     QString displayText(const QVariant &value, const QLocale &locale) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -124,12 +133,15 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
-// A whole number (minutes, days) edited with a spin box over min..max.
+// A whole number (minutes, days) edited with a spin box over min..max. An empty cell left
+// without a number typed or chosen stays empty.
 class NumberDelegate : public QStyledItemDelegate
 {
 public:
     NumberDelegate(int min, int max, QObject *parent = nullptr);
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 private:
     int m_min;
@@ -140,9 +152,8 @@ private:
 
 // A grid over a dataset showing only `fields`, in that order, whole rows selected, its current
 // row kept with the dataset's (bindCurrentRow). Read-only grids refuse editing in place, and a
-// click in them picks the row without moving the columns sideways; in
-// editable grids Enter never reaches the window while a row is being edited
-// (keepEnterFromUnsavedRow).
+// click in them picks the row without moving the columns sideways; in editable grids Enter saves
+// the row being edited and never reaches the window then (postOnEnter).
 QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields, bool readOnly);
 
 // The columns a grid shows: only `fields`, in that order, each field's delegate (the grid takes
@@ -162,12 +173,14 @@ void setFieldWidth(QTableView *grid, db::DataSet *ds, const QString &field, int 
 // model must be set first.
 void bindCurrentRow(QAbstractItemView *view, db::DataSet *ds);
 
-// While a row is being edited, Enter in the grid goes no further, so the window's default
-// button cannot close the window over an unsaved row; the row stays in edit until it is posted.
-void keepEnterFromUnsavedRow(QTableView *grid, db::DataSet *ds);
 // Enter in the grid saves the row being edited and goes no further. With swallowAll, Enter
 // never reaches the window; otherwise Enter on a saved row still presses the default button.
+// Every editable grid that makeGrid makes does this.
 void postOnEnter(QTableView *grid, db::DataSet *ds, bool swallowAll = false);
+
+// One of `keys` pressed in the grid or in a cell's open editor runs `action` first; the key
+// goes no further when the action returns true.
+void onKeys(QTableView *grid, const QList<int> &keys, std::function<bool(int key)> action);
 
 // Puts the focus on the first editable cell of the view's current row, in the order the
 // columns are shown, and opens its editor: where the keys typed after an insert belong.
@@ -187,6 +200,9 @@ void requireFields(db::DataSet *ds, const QStringList &fields, QWidget *messageP
 // being edited or inserted is settled by settleRow's rule.
 // Message boxes and drop-down lists, which are windows of their own, do not count as leaving.
 void postWhenFocusLeaves(QWidget *panel, db::DataSet *ds);
+// The window's button that closes it: the focus going there leaves a pending row as it is, for
+// the closing to ask about (settlePendingRows).
+void closesWindow(QWidget *button);
 
 // Tab in the grid's column of `field` (also from its open editor) moves the focus to `next`
 // instead of to the following cell.
@@ -199,9 +215,11 @@ void tabLeavesAt(QTableView *grid, db::DataSet *ds, const QString &field, QWidge
 // stays in edit.
 bool settleRow(db::DataSet *ds);
 
-// The rows still pending in the editable grids of a window that is closing, each settled by
-// the rule above after its grid's open editor gave in its text. False when a row cannot be
-// saved: the window should stay open.
+// The rows still pending in the editable grids of a window that is closing (by its exit button,
+// its menu, Esc or its frame), after each grid's open editor gave in its text. A row left as it
+// came is dropped without a word. For the others the operator is asked "Сохранить изменения?":
+// "Да" saves them with their checks, "Нет" takes them back. False when the window should stay
+// open: a row that cannot be saved has said why and stays in edit.
 bool settlePendingRows(QWidget *window);
 
 // Before `master`'s current row moves (or a new master row is started), the pending row of

@@ -801,8 +801,8 @@ void TstCoreWindows::navigatorPostTakesTheOpenCell()
     QCOMPARE(o.scalar(u"select NAIM from KORV_TERMINAL where COMP = 'Gate-7'"_qs).toString(), u"Проходная 7"_qs);
 }
 
-// Enter in an editable grid while a row is being edited goes no further: the window's default
-// button never closes the window over the unsaved row, and the row is not posted either.
+// Enter in an editable grid while a row is being edited saves it, with its checks, and goes no
+// further: the window's default button never closes the window over the unsaved row.
 void TstCoreWindows::enterInGridKeepsTheRow()
 {
     Office o;
@@ -816,7 +816,7 @@ void TstCoreWindows::enterInGridKeepsTheRow()
     w.DBNavigator->doInsert();
     w.DBGrid->setFocus();
     QTest::keyClick(w.DBGrid, Qt::Key_Return);
-    QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(u'|')));
+    QCOMPARE(script.texts(), QStringList{u"Не указано имя компьютера!"_qs});   // the row's own check
     QCOMPARE(w.QTerm->state(), db::DataSet::State::Insert);
     QCOMPARE(pressed.count(), 0);
     QVERIFY(w.isVisible());

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QToolTip>
 #include <QtTest>
 #include <optional>
 
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void issueRefusedWithItsOwnText();
     void dismissalDateTypedByParts_data();
     void dismissalDateTypedByParts();
+    void fieldLimitIsSaid();
 };
 
 void TstCard::hireEditTransfer()
@@ -766,6 +768,34 @@ void TstCard::dismissalDateTypedByParts()
     } else {
         QVERIFY(dlg.isVisible());
     }
+}
+
+// The telephone fields take 10 characters and the mobile one 20: each says so in its hint, and
+// a character typed into the full field shows that at once instead of vanishing without a word.
+void TstCard::fieldLimitIsSaid()
+{
+    Db o;
+    base(o);
+    core::MessageScript script;
+    TFUserCard c;
+    c.show();
+    QApplication::setActiveWindow(&c);
+    QVERIFY(QTest::qWaitForWindowActive(&c));
+    for (auto [field, limit] : {std::pair{c.EDt, 10}, std::pair{c.ERt, 10}, std::pair{c.EMt, 20}}) {
+        const QString said = QStringLiteral("Не более %1 символов").arg(limit);
+        QCOMPARE(field->toolTip(), said);
+        QToolTip::hideText();
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(field, QString(limit - 1, u'5'));
+        QVERIFY(!QToolTip::isVisible());
+        QTest::keyClicks(field, u"67"_qs);
+        QCOMPARE(field->text(), QString(limit - 1, u'5') + u"6"_qs);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), said);
+    }
+    QToolTip::hideText();
+    QVERIFY(script.texts().isEmpty());
 }
 
 QTEST_MAIN(TstCard)

@@ -276,14 +276,14 @@ private Q_SLOTS:
                  QDateTime(QDate(2024, 6, 2), QTime(8, 15)));
         QVERIFY(w.isVisible());
 
-        // Closing over a row begun and not finished stays open and says what is missing; over a
-        // row added and left untouched it closes and stores nothing.
+        // Closing over a row begun and not finished asks; "Да" keeps the window open and says what
+        // is missing. Over a row added and left untouched it closes and stores nothing.
         w.DBNavigator1->doInsert();
         h.setField(u"CLI_N"_qs, 10);
         script.clear();
         w.reject();
         QVERIFY(w.isVisible());
-        QCOMPARE(script.texts(), QStringList{u"Укажите состояние!"_qs});
+        QCOMPARE(script.texts(), (QStringList{u"Сохранить изменения?"_qs, u"Укажите состояние!"_qs}));
         h.cancel();
         w.DBNavigator1->doInsert();
         w.reject();

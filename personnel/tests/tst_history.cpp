@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QTableView>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
 #include <QtTest>
 #include <atomic>
 #include <optional>
@@ -96,6 +99,8 @@ private Q_SLOTS:
     void newPeriodEndsThePreviousOne();
     void closingFollowsTheLastPeriod();
     void closingWithoutPeriodsKeepsDepartment();
+    void historyGridKeys_data();
+    void historyGridKeys();
     void membershipRefusals_data();
     void membershipRefusals();
     void brigadeMembershipsNeverOverlap();
@@ -324,6 +329,61 @@ void TstHistory::closingFollowsTheLastPeriod()
     QCOMPARE(w.CJ, 21);
     QCOMPARE(o.scalar(u"select DEPARTMENT_ID||'/'||PROFESSION_ID from PERSONNEL"_qs).toString(), u"11/21"_qs);
     QCOMPARE(o.scalar(u"select DEPAR||'/'||JOB from CLITAB"_qs).toString(), u"Склад/Кладовщик"_qs);
+}
+
+void TstHistory::historyGridKeys_data()
+{
+    QTest::addColumn<bool>("byEsc");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Esc, Да") << true << true;
+    QTest::newRow("Esc, Нет") << true << false;
+    QTest::newRow("Выход, Да") << false << true;
+    QTest::newRow("Выход, Нет") << false << false;
+}
+
+// Tab from the empty "Дата окончания" goes on to the next column; an order typed there and the
+// window closed (Esc or "Выход") is asked about: "Да" stores it, "Нет" takes it back.
+void TstHistory::historyGridKeys()
+{
+    QFETCH(bool, byEsc);
+    QFETCH(bool, yes);
+    Db o;
+    employee(o, QVariant());
+    core::MessageScript script;
+    TFNewHist w;
+    showHistoryOfEmployeeOne(w);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTableView *grid = w.DBGrid1;
+    db::DataSet *ds = w.QHist;
+    grid->setFocus();
+    grid->setCurrentIndex(ds->index(ds->currentRow(), ds->fieldIndex(u"DATE_END"_qs)));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *date = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(date && grid->isAncestorOf(date) && !date->inputMask().isEmpty());
+    QTest::keyClick(date, Qt::Key_Tab);
+    QTRY_COMPARE(grid->currentIndex().column(), ds->fieldIndex(u"REASON"_qs));
+    QCOMPARE(ds->state(), db::DataSet::State::Browse);   // nothing typed into the date
+
+    grid->setFocus();
+    grid->setCurrentIndex(ds->index(ds->currentRow(), ds->fieldIndex(u"NAKAZ"_qs)));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget *order = QApplication::focusWidget();
+    QVERIFY(order && grid->isAncestorOf(order));
+    QTest::keyClicks(order, u"Prikaz 5"_qs);
+    QTest::keyClick(order, Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+    QCOMPARE(ds->state(), db::DataSet::State::Edit);
+    script.answer(yes);
+    if (byEsc)
+        QTest::keyClick(grid, Qt::Key_Escape);
+    else
+        QTest::mouseClick(w.findChild<QAbstractButton *>(u"SBExit"_qs), Qt::LeftButton);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
+    QCOMPARE(o.scalar(u"select coalesce(NAKAZ, '-') from PERS_HISTORY where USER_ID = 1"_qs).toString(),
+             yes ? u"Prikaz 5"_qs : u"-"_qs);
 }
 
 void TstHistory::closingWithoutPeriodsKeepsDepartment()

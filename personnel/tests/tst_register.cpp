@@ -345,7 +345,7 @@ void TstRegister::duplicateRowStoredWhenPosted()
     }
     QCOMPARE(o.scalar(u"select TABN from PERSONNEL where USER_ID = 2"_qs).toString(), u"012"_qs);
     QVERIFY(script.texts().isEmpty());
-    // A number typed and left unposted is stored as well when "Выход" or Esc closes the window.
+    // A number typed and left unposted, then "Выход" or Esc: the window asks, and "Да" stores it.
     for (const bool esc : {false, true}) {
         o.exec(u"update PERSONNEL set TABN = '002' where USER_ID in (2, 3)"_qs);
         TFDoubl d;
@@ -363,7 +363,7 @@ void TstRegister::duplicateRowStoredWhenPosted()
         QCOMPARE(o.scalar(u"select TABN from PERSONNEL where USER_ID = :pU"_qs, {{u"pU"_qs, user}}).toString(), typed);
         QCOMPARE(d.QDoubl->state(), db::DataSet::State::Browse);
     }
-    QVERIFY(script.texts().isEmpty());
+    QCOMPARE(script.texts(), (QStringList{u"Сохранить изменения?"_qs, u"Сохранить изменения?"_qs}));
 }
 
 void TstRegister::listWorkbook()

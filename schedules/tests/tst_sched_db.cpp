@@ -17,6 +17,7 @@
 #include "schedules/TFGraf.h"
 #include "schedules/TFParNewGr.h"
 #include "schedules/TFSdvig.h"
+#include "schedules/TFChSmen.h"
 #include "schedules/TFWEnd.h"
 #include "core/DbNavigator.h"
 #include "schedules/Combos.h"
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void browserRights();
     void browserCopyAskedFirst();
     void shortenSavedDay();
+    void shiftChoiceByKeys();
     void swapDaysOffPairwise();
     void deleteWithNestedDepartments();
     void reportDepartmentsThroughARowWithoutDepartment();
@@ -735,6 +737,75 @@ void TstSchedDb::shortenSavedDay()
     QCOMPARE(maintenance::shortenDay(o.dm->pFIBdbUrv, QDate(2026, 6, 11), 120, 480, 540), 2);
     QCOMPARE(dayOf(o, 2, QDate(2026, 6, 11)).times, (DayTimes{480, 420, 720, 780}));
     QCOMPARE(maintenance::shortenDay(o.dm->pFIBdbUrv, QDate(2026, 6, 12), 60, 22 * 60, 480), 0);
+}
+
+// "Выбор смены" of a day, in the browser and in the builder, opens from the keyboard: F2 or
+// Enter on the day's shift, as a double click does; on another column it does not.
+void TstSchedDb::shiftChoiceByKeys()
+{
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
+    schedtest::addTemplate(o, 1, 7);
+    juneFor(o, 1);
+    o.exec(u"delete from BUFER"_qs);
+    o.dm->setDepFilter(u"ALL"_qs);
+    GSessionNo = kSession;
+    core::MessageScript script;
+    int opened = 0;
+    auto pressOn = [&opened](QTableView *grid, db::DataSet *ds, const QString &field, Qt::Key key) {
+        QApplication::setActiveWindow(grid->window());   // back from the choice just closed
+        grid->setFocus();
+        grid->setCurrentIndex(ds->index(2, ds->fieldIndex(field)));
+        QTimer::singleShot(0, [&opened] {
+            if (auto *dlg = qobject_cast<TFChSmen *>(QApplication::activeModalWidget())) {
+                ++opened;
+                dlg->reject();
+            }
+        });
+        QTest::keyClick(grid, key);
+        QCoreApplication::processEvents();
+    };
+    {
+        TFGraf w;
+        w.DG1 = QDate(2026, 1, 1);
+        w.DG2 = QDate(2026, 12, 31);
+        w.QSotr->setParam(u"pDep"_qs, 5);
+        w.QSotr->setParam(u"pD1"_qs, w.DG1);
+        w.QSotr->setParam(u"pD2"_qs, w.DG2);
+        w.QSotr->open();
+        QVERIFY(w.QSotr->locateKey(1));
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(w.QTT->recordCount(), 30);
+        QVERIFY(!w.QTT->isReadOnly());
+        for (const Qt::Key key : {Qt::Key_F2, Qt::Key_Return, Qt::Key_Enter}) {
+            opened = 0;
+            pressOn(w.DBGridTT, w.QTT, u"Smena"_qs, key);
+            QCOMPARE(opened, 1);
+            pressOn(w.DBGridTT, w.QTT, u"TIME_I"_qs, key);
+            QCOMPARE(opened, 1);
+        }
+    }
+    {
+        TFNewGr w;
+        w.NMes = 6;
+        w.NY = 2026;
+        w.preparePeriod();
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.setTemplate(1);
+        w.BBCreateClick();
+        QCOMPARE(w.TBuf->recordCount(), 30);
+        for (const Qt::Key key : {Qt::Key_F2, Qt::Key_Return}) {
+            opened = 0;
+            pressOn(w.DBGridG, w.TBuf, u"Smena"_qs, key);
+            QCOMPARE(opened, 1);
+        }
+        w.reject();
+    }
 }
 
 void TstSchedDb::swapDaysOffPairwise()

@@ -647,8 +647,12 @@ void TstSchedDeviations::typesWindowDeletion()
 void TstSchedDeviations::absenceSaveRules()
 {
     QCOMPARE(schedules::deviations::absenceEnd(d("10.12.2026"), QDate()), d("10.12.2026"));
-    QCOMPARE(schedules::deviations::absenceEnd(d("10.12.2026"), d("01.12.2026")), d("10.12.2026"));
     QCOMPARE(schedules::deviations::absenceEnd(d("10.12.2026"), d("12.12.2026")), d("12.12.2026"));
+    // An end before the start is refused, never moved; the start day itself is a one-day absence.
+    QCOMPARE(schedules::deviations::absenceRefusal(d("10.12.2026"), d("05.12.2026")),
+             u"Дата окончания не может быть меньше даты начала отсутствия!"_qs);
+    QVERIFY(schedules::deviations::absenceRefusal(d("10.12.2026"), d("10.12.2026")).isEmpty());
+    QVERIFY(schedules::deviations::absenceRefusal(d("10.12.2026"), QDate()).isEmpty());
 
     Office o;
     o.addDepartment(1, u"Цех"_qs);

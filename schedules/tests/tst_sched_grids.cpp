@@ -14,9 +14,20 @@
 #include "schedules/TFMoveHol.h"
 #include "schedules/TFShabl.h"
 #include "schedules/TFWEnd.h"
+#include "schedules/DeviationBrowser.h"
+#include "schedules/PeriodBar.h"
+#include "schedules/TFAbsent.h"
+#include "schedules/TFLPass.h"
+#include "schedules/TFOverTime.h"
+#include "schedules/TFTipAb.h"
 #include "ScheduleSeed.h"
 
+#include <functional>
+#include <memory>
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -42,6 +53,136 @@ void clickInsert(core::DbNavigator *nav)
     QTest::mouseClick(nav->button(core::DbNavigator::Insert), Qt::LeftButton);
 }
 
+// A day of the timekeeper's: a holiday, an extra day off, a template, and in department 1 an
+// employee with an absence (no end yet), a leave pass and overtime in December 2026.
+void seedDay(Office &o)
+{
+    o.exec(u"insert into HLDTAB (N, M, D, OPIS) values (gen_id(GEN_HLDTAB, 1), 1, 1, 'Новый год')"_qs);
+    o.exec(u"insert into NEWWEEKEND (DAT) values ('04.11.2026')"_qs);
+    schedtest::addTemplate(o, 1, 7);
+    o.addDepartment(1, u"Цех"_qs);
+    schedtest::addEmployee(o, 10, u"Абрамов"_qs, u"1"_qs);
+    o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D) values (4, 'О', 'Отпуск')"_qs);
+    o.exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (100, 10, 4, '10.12.2026', null)"_qs);
+    o.exec(u"insert into LEAVEPASS (CODE, USER_ID, TYPEPASS, DATBEG, DATEND) "
+           u"values (50, 10, '0', '10.12.2026 10:00', '10.12.2026 11:00')"_qs);
+    // His day 10.12 from 08:00 for 9 hours, the overtime after it.
+    o.exec(u"insert into GRAPHS (CODE, USER_ID, MON, COD_SHABL) values (1, 10, '01.12.2026', 1)"_qs);
+    o.exec(u"insert into TIMETABLE (COD_GRAF, DAT, TIME_I, TIME_ALL, TIME_DIN1, TIME_DIN2, R_IN, P_IN, R_OUT, P_OUT, "
+           u"MAX_AB, COD_SMEN) values (1, '10.12.2026', '10.12.2026 08:00', '10.12.2026 09:00', '10.12.2026 12:00', "
+           u"'10.12.2026 13:00', 0, 5, 10, 0, 30, 10)"_qs);
+    o.exec(u"insert into OVERTIME (CODE, USER_ID, DAT, TYPEOVER, DATBEG, DATEND) "
+           u"values (60, 10, '10.12.2026', '1', '10.12.2026 17:00', '10.12.2026 19:00')"_qs);
+}
+
+// One grid window of that day, opened on the seeded row.
+struct GridWindow
+{
+    std::unique_ptr<QDialog> w;
+    QTableView *grid = nullptr;
+    db::DataSet *ds = nullptr;
+    QAbstractButton *exit = nullptr;
+};
+
+// The absence, leave-pass and overtime windows on the employee of the seed.
+template<typename W>
+std::unique_ptr<W> onEmployee()
+{
+    QTreeWidget mainTree;
+    core::addDepNode(&mainTree, nullptr, u"Цех"_qs, 1);
+    core::setMainTreeDep(&mainTree);
+    auto w = std::make_unique<W>();
+    core::setMainTreeDep(nullptr);
+    w->setWindowState(Qt::WindowNoState);
+    w->Browser->Period->setPeriod(QDate(2026, 12, 1), QDate(2026, 12, 31));
+    w->Browser->ComboNDatExit();
+    w->Browser->Tree->selectDep(1);
+    w->Browser->QSotr->locateKey(10);
+    return w;
+}
+
+GridWindow openWindow(const QString &caption)
+{
+    GridWindow g;
+    auto exitOf = [](QWidget *w) {
+        auto *b = w->findChild<QAbstractButton *>(u"SBExit"_qs);
+        return b ? b : w->findChild<QAbstractButton *>(u"BBExit"_qs);
+    };
+    if (caption == u"Праздники") {
+        auto w = std::make_unique<TFHoliday>();
+        g.grid = w->DBGrid, g.ds = w->QWork, g.w = std::move(w);
+    } else if (caption == u"Дополнительные выходные") {
+        auto w = std::make_unique<TFWEnd>();
+        g.grid = w->DBGrid, g.ds = w->QWEnd, g.w = std::move(w);
+    } else if (caption == u"Шаблоны рабочих графиков") {
+        auto w = std::make_unique<TFShabl>();
+        g.grid = w->GridSh, g.ds = w->QShabl, g.w = std::move(w);
+    } else if (caption == u"Отсутствие по уважительным причинам") {
+        auto w = onEmployee<TFAbsent>();
+        g.grid = w->DBGridAb, g.ds = w->QAbs, g.w = std::move(w);
+    } else if (caption == u"Увольнительные записки") {
+        auto w = onEmployee<TFLPass>();
+        g.grid = w->DBGridEh2, g.ds = w->QLPass, g.w = std::move(w);
+    } else if (caption == u"Сверхурочные") {
+        auto w = onEmployee<TFOverTime>();
+        g.grid = w->DBGridOv, g.ds = w->QOver, g.w = std::move(w);
+    }
+    if (g.w) {
+        g.exit = exitOf(g.w.get());
+        showActive(*g.w);
+    }
+    return g;
+}
+
+// The cell of `field` in the current row made current in the grid, which has the focus.
+void goToCell(const GridWindow &g, const QString &field)
+{
+    g.grid->setFocus();
+    g.grid->setCurrentIndex(g.ds->index(g.ds->currentRow(), g.ds->fieldIndex(field)));
+}
+
+// Typed as a person does: F2 on the cell, everything selected, the keys, Enter.
+void typeInto(const GridWindow &g, const QString &field, const QString &keys)
+{
+    goToCell(g, field);
+    QTest::keyClick(g.grid, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY2(editor && g.grid->isAncestorOf(editor), qPrintable(field));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, keys);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!g.grid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == g.grid);
+}
+
+// A cell change of each window and how it is read back from the database.
+struct Change
+{
+    QString field, keys, readBack, before, after;
+};
+
+Change changeOf(const QString &caption)
+{
+    if (caption == u"Праздники")   // New Year moved to 5 January
+        return {u"D"_qs, u"5"_qs, u"select D from HLDTAB where OPIS = 'Новый год'"_qs, u"1"_qs, u"5"_qs};
+    if (caption == u"Дополнительные выходные")
+        return {u"DAT"_qs, u"05112026"_qs, u"select extract(day from DAT) from NEWWEEKEND"_qs, u"4"_qs, u"5"_qs};
+    if (caption == u"Шаблоны рабочих графиков")   // a tolerance 10 -> 99
+        return {u"P_IN"_qs, u"99"_qs, u"select P_IN from SHABL where CODE = 1"_qs, u"10"_qs, u"99"_qs};
+    if (caption == u"Отсутствие по уважительным причинам")
+        return {u"COMMENT"_qs, u"spravka"_qs, u"select coalesce(COMMENT, '-') from ABSENCE where CODE = 100"_qs,
+                u"-"_qs, u"spravka"_qs};
+    if (caption == u"Увольнительные записки")
+        return {u"NDOC"_qs, u"N7"_qs, u"select coalesce(NDOC, '-') from LEAVEPASS where CODE = 50"_qs, u"-"_qs, u"N7"_qs};
+    if (caption == u"Сверхурочные")
+        return {u"REASON"_qs, u"remont"_qs, u"select coalesce(REASON, '-') from OVERTIME where CODE = 60"_qs, u"-"_qs,
+                u"remont"_qs};
+    return {};
+}
+
+const QStringList kEntryWindows{u"Праздники"_qs, u"Дополнительные выходные"_qs, u"Шаблоны рабочих графиков"_qs,
+                                u"Отсутствие по уважительным причинам"_qs, u"Увольнительные записки"_qs,
+                                u"Сверхурочные"_qs};
+
 } // namespace
 
 class TstSchedGrids : public QObject
@@ -54,6 +195,16 @@ private Q_SLOTS:
     void insertFocusesTheNewRow();
     void badTypedDateKeepsTheRow();
     void closingSettlesPendingRows();
+    void closingAsksBeforeStoring_data();
+    void closingAsksBeforeStoring();
+    void enterPostsTheRow_data();
+    void enterPostsTheRow();
+    void insertAddsARow_data();
+    void insertAddsARow();
+    void enterPostsInTheReportColumns();
+    void tabLeavesAnEmptyDate();
+    void absenceEndBeforeStartRefused();
+    void captionsAndListsShownWhole();
     void templateMovesOverPendingShiftAndDay();
     void brigadeTypedBeforeAnotherDepartmentIsFound();
     void textTheDatabaseCannotTakeIsExplained_data();
@@ -150,7 +301,7 @@ void TstSchedGrids::badTypedDateKeepsTheRow()
     script.clear();
     w.reject();
     QVERIFY(w.isVisible());
-    QCOMPARE(script.texts(), named);
+    QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs} + named);
     QCOMPARE(o.scalar(u"select count(*) from NEWWEEKEND"_qs).toInt(), 0);
 
     QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
@@ -164,8 +315,9 @@ void TstSchedGrids::badTypedDateKeepsTheRow()
     QCOMPARE(o.scalar(u"select count(*) from NEWWEEKEND where DAT = '08.01.2027'"_qs).toInt(), 1);
 }
 
-// "Выход" over a pending row: typed and left, it is saved; added and left untouched, it goes;
-// missing what it needs, the window stays open and says what.
+// "Выход" over a pending row: typed and left, the operator is asked and "Да" saves it; added
+// and left untouched, it goes without a word; missing what it needs, the window stays open and
+// says what.
 void TstSchedGrids::closingSettlesPendingRows()
 {
     Office o;
@@ -179,8 +331,10 @@ void TstSchedGrids::closingSettlesPendingRows()
         w.QWork->setField(u"OPIS"_qs, u"День Победы"_qs);
         w.reject();
         QVERIFY(!w.isVisible());
+        QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
     }
     QCOMPARE(o.scalar(u"select OPIS from HLDTAB where M = 5 and D = 9"_qs).toString(), u"День Победы"_qs);
+    script.clear();
     {
         TFHoliday w;
         showActive(w);
@@ -194,12 +348,236 @@ void TstSchedGrids::closingSettlesPendingRows()
         w.QWork->setField(u"OPIS"_qs, u"Без даты"_qs);
         w.reject();
         QVERIFY(w.isVisible());
-        QCOMPARE(script.texts(), QStringList{u"Не заполнено поле \"День\"."_qs});
+        QCOMPARE(script.texts(), (QStringList{u"Сохранить изменения?"_qs, u"Не заполнено поле \"День\"."_qs}));
         QCOMPARE(w.QWork->state(), db::DataSet::State::Insert);
     }
     QCOMPARE(o.scalar(u"select count(*) from HLDTAB"_qs).toInt(), 1);
 }
 
+void TstSchedGrids::closingAsksBeforeStoring_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("byEsc");
+    QTest::addColumn<bool>("yes");
+    for (const QString &caption : kEntryWindows)
+        for (const bool byEsc : {true, false})
+            for (const bool yes : {true, false})
+                QTest::addRow("%s, %s, %s", qPrintable(caption), byEsc ? "Esc" : "Выход", yes ? "Да" : "Нет")
+                    << caption << byEsc << yes;
+}
+
+// A cell edited and taken with Enter, then Esc or "Выход": the window asks before it stores the
+// row; "Да" stores it, "Нет" takes it back, and the window closes either way. Read back from the
+// database.
+void TstSchedGrids::closingAsksBeforeStoring()
+{
+    QFETCH(QString, caption);
+    QFETCH(bool, byEsc);
+    QFETCH(bool, yes);
+    Office o;
+    seedDay(o);
+    const Change c = changeOf(caption);
+    core::MessageScript script;
+    GridWindow g = openWindow(caption);
+    QVERIFY(g.w && g.exit);
+    QCOMPARE(o.scalar(c.readBack).toString(), c.before);
+    typeInto(g, c.field, c.keys);
+    QVERIFY(g.ds->state() == db::DataSet::State::Edit);
+    script.answer(yes);
+    if (byEsc)
+        QTest::keyClick(g.grid, Qt::Key_Escape);
+    else
+        QTest::mouseClick(g.exit, Qt::LeftButton);
+    QVERIFY(!g.w->isVisible());
+    QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
+    QCOMPARE(o.scalar(c.readBack).toString(), yes ? c.after : c.before);
+}
+
+void TstSchedGrids::enterPostsTheRow_data()
+{
+    QTest::addColumn<QString>("caption");
+    for (const QString &caption : kEntryWindows)
+        QTest::newRow(qPrintable(caption)) << caption;
+}
+
+// A cell typed and taken with Enter; the next Enter in the grid stores the row and leaves the
+// window open.
+void TstSchedGrids::enterPostsTheRow()
+{
+    QFETCH(QString, caption);
+    Office o;
+    seedDay(o);
+    const Change c = changeOf(caption);
+    core::MessageScript script;
+    GridWindow g = openWindow(caption);
+    QVERIFY(g.w);
+    typeInto(g, c.field, c.keys);
+    QCOMPARE(o.scalar(c.readBack).toString(), c.before);
+    QTest::keyClick(g.grid, Qt::Key_Return);
+    QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(u'|')));
+    QCOMPARE(g.ds->state(), db::DataSet::State::Browse);
+    QCOMPARE(o.scalar(c.readBack).toString(), c.after);
+    QVERIFY(g.w->isVisible());
+    QVERIFY(script.texts().isEmpty());
+    g.w->reject();
+}
+
+void TstSchedGrids::insertAddsARow_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("inDialog");   // new records of the window are made in its dialog
+    for (const QString &caption : kEntryWindows)
+        QTest::newRow(qPrintable(caption)) << caption
+                                           << (caption == u"Увольнительные записки" || caption == u"Сверхурочные");
+}
+
+// Insert in a grid adds a row where the typed keys go; where new records are made in a dialog,
+// it opens the dialog. The row under the cursor is never typed over.
+void TstSchedGrids::insertAddsARow()
+{
+    QFETCH(QString, caption);
+    QFETCH(bool, inDialog);
+    Office o;
+    seedDay(o);
+    core::MessageScript script;
+    GridWindow g = openWindow(caption);
+    QVERIFY(g.w);
+    goToCell(g, changeOf(caption).field);
+    const int rows = g.ds->recordCount();
+    QString opened;
+    QTimer::singleShot(0, [&opened, &g] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (auto *dlg = qobject_cast<QDialog *>(m); dlg && dlg != g.w.get()) {
+            opened = dlg->windowTitle();
+            dlg->reject();
+        }
+    });
+    QTest::keyClick(g.grid, Qt::Key_Insert);
+    if (inDialog) {
+        QVERIFY2(!opened.isEmpty(), "the window's dialog for a new record");
+        QCOMPARE(g.ds->recordCount(), rows);
+    } else {
+        QCOMPARE(g.ds->state(), db::DataSet::State::Insert);
+        QCOMPARE(g.ds->recordCount(), rows + 1);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != g.grid && g.grid->isAncestorOf(editor));
+    }
+    g.w->reject();
+    QVERIFY(!g.w->isVisible());
+    QVERIFY(script.texts().isEmpty());
+}
+
+// The absence types' "Отображение в отчетах" grid is built apart from the others: Enter saves its
+// row as well.
+void TstSchedGrids::enterPostsInTheReportColumns()
+{
+    Office o;
+    seedDay(o);
+    core::MessageScript script;
+    TFTipAb w;
+    w.setWindowState(Qt::WindowNoState);
+    showActive(w);
+    w.PageControl1->setCurrentIndex(1);
+    QVERIFY(w.QRepCol->locateKey(4));
+    GridWindow g;
+    g.grid = w.DBGridEhR;
+    g.ds = w.QRepCol;
+    typeInto(g, u"NAIM_D"_qs, u"Otpusk"_qs);
+    QCOMPARE(w.QRepCol->state(), db::DataSet::State::Edit);
+    QTest::keyClick(w.DBGridEhR, Qt::Key_Return);
+    QCOMPARE(w.QRepCol->state(), db::DataSet::State::Browse);
+    QCOMPARE(o.scalar(u"select NAIM_D from TIPE_ABS where CODE = 4"_qs).toString(), u"Otpusk"_qs);
+    QVERIFY(w.isVisible());
+    QVERIFY(script.texts().isEmpty());
+}
+
+// Tab from the absence's empty "Конец" goes on to "Комментарий", where the letters typed next
+// land; the empty end is then stored as the start day.
+void TstSchedGrids::tabLeavesAnEmptyDate()
+{
+    Office o;
+    seedDay(o);
+    core::MessageScript script;
+    GridWindow g = openWindow(u"Отсутствие по уважительным причинам"_qs);
+    QVERIFY(g.w);
+    goToCell(g, u"DAT_K"_qs);
+    QTest::keyClick(g.grid, Qt::Key_F2);
+    auto *date = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(date && g.grid->isAncestorOf(date) && !date->inputMask().isEmpty());
+    QTest::keyClick(date, Qt::Key_Tab);
+    QTRY_COMPARE(g.grid->currentIndex().column(), g.ds->fieldIndex(u"COMMENT"_qs));
+    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    auto *comment = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(comment->inputMask().isEmpty());
+    QTest::keyClicks(comment, u"bolnichnyj"_qs);
+    QTest::keyClick(comment, Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(g.grid));
+    QTest::keyClick(g.grid, Qt::Key_Return);
+    QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(u'|')));
+    QCOMPARE(g.ds->field(u"COMMENT"_qs).toString(), u"bolnichnyj"_qs);
+    QCOMPARE(g.ds->state(), db::DataSet::State::Browse);
+    QCOMPARE(o.scalar(u"select COMMENT || ' ' || extract(day from DAT_K) from ABSENCE where CODE = 100"_qs).toString(),
+             u"bolnichnyj 10"_qs);
+    QVERIFY(script.texts().isEmpty());
+}
+
+// An absence ending before it starts (10.12-05.12) is refused with its text, whether saved with
+// Enter or by "Да" on closing; the window stays open and nothing is stored. "Нет" takes it back.
+void TstSchedGrids::absenceEndBeforeStartRefused()
+{
+    Office o;
+    seedDay(o);
+    core::MessageScript script;
+    GridWindow g = openWindow(u"Отсутствие по уважительным причинам"_qs);
+    QVERIFY(g.w);
+    const QString refusal = u"Дата окончания не может быть меньше даты начала отсутствия!"_qs;
+    const QString stored = u"select coalesce(cast(DAT_K as varchar(30)), '-') from ABSENCE where CODE = 100"_qs;
+    typeInto(g, u"DAT_K"_qs, u"05122026"_qs);
+    QTest::keyClick(g.grid, Qt::Key_Return);
+    QCOMPARE(script.texts(), QStringList{refusal});
+    QCOMPARE(g.ds->state(), db::DataSet::State::Edit);
+    QCOMPARE(g.ds->field(u"DAT_K"_qs).toDate(), QDate(2026, 12, 5));   // as typed
+    QCOMPARE(o.scalar(stored).toString(), u"-"_qs);
+
+    script.clear();
+    script.answer(true);
+    QTest::mouseClick(g.exit, Qt::LeftButton);
+    QVERIFY(g.w->isVisible());
+    QCOMPARE(script.texts(), (QStringList{u"Сохранить изменения?"_qs, refusal}));
+    QCOMPARE(o.scalar(stored).toString(), u"-"_qs);
+
+    script.clear();
+    script.answer(false);
+    QTest::keyClick(g.grid, Qt::Key_Escape);
+    QVERIFY(!g.w->isVisible());
+    QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
+    QCOMPARE(o.scalar(stored).toString(), u"-"_qs);
+}
+
+// What a column or its title holds is shown whole: the leave pass's "не оплачиваемая" and the
+// titles of the template days and the absence types, which once carried a hyphen and a blank.
+void TstSchedGrids::captionsAndListsShownWhole()
+{
+    Office o;
+    seedDay(o);
+    core::MessageScript script;
+    GridWindow g = openWindow(u"Увольнительные записки"_qs);
+    QVERIFY(g.w);
+    // Only a paid pass is read; the other choice, taken later, still shows whole.
+    const int type = g.ds->fieldIndex(u"TYPEPASS"_qs);
+    QCOMPARE(g.ds->field(u"TYPEPASS"_qs).toString(), u"0"_qs);
+    const int wanted = g.grid->fontMetrics().horizontalAdvance(u"не оплачиваемая"_qs) + 8;
+    QTRY_VERIFY2(g.grid->columnWidth(type) >= wanted,
+                 qPrintable(QString::number(g.grid->columnWidth(type)) + u" < "_qs + QString::number(wanted)));
+    g.w->reject();
+
+    TFShabl w;
+    const int len = w.QShField->fieldIndex(u"TIME_ALL"_qs);
+    QCOMPARE(w.QShField->headerData(len, Qt::Horizontal).toString(), u"Длительность с перерывом"_qs);
+    TFTipAb types;
+    const int worked = types.QTAbs->fieldIndex(u"WTIME"_qs);
+    QCOMPARE(types.QTAbs->headerData(worked, Qt::Horizontal).toString(), u"Считать отработанным"_qs);
+}
 // A shift or a cycle row still being typed when the navigator moves to another template (or
 // shift) is saved first, not closed over; a cycle row that cannot be saved keeps its template.
 void TstSchedGrids::templateMovesOverPendingShiftAndDay()

@@ -120,9 +120,9 @@ private Q_SLOTS:
         const QStringList missing{u"Не заполнено поле \"№ колонки\"."_qs};
         QCOMPARE(script.texts(), missing);
         script.clear();
-        w.reject();
+        w.reject();   // asked, "Да": refused as it stands
         QVERIFY(w.isVisible());
-        QCOMPARE(script.texts(), missing);
+        QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs} + missing);
         QCOMPARE(w.QCol->state(), db::DataSet::State::Edit);
         w.QCol->cancel();
         script.clear();
@@ -137,15 +137,15 @@ private Q_SLOTS:
         QCOMPARE(w.QCol->field(u"TTL_COL"_qs).toString(), u"Прогулы"_qs);
         script.clear();
 
-        // An untouched new column, then the type's name typed and "Выход": the name is stored,
-        // the empty column is not.
+        // An untouched new column, then the type's name typed and "Выход": asked, "Да" stores the
+        // name; the empty column is not stored.
         QTest::mouseClick(w.NavCol->button(core::DbNavigator::Insert), Qt::LeftButton);
         QCOMPARE(w.QCol->state(), db::DataSet::State::Insert);
         typeInto(w.GridTab, w.QTabRep, u"NAIM_K"_qs, u"Цеховой табель 2"_qs);
         QCOMPARE(w.QTabRep->state(), db::DataSet::State::Edit);
         QTest::mouseClick(w.SBExit, Qt::LeftButton);
         QVERIFY(!w.isVisible());
-        QVERIFY(script.texts().isEmpty());
+        QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
         QCOMPARE(office->scalar(u"select NAIM_K from TAB_REP where CODE = 1001"_qs).toString(), u"Цеховой табель 2"_qs);
         QCOMPARE(office->scalar(u"select count(*) from TAB_REP_COL where COD_TR = 1001"_qs).toInt(), 2);
     }
