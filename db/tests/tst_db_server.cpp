@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -439,6 +440,35 @@ private Q_SLOTS:
             QVERIFY(e.message().contains(QStringLiteral("127.0.0.1/3999")));
         }
         QVERIFY(!c.isOpen());
+    }
+
+    // A program whose stopped wait left an attach that the server never answers ends when it
+    // is done, instead of waiting for that attach at its end (the client library's shutdown
+    // would wait for it for minutes). The answer is held back until the program has gone.
+    void leftAttachDoesNotHoldTheProgramsEnd()
+    {
+        ServerDb sdb(m_host, m_password);
+        const QString file = sdb.params.database.mid(sdb.params.database.indexOf(QLatin1Char(':')) + 1);
+        termtest::TcpProxy proxy(3050);
+        QProcess child;
+        child.start(QStringLiteral(KORV_LEFT_ATTACH_CHILD), {proxy.database(file), m_password});
+        QVERIFY(child.waitForStarted());
+        auto said = [&child](const QByteArray &word) {
+            while (!child.canReadLine())
+                if (!child.waitForReadyRead(-1))
+                    return false;
+            return child.readLine().trimmed() == word;
+        };
+        QVERIFY2(said("attached"), child.readAllStandardError().constData());
+        proxy.holdRepliesAfterWrites(0);
+        child.write("go\n");
+        QVERIFY2(said("stopped"), child.readAllStandardError().constData());
+        QVERIFY(proxy.holding());
+        // A hang guard only: the program ends within seconds, the attach it left waits for ever.
+        QVERIFY2(child.waitForFinished(90000), "the program did not end while its left attach waited");
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(proxy.holding());
     }
 };
 
