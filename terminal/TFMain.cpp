@@ -338,7 +338,7 @@ void TFMain::reloadTerminal()
         // dismissed since the last reading no longer confirms.
         m_confirmers = GConfirmMode ? m_dm.loadConfirmers() : QList<Confirmer>();
     } catch (const db::Error &e) {
-        setStatus(QStringLiteral("   Ошибка чтения настроек терминала: ") + e.message(), true);
+        setStatus(QStringLiteral("   Ошибка чтения настроек терминала: ") + e.userText(), true);
     }
 }
 
@@ -408,7 +408,7 @@ void TFMain::openWorkList()
         QWork->open();
         QWork->last();
     } catch (const db::Error &e) {
-        setStatus(QStringLiteral("   Ошибка чтения списка присутствующих: ") + e.message(), true);
+        setStatus(QStringLiteral("   Ошибка чтения списка присутствующих: ") + e.userText(), true);
     }
 }
 
@@ -604,7 +604,7 @@ void TFMain::Timer1Timer()
         common::ReaderLine::clearIf(line);
         const auto *dbe = dynamic_cast<const db::Error *>(&e);
         setStatus(QStringLiteral("   Ошибка обработки карты: ")
-                      + (dbe ? dbe->message() : QString::fromLocal8Bit(e.what())),
+                      + (dbe ? dbe->userText() : QString::fromLocal8Bit(e.what())),
                   true);
     }
     syncTimer();
