@@ -14,13 +14,16 @@
 #include "timeacc/tests/ProxiedOffice.h"
 
 #include "common/widgets/Messages.h"
+#include "core/TFWait.h"
 #include "core/tests/GlobalsGuard.h"
 #include "db/DataSet.h"
 #include "db/Error.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QApplication>
 #include <QDialog>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -93,6 +96,43 @@ private Q_SLOTS:
             QVERIFY2(script.contains(u"Сервер базы данных не отвечает"_s), qPrintable(what + u": "_s + script.texts().join(u'\n')));
             for (const QString &t : script.texts())
                 QVERIFY2(t.count(db::connectionLostText()) <= 1, qPrintable(what + u": "_s + t));
+        }
+    }
+
+    // While a window's opening waits for the server, the wait shows from its first moment, long
+    // before the offer to stop: the hourglass, and the wait window with its line. Once the
+    // window has opened, both are gone.
+    void openingShowsTheWaitAtOnce()
+    {
+        KORV_SERVER_TEST_DATABASE(tdb);
+        timeacctest::ProxiedOffice office(*tdb);
+        core::MessageScript script;   // answers Yes: stop
+        for (const auto &[name, make] : reportWindows()) {
+            const QString what = QString::fromUtf8(name);
+            script.clear();
+            // Runs at the first moment the waiting opening lets events through.
+            bool looked = false, shown = false, hourglass = false;
+            qsizetype boxesBefore = -1;
+            QTimer::singleShot(0, [&] {
+                looked = true;
+                boxesBefore = script.shown().size();
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *wait = qobject_cast<TFWait *>(w); wait && wait->isVisible())
+                        shown = shown || wait->line() == TFReportRun::waitingText();
+                hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            });
+            office.proxy.holdRepliesAfterWrites(0);
+            std::unique_ptr<QDialog> w;
+            const bool back = office.comesBack([&] { w = make(); });
+            office.proxy.disarm();
+            QVERIFY2(back, qPrintable(what + u": the window waited until the connection was cut from outside"_s));
+            QVERIFY2(script.contains(u"Сервер базы данных не отвечает"_s), qPrintable(what));
+            QVERIFY2(looked && boxesBefore == 0, qPrintable(what));
+            QVERIFY2(shown, qPrintable(what + u": no wait window"_s));
+            QVERIFY2(hourglass, qPrintable(what + u": no hourglass"_s));
+            QVERIFY2(!QApplication::overrideCursor(), qPrintable(what));
+            for (QWidget *tl : QApplication::topLevelWidgets())
+                QVERIFY2(!qobject_cast<TFWait *>(tl) || !tl->isVisible(), qPrintable(what));
         }
     }
 
