@@ -13,6 +13,7 @@
 #include "db/Error.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -49,10 +50,18 @@ private Q_SLOTS:
             w.setType(1);
             w.RBAll->setChecked(true);
 
+            // While the run waits for the answer, its status line says so.
+            QString lineAtOffer;
+            script.setOnShow([&](const core::ShownMessage &m) {
+                if (m.text.contains(u"не отвечает"_s))
+                    lineAtOffer = w.L->text();
+            });
             office.proxy.holdRepliesAfterWrites(0);
             QVERIFY2(office.comesBack([&] { said = w.BBNextClick(); }),
                      "the dialog waited until the connection was cut from outside");
             QVERIFY(office.proxy.holding());
+            QCOMPARE(lineAtOffer, TFReportRun::waitingText());
+            script.setOnShow({});
         }
         QVERIFY2(script.contains(u"Сервер базы данных не отвечает"_qs), qPrintable(script.texts().join(u'\n')));
         QVERIFY2(said.count(db::connectionLostText()) == 1, qPrintable(said));
