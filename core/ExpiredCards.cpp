@@ -83,7 +83,7 @@ bool BlockExpiredCards(db::Connection &conn, db::Transaction &readTr, db::Transa
         // The guard has undone the sweep's own work; nothing else of cardTr is touched.
         const auto *dbe = dynamic_cast<const db::Error *>(&e);
         showError(QStringLiteral("Ошибка при блокировке карт: ")
-                  + (dbe ? dbe->message() : QString::fromUtf8(e.what())));
+                  + (dbe ? dbe->userText() : QString::fromUtf8(e.what())));
         return false;
     }
 }

@@ -31,7 +31,7 @@ bool isOne(const QVariant &v)
 QString errorText(const std::exception &e)
 {
     const auto *dbe = dynamic_cast<const db::Error *>(&e);
-    return dbe ? dbe->message() : QString::fromUtf8(e.what());
+    return dbe ? dbe->userText() : QString::fromUtf8(e.what());
 }
 
 double timeOfDay(double dayCount)

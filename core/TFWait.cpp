@@ -18,3 +18,19 @@ TFWait::TFWait(QWidget *parent)
     lay->addWidget(picture);
     resize(320, 120);
 }
+
+void TFWait::setLine(const QString &text)
+{
+    if (!m_line) {
+        m_line = new QLabel(this);
+        m_line->setObjectName(QStringLiteral("LWait"));
+        m_line->setAlignment(Qt::AlignCenter);
+        layout()->addWidget(m_line);
+    }
+    m_line->setText(text);
+}
+
+QString TFWait::line() const
+{
+    return m_line ? m_line->text() : QString();
+}

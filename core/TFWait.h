@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QLabel;
+
 // Wait window ("ЖДИТЕ !", a picture, no close button): shown without blocking around a
 // long job and freed by its caller.
 class TFWait : public QDialog
@@ -10,4 +12,11 @@ class TFWait : public QDialog
 
 public:
     explicit TFWait(QWidget *parent = nullptr);
+
+    // A line under the picture that says what is waited for.
+    void setLine(const QString &text);
+    QString line() const;
+
+private:
+    QLabel *m_line = nullptr;
 };

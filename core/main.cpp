@@ -6,6 +6,7 @@
 #include "core/KorvApplication.h"
 #include "core/TFMain.h"
 #include "core/TMainDM.h"
+#include "db/Connection.h"
 
 // Each office folder registers the windows that the main menu opens.
 #if __has_include("personnel/Windows.h")
@@ -49,18 +50,18 @@ int main(int argc, char **argv)
     if (!instance.tryAcquire())
         return 0;
 
-    core::KorvApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Корвантис"));
-    common::loadQtTranslations(app);   // Qt's own dialogs and menus in Russian
-
-    // A logout, a shutdown or Ctrl+C ends the program in order at any point, the start-up's
-    // dialogs included.
-    common::quitOnSignals([&app] { app.requestQuit(); });
-
-    registerOfficeWindows();
-    TMainDM mainDM;
     int rc = 0;
     {
+        core::KorvApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Корвантис"));
+        common::loadQtTranslations(app);   // Qt's own dialogs and menus in Russian
+
+        // A logout, a shutdown or Ctrl+C ends the program in order at any point, the start-up's
+        // dialogs included.
+        common::quitOnSignals([&app] { app.requestQuit(); });
+
+        registerOfficeWindows();
+        TMainDM mainDM;
         TFMain fMain;
         if (fMain.isRunning() && !app.quitRequested()) {
 #if __has_include("timeacc/TDTab.h")
@@ -73,5 +74,7 @@ int main(int argc, char **argv)
         }
     }
     instance.release();
+    // An attach that a stopped wait left behind does not hold the process.
+    db::finishProgram(rc);
     return rc;
 }

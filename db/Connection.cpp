@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -113,6 +115,18 @@ LeftAttaches &leftAttaches()
 }
 
 } // namespace
+
+void finishProgram(int exitCode)
+{
+    LeftAttaches &left = leftAttaches();
+    {
+        std::unique_lock l(left.m);
+        if (left.cv.wait_for(l, std::chrono::seconds(2), [&left] { return left.running == 0; }))
+            return;
+    }
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
 
 namespace fb {
 

@@ -104,6 +104,13 @@ private:
     QSet<Transaction *> m_transactions;   // rolled back when the connection closes
 };
 
+// The last step of a program, after its windows and connections are freed. An attach that a
+// stopped wait left behind (ServerWait) may still wait for a server that does not answer, for
+// minutes; the client library's own shutdown at the process's end would wait for it. When such
+// an attach has not ended after a moment, the process ends here with `exitCode`, without that
+// shutdown (output is flushed first). Otherwise it returns, and the program ends as usual.
+void finishProgram(int exitCode);
+
 } // namespace db
 
 Q_DECLARE_METATYPE(db::BlobId)

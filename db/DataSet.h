@@ -139,7 +139,9 @@ public:
     QVariant param(const QString &name) const;
 
     // --- opening
-    void open();                       // no-op when open; reads the rows (see fetching)
+    // Reads the rows (see fetching); a no-op when open, unless reading its rows broke off (a
+    // lost connection): then they are read again.
+    void open();
     void close();                      // drops a pending edit
     bool isOpen() const;
     // Close and open again, keeping the current row by its key where it still exists

@@ -117,6 +117,7 @@ void DataSet::fetchRows(int max) const
     try {
         d->cursorOpen = self->readRows(fresh, max);
     } catch (...) {
+        d->broken = true;
         endCursor();
         throw;
     }
@@ -183,14 +184,16 @@ void DataSet::install(QVector<Column> &&columns, std::vector<Row> &&rows)
     d->old.clear();
     d->returnTo = -1;
     d->state = State::Browse;
+    d->broken = false;
     computeExtrasAll();
     applyFilterAndSort();
 }
 
 void DataSet::open()
 {
-    if (!isOpen())
-        load(false);
+    // Rows left half-read by a failure are never taken for the whole list.
+    if (!isOpen() || d->broken)
+        load(isOpen());
 }
 
 void DataSet::reopen()
@@ -269,6 +272,7 @@ void DataSet::load(bool wasOpen)
 void DataSet::clearRows()
 {
     endCursor();
+    d->broken = false;
     ++d->rowsGen;
     d->state = State::Inactive;
     d->rows.clear();

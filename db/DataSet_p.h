@@ -83,6 +83,7 @@ struct DataSet::Impl
     // own, so that nobody ends it under the cursor by committing the shared one.
     std::unique_ptr<Transaction> cursorTr;
     bool cursorOpen = false;      // rows are left to fetch on demand
+    bool broken = false;          // reading the rows broke off (a lost connection): not all are here
     bool resetting = false;
     bool fetching = false;
     bool onDemand = false;

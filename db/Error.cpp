@@ -1,6 +1,5 @@
 #include "db/Error.h"
 
-#include <QStringList>
 
 namespace db {
 
@@ -34,24 +33,11 @@ namespace db {
 
 QString Error::userText() const
 {
-    if (isConnectionLost()) {
-        // The sentence says it once: an error made of it (a stopped wait) is not repeated under
-        // it, and neither are the client's words for an answer cut off half-way, which tell a
-        // person nothing more. Other words of the engine (which host, what failed) follow.
-        const QString lost = connectionLostText();
-        QStringList more;
-        for (const QString &line : m_message.split(QLatin1Char('\n'))) {
-            QString bare = line.trimmed();
-            if (bare.startsWith(QLatin1Char('-')))
-                bare = bare.mid(1).trimmed();
-            if (bare.isEmpty() || bare == lost
-                || (hasCode(code::RequestSync)
-                    && bare.compare(QLatin1String("request synchronization error"), Qt::CaseInsensitive) == 0))
-                continue;
-            more << line;
-        }
-        return more.isEmpty() ? lost : lost + QLatin1Char('\n') + more.join(QLatin1Char('\n'));
-    }
+    // A lost connection is said in the program's sentence alone: the client's words (in English)
+    // and the statement it was at tell a person nothing and stay out of the box; they go to the
+    // program's diagnostic output where the error is made (db/FbApi.cpp).
+    if (isConnectionLost())
+        return connectionLostText();
     if (hasCode(code::Transliteration))
         return QStringLiteral("В тексте есть знаки, которых база данных не может сохранить (она хранит только "
                               "кириллицу, латиницу, цифры и обычные знаки кодировки Windows-1251). "

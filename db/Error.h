@@ -48,7 +48,7 @@ public:
     // True when the error means the connection to the database is gone.
     bool isConnectionLost() const noexcept;
     // The message as a person should read it: a lost connection is said as such, with what the
-    // next action will do about it; a text the database cannot take (a character outside its
+    // next action will do about it, and nothing more (the engine's words are in message()); a text the database cannot take (a character outside its
     // code page, or too long for its column) is said as such, before the engine's own words;
     // any other error is its message.
     QString userText() const;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMutex>
 
 #include <cstdio>
@@ -18,6 +19,8 @@
 namespace db::fb {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcConnection, "korv.db.connection")
 
 void setUpConfigRoot()
 {
@@ -168,8 +171,12 @@ db::Error toError(const Firebird::IStatus *status, const QString &context)
     if (!context.isEmpty())
         text = context + QLatin1Char('\n') + text;
     db::Error err(text, codes.isEmpty() ? 0 : codes.first(), codes);
-    if (err.isConnectionLost())
+    if (err.isConnectionLost()) {
         lostConnectionEvents().fetch_add(1, std::memory_order_relaxed);
+        // A person is told the program's sentence only (Error::userText); the client's words and
+        // the statement it was at are kept here for whoever looks into the loss.
+        qCWarning(lcConnection).noquote() << "connection to the database lost:" << text;
+    }
     return err;
 }
 

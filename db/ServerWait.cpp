@@ -39,6 +39,7 @@ struct ServerWait::Impl
     Connection &conn;
     int patienceMs;
     std::function<bool(int)> askStop;
+    std::function<void(bool)> waitShown;
 
     std::mutex m;
     std::condition_variable wake;   // the helper: a call is posted, or the end
@@ -95,8 +96,13 @@ struct ServerWait::Impl
         waited.start();
         qint64 nextAsk = patienceMs;
         waiting = true;
+        bool shown = false;
         while (!waitSlice(50)) {
             const qint64 ms = waited.elapsed();
+            if (ms >= kRepaintAfterMs && !shown && waitShown) {
+                shown = true;
+                waitShown(true);
+            }
             if (ms >= kRepaintAfterMs && QCoreApplication::instance())
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             if (ms < nextAsk)
@@ -108,6 +114,8 @@ struct ServerWait::Impl
             nextAsk = waited.elapsed() + patienceMs;
         }
         waiting = false;
+        if (shown)
+            waitShown(false);
     }
 
     [[noreturn]] void throwStopped()
@@ -167,6 +175,11 @@ ServerWait::~ServerWait()
         d->wake.notify_one();
         d->helper.join();
     }
+}
+
+void ServerWait::setWaitShown(std::function<void(bool waiting)> shown)
+{
+    d->waitShown = std::move(shown);
 }
 
 bool ServerWait::stopped() const noexcept

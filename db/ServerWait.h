@@ -30,6 +30,11 @@ public:
     ServerWait(const ServerWait &) = delete;
     ServerWait &operator=(const ServerWait &) = delete;
 
+    // Called on this thread with true once a call has waited a moment for its answer (when the
+    // thread starts to repaint) and with false when that call has its answer or ends: the window
+    // shows meanwhile that it waits for the server. Set right after the object is made.
+    void setWaitShown(std::function<void(bool waiting)> shown);
+
     // The person chose to stop: the connection was cut (with every other attachment of this
     // program to the same database, such as those of threads that read beside it).
     bool stopped() const noexcept;

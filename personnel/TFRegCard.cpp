@@ -155,7 +155,7 @@ void TFRegCard::BBSaveClick()
     } catch (const std::exception &e) {
         const auto *dbe = dynamic_cast<const db::Error *>(&e);
         core::showError(QStringLiteral("Ошибка при регистрации карты! ")
-                            + (dbe ? dbe->message() : QString::fromUtf8(e.what())),
+                            + (dbe ? dbe->userText() : QString::fromUtf8(e.what())),
                         this);
         closeAfter = false;
     }
@@ -187,6 +187,6 @@ void TFRegCard::BBTestClick()
         }
     } catch (const std::exception &e) {
         const auto *dbe = dynamic_cast<const db::Error *>(&e);
-        core::showError(dbe ? dbe->message() : QString::fromUtf8(e.what()), this);
+        core::showError(dbe ? dbe->userText() : QString::fromUtf8(e.what()), this);
     }
 }

@@ -353,7 +353,7 @@ void TFStruct::BBCheckClick()
     try {
         personnel::structure::save(MainDM->pFIBdbUrv, treeRows());
     } catch (const std::exception &e) {
-        core::showError(QStringLiteral("Ошибка при сохранении данных! ") + QString::fromUtf8(e.what()), this);
+        core::showError(QStringLiteral("Ошибка при сохранении данных! ") + core::reasonOf(e), this);
         return;
     }
     core::showInformation(QStringLiteral("Сохранение выполнено."), this);

@@ -208,7 +208,7 @@ void TFTermin::BBAllClick(bool all)
             const auto *dbe = dynamic_cast<const db::Error *>(&e);
             const QString text = QStringLiteral("Ошибка при продлении срока действия карты пользователю ") + fio
                                  + QStringLiteral(": \n")
-                                 + (ref ? ref->text() : dbe ? dbe->message() : QString::fromUtf8(e.what()));
+                                 + (ref ? ref->text() : dbe ? dbe->userText() : QString::fromUtf8(e.what()));
             ref ? core::showWarning(text, this) : core::showError(text, this);
         }
         stepProgress();

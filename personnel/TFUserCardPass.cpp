@@ -39,7 +39,7 @@ QString errorText(const std::exception &e)
         // Another operator changes the same card or employee at this moment.
         if (db::isWriteConflict(*dbe))
             return passes::ChangedMeanwhile + QLatin1Char('\n') + dbe->message();
-        return dbe->message();
+        return dbe->userText();
     }
     return QString::fromUtf8(e.what());
 }

@@ -158,7 +158,7 @@ DateData loadDate(db::Connection &conn, db::Transaction &tr, const QVector<int> 
         q.close();
         for (PersonDay &p : data.days) {
             p.events.clear();
-            p.fetchError = e.message();
+            p.fetchError = e.userText();
         }
     }
 

@@ -1,6 +1,7 @@
 #include "reports/DepChoice.h"
 
 #include "common/IniFile.h"
+#include "common/widgets/Messages.h"
 #include "core/DepTree.h"
 #include "core/Globals.h"
 #include "core/TFFindDep.h"
@@ -54,13 +55,17 @@ DepChoice::DepChoice(const QString &iniSection, QWidget *parent)
         const std::unique_ptr<db::ServerWait> wait = TFReportRun::openingWait(parent);
         if (MainDM->QDep->selectSql().isEmpty())
             MainDM->setDepFilter(GWorkDeps);
+        // Read afresh: what an earlier window read (or an opening that was stopped left half
+        // read) is not taken for the list.
         db::DataSet *q = MainDM->QDep;
-        if (!q->isOpen())
-            q->open();
+        q->close();
+        q->open();
         for (int r = 0; r < q->recordCount(); ++r)
             ComboDep->addItem(q->fieldAt(r, QStringLiteral("NAME")).toString(), q->fieldAt(r, QStringLiteral("CODE")).toInt());
-    } catch (const std::exception &) {
-        // the list stays empty; the report then asks for a department
+    } catch (const std::exception &e) {
+        // The list stays as far as it was read, and says so; the report then asks for a
+        // department.
+        core::showError(core::withReason(QStringLiteral("Не удалось прочитать список подразделений"), e), parent);
     }
     ComboDep->setCurrentIndex(-1);
     if (GIniFile) {

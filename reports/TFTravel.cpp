@@ -122,6 +122,7 @@ TFTravel::TFTravel(QWidget *parent)
     // The employees of the operator's departments.
     try {
         const std::unique_ptr<db::ServerWait> wait = TFReportRun::openingWait(this);
+        MainDM->QSt->close();   // read afresh, not as an earlier window left it
         MainDM->QSt->open();
         const QSignalBlocker b1(ComboSotr), b2(ComboTab);
         ComboSotr->addItem(QString(), QVariant());

@@ -131,7 +131,7 @@ void TFShortDay::BBDoItClick()
                         : maintenance::shortenDay(MainDM->pFIBdbUrv, date, cut);
         } catch (const std::exception &e) {
             wait.close();
-            core::showError(QStringLiteral("Сокращение графиков не выпонено! Ошибка: \r") + QString::fromUtf8(e.what()), this);
+            core::showError(QStringLiteral("Сокращение графиков не выпонено! Ошибка: \r") + core::reasonOf(e), this);
             return;
         }
     }

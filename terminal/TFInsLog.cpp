@@ -419,7 +419,7 @@ void TFInsLog::Timer2Timer()
                 CheckCon();
                 return;
             }
-            PanelBot->setText(QStringLiteral("  Карта не проверена: ") + e.message());
+            PanelBot->setText(QStringLiteral("  Карта не проверена: ") + e.userText());
             Timer2->start();
             return;
         }

@@ -338,7 +338,7 @@ void TFMain::reloadTerminal()
             GCamKind = row->camKind;
         }
     } catch (const db::Error &e) {
-        setStatus(QStringLiteral("   Ошибка чтения настроек терминала: ") + e.message(), true);
+        setStatus(QStringLiteral("   Ошибка чтения настроек терминала: ") + e.userText(), true);
     }
 }
 
@@ -408,7 +408,7 @@ void TFMain::openWorkList()
         QWork->open();
         QWork->last();
     } catch (const db::Error &e) {
-        setStatus(QStringLiteral("   Ошибка чтения списка присутствующих: ") + e.message(), true);
+        setStatus(QStringLiteral("   Ошибка чтения списка присутствующих: ") + e.userText(), true);
     }
 }
 
@@ -615,7 +615,7 @@ void TFMain::Timer1Timer()
         // is told which card it was.
         const auto *dbe = dynamic_cast<const db::Error *>(&e);
         refuse(QStringLiteral("   Ошибка обработки карты ") + card.text + QStringLiteral(": ")
-               + (dbe ? dbe->message() : QString::fromLocal8Bit(e.what())));
+               + (dbe ? dbe->userText() : QString::fromLocal8Bit(e.what())));
     }
     syncTimer();
 }

@@ -19,8 +19,7 @@ QString settingsFailureText(const QString &what, const db::Error &e)
         return what + QLatin1Char('\n') + e.userText();
     return what + QLatin1Char('\n')
         + QStringLiteral("Связь с базой данных потеряна. Пока открыто окно настроек, терминал её не восстанавливает: "
-                         "нажмите \"Отмена\" и откройте настройки снова, терминал сначала восстановит связь.")
-        + (e.message() == db::connectionLostText() ? QString() : QLatin1Char('\n') + e.message());
+                         "нажмите \"Отмена\" и откройте настройки снова, терминал сначала восстановит связь.");
 }
 
 QString shortName(const QString &fName, const QString &sName, const QString &mName)

@@ -5,6 +5,7 @@
 #include "terminal/TFMain.h"
 #include "terminal/TMainDM.h"
 #include "terminal/TermGlobals.h"
+#include "db/Connection.h"
 
 #include <QApplication>
 
@@ -41,5 +42,7 @@ int main(int argc, char *argv[])
         window = nullptr;
     }
     lock.release();
+    // An attach that a stopped wait left behind does not hold the process.
+    db::finishProgram(rc);
     return rc;
 }

@@ -271,7 +271,7 @@ DayResult TDTab::analyseRead(const DayInput &in, ErrorSink &sink)
         pInsCalc->exec();
     } catch (const db::Error &e) {
         ev.fetchFailed = true;
-        ev.fetchError = e.message();
+        ev.fetchError = e.userText();
     }
     if (!ev.fetchFailed) {
         try {
@@ -304,7 +304,7 @@ DayResult TDTab::analyseRead(const DayInput &in, ErrorSink &sink)
         } catch (const db::Error &e) {
             pFIBTrPCalc.rollback();
             ev.checkFailed = true;
-            ev.checkError = e.message();
+            ev.checkError = e.userText();
         }
         db::Query &calc = *m_calc;
         calc.exec();

@@ -46,11 +46,15 @@ public:
 
     // The same wait for a report window's statements outside a run (an export of the rows it
     // shows): while it lives, the office connection's calls of this thread offer to stop after
-    // the patience. Null without the office data module.
+    // the patience. Null without the office data module. From the first call that waits a
+    // moment for its answer until the wait ends, the hourglass and the wait window ("ЖДИТЕ !",
+    // with waitingText()) show that the program waits (during a run its status line says it).
     static std::unique_ptr<db::ServerWait> serverWait(QWidget *owner);
     // The same for the reads that open a report window (its lists), before it is shown: the offer
     // speaks of the window's opening, and Yes leaves the window with what it has read.
     static std::unique_ptr<db::ServerWait> openingWait(QWidget *form);
+    // The line that says the program waits for the server's answer.
+    static QString waitingText();
 
     // Seconds without an answer from the server before the offer to stop (30; tests shorten it).
     static int serverPatience();

@@ -6,6 +6,7 @@
 #include "common/Clock.h"
 #include "common/DayCount.h"
 #include "common/Workbook.h"
+#include "db/Error.h"
 #include "db/Query.h"
 
 namespace timeacc::tabelp5 {
@@ -145,7 +146,8 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
             throw;
         const QString who = req.employeeName.isEmpty() && !single.isEmpty() ? single.first().shortName : req.employeeName;
         employeeFailure = QStringLiteral("Ошибка при расчете табеля сотрудника ") + who + QStringLiteral(":\n")
-            + QString::fromUtf8(e.what());
+            + (dynamic_cast<const db::Error *>(&e) ? static_cast<const db::Error &>(e).userText()
+                                                    : QString::fromUtf8(e.what()));
     }
     run.stepDone();
     ctx.failureOf = [&month](int user, const QDate &d) { return month.failureOf(user, d); };

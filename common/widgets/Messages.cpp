@@ -82,11 +82,16 @@ bool askYesNo(const QString &text, QWidget *parent, bool defaultYes)
     return box.clickedButton() == yes;
 }
 
-QString withReason(const QString &text, const std::exception &e)
+QString reasonOf(const std::exception &e)
 {
     if (auto *dbe = dynamic_cast<const db::Error *>(&e))
-        return text + QLatin1Char('\n') + dbe->userText();
-    return text + QLatin1Char('\n') + QString::fromLocal8Bit(e.what());
+        return dbe->userText();
+    return QString::fromLocal8Bit(e.what());
+}
+
+QString withReason(const QString &text, const std::exception &e)
+{
+    return text + QLatin1Char('\n') + reasonOf(e);
 }
 
 MessageScript::MessageScript() { g_script = this; }

@@ -20,6 +20,8 @@ void showInformation(const QString &text, QWidget *parent = nullptr);
 bool askYesNo(const QString &text, QWidget *parent = nullptr, bool defaultYes = true);
 // The message of a failed operation: its own text, a line break, the error's text.
 QString withReason(const QString &text, const std::exception &e);
+// The error's text as a person reads it (a database error's db::Error::userText).
+QString reasonOf(const std::exception &e);
 
 // Test hook: while installed, messages are recorded and questions answered by the script.
 struct ShownMessage

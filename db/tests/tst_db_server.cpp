@@ -2,6 +2,7 @@
 // installation uses): attach, dialect 1, Cyrillic text, and the failures a person meets.
 
 #include "db/Connection.h"
+#include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/ServerWait.h"
 #include "db/Transaction.h"
@@ -9,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -439,6 +441,70 @@ private Q_SLOTS:
             QVERIFY(e.message().contains(QStringLiteral("127.0.0.1/3999")));
         }
         QVERIFY(!c.isOpen());
+    }
+
+    // A list whose reading broke off (the connection was lost between two blocks of rows) is
+    // not taken for the whole list: the next open reads it again, whole, on the new attachment.
+    void brokenListIsReadAgain()
+    {
+        ServerDb sdb(m_host, m_password);
+        {
+            // More rows than the client brings over at once.
+            Transaction tr(sdb.admin);
+            sdb.admin.executeImmediate(QStringLiteral("execute block as declare i integer = 2; begin "
+                                                      "while (i <= 5000) do begin "
+                                                      "insert into T (ID, NAME) values (:i, 'a name long enough to fill a row'); "
+                                                      "i = i + 1; end end"),
+                                       tr);
+            tr.commit();
+        }
+        const QString file = sdb.params.database.mid(sdb.params.database.indexOf(QLatin1Char(':')) + 1);
+        termtest::TcpProxy proxy(3050);
+        ConnectParams p = sdb.params;
+        p.database = proxy.database(file);
+        Connection work;
+        work.setReconnectWhenLost(true);
+        work.open(p);
+        Transaction rd(work, TransactionParams::reading());
+        DataSet list(work, rd);
+        list.setSelectSql(QStringLiteral("select ID, NAME from T order by ID"));
+        list.setFetchOnDemand(true);
+        list.setFetchBlockSize(1);
+        list.open();
+        proxy.cutAll();
+        QVERIFY_THROWS_EXCEPTION(Error, list.recordCount());
+        QVERIFY(list.isOpen());
+        list.open();
+        QCOMPARE(list.recordCount(), 5000);
+    }
+
+    // A program whose stopped wait left an attach that the server never answers ends when it
+    // is done, instead of waiting for that attach at its end (the client library's shutdown
+    // would wait for it for minutes). The answer is held back until the program has gone.
+    void leftAttachDoesNotHoldTheProgramsEnd()
+    {
+        ServerDb sdb(m_host, m_password);
+        const QString file = sdb.params.database.mid(sdb.params.database.indexOf(QLatin1Char(':')) + 1);
+        termtest::TcpProxy proxy(3050);
+        QProcess child;
+        child.start(QStringLiteral(KORV_LEFT_ATTACH_CHILD), {proxy.database(file), m_password});
+        QVERIFY(child.waitForStarted());
+        auto said = [&child](const QByteArray &word) {
+            while (!child.canReadLine())
+                if (!child.waitForReadyRead(-1))
+                    return false;
+            return child.readLine().trimmed() == word;
+        };
+        QVERIFY2(said("attached"), child.readAllStandardError().constData());
+        proxy.holdRepliesAfterWrites(0);
+        child.write("go\n");
+        QVERIFY2(said("stopped"), child.readAllStandardError().constData());
+        QVERIFY(proxy.holding());
+        // A hang guard only: the program ends within seconds, the attach it left waits for ever.
+        QVERIFY2(child.waitForFinished(90000), "the program did not end while its left attach waited");
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(proxy.holding());
     }
 };
 

@@ -452,22 +452,31 @@ private Q_SLOTS:
 
         // A reply cut off half-way comes back from the client as "request synchronization
         // error" alone: it is said as a lost connection and counted as one, so that the
-        // connections attach again at their next statement.
+        // connections attach again at their next statement. What a person is not told (the
+        // client's words, the statement) goes to the program's diagnostic output.
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+            logged << m;
+        });
         Firebird::IStatus *status = fb::master()->getStatus();
         const ISC_STATUS vector[] = {isc_arg_gds, 335544364, isc_arg_end};
         status->setErrors(vector);
-        const quint64 before = fb::lostConnectionEvents().load();
-        const Error cut = fb::toError(status);
+        const quint64 events = fb::lostConnectionEvents().load();
+        const Error cut = fb::toError(status, u"select CODE from DEP"_qs);
         status->dispose();
+        qInstallMessageHandler(before);
         QVERIFY(cut.isConnectionLost());
-        QVERIFY2(cut.userText().startsWith(connectionLostText()), qPrintable(cut.userText()));
-        QCOMPARE(fb::lostConnectionEvents().load(), before + 1);
+        QCOMPARE(cut.userText(), connectionLostText());
+        QCOMPARE(fb::lostConnectionEvents().load(), events + 1);
+        QVERIFY2(logged.size() == 1 && logged.first().contains(u"select CODE from DEP"_qs)
+                     && logged.first().contains(u"request synchronization error"_qs, Qt::CaseInsensitive),
+                 qPrintable(logged.join(u'\n')));
     }
 
-    // A lost connection is said in its sentence once, with the engine's words that tell more
-    // (the host, what failed) and without those that tell nothing: the client's words for an
-    // answer cut off half-way, or the sentence again where the error is made of it (a wait the
-    // person stopped).
+    // A lost connection is said in its sentence once and nothing more: neither the client's words
+    // (English, whatever failed), nor the statement it was at, nor the sentence again where the
+    // error is made of it (a wait the person stopped). Other errors keep their words.
     void lostConnectionIsSaidOnce()
     {
         const QString lost = connectionLostText();
@@ -481,12 +490,16 @@ private Q_SLOTS:
             {"stopped wait", Error(lost, code::LostConnection, {code::LostConnection}), lost},
             {"answer cut off", Error(u"request synchronization error"_qs, sync, {sync}), lost},
             {"cut off, with context", Error(u"Нет соединения с базой данных h:/db.fdb\nrequest synchronization error"_qs, sync, {sync}),
-             lost + u"\nНет соединения с базой данных h:/db.fdb"_qs},
+             lost},
             {"cut off, further words", Error(u"request synchronization error\n-Error reading data from the connection."_qs, sync,
                                              {sync, code::ConnectionLost}),
-             lost + u"\n-Error reading data from the connection."_qs},
+             lost},
+            {"cut at a statement being prepared",
+             Error(u"select USER_ID, HIST_ID from HIST_PCARD\nwhere CARD_STS = 1\nError writing data to the connection."_qs,
+                   code::NetworkWriteError, {code::NetworkWriteError}),
+             lost},
             {"network", Error(u"Unable to complete network request to host \"h\"."_qs, code::NetworkError, {code::NetworkError}),
-             lost + u"\nUnable to complete network request to host \"h\"."_qs},
+             lost},
             // Not lost: the words stay as they are.
             {"other", Error(u"request synchronization error"_qs, 335544321, {335544321}), u"request synchronization error"_qs},
         };

@@ -14,11 +14,16 @@
 #include "timeacc/tests/ProxiedOffice.h"
 
 #include "common/widgets/Messages.h"
+#include "core/TFWait.h"
 #include "core/tests/GlobalsGuard.h"
 #include "db/DataSet.h"
 #include "db/Error.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QApplication>
 #include <QDialog>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -33,6 +38,28 @@ template<typename Form>
 std::function<std::unique_ptr<QDialog>()> form()
 {
     return [] { return std::make_unique<Form>(); };
+}
+
+using Windows = QList<QPair<const char *, std::function<std::unique_ptr<QDialog>()>>>;
+Windows reportWindows()
+{
+    return {{"timesheet", form<TFTabForm>()},     {"totals settings", form<TFParReports>()},
+            {"in/out", form<TFTabInOut>()},       {"violators", form<TFDisturb>()},
+            {"absentees", form<TFRepAbs>()},      {"presence", form<TFPresent>()},
+            {"summary", form<TFSumZvit>()},       {"worked time", form<TFParRep>()},
+            {"entries and exits", form<TFTravel>()}, {"archive", form<TFRepATerm>()}};
+}
+
+// What a window shows in its lists: the rows of each combo box and list, by name.
+QStringList listsOf(const QWidget &w)
+{
+    QStringList out;
+    for (const QComboBox *c : w.findChildren<QComboBox *>())
+        out << c->objectName() + u": "_s + QString::number(c->count());
+    for (const QAbstractItemView *v : w.findChildren<QAbstractItemView *>())
+        if (v->model() && !qobject_cast<const QComboBox *>(v->parentWidget()))
+            out << v->objectName() + u": "_s + QString::number(v->model()->rowCount());
+    return out;
 }
 } // namespace
 
@@ -55,12 +82,7 @@ private Q_SLOTS:
     {
         KORV_SERVER_TEST_DATABASE(tdb);
         timeacctest::ProxiedOffice office(*tdb);
-        const QList<QPair<const char *, std::function<std::unique_ptr<QDialog>()>>> windows{
-            {"timesheet", form<TFTabForm>()},     {"totals settings", form<TFParReports>()},
-            {"in/out", form<TFTabInOut>()},       {"violators", form<TFDisturb>()},
-            {"absentees", form<TFRepAbs>()},      {"presence", form<TFPresent>()},
-            {"summary", form<TFSumZvit>()},       {"worked time", form<TFParRep>()},
-            {"entries and exits", form<TFTravel>()}, {"archive", form<TFRepATerm>()}};
+        const Windows windows = reportWindows();
         core::MessageScript script;   // answers Yes: stop
         for (const auto &[name, make] : windows) {
             const QString what = QString::fromUtf8(name);
@@ -74,6 +96,81 @@ private Q_SLOTS:
             QVERIFY2(script.contains(u"Сервер базы данных не отвечает"_s), qPrintable(what + u": "_s + script.texts().join(u'\n')));
             for (const QString &t : script.texts())
                 QVERIFY2(t.count(db::connectionLostText()) <= 1, qPrintable(what + u": "_s + t));
+        }
+    }
+
+    // While a window's opening waits for the server, the wait shows from its first moment, long
+    // before the offer to stop: the hourglass, and the wait window with its line. Once the
+    // window has opened, both are gone.
+    void openingShowsTheWaitAtOnce()
+    {
+        KORV_SERVER_TEST_DATABASE(tdb);
+        timeacctest::ProxiedOffice office(*tdb);
+        core::MessageScript script;   // answers Yes: stop
+        for (const auto &[name, make] : reportWindows()) {
+            const QString what = QString::fromUtf8(name);
+            script.clear();
+            // Runs at the first moment the waiting opening lets events through.
+            bool looked = false, shown = false, hourglass = false;
+            qsizetype boxesBefore = -1;
+            QTimer::singleShot(0, [&] {
+                looked = true;
+                boxesBefore = script.shown().size();
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *wait = qobject_cast<TFWait *>(w); wait && wait->isVisible())
+                        shown = shown || wait->line() == TFReportRun::waitingText();
+                hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            });
+            office.proxy.holdRepliesAfterWrites(0);
+            std::unique_ptr<QDialog> w;
+            const bool back = office.comesBack([&] { w = make(); });
+            office.proxy.disarm();
+            QVERIFY2(back, qPrintable(what + u": the window waited until the connection was cut from outside"_s));
+            QVERIFY2(script.contains(u"Сервер базы данных не отвечает"_s), qPrintable(what));
+            QVERIFY2(looked && boxesBefore == 0, qPrintable(what));
+            QVERIFY2(shown, qPrintable(what + u": no wait window"_s));
+            QVERIFY2(hourglass, qPrintable(what + u": no hourglass"_s));
+            QVERIFY2(!QApplication::overrideCursor(), qPrintable(what));
+            for (QWidget *tl : QApplication::topLevelWidgets())
+                QVERIFY2(!qobject_cast<TFWait *>(tl) || !tl->isVisible(), qPrintable(what));
+        }
+    }
+
+    // After Yes stopped a window's opening and the server answers again, the same window opened
+    // next reads its lists afresh and shows them whole, as an opening without a stop does, and
+    // says nothing. The stopped opening said that its lists could not be read.
+    void openingAfterAStopIsWhole()
+    {
+        dbtest::TestDatabase::Options o;
+        db::SampleOptions so;
+        so.employees = 8;
+        so.months = 1;
+        so.brigades = true;
+        o.sample = so;
+        QString why;
+        const std::unique_ptr<dbtest::TestDatabase> tdb = dbtest::TestDatabase::onServer(o, &why);
+        QVERIFY2(tdb, qPrintable(why));
+        timeacctest::ProxiedOffice office(*tdb);
+        core::MessageScript script;   // answers Yes: stop
+        for (const auto &[name, make] : reportWindows()) {
+            const QString what = QString::fromUtf8(name);
+            script.clear();
+            const QStringList whole = listsOf(*make());
+            QVERIFY2(script.texts().isEmpty(), qPrintable(what + u": "_s + script.texts().join(u'\n')));
+
+            office.proxy.holdRepliesAfterWrites(0);
+            std::unique_ptr<QDialog> stopped;
+            const bool back = office.comesBack([&] { stopped = make(); });
+            office.proxy.disarm();
+            QVERIFY2(back, qPrintable(what + u": the window waited until the connection was cut from outside"_s));
+            QVERIFY2(script.texts().join(u'\n').count(db::connectionLostText()) == 1,
+                     qPrintable(what + u": "_s + script.texts().join(u'\n')));
+            stopped.reset();
+
+            script.clear();
+            std::unique_ptr<QDialog> next = make();
+            QCOMPARE(listsOf(*next), whole);
+            QVERIFY2(script.texts().isEmpty(), qPrintable(what + u": "_s + script.texts().join(u'\n')));
         }
     }
 };

@@ -1,20 +1,28 @@
 // The timesheet dialog through the Firebird server with a proxy between them that can hold the
 // server's answers back: a server that stops answering at any statement of the dialog's run is
 // offered to be left, and the window comes back.
+#include "timeacc/TDTab.h"
 #include "timeacc/TFReportRun.h"
 #include "timeacc/TFTabForm.h"
 
 #include "timeacc/tests/ProxiedOffice.h"
 
 #include "common/widgets/Messages.h"
+#include "core/ReportOpen.h"
 #include "core/tests/GlobalsGuard.h"
 #include "db/Error.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <optional>
+
+using namespace Qt::StringLiterals;
 
 class TstTimeaccServer : public QObject
 {
@@ -42,13 +50,85 @@ private Q_SLOTS:
             w.setType(1);
             w.RBAll->setChecked(true);
 
+            // While the run waits for the answer, its status line says so.
+            QString lineAtOffer;
+            script.setOnShow([&](const core::ShownMessage &m) {
+                if (m.text.contains(u"не отвечает"_s))
+                    lineAtOffer = w.L->text();
+            });
             office.proxy.holdRepliesAfterWrites(0);
             QVERIFY2(office.comesBack([&] { said = w.BBNextClick(); }),
                      "the dialog waited until the connection was cut from outside");
             QVERIFY(office.proxy.holding());
+            QCOMPARE(lineAtOffer, TFReportRun::waitingText());
+            script.setOnShow({});
         }
         QVERIFY2(script.contains(u"Сервер базы данных не отвечает"_qs), qPrintable(script.texts().join(u'\n')));
         QVERIFY2(said.count(db::connectionLostText()) == 1, qPrintable(said));
+    }
+
+    // The connection is cut as the server answers, at points spread over a run of layout 1 for
+    // all departments (a statement being prepared, a cursor, a fetch, a write). Whatever the run
+    // says then, in a box or in its error list, says what was not done in the program's words
+    // and the lost-connection sentence: never the statement it was at, never the client's
+    // English words.
+    void cutsSpeakTheProgramsLanguage()
+    {
+        dbtest::TestDatabase::Options o;
+        db::SampleOptions so;
+        so.employees = 12;
+        so.months = 1;
+        so.firstMonth = QDate(2024, 5, 1);
+        o.sample = so;
+        QString why;
+        const std::unique_ptr<dbtest::TestDatabase> tdb = dbtest::TestDatabase::onServer(o, &why);
+        QVERIFY2(tdb, qPrintable(why));
+        timeacctest::ProxiedOffice office(*tdb);
+        GSessionNo = 4242;
+        TDTab tab(office.dm.pFIBdbUrv, office.dm.pFIBTrUrvSel);
+        DTab = &tab;
+        QTemporaryDir dir;
+        GProgDir = dir.path() + u"/"_s;
+        GReportsPath = dir.path() + u"/out/"_s;
+        QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Tabel.xlsx"), GProgDir + u"Template_Tabel.xlsx"_s));
+        core::MessageScript script;
+        script.setDefaultAnswer(false);
+        core::ReportOpenScript opened;
+        ErrorListScript lists;
+        static const QRegularExpression foreign(
+            u"\\b(select|from|where|insert|update|execute|error|reading|writing|connection|request|data)\\b"_s,
+            QRegularExpression::CaseInsensitiveOption);
+
+        int cutRuns = 0, lostSaid = 0;
+        for (const int writes : {0, 1, 2, 4, 7, 12, 20, 35, 60, 100, 160}) {
+            script.clear();
+            const int listsBefore = int(lists.shown().size());
+            TFTabForm w;
+            w.show();
+            w.setType(1);
+            w.ComboMes->setCurrentIndex(4);
+            w.CEPer->setValue(2024);
+            w.RBAll->setChecked(true);
+            const int cutsBefore = office.proxy.cuts();
+            office.proxy.cutAtReplyAfterWrites(writes);
+            QVERIFY2(office.comesBack([&] { w.BBNextClick(); }), "the run waited until the connection was cut from outside");
+            office.proxy.disarm();
+            if (office.proxy.cuts() == cutsBefore)
+                continue;
+            ++cutRuns;
+            QStringList said = script.texts();
+            for (const QStringList &l : lists.shown().mid(listsBefore))
+                said += l;
+            for (const QString &t : std::as_const(said)) {
+                lostSaid += t.count(db::connectionLostText());
+                QVERIFY2(t.count(db::connectionLostText()) <= 1, qPrintable(t));
+                QVERIFY2(!foreign.match(t).hasMatch(),
+                         qPrintable(u"cut after %1 writes: "_s.arg(writes) + t));
+            }
+        }
+        QVERIFY2(cutRuns >= 6, qPrintable(QString::number(cutRuns)));
+        QVERIFY(lostSaid > 0);
+        DTab = nullptr;
     }
 };
 
