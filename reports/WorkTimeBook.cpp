@@ -155,6 +155,7 @@ QString fileName(const Request &req)
 timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath, bool russian)
 {
     timeacc::RunSetup s;
+    s.russian = russian;
     s.progDir = progDir;
     s.reportsPath = reportsPath;
     s.templateName = QStringLiteral("Template_WorkTime.xlsx");

@@ -197,8 +197,25 @@ void ReportRun::addError(const QString &line)
 
 void ReportRun::status(const QString &text) const
 {
+    m_status = text;
     if (m_hooks.status)
         m_hooks.status(text);
+}
+
+void ReportRun::stageDone() const
+{
+    status(m_status);
+}
+
+void ReportRun::stage(const QString &name) const
+{
+    QString base = m_status.trimmed();
+    while (base.endsWith(u'.') || base.endsWith(u'…'))
+        base.chop(1);
+    base = base.trimmed();
+    if (m_hooks.status)
+        m_hooks.status(base.isEmpty() ? QString(name + QStringLiteral(" ..."))
+                                      : QString(base + QStringLiteral(": ") + name + QStringLiteral(" ...")));
 }
 
 namespace {
