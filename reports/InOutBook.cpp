@@ -212,7 +212,9 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         } else {
             p.fio = req.employeeName;
         }
-        p.periods.append({first, last});
+        // No day after his dismissal.
+        const QDate gone = dismissalDay(conn, tr, req.userId, first);
+        p.periods.append({first, gone.isValid() ? std::min(last, gone) : last});
         books.append({req.employeeName.isEmpty() ? p.fio : req.employeeName, p.fio, QString(), {p}, false});
     } else if (req.scope == Request::Scope::Brigade) {
         Book b;

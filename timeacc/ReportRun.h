@@ -268,6 +268,12 @@ struct StaffOrder
     }
 };
 
+// The day an employee was dismissed, his last working day: the end of his latest service
+// period when it ended with a dismissal on `from` or later; invalid when he is in service (or
+// was taken on again) or left before `from`. A timesheet of one employee shows no day after it.
+// One statement. Throws db::Error.
+QDate dismissalDay(db::Connection &conn, db::Transaction &tr, int userId, const QDate &from);
+
 // The staff of every department of `departments` over from..to (employees, CLI_KIND > 0, with a
 // history row there meeting the period), read in one statement, by department, in `order`.
 // Throws db::Error.
