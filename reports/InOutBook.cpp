@@ -165,6 +165,7 @@ QString fileName(const QString &name, const QDate &month, bool withSchedules)
 RunSetup runSetup(const QString &progDir, const QString &reportsPath, bool russian)
 {
     RunSetup s;
+    s.russian = russian;
     s.progDir = progDir;
     s.reportsPath = reportsPath;
     s.templateName = Template;
@@ -211,7 +212,9 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
         } else {
             p.fio = req.employeeName;
         }
-        p.periods.append({first, last});
+        // No day after his dismissal.
+        const QDate gone = dismissalDay(conn, tr, req.userId, first);
+        p.periods.append({first, gone.isValid() ? std::min(last, gone) : last});
         books.append({req.employeeName.isEmpty() ? p.fio : req.employeeName, p.fio, QString(), {p}, false});
     } else if (req.scope == Request::Scope::Brigade) {
         Book b;
@@ -279,8 +282,10 @@ void build(ReportRun &run, TDTab &tab, db::Connection &conn, db::Transaction &tr
     } else {
         // Only the events and what goes with them: no day rows. A large run shares the reading
         // with the month path's readers, as the timesheets' month does.
-        raw = loadMonth(conn, tr, covered.everyone, first, &tab.monthReaders(),
-                        [&run](int done, int total) { run.progress(done, total); }, false);
+        raw = loadMonth(
+            conn, tr, covered.everyone, first, &tab.monthReaders(), [&run](int done, int total) { run.progress(done, total); },
+            false, [&run](MonthStage s) { run.stage(monthStageName(s, run.russian())); });
+        run.stageDone();
     }
     run.stepDone();
     const tabel1::Calendar cal = tabel1::loadCalendar(conn, tr, first);

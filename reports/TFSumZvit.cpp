@@ -102,6 +102,7 @@ void TFSumZvit::BBCreateClick()
     setup.progDir = GProgDir;
     setup.reportsPath = GReportsPath;
     setup.templateName = QStringLiteral("Template_SumZvit.xlsx");
+    setup.russian = req.russian;
     setup.templateMissing = QStringLiteral("Шаблон отчёта Template_SumZvit не найден!");
     setup.wrongTemplate = QStringLiteral("Шаблон не верного формата! Обратитесь к администратору.");
     setup.sheets = {QStringLiteral("Rep"), QStringLiteral("Late"), QStringLiteral("Go"), QStringLiteral("Abs")};

@@ -155,6 +155,7 @@ QString fileName(const Request &req)
 timeacc::RunSetup runSetup(const QString &progDir, const QString &reportsPath, bool russian)
 {
     timeacc::RunSetup s;
+    s.russian = russian;
     s.progDir = progDir;
     s.reportsPath = reportsPath;
     s.templateName = QStringLiteral("Template_WorkTime.xlsx");
@@ -334,12 +335,15 @@ void build(timeacc::ReportRun &run, TDTab &tab, db::Connection &conn, db::Transa
         q.close();
         const Person p{req.userId, req.employeeName, tabn, QString()};
         const QVector<Employee> one{{req.userId, req.employeeName, vip}};
+        // No day after his dismissal.
+        const QDate gone = dismissalDay(conn, tr, req.userId, req.from);
+        const QDate until = gone.isValid() ? std::min(req.to, gone) : req.to;
         Totals t;
         QVector<DetailLine> lines;
         run.status(building);
         forEachMonth(run, tab, one, req.from, req.to, opt, [&](AnalysedMonth &m, const DayFailures &f) {
             collectFailures(f, failures);
-            addPeriod(p, m.outcomes, req.from, req.to, ctx, t, lines, errors);
+            addPeriod(p, m.outcomes, req.from, until, ctx, t, lines, errors);
             failures.clear();
         });
         if (t.leftOut)

@@ -110,50 +110,116 @@ QString withCodeList(const QString &sql, int n)
 
 namespace {
 
-// How far a month's reading has come, in statements: a statement done on any thread counts
-// one, and only the thread that reads the month tells the count on (MonthProgress), between
-// its own statements, every few thousand rows of them, and while it waits for the readers.
+// How far a month's reading has come, in rows: each statement weighs the rows it is expected
+// to read, and a few more for its own round trip (kStatementRows), and counts the rows it has
+// read so far. A statement done on any thread counts, and only the thread that reads the month
+// tells the count on (MonthProgress), between its own statements, every few thousand rows of
+// them, and while it waits for the readers. It tells the stage (MonthStageFn) on that thread too.
 class ReadParts
 {
 public:
-    explicit ReadParts(const MonthProgress &progress)
+    // The bar's scale: the share read, told in these parts.
+    static constexpr int kScale = 100000;
+
+    ReadParts(const MonthProgress &progress, const MonthStageFn &stage)
         : m_progress(progress)
+        , m_stage(stage)
         , m_caller(std::this_thread::get_id())
     {
     }
-    // The statements expected (on the reading thread).
-    void plan(int total)
+    // The weight of the statements expected (on the reading thread).
+    void plan(qint64 total)
     {
-        m_total = std::max(total, 1);
+        m_total = std::max<qint64>(total, 1);
         tell();
     }
-    void done()
+    void stage(MonthStage s)
     {
-        m_done.fetch_add(1, std::memory_order_relaxed);
-        tell();
+        if (m_stage && std::this_thread::get_id() == m_caller)
+            m_stage(s);
+    }
+    void add(qint64 weight)
+    {
+        m_done.fetch_add(weight, std::memory_order_relaxed);
     }
     void tell()
     {
         if (!m_progress || std::this_thread::get_id() != m_caller)
             return;
-        const int d = std::min(m_done.load(std::memory_order_relaxed), m_total);
-        // A later plan may count more statements than the first: never tell a smaller share
-        // than before, nor the same one again.
-        if (m_toldTotal > 0 && qint64(d) * m_toldTotal <= qint64(m_told) * m_total)
+        const qint64 d = std::min(m_done.load(std::memory_order_relaxed), m_total);
+        // A later plan may weigh more than the first: never tell a smaller share than before,
+        // nor the same one again.
+        const int share = int(d * kScale / m_total);
+        if (m_told >= 0 && share <= m_told)
             return;
-        m_told = d;
-        m_toldTotal = m_total;
-        m_progress(d, m_total);
+        m_told = share;
+        m_progress(share, kScale);
     }
+
+    // One statement's weight, moved on as its rows come (on any thread): in proportion to the
+    // rows expected up to nine tenths of it, then ever closer to the whole without reaching it
+    // until the statement is done.
+    class Statement
+    {
+    public:
+        Statement(ReadParts *parts, double expectedRows)
+            : m_parts(parts)
+            , m_expected(std::max(expectedRows, 1.0))
+            , m_weight(weightOf(expectedRows))
+        {
+        }
+        void rows(qint64 n)
+        {
+            if (!m_parts)
+                return;
+            const double x = double(n) / m_expected;
+            const double share = x <= 1 ? 0.9 * x : 1 - 0.1 / x;
+            move(qint64(share * double(m_weight)));
+        }
+        void done()
+        {
+            if (!m_parts)
+                return;
+            move(m_weight);
+            m_parts->tell();
+        }
+
+    private:
+        void move(qint64 to)
+        {
+            if (to > m_moved) {
+                m_parts->add(to - m_moved);
+                m_moved = to;
+            }
+        }
+        ReadParts *m_parts;
+        double m_expected;
+        qint64 m_weight;
+        qint64 m_moved = 0;
+    };
+
+    // A statement's weight: its rows and its round trip.
+    static qint64 weightOf(double expectedRows) { return kStatementRows + qint64(std::max(expectedRows, 0.0)); }
+    static constexpr qint64 kStatementRows = 256;
 
 private:
     const MonthProgress &m_progress;
+    const MonthStageFn &m_stage;
     const std::thread::id m_caller;
-    std::atomic<int> m_done = 0;
-    int m_total = 1;
-    int m_told = 0;
-    int m_toldTotal = 0;   // the total of the last share told; 0: none told yet
+    std::atomic<qint64> m_done = 0;
+    qint64 m_total = 1;
+    int m_told = -1;   // the share told last; -1: none told yet
 };
+
+// The rows a statement is expected to read for each code of its list (each person, each
+// card): the day rows of the month and the days around it, a card or two, a few absences,
+// overtime and leave passes, and a few passes a card and day (more than most take: a statement
+// that reads fewer ends its share at once).
+constexpr double kCardRows = 1, kFewRows = 0.25, kEventsADay = 3;
+double dayRowsOf(const QDate &first)
+{
+    return first.daysInMonth() + 3;
+}
 
 // A period that a run without a list of codes reads in `count` statements of its own, each
 // narrowed by `bind(i)` to a piece of it: a long read then moves the bar as it goes.
@@ -172,31 +238,53 @@ constexpr int kWidePieces = 12;
 constexpr int kWideEventPieces = 2;
 constexpr int kRowsBetweenTells = 4096;
 
+// The statements forSlices runs for `codes` codes read in `pieces` pieces when without a list.
+int slicesOf(qsizetype codes, int pieces = 1)
+{
+    if (codes == 0)
+        return 0;
+    const int width = monthSliceWidth(int(codes));
+    return width == 0 ? pieces : int((codes + width - 1) / width);
+}
+
+// The weight in `parts` of what forSlices reads for `codes` codes in `pieces` pieces, at
+// `rowsPerCode` rows a code.
+qint64 weightOf(qsizetype codes, double rowsPerCode, int pieces = 1)
+{
+    const int n = slicesOf(codes, pieces);
+    return n == 0 ? 0 : n * ReadParts::weightOf(double(codes) * rowsPerCode / n);
+}
+
 // Runs `sql` (its list written as "%LIST%") for `codes` as monthSlices says; `bind` sets the
 // other parameters, `read` takes the rows whose column `key` holds one of the codes. Nothing
 // runs for an empty set. Without a list the period is read in `pieces`. Each statement counts
-// in `parts`.
+// in `parts`, weighing the rows expected of its codes at `rowsPerCode` rows a code.
 template<typename Bind, typename Read>
 void forSlices(db::Query &q, int &statements, const QString &sql, const QVector<int> &codes, const QSet<int> &keep,
-               int key, Bind bind, Read read, ReadParts *parts = nullptr, const Pieces &pieces = {})
+               int key, Bind bind, Read read, ReadParts *parts = nullptr, double rowsPerCode = kFewRows,
+               const Pieces &pieces = {})
 {
     if (codes.isEmpty())
         return;
     const int width = monthSliceWidth(int(codes.size()));
     q.setSql(withCodeList(sql, width));
+    const int count = slicesOf(codes.size(), std::max(pieces.count, 1));
+    const double expected = double(codes.size()) * rowsPerCode / count;
     auto fetch = [&] {
         ++statements;
+        ReadParts::Statement counted(parts, expected);
         MonthStatementLog::note(q);
         q.exec();
-        int rows = 0;
+        qint64 rows = 0;
         while (q.next()) {
             if (width != 0 || keep.contains(q.intValue(key)))
                 read();
-            if (parts && ++rows % kRowsBetweenTells == 0)
+            if (parts && ++rows % kRowsBetweenTells == 0) {
+                counted.rows(rows);
                 parts->tell();
+            }
         }
-        if (parts)
-            parts->done();
+        counted.done();
     };
     if (width == 0) {
         for (int p = 0; p < std::max(pieces.count, 1); ++p) {
@@ -214,15 +302,6 @@ void forSlices(db::Query &q, int &statements, const QString &sql, const QVector<
         }
     }
     q.close();
-}
-
-// The statements forSlices runs for `codes` codes read in `pieces` pieces when without a list.
-int slicesOf(qsizetype codes, int pieces = 1)
-{
-    if (codes == 0)
-        return 0;
-    const int width = monthSliceWidth(int(codes));
-    return width == 0 ? pieces : int((codes + width - 1) / width);
 }
 
 // Piece i of n of the period from..to.
@@ -300,7 +379,7 @@ void readSchedule(db::Query &q, int &statements, const QVector<int> &userList, c
             r.row.codSmen = integer(q, 14);
             rows.add(integer(q, 0), r);
         },
-        parts, pieces);
+        parts, dayRowsOf(first), pieces);
     rows.moveInto(out);
 }
 
@@ -325,7 +404,7 @@ void readEvents(db::Query &q, int &statements, const QVector<int> &cardList, con
             const double dt = q.dayCount(2);
             out.add(cli, {integer(q, 0), cli, dt, integer(q, 3), storedTicks(dt)});
         },
-        parts, Pieces{pieces, [&](int i) {
+        parts, kEventsADay * (w2 - w1), Pieces{pieces, [&](int i) {
                           const auto [a, b] = pieceOf(w1, w2, i, pieces);
                           q.setParam(QStringLiteral("pW1"), a);
                           q.setParam(QStringLiteral("pW2"), b);
@@ -373,6 +452,12 @@ public:
             m_failed = false;
         }
         m_wake.notify_all();
+    }
+    // The job posted last has ended.
+    bool finished()
+    {
+        std::lock_guard l(m_mutex);
+        return m_done;
     }
     // Waits for the job posted last; false when it failed (the reader is then left broken and
     // replaced at the next run).
@@ -484,6 +569,8 @@ public:
     ReadBeside(const ReadBeside &) = delete;
     ReadBeside &operator=(const ReadBeside &) = delete;
 
+    // The part is still being read.
+    bool pending() { return !m_reader.finished(); }
     bool finish()
     {
         m_finished = true;
@@ -499,7 +586,7 @@ private:
 } // namespace
 
 MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Employee> &staff, const QDate &month,
-                    MonthReaders *readers, const MonthProgress &progress, bool dayRows)
+                    MonthReaders *readers, const MonthProgress &progress, bool dayRows, const MonthStageFn &stage)
 {
     MonthData data;
     const QDate first(month.year(), month.month(), 1);
@@ -530,13 +617,19 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
                         tp.readOnly && tp.isolation == db::TransactionParams::ReadCommitted && conn.isOpen();
     // The statements to come: those of the people's codes, the three calendar ones, and the
     // events' (by the cards, which are taken one a person until they are read).
-    ReadParts parts(progress);
-    const int byUsers = slicesOf(userList.size());
-    auto plan = [&](qsizetype cards) {
-        const int events = monthSliceWidth(int(cards)) == 0 ? kWideEventPieces : slicesOf(cards) * (spread ? 2 : 1);
-        parts.plan((dayRows ? slicesOf(userList.size(), kWidePieces) : 0) + 4 * byUsers + 3 + events);
+    ReadParts parts(progress, stage);
+    // The weights of the statements to come: those of the people's codes, the three calendar
+    // ones, and the events' (by the cards, which are taken one a person until they are read,
+    // over the window of the events, which is taken at its least until the overtime is read).
+    auto plan = [&](qsizetype cards, double window) {
+        const qsizetype people = userList.size();
+        const int halves = spread ? 2 : 1;
+        parts.plan((dayRows ? weightOf(people, dayRowsOf(first), kWidePieces) : 0) + weightOf(people, kCardRows)
+                   + 3 * weightOf(people, kFewRows) + 3 * ReadParts::weightOf(0)
+                   + halves * weightOf(cards, kEventsADay * window / halves, kWideEventPieces / halves));
     };
-    plan(userList.size());
+    plan(userList.size(), d2 + 2 - d1 + 2 * GHour4);
+    parts.stage(MonthStage::Schedules);
     std::atomic<int> besideStatements = 0;
     std::optional<ReadBeside> scheduleBeside;
     if (dayRows && spread) {
@@ -569,7 +662,7 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
             data.cards[integer(q, 0)].append(p);
             cardsOfStaff.insert(p.cliN);
         },
-        &parts);
+        &parts, kCardRows);
 
     forSlices(
         q, data.statements,
@@ -617,14 +710,14 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     q.exec();
     while (q.next())
         data.clock.insert(storedTicks(q.dayCount(0)), integer(q, 1));
-    parts.done();
+    ReadParts::Statement(&parts, 0).done();
 
     run(monthSql(MonthSql::Holidays));
     MonthStatementLog::note(q);
     q.exec();
     while (q.next())
         data.holidays.insert(integer(q, 0) * 100 + integer(q, 1));
-    parts.done();
+    ReadParts::Statement(&parts, 0).done();
 
     run(monthSql(MonthSql::ExtraDaysOff));
     q.setParam(QStringLiteral("pD1"), d1);
@@ -634,7 +727,7 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     while (q.next())
         data.extraDaysOff.insert(common::dateOfDayCount(q.dayCount(0)));
     q.close();
-    parts.done();
+    ReadParts::Statement(&parts, 0).done();
 
     // A window that holds every day's event window: the shifts of the month's days lie within
     // them and the next day; overtime (that may replace a shift) widens it.
@@ -649,7 +742,8 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
     // The events of the staff's cards.
     QVector<int> cardList(cardsOfStaff.begin(), cardsOfStaff.end());
     std::sort(cardList.begin(), cardList.end());
-    plan(cardList.size());
+    plan(cardList.size(), w2 - w1);
+    parts.stage(MonthStage::Events);
     if (spread) {
         // The later half of the window through a reader; an event at the very middle is read by
         // both halves and kept once.
@@ -703,6 +797,8 @@ MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Emp
             return x != y ? x < y : a.code < b.code;
         });
     }
+    if (scheduleBeside && scheduleBeside->pending())
+        parts.stage(MonthStage::Schedules);
     if (scheduleBeside && !scheduleBeside->finish()) {
         data.schedule.clear();
         readSchedule(q, data.statements, userList, users, first, data.schedule, &parts);

@@ -124,17 +124,26 @@ private:
 // repaint here, and no part of a month longer than a moment leaves it still.
 using MonthProgress = std::function<void(int done, int total)>;
 
+// What a month's reading or analysis is busy with, for the window to name it: the schedules
+// (the day rows, cards, absences and the calendar), the pass events, or the analysis of the
+// days. Told on the same thread as MonthProgress, each time the work passes to another stage.
+enum class MonthStage { Schedules, Events, Analysis };
+using MonthStageFn = std::function<void(MonthStage)>;
+
 // Reads the month of the employees of `staff` (each USER_ID once, whatever its repeats) and
 // nothing of anybody else: the rows of their codes, bound as lists of parameters, and the
 // events of their cards. The cost follows the staff, not the site. With `readers`, a large run
 // read through a read-only read-committed `tr` reads the day rows and the later half of the
 // events through them while `conn` reads the rest; the result is the same. `progress` counts
-// the statements (a run too large for lists of codes reads the day rows in pieces of its
-// people and the events in pieces of the period, so that they count too). Without `dayRows`
-// the schedule's day rows are left unread (`schedule` stays empty), for a run that shows the
-// raw events and needs none. Throws db::Error.
+// the rows read against those expected: each statement weighs the rows it is expected to read
+// and moves the bar by the rows it has read so far, so that a long statement (the events of a
+// large run, half the period each) moves it as it reads; one that reads more than expected
+// creeps on toward its end. `stage` names the stage the reading is in. Without `dayRows` the
+// schedule's day rows are left unread (`schedule` stays empty), for a run that shows the raw
+// events and needs none. Throws db::Error.
 MonthData loadMonth(db::Connection &conn, db::Transaction &tr, const QVector<Employee> &staff, const QDate &month,
-                    MonthReaders *readers = nullptr, const MonthProgress &progress = {}, bool dayRows = true);
+                    MonthReaders *readers = nullptr, const MonthProgress &progress = {}, bool dayRows = true,
+                    const MonthStageFn &stage = {});
 
 // The order of a card's events in a loaded month: by DT, then N.
 bool eventOrder(const LogEvent &a, const LogEvent &b);

@@ -197,8 +197,25 @@ void ReportRun::addError(const QString &line)
 
 void ReportRun::status(const QString &text) const
 {
+    m_status = text;
     if (m_hooks.status)
         m_hooks.status(text);
+}
+
+void ReportRun::stageDone() const
+{
+    status(m_status);
+}
+
+void ReportRun::stage(const QString &name) const
+{
+    QString base = m_status.trimmed();
+    while (base.endsWith(u'.') || base.endsWith(u'…'))
+        base.chop(1);
+    base = base.trimmed();
+    if (m_hooks.status)
+        m_hooks.status(base.isEmpty() ? QString(name + QStringLiteral(" ..."))
+                                      : QString(base + QStringLiteral(": ") + name + QStringLiteral(" ...")));
 }
 
 namespace {
@@ -409,6 +426,23 @@ QList<Department> operatorTree(db::Connection &conn, db::Transaction &tr, const 
 }
 
 // ------------------------------------------------------------------------ staff
+
+QDate dismissalDay(db::Connection &conn, db::Transaction &tr, int userId, const QDate &from)
+{
+    db::Query q(conn, tr,
+                QStringLiteral("select first 1 DATE_END, REASON from PERS_HISTORY where USER_ID = :pU\n"
+                               "order by DATE_START desc, CODE desc"));
+    q.setParam(QStringLiteral("pU"), userId);
+    q.exec();
+    QDate day;
+    if (q.next() && !q.isNull(0) && q.value(1).toInt() == 3) {
+        const QDate end = common::dateOfDayCount(q.dayCount(0));
+        if (end >= from)
+            day = end;
+    }
+    q.close();
+    return day;
+}
 
 QHash<int, QVector<StaffMember>> loadDepartmentStaff(db::Connection &conn, db::Transaction &tr,
                                                      const QList<int> &departments, const QDate &from,

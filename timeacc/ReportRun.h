@@ -93,6 +93,8 @@ struct RunSetup
     // The report's own text for a workbook that cannot be written (the file's path, the
     // failure's message); empty: the run's own.
     std::function<QString(const QString &path, const QString &reason)> cannotCreate;
+    // The language of the words the run adds itself (the stage of a month's reading).
+    bool russian = true;
 };
 
 class ReportRun
@@ -134,6 +136,12 @@ public:
     const QStringList &runErrors() const { return m_runErrors; }
 
     void status(const QString &text) const;
+    // The stage of the work under the last status: "Идет расчет табеля ..." with the stage
+    // "чтение проходов" reads "Идет расчет табеля: чтение проходов ...".
+    void stage(const QString &name) const;
+    // The last status shown again, the stage left off.
+    void stageDone() const;
+    bool russian() const { return m_setup.russian; }
     // The bar. Without a plan progress(value, maximum) is the whole bar (and each finished
     // workbook empties it). A run over several departments plans one step each: the bar is
     // then the whole run, progress(value, maximum) fills the current step's share (never
@@ -180,6 +188,7 @@ private:
     bool m_stopped = false;
     int m_steps = 0, m_stepsDone = 0, m_firstWeight = 1;
     mutable int m_shown = 0;   // the bar's value in a planned run
+    mutable QString m_status;  // the last status shown
     QStringList m_bookErrors, m_runErrors, m_results;
     NotJudged m_leftOut;
     struct Names;
@@ -258,6 +267,12 @@ struct StaffOrder
         return {sort.trimmed().compare(QStringLiteral("FIO"), Qt::CaseInsensitive) == 0, names};
     }
 };
+
+// The day an employee was dismissed, his last working day: the end of his latest service
+// period when it ended with a dismissal on `from` or later; invalid when he is in service (or
+// was taken on again) or left before `from`. A timesheet of one employee shows no day after it.
+// One statement. Throws db::Error.
+QDate dismissalDay(db::Connection &conn, db::Transaction &tr, int userId, const QDate &from);
 
 // The staff of every department of `departments` over from..to (employees, CLI_KIND > 0, with a
 // history row there meeting the period), read in one statement, by department, in `order`.

@@ -84,6 +84,19 @@ QVector<std::span<const DayOutcome>> MonthRun::monthsOf(int userId) const
     return out;
 }
 
+QString monthStageName(MonthStage stage, bool russian)
+{
+    switch (stage) {
+    case MonthStage::Schedules:
+        return russian ? QStringLiteral("чтение графиков") : QStringLiteral("читання графіків");
+    case MonthStage::Events:
+        return russian ? QStringLiteral("чтение проходов") : QStringLiteral("читання проходів");
+    case MonthStage::Analysis:
+        return russian ? QStringLiteral("анализ дней") : QStringLiteral("аналіз днів");
+    }
+    return {};
+}
+
 void forEachMonth(ReportRun &run, TDTab &tab, const QVector<Employee> &everyone, const QDate &from, const QDate &to,
                   const MonthOptions &opt, const std::function<void(AnalysedMonth &, const DayFailures &)> &each)
 {
@@ -97,19 +110,32 @@ void forEachMonth(ReportRun &run, TDTab &tab, const QVector<Employee> &everyone,
     // The bar counts each month as `share` parts: the month path moves it as it reads and as it
     // analyses, the day-by-day path an employee at a time, so that the bar moves and the window
     // stays responsive through a long read.
-    const int share = tab.monthPathAllowed() ? 1000 : people;
+    const int share = tab.monthPathAllowed() ? TDTab::kMonthBarParts : people;
     const int total = months * share;
     run.progress(0, total);
+    MonthStage shown = MonthStage::Analysis;
+    bool told = false;
+    auto stage = [&](MonthStage s) {
+        if (told && s == shown)
+            return;
+        shown = s;
+        told = true;
+        run.stage(monthStageName(s, run.russian()));
+    };
     int mi = 0;
     for (QDate m = first; m <= to; m = m.addMonths(1), ++mi) {
         ErrorSink sink;
         AnalysedMonth month;
         month.first = m;
         if (tab.monthPathAllowed()) {
-            month.outcomes = tab.analyseMonth(everyone, m, sink, opt, [&](int done, int parts) {
-                run.progress(int(mi * qint64(share) + qint64(done) * share / std::max(parts, 1)), total);
-            });
+            month.outcomes = tab.analyseMonth(
+                everyone, m, sink, opt,
+                [&](int done, int parts) {
+                    run.progress(int(mi * qint64(share) + qint64(done) * share / std::max(parts, 1)), total);
+                },
+                stage);
         } else {
+            stage(MonthStage::Analysis);
             month.outcomes.reserve(people * m.daysInMonth());
             for (int i = 0; i < people; ++i) {
                 month.outcomes += tab.analyseMonthByProcedures({everyone[i]}, m, sink, opt);
@@ -120,6 +146,8 @@ void forEachMonth(ReportRun &run, TDTab &tab, const QVector<Employee> &everyone,
         run.progress((mi + 1) * share, total);
         each(month, sink.failures());
     }
+    if (told)
+        run.stageDone();
 }
 
 MonthRun analyseMonths(ReportRun &run, TDTab &tab, const QVector<Employee> &everyone, const QDate &from,

@@ -113,11 +113,15 @@ struct MonthRun
     QVector<std::span<const DayOutcome>> monthsOf(int userId) const;
 };
 
+// The name of a stage of a month's reading, as the status line shows it.
+QString monthStageName(MonthStage stage, bool russian = true);
+
 // The months from `from` to `to` (each whole) of `everyone`, one after the other, each handed
 // to `each` with its failures (to keep or to let go). Through the month path, or, where the
 // database's event procedures are not this system's own, day by day through them one employee
 // at a time. The run's bar shows how far the reading is (within the current step of a planned
-// run). Nothing is read for nobody. Throws db::Error.
+// run), and its status line the stage after the run's last status. Nothing is read for nobody.
+// Throws db::Error.
 void forEachMonth(ReportRun &run, TDTab &tab, const QVector<Employee> &everyone, const QDate &from, const QDate &to,
                   const MonthOptions &opt, const std::function<void(AnalysedMonth &, const DayFailures &)> &each);
 

@@ -420,7 +420,8 @@ QVector<DayOutcome> TDTab::analyseMonthByProcedures(const QVector<Employee> &sta
 }
 
 QVector<DayOutcome> TDTab::analyseMonth(const QVector<Employee> &staff, const QDate &month, ErrorSink &sink,
-                                        const MonthOptions &opt, const MonthProgress &progress)
+                                        const MonthOptions &opt, const MonthProgress &progress,
+                                        const MonthStageFn &stage)
 {
     if (!m_ownProcedures)
         return analyseMonthByProcedures(staff, month, sink, opt);
@@ -432,6 +433,8 @@ QVector<DayOutcome> TDTab::analyseMonth(const QVector<Employee> &staff, const QD
             progress(reading + int(qint64(done) * (parts - reading) / total), parts);
         };
     }
-    const MonthData data = loadMonth(m_conn, m_sel, staff, month, &m_readers, read);
+    const MonthData data = loadMonth(m_conn, m_sel, staff, month, &m_readers, read, true, stage);
+    if (stage)
+        stage(MonthStage::Analysis);
     return analyseMonthData(data, staff, settings(), sink, opt, 0, analysed);
 }

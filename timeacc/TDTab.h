@@ -93,10 +93,12 @@ public:
     // `sink`; database errors are thrown. `progress` tells how far the month path is, reading and
     // analysis together (on this thread; see timeacc::MonthProgress): of kMonthBarParts, the
     // reading the first kMonthBarReading (it waits on the server), the analysis the rest.
-    static constexpr int kMonthBarParts = 1000, kMonthBarReading = 700;
+    // `stage` names each stage of the month path as it comes (timeacc::MonthStage).
+    static constexpr int kMonthBarParts = 100000, kMonthBarReading = 70000;
     QVector<timeacc::DayOutcome> analyseMonth(const QVector<timeacc::Employee> &staff, const QDate &month,
                                               timeacc::ErrorSink &sink, const timeacc::MonthOptions &opt = {},
-                                              const timeacc::MonthProgress &progress = {});
+                                              const timeacc::MonthProgress &progress = {},
+                                              const timeacc::MonthStageFn &stage = {});
     // The same day by day through the event procedures.
     QVector<timeacc::DayOutcome> analyseMonthByProcedures(const QVector<timeacc::Employee> &staff,
                                                           const QDate &month, timeacc::ErrorSink &sink,

@@ -238,12 +238,19 @@ QVector<StaffMember> loadEmployee(db::Connection &conn, db::Transaction &tr, int
     db::Query q(conn, tr, QStringLiteral("select F_NAME, S_NAME, M_NAME, TABN, VIP, PROFESSION_ID from PERSONNEL where USER_ID = :pID"));
     q.setParam(QStringLiteral("pID"), userId);
     q.exec();
-    if (q.next()) {
-        StaffMember m = personAt(q, userId, 0);
-        m.periods.append({first, first.addMonths(1).addDays(-1), m.professionId});
+    const bool found = q.next();
+    StaffMember m;
+    if (found)
+        m = personAt(q, userId, 0);
+    q.close();
+    if (found) {
+        // No day after his dismissal.
+        QDate last = first.addMonths(1).addDays(-1);
+        if (const QDate gone = dismissalDay(conn, tr, userId, first); gone.isValid())
+            last = std::min(last, gone);
+        m.periods.append({first, last, m.professionId});
         out.append(m);
     }
-    q.close();
     return out;
 }
 

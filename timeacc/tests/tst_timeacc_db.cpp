@@ -866,8 +866,14 @@ void TstTimeaccDb::barMovesThroughALargeMonth()
     setup.sheets = {u"Tab"_qs, u"Error"_qs, u"Form"_qs};
     setup.errorSheet = u"Error"_qs;
     QList<QPair<int, int>> shown;
+    QString label;
+    QHash<QString, QSet<int>> byStage;   // the bar's values under each label
     RunHooks bookHooks;
-    bookHooks.progress = [&shown](int value, int maximum) { shown << qMakePair(value, maximum); };
+    bookHooks.status = [&label](const QString &text) { label = text; };
+    bookHooks.progress = [&](int value, int maximum) {
+        shown << qMakePair(value, maximum);
+        byStage[label].insert(value);
+    };
     ReportRun book(setup, bookHooks);
     QVERIFY(book.checkTemplate());
     tabel1::Request req;
@@ -896,4 +902,14 @@ void TstTimeaccDb::barMovesThroughALargeMonth()
     QVERIFY2(reading.size() >= 10, qPrintable(counts));
     QVERIFY2(analysis.size() >= 90, qPrintable(counts));
     QVERIFY2(writing.size() >= staff.size() / 2, qPrintable(counts));
+
+    // The status line names each stage of the month as it comes, and the bar moves within each:
+    // the events, half the period on each connection, in steps of the rows they read.
+    QStringList stages;
+    for (auto it = byStage.cbegin(); it != byStage.cend(); ++it)
+        stages << it.key() + u' ' + QString::number(it->size());
+    const QString seen = stages.join(u", "_qs);
+    QVERIFY2(byStage.value(u"Идет расчет табеля: чтение графиков ..."_qs).size() >= 5, qPrintable(seen));
+    QVERIFY2(byStage.value(u"Идет расчет табеля: чтение проходов ..."_qs).size() >= 10, qPrintable(seen));
+    QVERIFY2(byStage.value(u"Идет расчет табеля: анализ дней ..."_qs).size() >= 90, qPrintable(seen));
 }

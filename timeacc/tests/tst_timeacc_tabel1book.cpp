@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
+#include <tuple>
 
 using namespace timeacc;
 
@@ -617,6 +618,60 @@ private Q_SLOTS:
         const QJsonObject err = b.sheet(u"Error"_qs).value(u"cells"_qs).toObject();
         for (auto it = err.begin(); it != err.end(); ++it)
             QVERIFY2(!it.value().toArray().at(1).toString().contains(u"нет графика"_qs), qPrintable(it.key()));
+    }
+
+    // An employee dismissed on the 12th, his card ending that day, seen on the 20th: his
+    // department's timesheet shows "-" on his days after the dismissal, as the brigade's does,
+    // and the line of the days left out counts everyone but him. (Last: the dismissal changes
+    // the sample.)
+    void dismissedInDepartmentToHisLastDay()
+    {
+        const int who = m.staffOf(m.departmentWithStaff()).last().toInt();
+        personnel::history::Dismissal dismissal;
+        dismissal.userId = who;
+        dismissal.day = QDate(2024, 3, 12);
+        dismissal.operNick = u"admin"_qs;
+        dismissal.fireKind = 4;
+        dismissal.fireKindName = u"Уволенный"_qs;
+        dismissal.endsLastPeriod = true;
+        personnel::history::dismiss(m.office->tdb.connection(), dismissal);
+        common::setFixedNow(QDateTime(QDate(2024, 3, 20), QTime(10, 0)));
+        tabel1::Request req = request();
+        req.scope = tabel1::Request::Scope::Department;
+        req.department = m.departmentOf(who);
+        const Outcome out = run(req);
+        QCOMPARE(out.results.size(), 1);
+        const Book b = readBack(out.results.first());
+        const QString fio = m.office->scalar(u"select F_NAME || ' ' || S_NAME || ' ' || M_NAME from PERSONNEL where USER_ID = :u"_qs,
+                                             {{u"u"_qs, who}})
+                                .toString();
+        // The blocks from row 8, under the line of the days left out.
+        int row = 0, waiting = 0;
+        for (int r = 8; b.kind(u"Tab"_qs, u"A"_qs + QString::number(r)) == u"number"_qs; r += 2) {
+            if (b.val(u"Tab"_qs, u"C"_qs + QString::number(r)).toString() == fio)
+                row = r;
+            else if (b.val(u"Tab"_qs, u"T"_qs + QString::number(r + 1)).toString() != u"-"_qs)
+                ++waiting;   // the 31st is still to come
+        }
+        QVERIFY2(row > 0, qPrintable(fio));
+        QVERIFY(waiting > 0);
+        QCOMPARE(b.val(u"Tab"_qs, u"A4"_qs).toString().section(u' ', 7, 7).toInt(), waiting);
+        // His own timesheet alike: his days to the 12th, none after, nothing left out.
+        req.scope = tabel1::Request::Scope::Employee;
+        req.userId = who;
+        const Outcome own = run(req);
+        QCOMPARE(own.results.size(), 1);
+        const Book ob = readBack(own.results.first());
+        QCOMPARE(ob.val(u"Tab"_qs, u"C7"_qs).toString(), fio);
+        QVERIFY(!ob.val(u"Tab"_qs, u"A4"_qs).toString().startsWith(u"На "_qs));
+        for (const auto &[book, outcome, at] : {std::tuple(&b, &out, row), std::tuple(&ob, &own, 7)}) {
+            // Days 1..15 from column D, 16..31 on the next row from D too.
+            auto cell = [&](int d) -> QString { return d <= 15 ? letter(3 + d) + QString::number(at) : letter(d - 12) + QString::number(at + 1); };
+            QVERIFY(book->val(u"Tab"_qs, cell(12)).toString() != u"-"_qs);   // his last day
+            for (int d = 13; d <= 31; ++d)
+                QCOMPARE(book->val(u"Tab"_qs, cell(d)).toString(), u"-"_qs);
+            QVERIFY2(outcome->shownErrors.filter(u"нет пропуска"_qs).isEmpty(), qPrintable(outcome->shownErrors.join(u'\n')));
+        }
     }
 };
 
