@@ -4,6 +4,8 @@
 // aside) is found here, unless it stands in the list below with the reason it is needed: each
 // entry allows one statement where it stands, never a kind of write in a whole file.
 
+#include "common/tests/SampleSource.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -391,16 +393,6 @@ QStringList notAllowed(const QList<Finding> &found, const QList<Allowed> &list, 
     return out;
 }
 
-// Writes `code` into the file `rel` under `root`.
-bool writeSample(const QString &root, const QString &rel, const QString &code)
-{
-    const QString path = root + u'/' + rel;
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return false;
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(code.toUtf8()) == code.toUtf8().size();
-}
-
 QString sourceTree()
 {
     return QStringLiteral(KORV_SOURCE_TREE);
@@ -508,9 +500,9 @@ private Q_SLOTS:
         QFETCH(QString, rule);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QVERIFY(writeSample(dir.path(), QStringLiteral("area/Sample.cpp"), code));
+        QVERIFY(common::testing::writeSample(dir.path(), QStringLiteral("area/Sample.cpp"), code));
         // a test's own files are no program's
-        QVERIFY(writeSample(dir.path(), QStringLiteral("area/tests/tst_Sample.cpp"), code));
+        QVERIFY(common::testing::writeSample(dir.path(), QStringLiteral("area/tests/tst_Sample.cpp"), code));
 
         const QList<Finding> found = scan(dir.path());
         QStringList names;
@@ -531,7 +523,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QVERIFY(writeSample(dir.path(), QStringLiteral("terminal/TFMain.cpp"),
+        QVERIFY(common::testing::writeSample(dir.path(), QStringLiteral("terminal/TFMain.cpp"),
                             QStringLiteral("void TFMain::start()\n{\n    QFile log(GLogFile);\n"
                                            "    log.open(QIODevice::Append);\n}\n"
                                            "void TFMain::saveCards(const QByteArray &all)\n{\n"
@@ -539,7 +531,7 @@ private Q_SLOTS:
                                            "    f.write(all);\n}\n"
                                            "void TFMain::again()\n{\n    QFile log(GLogFile);\n"
                                            "    log.open(QIODevice::Append);\n}\n")));
-        QVERIFY(writeSample(dir.path(), QStringLiteral("timeacc/ReportRun.cpp"),
+        QVERIFY(common::testing::writeSample(dir.path(), QStringLiteral("timeacc/ReportRun.cpp"),
                             QStringLiteral("void ReportRun::probe()\n{\n"
                                            "    QTemporaryFile probe(m_folder + QStringLiteral(\"korv-XXXXXX.tmp\"));\n"
                                            "    probe.open();\n}\n"

@@ -5,3 +5,4 @@ korv_add_test(tst_office_datasets SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_office_d
 # (a scan of the sources).
 korv_add_test(core_DatasetsRun SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_DatasetsRun.cpp)
 target_compile_definitions(core_DatasetsRun PRIVATE KORV_SOURCE_TREE="${PROJECT_SOURCE_DIR}")
+target_include_directories(core_DatasetsRun PRIVATE ${PROJECT_SOURCE_DIR})

@@ -4,6 +4,8 @@
 // programs really run; it goes, with the tests that exercise only it, unless it is one of the few
 // the module keeps on purpose (kKeptUnrun).
 
+#include "common/tests/SampleSource.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -155,15 +157,6 @@ QStringList unrun(const QString &root, const QStringList &kept)
     return out;
 }
 
-bool writeSample(const QString &root, const QString &rel, const QString &code)
-{
-    const QString path = root + u'/' + rel;
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return false;
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(code.toUtf8()) == code.toUtf8().size();
-}
-
 } // namespace
 
 class TestDatasetsRun : public QObject
@@ -208,15 +201,15 @@ private Q_SLOTS:
         QFETCH(QStringList, unrun);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QVERIFY(writeSample(dir.path(), QStringLiteral("core/TMainDM.h"),
+        QVERIFY(common::testing::writeSample(dir.path(), QStringLiteral("core/TMainDM.h"),
                             QStringLiteral("class TMainDM\n{\n    db::DataSet *QA = nullptr;   // one\n"
                                            "    db::DataSet *QB = nullptr;\n    QString Find(int cd);\n};\n")));
-        QVERIFY(writeSample(dir.path(), QStringLiteral("core/TMainDM.cpp"),
+        QVERIFY(common::testing::writeSample(dir.path(), QStringLiteral("core/TMainDM.cpp"),
                             QStringLiteral("void TMainDM::createDatasets()\n{\n    QA = make(\"QA\", \"select 1\");\n"
                                            "    QB = make(\"QB\", \"select 2\");\n}\n"
                                            "QString TMainDM::Find(int cd)\n{\n    if (cd) {\n        QB->open();\n    }\n"
                                            "    return QB->field(\"NAME\").toString();\n}\n")));
-        QVERIFY(writeSample(dir.path(), file, code));
+        QVERIFY(common::testing::writeSample(dir.path(), file, code));
         QCOMPARE(::unrun(dir.path(), kept), unrun);
     }
 
