@@ -485,8 +485,13 @@ bool TFMain::CheckConnDB()
         if (ReconnectDB()) {
             reloadTerminal();
             m_inWatchdog = false;
-            if (wasReading)
+            // A reader that was lost stays so: the loop goes on opening it again.
+            if (wasReading && readerLost()) {
+                FStart = true;
+                showReaderLost();
+            } else if (wasReading) {
                 StartReading();
+            }
             common::ReaderLine::putBack(kept);
             if (listWasOpen || FStart)
                 openWorkList();
@@ -528,7 +533,7 @@ void TFMain::StartReading()
     THold = rs.holdSettingMs;
     GHoldTime = rs.holdMs;
     m_loop.setHoldMs(GHoldTime);
-    m_readerLost = false;
+    m_readerFault.clear();
     if (GReaderPort.isEmpty()) {
         // No port set: the first serial port of the computer, remembered in the settings.
         const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
@@ -619,7 +624,7 @@ void TFMain::Timer1Timer()
     watchReader();
     collectCards();
     // A message that has stood its hold interval gives way to the reading text again.
-    if (m_loop.readingDue() && !m_readerLost) {
+    if (m_loop.readingDue() && !readerLost()) {
         m_loop.readingShown();
         setStatus(ReadingText, false);
     }
@@ -648,19 +653,19 @@ void TFMain::watchReader()
         return;
     const QString fault = common::cardReader().takeFault();
     const QString stamp = common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-    if (!fault.isEmpty() && !m_readerLost) {
+    if (!fault.isEmpty() && !readerLost()) {
         // The link has ended (the reader unplugged, its line gone): the cards already read
         // stay, the guard is told, and the port is opened again now and then.
         m_loop.take(common::ReaderLine::takeQueued());
         common::ClosePort();
-        m_readerLost = true;
+        m_readerFault = fault;
         m_reopenAt = common::now().addMSecs(ReopenEveryMs);
         writeLog(stamp + QStringLiteral(" считыватель потерян: ") + fault);
-        setStatus(ReaderLostText + fault + QStringLiteral(". Идет попытка подключения..."), true);
+        showReaderLost();
         qCInfo(lcPass, "reader lost: %s", qPrintable(fault));
         return;
     }
-    if (!m_readerLost || common::now() < m_reopenAt)
+    if (!readerLost() || common::now() < m_reopenAt)
         return;
     m_loop.take(common::ReaderLine::takeQueued());   // an open starts the reader's queue afresh
     const common::PortOpenResult r = common::OpenPort(GReaderPort);
@@ -668,10 +673,15 @@ void TFMain::watchReader()
         m_reopenAt = common::now().addMSecs(ReopenEveryMs);
         return;
     }
-    m_readerLost = false;
+    m_readerFault.clear();
     writeLog(stamp + QStringLiteral(" считыватель подключен снова"));
     setStatus(ReadingText, false);
     qCInfo(lcPass, "reading cards from %s again", qPrintable(GReaderPort));
+}
+
+void TFMain::showReaderLost()
+{
+    setStatus(ReaderLostText + m_readerFault + QStringLiteral(". Идет попытка подключения..."), true);
 }
 
 void TFMain::collectCards()
@@ -704,7 +714,7 @@ void TFMain::handleCard(const common::ReadLine &card)
     // as the upper-case ones the cards are stored with.
     const QString text = cardTextOf(card.text);
     m_loop.readingShown();
-    if (!m_readerLost)
+    if (!readerLost())
         setStatus(ReadingText, false);
     if (!isCardText(text)) {
         refuse(QStringLiteral("   Не удалось прочитать код карты! Приложите карту еще раз"));

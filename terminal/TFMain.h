@@ -68,7 +68,7 @@ public:
     qsizetype waitingCards() const { return m_loop.waitingCount(); }
     const CardLoop &cardLoop() const { return m_loop; }
     // Whether the reader's link ended and is being opened again.
-    bool readerLost() const { return m_readerLost; }
+    bool readerLost() const { return !m_readerFault.isEmpty(); }
     bool isEnding() const { return m_ending; }
 
     QToolBar *ToolBar1 = nullptr;
@@ -124,6 +124,7 @@ private:
     void refuse(const QString &text);
     // A link whose reader is gone says so and is opened again now and then.
     void watchReader();
+    void showReaderLost();
     // Every card read and not registered, as the guard is told: the card being shown (unless
     // its pass was recorded), those its dialog passed over and the cards waiting; taken off the
     // loop.
@@ -144,7 +145,7 @@ private:
     TMainDM &m_dm;
     CardLoop m_loop;                     // the cards read and waiting, and the loop's rules
     bool m_telling = false;              // what became of a pass is being told: no card is taken
-    bool m_readerLost = false;           // the reader's link ended
+    QString m_readerFault;               // why the reader's link ended (empty while it reads)
     QDateTime m_reopenAt;                // when the lost reader is tried again
     std::optional<common::ReadLine> m_current;   // the card being shown
     bool m_keeping = false;              // the cards are kept in their file (a former run's taken over)

@@ -807,6 +807,11 @@ private Q_SLOTS:
         tickUntil([] { return false; }, 5000);
         QCOMPARE(m_w->statusText(), lost);
         QVERIFY(m_reader->opened.size() >= 3);
+        // A reconnection to the database meanwhile leaves it lost and tried again.
+        m_dm->pFIBdbUrv.close();
+        QVERIFY(m_w->CheckConnDB());
+        QCOMPARE(m_w->statusText(), lost);
+        m_w->Timer1->stop();
         m_reader->openResult = common::PortOpenResult::Opened;
         tickUntil([&] { return m_reader->isOpen(); }, 3000);
         QVERIFY(m_reader->isOpen());
@@ -816,6 +821,31 @@ private Q_SLOTS:
         m_w->Timer1Timer();
         QVERIFY(opened(u"00A1B2C3"_qs));
         QVERIFY(logText().contains(u"считыватель потерян"_qs));
+    }
+
+    // The same through a real serial link: the reader's side of a pseudo-terminal closes.
+    void closedReaderLineIsNoticed()
+    {
+        int master = -1, slave = -1;
+        char name[256] = {};
+        QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+        ::close(slave);
+        m_reader.reset();   // the program's own serial link
+        ini().writeString(QStringLiteral("Считыватель"), QStringLiteral("Порт"), QString::fromLocal8Bit(name));
+        QVERIFY(start());
+        QCOMPARE(m_w->statusText(), Reading);
+        QCOMPARE(::write(master, "00A1B2C3\r", 9), 9);
+        QVERIFY(opened(u"00A1B2C3"_qs));
+        dialog()->bbSave->click();
+        QVERIFY(closed());
+        common::advanceFixedNow(5000);   // past the hold interval of the card
+        ::close(master);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->readerLost(), 10000);
+        QTest::qWait(500);
+        QVERIFY(m_w->readerLost());
+        QVERIFY(m_w->statusText().startsWith(QStringLiteral("   Считыватель потерян: ")));
+        m_w.reset();
+        common::ClosePort();
     }
 
     void databaseErrorInATickKeepsTheLoop()
