@@ -628,7 +628,10 @@ void TFMain::Timer1Timer()
         m_loop.readingShown();
         setStatus(ReadingText, false);
     }
+    // The card taken goes on in the file as the one being shown: one write, not two.
+    m_taking = true;
     const std::optional<common::ReadLine> card = m_loop.next();
+    m_taking = false;
     if (!card)
         return;
     Timer1->stop();
@@ -926,12 +929,17 @@ void TFMain::afterDialog(TFInsLog *dlg)
 
 void TFMain::keepWaitingCards()
 {
-    if (!m_keeping)
+    if (!m_keeping || m_taking)
         return;
     QList<common::ReadLine> cards;
     if (m_current)
         cards << *m_current;
     cards += m_loop.waiting();
+    // Each write reaches the disk before it counts: none is made for what the file holds.
+    const auto same = [](const common::ReadLine &a, const common::ReadLine &b) { return a.text == b.text && a.at == b.at; };
+    if (!m_keepFailed && std::equal(cards.cbegin(), cards.cend(), m_kept.cbegin(), m_kept.cend(), same))
+        return;
+    m_kept = cards;
     QString why;
     const bool kept = saveWaitingCards(waitingCardsFilePath(), cards, &why);
     if (!kept && !m_keepFailed)
@@ -988,6 +996,7 @@ void TFMain::takeOverWaitingCards()
     const QString told = nameUnregistered(cards, QStringLiteral("программа была прервана"));
     m_loop.setKeeper([this](const QList<common::ReadLine> &) { keepWaitingCards(); });
     m_keeping = true;
+    m_kept = left;
     keepWaitingCards();
     if (!told.isEmpty())
         core::showWarning(QStringLiteral("Программа была прервана. ") + told, this);

@@ -150,6 +150,8 @@ private:
     std::optional<common::ReadLine> m_current;   // the card being shown
     bool m_keeping = false;              // the cards are kept in their file (a former run's taken over)
     bool m_keepFailed = false;           // the file could not be written (said once in the log)
+    bool m_taking = false;               // a card is being taken off the queue
+    QList<common::ReadLine> m_kept;      // what the file holds
     QPointer<TFInsLog> m_dialog;
     std::unique_ptr<UnsettledQueue> m_unsettled;   // made at start, beside the program
     std::unique_ptr<FrameSource> m_frames;
