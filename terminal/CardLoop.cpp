@@ -106,29 +106,29 @@ void CardLoop::refused()
 
 void CardLoop::messageShown()
 {
-    m_messageAt = now();
+    m_dInp = now();
 }
 
 bool CardLoop::readingDue() const
 {
-    return m_messageAt.isValid() && m_messageAt.msecsTo(now()) > m_holdMs;
+    return m_dInp.isValid() && m_dInp.msecsTo(now()) > m_holdMs;
 }
 
 void CardLoop::recorded(int cardN)
 {
-    m_lastCard = cardN;
-    m_lastAt = now();
+    m_cliPrev = cardN;
+    m_dtPrev = now();
 }
 
 bool CardLoop::tooSoon(int cardN) const
 {
-    return cardN == m_lastCard && m_lastAt.isValid() && now() <= m_lastAt.addMSecs(RepeatWithinMs);
+    return cardN == m_cliPrev && m_dtPrev.isValid() && now() <= m_dtPrev.addMSecs(DMin);
 }
 
 void CardLoop::forgetRecorded()
 {
-    m_lastCard = 0;
-    m_lastAt = QDateTime();
+    m_cliPrev = 0;
+    m_dtPrev = QDateTime();
 }
 
 void CardLoop::dialogClosed(const QString &cardText, const QList<common::ReadLine> &passedOver,

@@ -21,7 +21,7 @@ public:
     // The longest a card that waited behind a refused one waits for the refusal to be read.
     static constexpr qint64 RefusalInSightMs = 3000;
     // The same card is no new pass within this time of its registration.
-    static constexpr qint64 RepeatWithinMs = 60000;
+    static constexpr qint64 DMin = 60000;
 
     // `decode` gives the card text of a reader line (empty when the line holds none); `clock`
     // is "now" (common::now() when empty).
@@ -52,7 +52,7 @@ public:
     // Whether a message has stood its hold interval and the reading text is due again; once
     // the reading text is back, readingShown().
     bool readingDue() const;
-    void readingShown() { m_messageAt = QDateTime(); }
+    void readingShown() { m_dInp = QDateTime(); }
 
     // The one-minute rule: the pass of card `cardN` is in the database (known now).
     void recorded(int cardN);
@@ -93,11 +93,11 @@ private:
     QList<common::ReadLine> m_waiting;   // the lines of m_entries, for the callers
     int m_refusal = 0;                   // the number of the last refusal shown
     QDateTime m_refusedAt;
-    QDateTime m_messageAt;
+    QDateTime m_dInp;                    // when the message on the status line was shown
     QString m_foldText;                  // the confirming card, while its repeats are folded
     QDateTime m_foldUntil;
-    int m_lastCard = 0;                  // the card of the last registration, and when
-    QDateTime m_lastAt;
+    int m_cliPrev = 0;                   // the card of the last registration, and when
+    QDateTime m_dtPrev;
 };
 
 // The cards read and not registered, kept in a file while they wait (a line each: the moment

@@ -998,8 +998,12 @@ void TFMain::takeOverWaitingCards()
     m_keeping = true;
     m_kept = left;
     keepWaitingCards();
+    // Told once the terminal reads: the box does not keep the next people waiting.
     if (!told.isEmpty())
-        core::showWarning(QStringLiteral("Программа была прервана. ") + told, this);
+        QTimer::singleShot(0, this, [this, told] {
+            if (!m_ending)
+                core::showWarning(QStringLiteral("Программа была прервана. ") + told, this);
+        });
 }
 
 void TFMain::ToolBtnParamClick()

@@ -739,7 +739,8 @@ private Q_SLOTS:
             m_dm.reset();
             m_msgs->clear();
             QVERIFY(start());
-            QCOMPARE(m_msgs->shown().size(), 1);
+            QVERIFY(m_w->Timer1->isActive());   // the terminal reads while the guard is told
+            QTRY_COMPARE(m_msgs->shown().size(), 1);
             QVERIFY2(m_msgs->shown().at(0).text.contains(named.join(u"; "_qs)), qPrintable(m_msgs->shown().at(0).text));
             QCOMPARE(m_w->waitingCards(), 0);
         }
