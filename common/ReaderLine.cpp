@@ -56,6 +56,10 @@ void ReaderLine::publish(const QString &line)
     const QDateTime at = now();
     QMutexLocker lock(&ReaderLineLock);
     s_line = line;
+    // A reader's own reply ("T…") is no card: it waits in no queue and never pushes a card
+    // out of it.
+    if (line.startsWith(QLatin1Char('T')))
+        return;
     if (s_queue.size() >= MaxQueued) {
         s_queue.removeFirst();
         s_overflow = std::min(s_overflow + 1, MaxOverflow);

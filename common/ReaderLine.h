@@ -37,7 +37,8 @@ public:
 
     // Besides the last line, every line is kept in the order received until taken, so that a
     // window that is busy with one card loses none that come meanwhile. At most MaxQueued wait:
-    // beyond that the oldest gives way and is counted. clear() empties the queue too.
+    // beyond that the oldest gives way and is counted. A reader's own reply (a line beginning
+    // with "T") is no card and is not queued. clear() empties the queue too.
     static constexpr qsizetype MaxQueued = 64;
     // The lines waiting, oldest first; the queue is empty afterwards.
     static QList<ReadLine> takeQueued();

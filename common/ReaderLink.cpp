@@ -27,6 +27,16 @@ QString portOpenMessage(PortOpenResult result)
     return {};
 }
 
+QString portOpenReason(PortOpenResult result)
+{
+    switch (result) {
+    case PortOpenResult::Opened: return {};
+    case PortOpenResult::OpenFailed: return QStringLiteral("порт не найден или занят другой программой");
+    case PortOpenResult::SettingFailed: return QStringLiteral("не удалось задать параметры порта");
+    }
+    return {};
+}
+
 CardReader &cardReader()
 {
     return g_installed ? *g_installed : serialReader();

@@ -16,6 +16,8 @@ enum class PortOpenResult {
 
 // The message of a failed open ("Port opening error", "Port setting error"); empty for Opened.
 QString portOpenMessage(PortOpenResult result);
+// Why an open failed, in a sentence for the status line; empty for Opened.
+QString portOpenReason(PortOpenResult result);
 
 // What stands behind the link: the serial port and its reader thread, or a fake in tests.
 // Every call comes from the window thread.

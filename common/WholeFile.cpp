@@ -1,6 +1,7 @@
 #include "common/WholeFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -71,6 +72,18 @@ bool saveWholeFile(const QString &path, const QByteArray &bytes, QString *why)
         return false;
     }
     return true;
+}
+
+bool saveWholeFileOrRemove(const QString &path, const QByteArray &bytes, QString *why)
+{
+    if (!bytes.isEmpty())
+        return saveWholeFile(path, bytes, why);
+    QFile f(path);
+    if (!f.exists() || f.remove())
+        return true;
+    if (why)
+        *why = f.errorString();
+    return false;
 }
 
 } // namespace common

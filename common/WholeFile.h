@@ -15,4 +15,7 @@ namespace common {
 // still commits, and puts an empty or cut-off file in place of the earlier one.
 bool saveWholeFile(const QString &path, const QByteArray &bytes, QString *why = nullptr);
 
+// As saveWholeFile, but no bytes remove the file (a list kept on disk that has become empty).
+bool saveWholeFileOrRemove(const QString &path, const QByteArray &bytes, QString *why = nullptr);
+
 } // namespace common

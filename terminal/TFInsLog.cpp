@@ -427,6 +427,7 @@ void TFInsLog::Timer2Timer()
     switch (c) {
     case Confirmation::Accepted:
         PanelBot->setText(QStringLiteral("  Подтверждение получено"));
+        m_confirmedBy = line;
         if (RegUser()) {
             accept();
             return;

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QImage>
 
+#include <optional>
+
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -86,6 +88,8 @@ public:
     // Cards of other people read while the dialog waited for a confirming card, oldest first:
     // the main window shows them in turn once this dialog has closed.
     const QList<common::ReadLine> &passedOver() const { return m_passedOver; }
+    // The card whose read confirmed the pass (none until one did).
+    const std::optional<common::ReadLine> &confirmedBy() const { return m_confirmedBy; }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -93,6 +97,7 @@ protected:
 private:
     TMainDM &m_dm;
     QList<common::ReadLine> m_passedOver;
+    std::optional<common::ReadLine> m_confirmedBy;
     PassResult m_result;
     PassRecord m_record;
     bool m_blocked = false;

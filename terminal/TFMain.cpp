@@ -47,8 +47,9 @@ namespace term {
 
 namespace {
 const QString ReadingText = QStringLiteral("   Включен режим считывания");
-// The longest a card that waited behind a refused one waits for the refusal to be read.
-constexpr qint64 RefusalInSightMs = 3000;
+const QString ReaderLostText = QStringLiteral("   Считыватель потерян: ");
+// How often a lost reader is opened again.
+constexpr qint64 ReopenEveryMs = 2000;
 const QString ReadingOffText = QStringLiteral("   Считывание карт выключено: открыто окно настроек");
 const QString LostText = QStringLiteral("   Потеря связи с базой данных! ЖДИТЕ, идет попытка восстановления... ");
 
@@ -86,6 +87,18 @@ void waitMs(int ms)
     loop.exec();
 }
 
+// The card text of a reader line, as the cards are stored (empty when it holds none).
+QString cardTextOf(const QString &line)
+{
+    return common::DecodeReaderLine(line, GReaderType, GReaderHID).value_or(QString()).toUpper();
+}
+
+// The cards read and not registered, kept beside the program while they wait.
+QString waitingCardsFilePath()
+{
+    return GProgDir + QStringLiteral("cards-waiting.txt");
+}
+
 db::ConnectParams loginParams()
 {
     db::ConnectParams p;
@@ -100,6 +113,7 @@ db::ConnectParams loginParams()
 TFMain::TFMain(TMainDM &dm, QWidget *parent)
     : QMainWindow(parent)
     , m_dm(dm)
+    , m_loop(cardTextOf)
 {
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(QStringLiteral("Корвантис. Терминал регистрации"));
@@ -279,8 +293,7 @@ bool TFMain::FormCreate()
         core::showWarning(QStringLiteral("Не получен HostName компьютера!"), this);
 
     // This computer's row in the terminal directory, found by its host name.
-    CliPrev = 0;
-    DtPrev = QDateTime();
+    m_loop.forgetRecorded();
     GTermID = 0;
     std::optional<TerminalRow> row;
     try {
@@ -317,6 +330,8 @@ bool TFMain::FormCreate()
     takeOverUnsettled();
     if (m_ending)
         return false;
+    // Cards a former run left waiting are named; those read from now on are kept as they come.
+    takeOverWaitingCards();
 
     // The reader.
     FStart = false;
@@ -372,7 +387,7 @@ QString TFMain::statusLine() const
 
 void TFMain::syncTimer()
 {
-    const bool on = FStart && !m_dialog && !m_ending && !m_inWatchdog && !m_paused;
+    const bool on = FStart && !m_dialog && !m_ending && !m_inWatchdog && !m_paused && !m_telling;
     if (on && !Timer1->isActive())
         Timer1->start();
     else if (!on)
@@ -470,8 +485,13 @@ bool TFMain::CheckConnDB()
         if (ReconnectDB()) {
             reloadTerminal();
             m_inWatchdog = false;
-            if (wasReading)
+            // A reader that was lost stays so: the loop goes on opening it again.
+            if (wasReading && readerLost()) {
+                FStart = true;
+                showReaderLost();
+            } else if (wasReading) {
                 StartReading();
+            }
             common::ReaderLine::putBack(kept);
             if (listWasOpen || FStart)
                 openWorkList();
@@ -485,10 +505,19 @@ bool TFMain::CheckConnDB()
     if (!m_ending) {
         const QString stamp = common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
         writeLog(stamp + QStringLiteral(" потеря связи с БД, восстановить не удалось"));
-        // The program ends with passes whose commits were cut off: the guard must know which
-        // to check once the database is back.
+        // The program ends with passes whose commits were cut off, and cards read and not
+        // registered: the guard must know which to check once the database is back, and whom
+        // to ask to present his card again.
+        const QString cards = nameUnregistered(takeUnregistered(), QStringLiteral("нет связи с БД"));
+        QStringList told;
         if (m_unsettled && !m_unsettled->isEmpty())
-            core::showError(m_unsettled->farewell(), this);
+            told << m_unsettled->farewell();
+        else if (!cards.isEmpty())
+            told << QStringLiteral("Связь с БД не восстановлена, программа будет закрыта.");
+        if (!cards.isEmpty())
+            told << cards;
+        if (!told.isEmpty())
+            core::showError(told.join(QStringLiteral("\n")), this);
         requestEnd();
     }
     return false;
@@ -503,6 +532,8 @@ void TFMain::StartReading()
     Timer1->setInterval(rs.pollIntervalMs());
     THold = rs.holdSettingMs;
     GHoldTime = rs.holdMs;
+    m_loop.setHoldMs(GHoldTime);
+    m_readerFault.clear();
     if (GReaderPort.isEmpty()) {
         // No port set: the first serial port of the computer, remembered in the settings.
         const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
@@ -521,7 +552,7 @@ void TFMain::StartReading()
             // A port that did not open reads nothing: say so instead of "reading".
             FStart = false;
             setStatus(QStringLiteral("   Порт считывателя ") + GReaderPort + QStringLiteral(" не открыт (")
-                          + common::portOpenMessage(r) + QStringLiteral(")!  Выполните настройки"),
+                          + common::portOpenReason(r) + QStringLiteral(")!  Выполните настройки"),
                       true);
         }
     } else {
@@ -581,7 +612,7 @@ void TFMain::StopVideo()
 void TFMain::Timer1Timer()
 {
     // A tick that comes while database work waits for the server waits for the next one.
-    if (m_dialog || m_ending || m_inWatchdog || m_dm.waitingForServer())
+    if (m_dialog || m_ending || m_inWatchdog || m_telling || m_dm.waitingForServer())
         return;
     // A pass whose lost transaction was still alive is tried again now and then, without
     // waiting for locks.
@@ -590,34 +621,70 @@ void TFMain::Timer1Timer()
         if (m_ending || m_inWatchdog)
             return;
     }
-    const QString fault = common::cardReader().takeFault();
-    if (!fault.isEmpty())
-        setStatus(QStringLiteral("   Ошибка считывателя: ") + fault, true);
+    watchReader();
     collectCards();
-    const QDateTime now = common::now();
-    if (DInp.isValid() && DInp.msecsTo(now) > GHoldTime && fault.isEmpty()
-        && (m_statusError || m_statusBase != ReadingText))
+    // A message that has stood its hold interval gives way to the reading text again.
+    if (m_loop.readingDue() && !readerLost()) {
+        m_loop.readingShown();
         setStatus(ReadingText, false);
-    if (m_waiting.isEmpty())
+    }
+    // The card taken goes on in the file as the one being shown: one write, not two.
+    m_taking = true;
+    const std::optional<common::ReadLine> card = m_loop.next();
+    m_taking = false;
+    if (!card)
         return;
-    // A card that waited while the one before it was refused lets that refusal stand for its
-    // hold interval first (a few seconds at most: long enough to be read, short for the person
-    // waiting), so the guard sees it; a card read afterwards is taken at once.
-    if (m_heldBehind > 0 && m_refusedAt.msecsTo(now) <= std::min<qint64>(GHoldTime, RefusalInSightMs))
-        return;
-    m_heldBehind = 0;
-    const common::ReadLine card = m_waiting.takeFirst();
     Timer1->stop();
+    setCurrentCard(card);
     try {
-        handleCard(card);
+        handleCard(*card);
     } catch (const std::exception &e) {
         // Whatever went wrong with this card, the loop goes on with the next one; the guard
         // is told which card it was.
         const auto *dbe = dynamic_cast<const db::Error *>(&e);
-        refuse(QStringLiteral("   Ошибка обработки карты ") + card.text + QStringLiteral(": ")
+        refuse(QStringLiteral("   Ошибка обработки карты ") + card->text + QStringLiteral(": ")
                + (dbe ? dbe->userText() : QString::fromLocal8Bit(e.what())));
     }
+    if (!m_dialog && !m_ending)
+        setCurrentCard(std::nullopt);
     syncTimer();
+}
+
+void TFMain::watchReader()
+{
+    if (!FStart)
+        return;
+    const QString fault = common::cardReader().takeFault();
+    const QString stamp = common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    if (!fault.isEmpty() && !readerLost()) {
+        // The link has ended (the reader unplugged, its line gone): the cards already read
+        // stay, the guard is told, and the port is opened again now and then.
+        m_loop.take(common::ReaderLine::takeQueued());
+        common::ClosePort();
+        m_readerFault = fault;
+        m_reopenAt = common::now().addMSecs(ReopenEveryMs);
+        writeLog(stamp + QStringLiteral(" считыватель потерян: ") + fault);
+        showReaderLost();
+        qCInfo(lcPass, "reader lost: %s", qPrintable(fault));
+        return;
+    }
+    if (!readerLost() || common::now() < m_reopenAt)
+        return;
+    m_loop.take(common::ReaderLine::takeQueued());   // an open starts the reader's queue afresh
+    const common::PortOpenResult r = common::OpenPort(GReaderPort);
+    if (r != common::PortOpenResult::Opened) {
+        m_reopenAt = common::now().addMSecs(ReopenEveryMs);
+        return;
+    }
+    m_readerFault.clear();
+    writeLog(stamp + QStringLiteral(" считыватель подключен снова"));
+    setStatus(ReadingText, false);
+    qCInfo(lcPass, "reading cards from %s again", qPrintable(GReaderPort));
+}
+
+void TFMain::showReaderLost()
+{
+    setStatus(ReaderLostText + m_readerFault + QStringLiteral(". Идет попытка подключения..."), true);
 }
 
 void TFMain::collectCards()
@@ -626,7 +693,6 @@ void TFMain::collectCards()
     if (const int lost = common::ReaderLine::takeOverflow(); lost > 0) {
         writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
                  + QStringLiteral(" не прочитано карт, приложенных подряд: %1").arg(lost));
-        DInp = common::now();
         refuse(QStringLiteral("   Карт приложено подряд больше, чем терминал успел прочитать (%1 не прочитано)! "
                               "Приложите карту еще раз")
                    .arg(lost));
@@ -635,21 +701,13 @@ void TFMain::collectCards()
 
 void TFMain::takeReaderLines()
 {
-    for (const common::ReadLine &l : common::ReaderLine::takeQueued()) {
-        // A reader's reply is no card; a card held on the reader and read again is one pass.
-        if (l.text.startsWith(QLatin1Char('T')))
-            continue;
-        if (!m_waiting.isEmpty() && m_waiting.last().text == l.text)
-            continue;
-        m_waiting << l;
-    }
+    m_loop.take(common::ReaderLine::takeQueued());
 }
 
 void TFMain::refuse(const QString &text)
 {
-    m_refusedAt = common::now();
     takeReaderLines();
-    m_heldBehind = m_waiting.size();
+    m_loop.refused();
     setStatus(text, true);
 }
 
@@ -657,9 +715,10 @@ void TFMain::handleCard(const common::ReadLine &card)
 {
     // The card text and its code; letters of a reader that sends them in lower case are taken
     // as the upper-case ones the cards are stored with.
-    const QString text = common::DecodeReaderLine(card.text, GReaderType, GReaderHID).value_or(QString()).toUpper();
-    DInp = common::now();
-    setStatus(ReadingText, false);
+    const QString text = cardTextOf(card.text);
+    m_loop.readingShown();
+    if (!readerLost())
+        setStatus(ReadingText, false);
     if (!isCardText(text)) {
         refuse(QStringLiteral("   Не удалось прочитать код карты! Приложите карту еще раз"));
         return;
@@ -692,7 +751,7 @@ void TFMain::handleCard(const common::ReadLine &card)
 
     // The same card again within a minute.
     const QDateTime now = common::now();
-    if (cardRow->n == CliPrev && DtPrev.isValid() && now <= DtPrev.addMSecs(DMin)) {
+    if (m_loop.tooSoon(cardRow->n)) {
         refuse(QStringLiteral("   Карта с таким номером была зарегистрирована менее минуты назад"));
         return;
     }
@@ -787,6 +846,8 @@ void TFMain::tellSettled(const Settled &s, bool justCut)
     case GuardNote::Nothing:
         break;
     case GuardNote::Status:
+        // Stays in sight for the hold interval, as every message of the status line.
+        m_loop.messageShown();
         setStatus(note.text, false);
         break;
     case GuardNote::Information:
@@ -822,28 +883,36 @@ void TFMain::afterDialog(TFInsLog *dlg)
     PassResult res = dlg->result();
     const int cliN = dlg->CliN;
     const int ev = dlg->chosenEvent();
+    // No card is taken until the guard has been told what became of this pass (a box of the
+    // settling may stand meanwhile, and the watchdog may have brought the reader back).
+    m_telling = true;
     // The cards read meanwhile are shown in turn, in the order they came; this person's card
-    // read again while he was shown is no new pass.
-    m_waiting += dlg->passedOver();
-    collectCards();
-    m_waiting.removeIf([&](const common::ReadLine &l) {
-        return common::DecodeReaderLine(l.text, GReaderType, GReaderHID).value_or(QString()).toUpper() == dlg->NHex;
-    });
+    // read again while he was shown is no new pass, nor the confirming card read again.
+    // (A program that is ending has named them already.)
+    if (!m_ending) {
+        m_loop.dialogClosed(dlg->NHex, dlg->passedOver(), common::ReaderLine::takeQueued(), dlg->confirmedBy());
+        collectCards();
+    }
     if (res.kind == PassResult::Unknown) {
         // The connection broke while the pass was being committed: settle it once it is back,
         // under the pass-event number it was given, so it is there exactly once.
         // Kept on disk at once: a crash or power cut while it waits loses nothing.
         m_unsettled->add(dlg->record(), res.n);
         const Settled s = m_unsettled->settle(res.n, UnsettledQueue::SettleWaitSec, [this] { return CheckConnDB(); });
+        // The one-minute rule holds from the moment the pass is known to be in the database,
+        // before the guard reads about it.
+        if (s.result.kind == PassResult::Recorded)
+            m_loop.recorded(cliN);
         tellSettled(s, true);
         res = s.result;
+    } else if (res.kind == PassResult::Recorded) {
+        m_loop.recorded(cliN);
     }
-    if (res.kind == PassResult::Recorded) {
-        CliPrev = cliN;
-        DtPrev = common::now();
-        if (GSoundOn)
-            playSound(ev == EventEntry ? GInWav : GOutWav);
-    }
+    m_telling = false;
+    if (!m_ending)
+        setCurrentCard(std::nullopt);
+    if (res.kind == PassResult::Recorded && GSoundOn)
+        playSound(ev == EventEntry ? GInWav : GOutWav);
     // A connection lost in the dialog is restored before the next card is taken.
     if (res.connectionLost && !m_ending && CheckConnDB() && FStart)
         openWorkList();
@@ -856,6 +925,85 @@ void TFMain::afterDialog(TFInsLog *dlg)
         });
     syncTimer();
     Q_EMIT registrationFinished(res.kind == PassResult::Recorded);
+}
+
+void TFMain::keepWaitingCards()
+{
+    if (!m_keeping || m_taking)
+        return;
+    QList<common::ReadLine> cards;
+    if (m_current)
+        cards << *m_current;
+    cards += m_loop.waiting();
+    // Each write reaches the disk before it counts: none is made for what the file holds.
+    const auto same = [](const common::ReadLine &a, const common::ReadLine &b) { return a.text == b.text && a.at == b.at; };
+    if (!m_keepFailed && std::equal(cards.cbegin(), cards.cend(), m_kept.cbegin(), m_kept.cend(), same))
+        return;
+    m_kept = cards;
+    QString why;
+    const bool kept = saveWaitingCards(waitingCardsFilePath(), cards, &why);
+    if (!kept && !m_keepFailed)
+        writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                 + QStringLiteral(" не удалось записать файл ") + waitingCardsFilePath() + QStringLiteral(": ") + why);
+    m_keepFailed = !kept;
+}
+
+void TFMain::setCurrentCard(const std::optional<common::ReadLine> &card)
+{
+    m_current = card;
+    keepWaitingCards();
+}
+
+QStringList TFMain::takeUnregistered()
+{
+    QStringList cards;
+    if (m_current) {
+        // The card being shown: its pass is not registered unless the dialog recorded it.
+        if (!m_dialog)
+            cards << m_loop.describe(*m_current);
+        else if (!m_dialog->recorded())
+            cards << QStringLiteral("карта ") + m_dialog->NHex + QStringLiteral(" (") + m_dialog->CliText
+                    + QStringLiteral("), приложена ") + m_current->at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    }
+    if (m_dialog)
+        m_loop.take(m_dialog->passedOver());
+    m_loop.take(common::ReaderLine::takeQueued());
+    for (const common::ReadLine &l : m_loop.takeAll())
+        cards << m_loop.describe(l);
+    setCurrentCard(std::nullopt);
+    return cards;
+}
+
+QString TFMain::nameUnregistered(const QStringList &cards, const QString &why)
+{
+    if (cards.isEmpty())
+        return QString();
+    const QString stamp = common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    for (const QString &card : cards)
+        writeLog(stamp + QStringLiteral(" не зарегистрирована (") + why + QStringLiteral("): ") + card);
+    return QStringLiteral("Не зарегистрированы карты, приложенные к считывателю: ") + cards.join(QStringLiteral("; "))
+        + QStringLiteral(".\nПопросите этих сотрудников приложить карту еще раз.");
+}
+
+void TFMain::takeOverWaitingCards()
+{
+    // A former run that ended without a word (killed, the power gone) left the cards it had
+    // read and not registered in the file.
+    const QList<common::ReadLine> left = loadWaitingCards(waitingCardsFilePath());
+    QStringList cards;
+    for (const common::ReadLine &l : left)
+        cards << m_loop.describe(l);
+    const QString told = nameUnregistered(cards, QStringLiteral("программа была прервана"));
+    m_loop.setKeeper([this](const QList<common::ReadLine> &) { keepWaitingCards(); });
+    m_keeping = true;
+    m_kept = left;
+    keepWaitingCards();
+    // Told once the terminal reads: the box does not keep the next people waiting.
+    if (!told.isEmpty())
+        QTimer::singleShot(0, this, [this, told] {
+            if (!m_ending)
+                core::showWarning(QStringLiteral("Программа была прервана. ") + told, this);
+        });
 }
 
 void TFMain::ToolBtnParamClick()
@@ -921,6 +1069,17 @@ void TFMain::ToolBtnHelpClick()
 
 void TFMain::ToolBtnExitClick()
 {
+    // Cards read and not registered yet: the guard decides whether to leave them.
+    collectCards();
+    QStringList cards;
+    for (const common::ReadLine &l : m_loop.waiting())
+        cards << m_loop.describe(l);
+    if (!cards.isEmpty()
+        && !core::askYesNo(QStringLiteral("Приложенные карты еще не зарегистрированы: ") + cards.join(QStringLiteral("; "))
+                               + QStringLiteral(".\nПосле выхода этих сотрудников нужно попросить приложить карту еще раз.\n"
+                                                "Выйти из программы?"),
+                           this))
+        return;
     close();
 }
 
@@ -935,6 +1094,9 @@ void TFMain::keyPressEvent(QKeyEvent *e)
 
 void TFMain::closeEvent(QCloseEvent *e)
 {
+    // Every card read and not registered is named in the log (the question of "Выход" has
+    // named them on screen), so that the guard can ask those people to present it again.
+    nameUnregistered(takeUnregistered(), QStringLiteral("программа закрыта"));
     if (m_unsettled)
         m_unsettled->close(!m_ending);
     m_ending = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ReaderLine.h"
+#include "terminal/CardLoop.h"
 #include "terminal/FrameSource.h"
 #include "terminal/TFInsLog.h"
 #include "terminal/TMainDM.h"
@@ -64,7 +65,10 @@ public:
     // The registration dialog while it is open.
     TFInsLog *registrationDialog() const { return m_dialog; }
     // Cards read and not yet handled (each is shown in turn).
-    qsizetype waitingCards() const { return m_waiting.size(); }
+    qsizetype waitingCards() const { return m_loop.waitingCount(); }
+    const CardLoop &cardLoop() const { return m_loop; }
+    // Whether the reader's link ended and is being opened again.
+    bool readerLost() const { return !m_readerFault.isEmpty(); }
     bool isEnding() const { return m_ending; }
 
     QToolBar *ToolBar1 = nullptr;
@@ -81,12 +85,8 @@ public:
     QTimer *Timer1 = nullptr;
     db::DataSet *QWork = nullptr;
 
-    QDateTime DInp;
-    qint64 DMin = 60000;
     qint64 THold = 10000;
     bool FStart = false;
-    int CliPrev = 0;
-    QDateTime DtPrev;
     // Pause between the watchdog's reconnection attempts.
     int ReconnectPauseMs = 1000;
 
@@ -122,15 +122,36 @@ private:
     // A refusal on the status line (error colours); it stays there for the hold interval before
     // a card that was already waiting is taken.
     void refuse(const QString &text);
+    // A link whose reader is gone says so and is opened again now and then.
+    void watchReader();
+    void showReaderLost();
+    // Every card read and not registered, as the guard is told: the card being shown (unless
+    // its pass was recorded), those its dialog passed over and the cards waiting; taken off the
+    // loop.
+    QStringList takeUnregistered();
+    // Names the cards read and not registered in the log; the text for the guard (empty when
+    // there are none).
+    QString nameUnregistered(const QStringList &cards, const QString &why);
+    // The card being shown and the cards waiting, kept in their file as they change.
+    void keepWaitingCards();
+    void setCurrentCard(const std::optional<common::ReadLine> &card);
+    // Names the cards a former run left waiting (it ended without a word).
+    void takeOverWaitingCards();
     void afterDialog(TFInsLog *dlg);
     void writeLog(const QString &text);
     void openHelp(int context);
     QString versionText() const;
 
     TMainDM &m_dm;
-    QList<common::ReadLine> m_waiting;   // cards read while the terminal was busy, oldest first
-    QDateTime m_refusedAt;               // when the last refusal was shown
-    qsizetype m_heldBehind = 0;          // cards that were waiting when it was shown
+    CardLoop m_loop;                     // the cards read and waiting, and the loop's rules
+    bool m_telling = false;              // what became of a pass is being told: no card is taken
+    QString m_readerFault;               // why the reader's link ended (empty while it reads)
+    QDateTime m_reopenAt;                // when the lost reader is tried again
+    std::optional<common::ReadLine> m_current;   // the card being shown
+    bool m_keeping = false;              // the cards are kept in their file (a former run's taken over)
+    bool m_keepFailed = false;           // the file could not be written (said once in the log)
+    bool m_taking = false;               // a card is being taken off the queue
+    QList<common::ReadLine> m_kept;      // what the file holds
     QPointer<TFInsLog> m_dialog;
     std::unique_ptr<UnsettledQueue> m_unsettled;   // made at start, beside the program
     std::unique_ptr<FrameSource> m_frames;

@@ -79,18 +79,10 @@ QString unsettledFilePath()
 
 bool saveUnsettled(const QString &path, const QList<UnsettledPass> &passes, QString *why)
 {
-    if (passes.isEmpty()) {
-        QFile f(path);
-        if (!f.exists() || f.remove())
-            return true;
-        if (why)
-            *why = f.errorString();
-        return false;
-    }
     QByteArray bytes;
     for (const UnsettledPass &p : passes)
         bytes += lineOf(p) + '\n';
-    return common::saveWholeFile(path, bytes, why);
+    return common::saveWholeFileOrRemove(path, bytes, why);
 }
 
 UnsettledFile loadUnsettled(const QString &path)

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace common;
 
 class TstCardCode : public QObject
@@ -327,6 +329,19 @@ void TstCardCode::readerLineKeepsEveryLine()
     QCOMPARE(ReaderLine::takeFirstQueued()->text, QStringLiteral("3"));
     ReaderLine::clear();
     QCOMPARE(ReaderLine::queuedCount(), 0);
+
+    // A reader's own replies among a flood of cards are no cards: they push none out and are
+    // not counted as cards lost; the last line still shows them.
+    for (int i = 0; i < ReaderLine::MaxQueued; ++i) {
+        ReaderLine::publish(QStringLiteral("%1").arg(i, 8, 16, QLatin1Char('0')));
+        ReaderLine::publish(QStringLiteral("T%1").arg(i));
+    }
+    QCOMPARE(ReaderLine::copy(), QStringLiteral("T63"));
+    QCOMPARE(ReaderLine::takeOverflow(), 0);
+    const QList<ReadLine> flood = ReaderLine::takeQueued();
+    QCOMPARE(flood.size(), ReaderLine::MaxQueued);
+    QCOMPARE(flood.first().text, QStringLiteral("00000000"));
+    QVERIFY(std::none_of(flood.cbegin(), flood.cend(), [](const ReadLine &l) { return l.text.startsWith(u'T'); }));
 
     // Lines put back go before those that came meanwhile.
     ReaderLine::publish(QStringLiteral("11111111"));

@@ -258,6 +258,8 @@ void TstReaderLink::portHeldElsewhere()
     QVERIFY(other.open(QIODevice::ReadWrite));
     QCOMPARE(OpenPort(pty.name()), PortOpenResult::OpenFailed);
     QCOMPARE(portOpenMessage(PortOpenResult::OpenFailed), QStringLiteral("Port opening error"));
+    // The terminal's status line says why in the program's language.
+    QCOMPARE(portOpenReason(PortOpenResult::OpenFailed), QStringLiteral("порт не найден или занят другой программой"));
     other.close();
     QCOMPARE(OpenPort(pty.name()), PortOpenResult::Opened);
 }

@@ -37,6 +37,7 @@
 #include <QToolButton>
 
 #include <csignal>
+#include <functional>
 #include <pty.h>
 #include <unistd.h>
 
@@ -69,6 +70,22 @@ class TstTerminal : public QObject, protected TerminalRig
     bool closed()
     {
         return QTest::qWaitFor([&] { return !dialog(); }, 5000);
+    }
+    static QString logText()
+    {
+        QFile log(term::GLogFile);
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+    // Ticks of the loop, the clock stepped 100 ms before each, until `done` or `ms` have passed
+    // on it; the time it took.
+    int tickUntil(const std::function<bool()> &done, int ms)
+    {
+        int t = 0;
+        for (; t <= ms && !done(); t += 100) {
+            common::advanceFixedNow(100);
+            m_w->Timer1Timer();
+        }
+        return t;
     }
 
 private Q_SLOTS:
@@ -610,10 +627,226 @@ private Q_SLOTS:
         m_reader->openResult = common::PortOpenResult::OpenFailed;
         QVERIFY(start());
         QVERIFY(m_w->statusIsError());
-        QVERIFY(m_w->statusText().contains(QStringLiteral("/dev/ttyFAKE")));
-        QVERIFY(m_w->statusText().contains(QStringLiteral("Port opening error")));
+        QCOMPARE(m_w->statusText(), QStringLiteral("   Порт считывателя /dev/ttyFAKE не открыт (порт не найден или "
+                                                   "занят другой программой)!  Выполните настройки"));
         QVERIFY(!m_w->FStart);
         QVERIFY(!m_w->Timer1->isActive());
+    }
+
+    // The card loop's faults, mended.
+
+    // Refused cards ahead of a valid one: the person with the valid card waits one hold, not
+    // one for each refusal (the hold is one second here; three seconds at most).
+    void refusedCardsAheadHoldAValidCardOnce()
+    {
+        ini().writeInteger(QStringLiteral("Считыватель"), QStringLiteral("Задержка"), 60000);
+        QVERIFY(start());
+        m_w->Timer1->stop();
+        m_reader->receive("11111111\r22222222\r33333333\r44444444\r55555555\r00A1B2C3\r");
+        m_w->Timer1Timer();
+        QCOMPARE(m_w->statusText(), QStringLiteral("   Карта не зарегистрирована в системе!"));
+        const int waited = tickUntil([&] { return dialog() != nullptr; }, 20000);
+        QVERIFY(opened(u"00A1B2C3"_qs));
+        QVERIFY2(waited <= 3600, qPrintable(QString::number(waited)));
+    }
+
+    // In confirmation mode the reader repeats the confirming card's line: the repeat is part of
+    // the confirmation, not a pass of the confirmer. His own pass keeps its way: his card opens
+    // his dialog, his card presented again confirms it.
+    void confirmingCardReadTwiceIsOneConfirmation()
+    {
+        exec(conn(), QStringLiteral("update KORV_TERMINAL set CONFIRM = 1 where CODE = 1"));
+        QVERIFY(start());
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(opened(u"00A1B2C3"_qs));
+        m_reader->receive("0000BEEF\r0000BEEF\r");
+        QVERIFY(closed());
+        QTest::qWait(400);
+        QVERIFY(!dialog());
+        QCOMPARE(m_w->waitingCards(), 0);
+        // Read again after the dialog closed, within the hold interval: the same confirmation.
+        common::advanceFixedNow(500);
+        present(QStringLiteral("0000BEEF"));
+        QTest::qWait(400);
+        QVERIFY(!dialog());
+        QCOMPARE(rows(conn(), QStringLiteral("select USER_ID from LOGTAB")), QStringList{u"101"_qs});
+
+        // Later the confirmer passes himself.
+        common::advanceFixedNow(5000);
+        present(QStringLiteral("0000BEEF"));
+        QVERIFY(opened(u"0000BEEF"_qs));
+        common::advanceFixedNow(2000);
+        present(QStringLiteral("0000BEEF"));
+        QVERIFY(closed());
+        QCOMPARE(rows(conn(), QStringLiteral("select USER_ID from LOGTAB order by N")), (QStringList{u"101"_qs, u"103"_qs}));
+    }
+
+    // Cards read and not registered when the program ends are named in the log (and to the
+    // guard where the program still stands); "Выход" asks first.
+    void cardsNotRegisteredAreNamedAtTheEnd_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Выход") << u"exit"_qs;
+        QTest::newRow("a signal") << u"signal"_qs;
+        QTest::newRow("a signal during a dialog") << u"dialog"_qs;
+        QTest::newRow("the server gone for good") << u"server"_qs;
+        QTest::newRow("killed: named at the next start") << u"killed"_qs;
+    }
+
+    void cardsNotRegisteredAreNamedAtTheEnd()
+    {
+        QFETCH(QString, how);
+        QVERIFY(start());
+        const QString cardsFile = term::GProgDir + u"cards-waiting.txt"_qs;
+        QStringList named;
+        if (how == u"dialog"_qs) {
+            present(QStringLiteral("00A1B2C3"));
+            QVERIFY(opened(u"00A1B2C3"_qs));
+            common::advanceFixedNow(500);
+            present(QStringLiteral("00D4E5F6"));
+            named = QStringList{u"карта 00A1B2C3 (Иванов И.П.), приложена 10.03.2026 09:00:00"_qs,
+                                u"карта 00D4E5F6, приложена 10.03.2026 09:00:00"_qs};
+        } else {
+            // A refused card holds the two behind it for the hold interval.
+            m_reader->receive("11111111\r00A1B2C3\r00D4E5F6\r");
+            QTRY_COMPARE(m_w->waitingCards(), 2);
+            named = QStringList{u"карта 00A1B2C3, приложена 10.03.2026 09:00:00"_qs,
+                                u"карта 00D4E5F6, приложена 10.03.2026 09:00:00"_qs};
+            QCOMPARE(term::loadWaitingCards(cardsFile).size(), 2);   // kept as they came
+        }
+        if (how == u"exit"_qs) {
+            m_msgs->answer(false);
+            m_w->ToolBtnExitClick();
+            QCOMPARE(m_msgs->shown().size(), 1);
+            QVERIFY(m_msgs->shown().at(0).text.contains(named.join(u"; "_qs)));
+            QVERIFY(!m_w->isEnding());
+            QCOMPARE(m_w->waitingCards(), 2);
+            m_msgs->answer(true);
+            m_w->ToolBtnExitClick();
+            QVERIFY(m_w->isEnding());
+        } else if (how == u"signal"_qs || how == u"dialog"_qs) {
+            m_w->close();   // as a shutdown or Ctrl+C does
+            QVERIFY(m_w->isEnding());
+            QVERIFY(closed());
+        } else if (how == u"server"_qs) {
+            ini().writeString(QStringLiteral("LoginU"), QStringLiteral("Database"), m_dir->filePath(QStringLiteral("none.fdb")));
+            m_dm->pFIBdbUrv.close();
+            QVERIFY(!m_w->CheckConnDB());
+            QCOMPARE(m_msgs->shown().size(), 1);
+            QVERIFY2(m_msgs->shown().at(0).text.contains(named.join(u"; "_qs)), qPrintable(m_msgs->shown().at(0).text));
+        } else {
+            m_w.reset();   // no close, no word: as a killed process
+            m_dm.reset();
+            m_msgs->clear();
+            QVERIFY(start());
+            QVERIFY(m_w->Timer1->isActive());   // the terminal reads while the guard is told
+            QTRY_COMPARE(m_msgs->shown().size(), 1);
+            QVERIFY2(m_msgs->shown().at(0).text.contains(named.join(u"; "_qs)), qPrintable(m_msgs->shown().at(0).text));
+            QCOMPARE(m_w->waitingCards(), 0);
+        }
+        const QString log = logText();
+        for (const QString &card : std::as_const(named))
+            QVERIFY2(log.contains(card), qPrintable(log));
+        QVERIFY(!QFile::exists(cardsFile));
+    }
+
+    // A pass held back by a lost transaction and written at last: the note stays for the hold
+    // interval like every message, not only until the next tick.
+    void heldBackPassWrittenAtLastStaysInSight()
+    {
+        term::UnsettledPass p;
+        p.n = 701;
+        p.rec.cliN = 1001;
+        p.rec.userId = 101;
+        p.rec.numKd = QStringLiteral("00A1B2C3");
+        p.rec.cliText = QStringLiteral("Иванов И.П./Цех №1/Слесарь");
+        p.rec.dt = T0.addSecs(-600);
+        p.rec.dtNow = p.rec.dt;
+        p.rec.termId = 1;
+        p.rec.termName = QStringLiteral("Проходная №1");
+        QVERIFY(term::saveUnsettled(term::unsettledFilePath(), {p}));
+        // The lost transaction is still alive and holds the pass's number.
+        db::Connection old;
+        old.open(m_db->params());
+        db::Transaction oldTr(old);
+        oldTr.start();
+        db::Query ins(old, oldTr, QStringLiteral("insert into LOGTAB (N, DT, EV_N, USER_ID, CLI_N) values (701, :dt, 7, 101, 1001)"));
+        ins.setParam(QStringLiteral("dt"), p.rec.dt);
+        ins.exec();
+        QVERIFY(start());
+        m_w->Timer1->stop();
+        present(QStringLiteral("11111111"));   // a card read before: the status was in use
+        m_w->Timer1Timer();
+        QVERIFY(m_w->statusIsError());
+        oldTr.rollback();
+        const QString note = QStringLiteral("   Регистрация записана: Иванов И.П., карта 00A1B2C3, вход, 10.03.2026 08:50:00");
+        tickUntil([&] { return m_w->statusText() == note; }, 5000);
+        QCOMPARE(m_w->statusText(), note);
+        tickUntil([] { return false; }, 800);
+        QCOMPARE(m_w->statusText(), note);
+        tickUntil([&] { return m_w->statusText() == Reading; }, 1000);
+        QCOMPARE(m_w->statusText(), Reading);
+        QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB where N = 701")).toInt(), 1);
+    }
+
+    // The reader's link ends: the guard is told, and the loop opens it again by itself.
+    void lostReaderIsSaidAndOpenedAgain()
+    {
+        QVERIFY(start());
+        present(QStringLiteral("11111111"));   // a card was read before: the status was in use
+        QTRY_VERIFY(m_w->statusIsError());
+        m_reader->openResult = common::PortOpenResult::OpenFailed;
+        m_reader->fault = QStringLiteral("Ошибка чтения порта: считыватель больше не подключён");
+        m_w->Timer1->stop();
+        common::advanceFixedNow(100);
+        m_w->Timer1Timer();
+        const QString lost = QStringLiteral("   Считыватель потерян: Ошибка чтения порта: считыватель больше не подключён. "
+                                            "Идет попытка подключения...");
+        QCOMPARE(m_w->statusText(), lost);
+        QVERIFY(m_w->readerLost());
+        // Unplugged for a while: the status stays, the port is tried again now and then.
+        tickUntil([] { return false; }, 5000);
+        QCOMPARE(m_w->statusText(), lost);
+        QVERIFY(m_reader->opened.size() >= 3);
+        // A reconnection to the database meanwhile leaves it lost and tried again.
+        m_dm->pFIBdbUrv.close();
+        QVERIFY(m_w->CheckConnDB());
+        QCOMPARE(m_w->statusText(), lost);
+        m_w->Timer1->stop();
+        m_reader->openResult = common::PortOpenResult::Opened;
+        tickUntil([&] { return m_reader->isOpen(); }, 3000);
+        QVERIFY(m_reader->isOpen());
+        QCOMPARE(m_w->statusText(), Reading);
+        QVERIFY(!m_w->readerLost());
+        present(QStringLiteral("00A1B2C3"));
+        m_w->Timer1Timer();
+        QVERIFY(opened(u"00A1B2C3"_qs));
+        QVERIFY(logText().contains(u"считыватель потерян"_qs));
+    }
+
+    // The same through a real serial link: the reader's side of a pseudo-terminal closes.
+    void closedReaderLineIsNoticed()
+    {
+        int master = -1, slave = -1;
+        char name[256] = {};
+        QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+        ::close(slave);
+        m_reader.reset();   // the program's own serial link
+        ini().writeString(QStringLiteral("Считыватель"), QStringLiteral("Порт"), QString::fromLocal8Bit(name));
+        QVERIFY(start());
+        QCOMPARE(m_w->statusText(), Reading);
+        QCOMPARE(::write(master, "00A1B2C3\r", 9), 9);
+        QVERIFY(opened(u"00A1B2C3"_qs));
+        dialog()->bbSave->click();
+        QVERIFY(closed());
+        common::advanceFixedNow(5000);   // past the hold interval of the card
+        ::close(master);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->readerLost(), 10000);
+        QTest::qWait(500);
+        QVERIFY(m_w->readerLost());
+        QVERIFY(m_w->statusText().startsWith(QStringLiteral("   Считыватель потерян: ")));
+        m_w.reset();
+        common::ClosePort();
     }
 
     void databaseErrorInATickKeepsTheLoop()
@@ -975,6 +1208,11 @@ private Q_SLOTS:
         ::close(master);
         ::close(slave);
         QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 0);
+        // The person shown when the signal came is named in the log, to be asked to present his
+        // card again.
+        QFile log(progDir.filePath(QStringLiteral("log.txt")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(log.readAll()).count(u"не зарегистрирована (программа закрыта): карта 00A1B2C3 (Иванов И.П.)"_qs), 2);
     }
 };
 

@@ -552,6 +552,52 @@ private Q_SLOTS:
     // Save in turn: the guard is told the connection is lost within the patience, the window
     // goes on serving its events while it waits, and once the server answers again the pass is
     // there exactly once (a commit whose answer never came is settled under its own number).
+    // A pass whose commit answer was lost and that the terminal finds written once the
+    // connection is back: the one-minute rule holds from that pass, also while the guard reads
+    // the box about it. The same card read again eight seconds later is refused.
+    void passWrittenAfterACutHoldsItsMinute()
+    {
+        TcpProxy proxy(ServerPort);
+        QTemporaryDir dir;
+        setUpTerminalThrough(proxy, dir);
+        common::testing::FakeCardReader reader;
+        core::MessageScript msgs;
+        term::TMainDM dm;
+        term::TFMain w(dm);
+        w.ReconnectPauseMs = 50;
+        QVERIFY(w.FormCreate());
+        const QString back = u"Связь с БД восстановлена. Регистрация записана: Иванов И.П., карта 00A1B2C3, "_qs;
+        common::setFixedNow(QDateTime::currentDateTime());
+        bool boxShown = false, openedUnderTheBox = false;
+        int passes = 0;
+        msgs.setOnShow([&](const core::ShownMessage &m) {
+            if (boxShown || !m.text.startsWith(back))
+                return;
+            boxShown = true;
+            passes = count(u"select count(*) from LOGTAB"_qs);
+            common::advanceFixedNow(8000);
+            reader.receive("00A1B2C3\r");
+            openedUnderTheBox = QTest::qWaitFor([&] { return w.registrationDialog() != nullptr; }, 1500);
+            if (w.registrationDialog())
+                w.registrationDialog()->reject();
+        });
+        for (int k = 0; k < 40 && !boxShown; ++k) {
+            common::advanceFixedNow(61 * 1000);
+            reader.receive("00A1B2C3\r");
+            QVERIFY(QTest::qWaitFor([&] { return w.registrationDialog(); }, 5000));
+            proxy.cutAtReplyAfterWrites(k);
+            w.registrationDialog()->bbSave->click();
+            QVERIFY(QTest::qWaitFor([&] { return !w.registrationDialog() && w.Timer1->isActive(); }, 20000));
+            proxy.disarm();
+        }
+        QVERIFY(boxShown);
+        QVERIFY(!openedUnderTheBox);
+        QTRY_COMPARE(w.statusText(), u"   Карта с таким номером была зарегистрирована менее минуты назад"_qs);
+        QVERIFY(!w.registrationDialog());
+        QCOMPARE(count(u"select count(*) from LOGTAB"_qs), passes);
+        common::setFixedNow({});
+    }
+
     void silentServerDuringSaveFreezesNothing()
     {
         TcpProxy proxy(ServerPort);

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "common/ReaderLine.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The rules of the terminal's card loop, without a widget: which card read is shown next, how
+// long a refusal stands, which reads are one pass, the one-minute rule, and what waits when the
+// program ends. The main window feeds it the reader's lines and tells it what it showed; the
+// clock is the terminal's one clock unless a test steps its own.
+namespace term {
+
+class CardLoop
+{
+public:
+    // The longest a card that waited behind a refused one waits for the refusal to be read.
+    static constexpr qint64 RefusalInSightMs = 3000;
+    // The same card is no new pass within this time of its registration.
+    static constexpr qint64 DMin = 60000;
+
+    // `decode` gives the card text of a reader line (empty when the line holds none); `clock`
+    // is "now" (common::now() when empty).
+    explicit CardLoop(std::function<QString(const QString &)> decode = {}, std::function<QDateTime()> clock = {});
+
+    // The hold interval: how long a status message (a refusal, a note) stays before the
+    // reading text returns.
+    void setHoldMs(qint64 ms) { m_holdMs = ms; }
+    qint64 holdMs() const { return m_holdMs; }
+    // Called with the cards waiting at every change of them (to keep them beyond a crash).
+    void setKeeper(std::function<void(const QList<common::ReadLine> &)> keep) { m_keep = std::move(keep); }
+
+    // The reader's lines, oldest first: a reader's own reply is no card; a card read again right
+    // after itself is one pass; the card that has just confirmed a pass, read again right after,
+    // is part of that confirmation.
+    void take(const QList<common::ReadLine> &lines);
+    const QList<common::ReadLine> &waiting() const { return m_waiting; }
+    qsizetype waitingCount() const { return m_waiting.size(); }
+
+    // The next card whose turn has come, taken off the queue; nothing while the refusal the
+    // first card waited behind must still stand (each card waits so at most once).
+    std::optional<common::ReadLine> next();
+
+    // A refusal is on the status line now: the cards waiting behind it let it stand first.
+    void refused();
+    // A status message (a refusal or a note) is on screen now: it stands for the hold interval.
+    void messageShown();
+    // Whether a message has stood its hold interval and the reading text is due again; once
+    // the reading text is back, readingShown().
+    bool readingDue() const;
+    void readingShown() { m_dInp = QDateTime(); }
+
+    // The one-minute rule: the pass of card `cardN` is in the database (known now).
+    void recorded(int cardN);
+    // Whether card `cardN` read now is the same card within a minute of its registration.
+    bool tooSoon(int cardN) const;
+    void forgetRecorded();
+
+    // The dialog of the card `cardText` closed. The other people's cards it passed over come
+    // first, in their order, then the lines the reader delivered meanwhile (`lines`); this
+    // person's card read again while he was shown is no new pass; `confirmedBy`, the card that
+    // confirmed the pass, read again right after is part of that confirmation.
+    void dialogClosed(const QString &cardText, const QList<common::ReadLine> &passedOver,
+                      const QList<common::ReadLine> &lines, const std::optional<common::ReadLine> &confirmedBy);
+
+    // Every card waiting, taken off the queue (the program ends, or they were named).
+    QList<common::ReadLine> takeAll();
+
+    // A card read and not registered, as the guard and the log are told.
+    QString describe(const common::ReadLine &card) const;
+
+private:
+    struct Waiting
+    {
+        common::ReadLine line;
+        QString text;   // decoded
+        int heldBy = 0;   // the refusal it waited behind (0: none yet)
+    };
+    QDateTime now() const;
+    QString decode(const QString &line) const;
+    void append(const common::ReadLine &line);
+    void changed();
+
+    std::function<QString(const QString &)> m_decode;
+    std::function<QDateTime()> m_clock;
+    std::function<void(const QList<common::ReadLine> &)> m_keep;
+    qint64 m_holdMs = 10000;
+    QList<Waiting> m_entries;
+    QList<common::ReadLine> m_waiting;   // the lines of m_entries, for the callers
+    int m_refusal = 0;                   // the number of the last refusal shown
+    QDateTime m_refusedAt;
+    QDateTime m_dInp;                    // when the message on the status line was shown
+    QString m_foldText;                  // the confirming card, while its repeats are folded
+    QDateTime m_foldUntil;
+    int m_cliPrev = 0;                   // the card of the last registration, and when
+    QDateTime m_dtPrev;
+};
+
+// The cards read and not registered, kept in a file while they wait (a line each: the moment
+// read, a tab, the line as the reader gave it), so that a run that ends without a word leaves
+// them for the next one to name. An empty list removes the file.
+bool saveWaitingCards(const QString &path, const QList<common::ReadLine> &cards, QString *why = nullptr);
+// The cards in the file; lines that cannot be read are taken as they stand, without a moment.
+QList<common::ReadLine> loadWaitingCards(const QString &path);
+
+} // namespace term
