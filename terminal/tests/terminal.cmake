@@ -20,6 +20,6 @@ korv_add_test(tst_terminal_camera SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_terminal
 # end (the real program, told to end while it waits).
 korv_add_test(tst_terminal_wait SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_terminal_wait.cpp
               ${CMAKE_CURRENT_LIST_DIR}/TcpProxy.h ${CMAKE_CURRENT_LIST_DIR}/TermTestDb.h
-              LIBS korv_terminal korv_dbtest GUI SERVER TIMEOUT 300)
+              LIBS korv_terminal korv_dbtest GUI SERVER TIMEOUT 600)
 target_compile_definitions(tst_terminal_wait PRIVATE VANTRODEL_EXE="$<TARGET_FILE:Vantrodel>")
 add_dependencies(tst_terminal_wait Vantrodel)

@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -136,6 +137,11 @@ class TstTerminalWait : public QObject
                            QStringLiteral("Петрович")});
         addPerson(conn(), {102, 1002, QStringLiteral("00D4E5F6"), QStringLiteral("Петров"), QStringLiteral("Пётр"),
                            QStringLiteral("Сергеевич")});
+        // The guard whose card confirms passes on a terminal that asks for it.
+        Person guard{103, 1003, QStringLiteral("00C0FFEE"), QStringLiteral("Сидоров"), QStringLiteral("Семён"),
+                     QStringLiteral("Ильич")};
+        guard.toper = 1;
+        addPerson(conn(), guard);
     }
 
     void writeSettings(common::IniFile &ini, const TcpProxy &proxy, const QString &port)
@@ -359,6 +365,9 @@ private Q_SLOTS:
             QTest::newRow(step) << QString::fromUtf8(step) << false;
         QTest::newRow("registration: Сохранить") << u"registration: Сохранить"_qs << false;
         QTest::newRow("registration: Отмена") << u"registration: Отмена"_qs << false;
+        QTest::newRow("registration: a confirming card") << u"registration: a confirming card"_qs << false;
+        QTest::newRow("find: Найти") << u"find: Найти"_qs << false;
+        QTest::newRow("settings: Отмена") << u"settings: Отмена"_qs << false;
         QTest::newRow("settings: opening") << u"settings: opening"_qs << true;
         QTest::newRow("settings: Сохранить") << u"settings: Сохранить"_qs << true;
         QTest::newRow("IP camera setup: Сохранить") << u"IP camera setup: Сохранить"_qs << true;
@@ -405,6 +414,8 @@ private Q_SLOTS:
             QVERIFY2(msgs.contains(u"Нет соединения с базой данных!"_qs), qPrintable(msgs.texts().join(u'\n')));
             within = 2 * Patience * 1000 + 4000;
         } else {
+            if (step == u"registration: a confirming card")
+                exec(conn(), u"update KORV_TERMINAL set CONFIRM = 1"_qs);
             QVERIFY(w->FormCreate());
             w->show();
             if (step == u"card read") {
@@ -425,14 +436,36 @@ private Q_SLOTS:
                 silent();
                 if (step.endsWith(u"Сохранить"))
                     w->registrationDialog()->bbSave->click();
+                else if (step.endsWith(u"card"))
+                    reader.receive("00C0FFEE\r");   // the dialog checks the connection first
                 else
                     w->registrationDialog()->bbCancel->click();
                 QVERIFY(QTest::qWaitFor([&] { return end.count() > 0; }, 30000));
                 over();
                 QVERIFY(!w->registrationDialog());
-                if (step.endsWith(u"Сохранить"))
+                if (!step.endsWith(u"Отмена"))
                     QVERIFY(msgs.contains(u"Потеряна связь с БД!"_qs));
                 QCOMPARE(count(u"select count(*) from LOGTAB"_qs), 0);
+                within = WatchdogWithinMs + Patience * 1000;
+            } else if (step == u"find: Найти" || step == u"settings: Отмена") {
+                // The dialog's end: the main window looks at the connection again (and the
+                // settings' end reads the terminal's row again).
+                if (step == u"find: Найти") {
+                    whenModal<term::TFFind>([&](term::TFFind *dlg) {
+                        dlg->ComboSt->setCurrentIndex(dlg->ComboSt->findData(101));
+                        silent();
+                        dlg->bbFind->click();
+                    });
+                    w->ToolBtnFindClick();
+                } else {
+                    whenModal<term::TFParam>([&](term::TFParam *dlg) {
+                        silent();
+                        dlg->bbClose->click();
+                    });
+                    w->ToolBtnParamClick();
+                }
+                over();
+                QCOMPARE(end.count(), 1);
                 within = WatchdogWithinMs + Patience * 1000;
             } else if (step == u"settings: opening") {
                 silent();
@@ -596,7 +629,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("moment");
         for (const char *m : {"start-up: the attach", "start-up: the connection dialog", "main window", "card lookup",
                               "watchdog: an attempt", "registration: the save waits",
-                              "registration: the lost-connection box"})
+                              "registration: the lost-connection box", "registration: a confirming card"})
             QTest::newRow(m) << QString::fromUtf8(m);
     }
 
@@ -609,7 +642,10 @@ private Q_SLOTS:
         const bool atStart = moment.startsWith(u"start-up");
         if (atStart)
             proxy.holdAllReplies();
-        startProgram(prog, proxy, true);
+        const bool confirming = moment.endsWith(u"confirming card");
+        if (confirming)
+            exec(conn(), u"update KORV_TERMINAL set CONFIRM = 1"_qs);
+        startProgram(prog, proxy, !confirming);
         if (moment == u"start-up: the attach") {
             QVERIFY2(prog.traced("waiting for the server"), prog.trace.constData());
         } else if (moment == u"start-up: the connection dialog") {
@@ -621,15 +657,18 @@ private Q_SLOTS:
             } else if (moment == u"card lookup" || moment == u"watchdog: an attempt") {
                 proxy.holdAllReplies();
                 prog.present("00A1B2C3\r");
-                QVERIFY2(prog.traced("waiting for the server"), prog.trace.constData());
+                QVERIFY2(prog.tracedAfter("reading cards from", "waiting for the server"), prog.trace.constData());
                 if (moment == u"watchdog: an attempt")
                     QVERIFY2(prog.tracedAfter("watchdog: attempt 1", "waiting for the server"), prog.trace.constData());
             } else {
                 prog.present("00A1B2C3\r");
                 QVERIFY2(prog.traced("card 00A1B2C3: dialog open"), prog.trace.constData());
-                proxy.holdAllReplies();   // the auto-save meets a silent server
-                QVERIFY2(prog.traced(moment.endsWith(u"box") ? "registration: connection lost, the guard is told"
-                                                              : "waiting for the server"),
+                proxy.holdAllReplies();   // the auto-save (or the confirming card's check) meets a silent server
+                if (confirming)
+                    prog.present("00C0FFEE\r");
+                QVERIFY2(prog.tracedAfter("dialog open", moment.endsWith(u"box")
+                                                             ? "registration: connection lost, the guard is told"
+                                                             : "waiting for the server"),
                          prog.trace.constData());
             }
         }
