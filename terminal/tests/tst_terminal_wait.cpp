@@ -3,7 +3,7 @@
 // terminal shows, its main action, its close and the program's end, the wait is shown at once,
 // the person who waits in a window of his own is offered to stop, and every wait ends within
 // the patience (set short here); the program told to end is gone within seconds.
-#include "TcpProxy.h"
+#include "ServerRig.h"
 #include "TermTestDb.h"
 
 #include "common/Clock.h"
@@ -146,10 +146,7 @@ class TstTerminalWait : public QObject
 
     void writeSettings(common::IniFile &ini, const TcpProxy &proxy, const QString &port)
     {
-        ini.writeString(u"LoginU"_qs, u"Database"_qs, proxy.database(m_db->filePath()));
-        ini.writeString(u"LoginU"_qs, u"Password"_qs, common::XorEncode(m_password, term::terminalKey()));
-        ini.writeString(u"Считыватель"_qs, u"Порт"_qs, port);
-        ini.writeInteger(u"Считыватель"_qs, u"Тайм аут"_qs, 100);
+        writeTerminalSettings(ini, proxy.database(m_db->filePath()), m_password, port);
         ini.writeBool(u"Регистрация"_qs, u"Звук"_qs, false);
     }
 
@@ -162,52 +159,14 @@ class TstTerminalWait : public QObject
         common::ReaderLine::clear();
     }
 
-    // Cuts the proxy from outside when the terminal has waited far past its patience, so that a
-    // terminal without an end of its own makes the test fail instead of hang.
-    struct Rescue
-    {
-        TcpProxy &proxy;
-        std::atomic<bool> over{false};
-        std::atomic<int> rescued{0};
-        std::thread t;
-        explicit Rescue(TcpProxy &p)
-            : proxy(p)
-        {
-            t = std::thread([this] {
-                QElapsedTimer held;
-                while (!over) {
-                    if (!proxy.holding())
-                        held.invalidate();
-                    else if (!held.isValid())
-                        held.start();
-                    else if (held.hasExpired(15000)) {
-                        ++rescued;
-                        proxy.disarm();
-                        proxy.cutAll();
-                        held.invalidate();
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                }
-            });
-        }
-        ~Rescue()
-        {
-            over = true;
-            t.join();
-        }
-    };
-
 private Q_SLOTS:
     void init()
     {
         QString why;
-        m_db = dbtest::TestDatabase::onServer(&why);
+        m_db = serverDatabase(&why);
         if (!m_db)
             QFAIL(qPrintable(why));
         m_password = qEnvironmentVariable("KORV_TEST_SERVER_PASSWORD");
-        term::TMainDM dm;
-        dm.connect(m_db->params());
-        dm.applySchemaFixes();
     }
 
     void cleanup()
@@ -234,7 +193,7 @@ private Q_SLOTS:
         term::TFMain w(dm);
         w.ReconnectPauseMs = ReconnectPause;
         QVERIFY(w.FormCreate());
-        Rescue rescue(proxy);
+        SilenceRescue rescue(proxy, 15000);
 
         // Attempt 1 meets the silent server; the server answers again once it has been given up.
         WaitWatch watch(&w);
@@ -259,7 +218,7 @@ private Q_SLOTS:
         watch.start();
         reader.receive("00A1B2C3\r");
         QVERIFY(QTest::qWaitFor([&] { return w.registrationDialog(); }, 30000));
-        QCOMPARE(rescue.rescued.load(), 0);
+        QCOMPARE(rescue.rescued(), 0);
         QVERIFY2(watch.noteAt >= 0 && watch.noteAt < NoteWithinMs + 300, qPrintable(QString::number(watch.noteAt)));
         QVERIFY(attemptOneWaited);
         // The lookup and attempt 1, each given up after the patience; the clock ran meanwhile.
@@ -278,7 +237,7 @@ private Q_SLOTS:
         again.start();
         QVERIFY(!w.CheckConnDB());
         const qint64 took = again.clock.elapsed();
-        QCOMPARE(rescue.rescued.load(), 0);
+        QCOMPARE(rescue.rescued(), 0);
         QCOMPARE(end.count(), 1);
         QVERIFY2(took < WatchdogWithinMs, qPrintable(QString::number(took)));
         for (int n = 1; n <= 3; ++n)
@@ -391,7 +350,7 @@ private Q_SLOTS:
         auto w = std::make_unique<term::TFMain>(*dm);
         w->ReconnectPauseMs = ReconnectPause;
         QSignalSpy end(w.get(), &term::TFMain::endRequested);
-        Rescue rescue(proxy);
+        SilenceRescue rescue(proxy, 15000);
         WaitWatch watch(w.get());
         qint64 took = -1;
         auto silent = [&] {
@@ -527,7 +486,7 @@ private Q_SLOTS:
                 within = term::TMainDM::EndPatienceSec * 1000 + 3000;
             }
         }
-        QCOMPARE(rescue.rescued.load(), 0);
+        QCOMPARE(rescue.rescued(), 0);
         QVERIFY2(took >= 0 && took < within, qPrintable(QString::number(took)));
         if (step != u"Выход") {
             QVERIFY2(watch.noteAt >= 0 && watch.noteAt < NoteWithinMs, qPrintable(QString::number(watch.noteAt)));
@@ -582,8 +541,6 @@ private:
 
     void startProgram(Program &prog, const TcpProxy &proxy, bool autoSave)
     {
-        const QString exe = prog.dir.filePath(QStringLiteral("Vantrodel"));
-        QVERIFY(QFile::copy(QStringLiteral(VANTRODEL_EXE), exe));
         char name[256] = {};
         QVERIFY(::openpty(&prog.master, &prog.slave, name, nullptr, nullptr) == 0);
         {
@@ -592,12 +549,9 @@ private:
             ini.writeBool(u"Регистрация"_qs, u"Автоматически"_qs, autoSave);
             ini.writeInteger(u"Регистрация"_qs, u"Тайм аут"_qs, 2);
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
-        env.insert(u"QT_LOGGING_RULES"_qs, u"korv.terminal.pass.info=true"_qs);
+        QProcessEnvironment env;
         env.insert(u"KORV_SERVER_PATIENCE"_qs, QString::number(Patience));
-        prog.p.setProcessEnvironment(env);
-        common::testing::startWithPrivateLocks(prog.p, exe);
+        startTerminalProgram(prog.p, prog.dir.path(), env);
         QVERIFY(prog.p.waitForStarted());
     }
 
