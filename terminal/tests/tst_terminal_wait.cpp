@@ -519,23 +519,22 @@ private:
             if (slave >= 0)
                 ::close(slave);
         }
-        // Waits for a line of the program's trace (false when the program ended first).
-        bool traced(const char *what, int ms = 20000)
-        {
-            return QTest::qWaitFor([&] {
-                trace += p.readAllStandardError();
-                return trace.contains(what) || p.state() == QProcess::NotRunning;
-            }, ms) && trace.contains(what);
-        }
-        // Lines of the trace that came after `after`.
+        // Waits for a line of the program's trace that comes after the line `after` (false when
+        // the program ended first).
         bool tracedAfter(const char *after, const char *what, int ms = 20000)
         {
-            return QTest::qWaitFor([&] {
-                trace += p.readAllStandardError();
+            auto found = [&] {
                 const qsizetype at = trace.indexOf(after);
-                return (at >= 0 && trace.indexOf(what, at) >= 0) || p.state() == QProcess::NotRunning;
-            }, ms) && trace.indexOf(what, trace.indexOf(after)) > trace.indexOf(after);
+                return at >= 0 && trace.indexOf(what, at) >= 0;
+            };
+            [[maybe_unused]] const bool over = QTest::qWaitFor([&] {
+                trace += p.readAllStandardError();
+                return found() || p.state() == QProcess::NotRunning;
+            }, ms);
+            trace += p.readAllStandardError();
+            return found();
         }
+        bool traced(const char *what, int ms = 20000) { return tracedAfter("", what, ms); }
         void present(const QByteArray &card) { QCOMPARE(::write(master, card.constData(), card.size()), card.size()); }
     };
 
