@@ -42,6 +42,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <pty.h>
 #include <thread>
@@ -556,11 +557,11 @@ private:
 
     // Tells the program to end (as a logout or a shutdown does) and checks it is gone within
     // seconds, having ended by itself, neither crashed nor killed.
-    void endAndCheckGone(Program &prog)
+    void endAndCheckGone(Program &prog, int signal = SIGTERM)
     {
         QElapsedTimer gone;
         gone.start();
-        prog.p.terminate();
+        ::kill(pid_t(prog.p.processId()), signal);
         QVERIFY(prog.p.waitForFinished(60000));
         const qint64 took = gone.elapsed();
         prog.trace += prog.p.readAllStandardError();
@@ -584,7 +585,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("moment");
         for (const char *m : {"start-up: the attach", "start-up: the connection dialog", "main window", "card lookup",
                               "watchdog: an attempt", "registration: the save waits",
-                              "registration: the lost-connection box", "registration: a confirming card"})
+                              "registration: the lost-connection box", "registration: a confirming card",
+                              "registration: the dialog open, Ctrl+C"})
             QTest::newRow(m) << QString::fromUtf8(m);
     }
 
@@ -600,7 +602,8 @@ private Q_SLOTS:
         const bool confirming = moment.endsWith(u"confirming card");
         if (confirming)
             exec(conn(), u"update KORV_TERMINAL set CONFIRM = 1"_qs);
-        startProgram(prog, proxy, !confirming);
+        const bool open = moment.endsWith(u"Ctrl+C");
+        startProgram(prog, proxy, !confirming && !open);
         if (moment == u"start-up: the attach") {
             QVERIFY2(prog.traced("waiting for the server"), prog.trace.constData());
         } else if (moment == u"start-up: the connection dialog") {
@@ -618,16 +621,19 @@ private Q_SLOTS:
             } else {
                 prog.present("00A1B2C3\r");
                 QVERIFY2(prog.traced("card 00A1B2C3: dialog open"), prog.trace.constData());
-                proxy.holdAllReplies();   // the auto-save (or the confirming card's check) meets a silent server
+                // The auto-save or the confirming card's check meets a silent server (or the
+                // guard only looks at the dialog meanwhile).
+                proxy.holdAllReplies();
                 if (confirming)
                     prog.present("00C0FFEE\r");
-                QVERIFY2(prog.tracedAfter("dialog open", moment.endsWith(u"box")
-                                                             ? "registration: connection lost, the guard is told"
-                                                             : "waiting for the server"),
-                         prog.trace.constData());
+                if (!open)
+                    QVERIFY2(prog.tracedAfter("dialog open", moment.endsWith(u"box")
+                                                                 ? "registration: connection lost, the guard is told"
+                                                                 : "waiting for the server"),
+                             prog.trace.constData());
             }
         }
-        endAndCheckGone(prog);
+        endAndCheckGone(prog, open ? SIGINT : SIGTERM);
         proxy.disarm();
         QCOMPARE(count(u"select count(*) from LOGTAB"_qs), 0);
         QCOMPARE(count(u"select count(*) from KORV_IN_TERMINAL"_qs), 0);
