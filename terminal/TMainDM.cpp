@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace term {
 
 QString eventText(int evN)
@@ -106,15 +108,18 @@ void TMainDM::connect(const db::ConnectParams &params)
 
 void TMainDM::disconnect() noexcept
 {
-    if (pFIBdbUrv.isOpen()) {
-        // The rollbacks and the detach below wait for the server as long as it takes: one that
-        // does not answer within a moment is cut first, so they end at once (the server rolls
-        // back by itself what was not committed).
-        const Patience patience(*this, {}, EndPatienceSec);
-        try {
-            db::Query q(pFIBdbUrv, pFIBTrUrvSel, QStringLiteral("select 1 from RDB$DATABASE"));
-            q.scalar();
-        } catch (...) {
+    {
+        std::optional<Patience> patience;
+        if (pFIBdbUrv.isOpen()) {
+            // The rollbacks and the detach below wait for the server as long as it takes: one
+            // that does not answer within a moment is cut first, so they end at once (the server
+            // rolls back by itself what was not committed).
+            patience.emplace(*this, std::function<bool(int)>(), EndPatienceSec);
+            try {
+                db::Query q(pFIBdbUrv, pFIBTrUrvSel, QStringLiteral("select 1 from RDB$DATABASE"));
+                q.scalar();
+            } catch (...) {
+            }
         }
         // Statements first: they belong to the attachment that goes.
         for (auto *slot : {&m_qNDep, &m_qNJob, &m_qCli, &m_qUser, &m_qPhoto, &m_qCheck, &m_qSeq, &m_qInsL, &m_qArc,
