@@ -188,6 +188,8 @@ void Connection::attach(const ConnectParams &params, int createPageSize)
         ~RenewSignals() { common::renewSignalHandlers(); }
     } renewSignals;
     close();
+    // Named before the attach begins: a wait stopped meanwhile finds the attach by its database.
+    m_params = params;
     if (params.database.trimmed().isEmpty())
         throw Error(QStringLiteral("Не указана база данных"));
     const bool creating = createPageSize > 0;

@@ -187,6 +187,12 @@ bool ServerWait::stopped() const noexcept
     return d->stopped;
 }
 
+void ServerWait::stop()
+{
+    if (!d->stopped)
+        d->cut();
+}
+
 bool ServerWait::waitFor(const std::function<bool(int ms)> &waitSlice)
 {
     Impl *w = t_wait;

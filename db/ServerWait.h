@@ -38,6 +38,10 @@ public:
     // The person chose to stop: the connection was cut (with every other attachment of this
     // program to the same database, such as those of threads that read beside it).
     bool stopped() const noexcept;
+    // Stops the work now, as a Yes to askStop would, without waiting for the patience (the
+    // program is ending): the call under way ends with a lost connection, and so does every
+    // later call of the work. Called on this thread, from a repaint of its wait or between calls.
+    void stop();
 
     // Waits for work of other threads as a call waits (repainting, the offer after the
     // patience) when an object of this class lives on the calling thread; `waitSlice` waits at

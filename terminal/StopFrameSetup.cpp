@@ -3,6 +3,7 @@
 #include "common/widgets/Help.h"
 #include "common/widgets/Messages.h"
 #include "terminal/MaskPicture.h"
+#include "terminal/ServerWaitNote.h"
 #include "terminal/TMainDM.h"
 
 #include <QFormLayout>
@@ -136,6 +137,7 @@ void StopFrameSetup::bbSaveClick()
     m = t;
     m_cam.crop = m;
     try {
+        const TMainDM::Patience patience(m_dm, askStopIn(this));
         m_dm.saveCameraSettings(m_termCode, m_cam);
     } catch (const db::Error &e) {
         core::showError(settingsFailureText(QStringLiteral("Не удалось сохранить настройки стоп-кадра!"), e), this);

@@ -5,6 +5,7 @@
 #include "db/FullName.h"
 #include "db/Query.h"
 #include "terminal/OnScreenKeyboard.h"
+#include "terminal/ServerWaitNote.h"
 #include "terminal/TMainDM.h"
 
 #include <QComboBox>
@@ -56,8 +57,10 @@ TFFind::TFFind(TMainDM &dm, QWidget *parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(SBKeyB, &QToolButton::clicked, this, [this] { startOnScreenKeyboard(this); });
 
-    // QSt: every employee by name.
+    // QSt: every employee by name. The guard waits for it: he may stop a wait for a server
+    // that does not answer.
     try {
+        const TMainDM::Patience patience(dm, askStopIn(this));
         // A person without a surname (or any other part) is listed by the parts he has.
         db::Query q(dm.pFIBdbUrv, dm.pFIBTrUrvSel,
                     QStringLiteral("select ") + db::fullNameSql()

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -277,8 +278,13 @@ bool TFInsLog::CheckCon()
     if (m_dm.probe())
         return true;
     m_result.connectionLost = true;
+    // The box runs the event loop: should the dialog be closed and freed meanwhile (the
+    // program ending), nothing of it is touched afterwards.
+    const QPointer<TFInsLog> self(this);
+    qCInfo(lcPass, "registration: connection lost, the guard is told");
     core::showError(QStringLiteral("Потеряна связь с БД! Повторите регистрацию сотрудника после восстановления связи."), this);
-    reject();
+    if (self)
+        reject();
     return false;
 }
 

@@ -14,6 +14,7 @@
 #include "terminal/CameraSources.h"
 #include "terminal/FrameSource.h"
 #include "terminal/PassTrace.h"
+#include "terminal/ServerWaitNote.h"
 #include "terminal/Sound.h"
 #include "common/widgets/TFCParam.h"
 #include "terminal/TFFind.h"
@@ -225,10 +226,17 @@ TFMain::TFMain(TMainDM &dm, QWidget *parent)
     connect(ToolBtnHelp, &QToolButton::clicked, this, &TFMain::ToolBtnHelpClick);
     connect(ToolBtnExit, &QToolButton::clicked, this, &TFMain::ToolBtnExitClick);
     resize(1024, 700);
+
+    m_waitNote = new ServerWaitNote(this);
+    m_dm.waitShown = [note = QPointer<ServerWaitNote>(m_waitNote)](bool waiting) {
+        if (note)
+            note->setWaiting(waiting);
+    };
 }
 
 TFMain::~TFMain()
 {
+    m_dm.waitShown = nullptr;
     m_ending = true;
     StopVideo();
     if (FStart)
@@ -265,6 +273,7 @@ bool TFMain::FormCreate()
         dlg.EUser->setText(tried.user);
         dlg.EPass->setText(tried.password);
         dlg.setReason(first.message());
+        qCInfo(lcPass, "start-up: connection dialog");
         if (dlg.exec() != QDialog::Accepted)
             return false;
         try {
@@ -422,8 +431,19 @@ void TFMain::openWorkList()
         QWork->setParam(QStringLiteral("pID"), GTermID);
         QWork->open();
         QWork->last();
+        m_presenceStale = false;
+        Q_EMIT presenceRefreshed(true);
     } catch (const db::Error &e) {
-        setStatus(QStringLiteral("   Ошибка чтения списка присутствующих: ") + e.userText(), true);
+        // No empty list beside the old head count: the guard is told the list is not read, on
+        // the panel that shows the count, until it is read at the next refresh.
+        m_presenceStale = true;
+        QWork->close();
+        DBGridW->hide();
+        PanelTerm->setText(QStringLiteral("  ") + GTermName + QStringLiteral("   Список присутствующих не прочитан"));
+        setStatus(QStringLiteral("   Ошибка чтения списка присутствующих: ") + e.userText()
+                      + QStringLiteral(" Список будет прочитан снова при следующем обновлении."),
+                  true);
+        Q_EMIT presenceRefreshed(false);
     }
 }
 
@@ -481,6 +501,7 @@ bool TFMain::CheckConnDB()
         if (m_ending)
             break;
         setStatus(LostText + QString::number(n), true);
+        qCInfo(lcPass, "watchdog: attempt %d", n);
         QCoreApplication::processEvents();
         if (ReconnectDB()) {
             reloadTerminal();
@@ -518,6 +539,7 @@ bool TFMain::CheckConnDB()
             told << cards;
         if (!told.isEmpty())
             core::showError(told.join(QStringLiteral("\n")), this);
+        m_farewellSaid = true;
         requestEnd();
     }
     return false;
@@ -1026,8 +1048,10 @@ void TFMain::ToolBtnParamClick()
         TFParam dlg(m_dm, this);
         dlg.exec();
     }
-    // Whatever the dialog's end: camera and reader again, from the settings as they are now.
     m_paused = false;
+    if (m_ending)
+        return;
+    // Whatever the dialog's end: camera and reader again, from the settings as they are now.
     reloadTerminal();
     StartVideo();
     StartReading();
@@ -1092,13 +1116,22 @@ void TFMain::keyPressEvent(QKeyEvent *e)
     QMainWindow::keyPressEvent(e);
 }
 
+void TFMain::endAtOnce()
+{
+    qCInfo(lcPass, "end asked");
+    m_ending = true;
+    Timer1->stop();
+    m_dm.stopCalls();
+    QCoreApplication::exit(0);
+}
+
 void TFMain::closeEvent(QCloseEvent *e)
 {
     // Every card read and not registered is named in the log (the question of "Выход" has
     // named them on screen), so that the guard can ask those people to present it again.
     nameUnregistered(takeUnregistered(), QStringLiteral("программа закрыта"));
     if (m_unsettled)
-        m_unsettled->close(!m_ending);
+        m_unsettled->close(!m_farewellSaid);
     m_ending = true;
     Timer1->stop();
     if (m_dialog)

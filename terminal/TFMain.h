@@ -55,6 +55,16 @@ public:
     void ToolBtnFindClick();
     void ToolBtnHelpClick();
     void ToolBtnExitClick();
+    // The program is told to end from outside (a logout, a shutdown, Ctrl+C), whatever it is
+    // doing: a call waiting for the server ends at once, every dialog and box open returns as
+    // cancelled and the message loop ends; nothing is torn down under a handler still running.
+    // The program entry then closes the window (a pass whose commit was cut off stays kept for
+    // the next start) and frees it.
+    void endAtOnce();
+    // The note that says the server's answer is being waited for.
+    class ServerWaitNote *waitNote() const { return m_waitNote; }
+    // The presence list could not be read at its last refresh (it is read again at the next).
+    bool presenceStale() const { return m_presenceStale; }
 
     // Status lines: normal (black on the panel colour) or error (white on red).
     void setStatus(const QString &text, bool error);
@@ -95,6 +105,8 @@ Q_SIGNALS:
     void endRequested();
     // A registration dialog closed; `recorded` tells whether its pass is in the database.
     void registrationFinished(bool recorded);
+    // The presence list was read again (`read`), or could not be.
+    void presenceRefreshed(bool read);
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -159,6 +171,9 @@ private:
     int m_quality = 100;
     bool m_ending = false;
     bool m_inWatchdog = false;
+    bool m_farewellSaid = false;   // the passes left open were named when the connection was given up
+    bool m_presenceStale = false;
+    class ServerWaitNote *m_waitNote = nullptr;
     bool m_paused = false;        // the settings dialog is open
     bool m_statusError = false;
     QString m_statusBase;   // the status without the stop-frame note

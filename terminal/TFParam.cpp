@@ -5,6 +5,7 @@
 #include "common/widgets/Help.h"
 #include "common/widgets/Messages.h"
 #include "terminal/OnScreenKeyboard.h"
+#include "terminal/ServerWaitNote.h"
 #include "terminal/TFEditDShow.h"
 #include "terminal/TFImgCrop.h"
 #include "terminal/TMainDM.h"
@@ -164,6 +165,7 @@ bool TFParam::readCamera()
     if (m_camRead)
         return true;
     try {
+        const TMainDM::Patience patience(m_dm, askStopIn(this));
         cam = m_dm.cameraSettings(GTermID);
     } catch (const db::Error &e) {
         core::showError(settingsFailureText(QStringLiteral("Не удалось прочитать настройки терминала!"), e), this);
@@ -191,6 +193,7 @@ void TFParam::bbVideoClick()
         // The web camera is recorded whatever the setup's end.
         GCamKind = cam.kind = 1;
         try {
+            const TMainDM::Patience patience(m_dm, askStopIn(this));
             m_dm.saveCameraSettings(GTermID, cam);
         } catch (const db::Error &e) {
             core::showError(settingsFailureText(QStringLiteral("Не удалось сохранить настройки стоп-кадра!"), e), this);
@@ -200,6 +203,7 @@ void TFParam::bbVideoClick()
         if (dlg.exec() == QDialog::Accepted) {
             GCamKind = cam.kind = 2;
             try {
+                const TMainDM::Patience patience(m_dm, askStopIn(this));
                 m_dm.saveCameraSettings(GTermID, cam);
             } catch (const db::Error &e) {
                 core::showError(settingsFailureText(QStringLiteral("Не удалось сохранить настройки стоп-кадра!"), e), this);
@@ -217,6 +221,7 @@ void TFParam::bbSaveClick()
         return;
     cam.kind = kind;
     try {
+        const TMainDM::Patience patience(m_dm, askStopIn(this));
         m_dm.saveCameraSettings(GTermID, cam);
     } catch (const db::Error &e) {
         core::showError(settingsFailureText(QStringLiteral("Не удалось сохранить настройки терминала!"), e), this);

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace term {
 
 QString eventText(int evN)
@@ -55,37 +57,75 @@ TMainDM::~TMainDM()
     disconnect();
 }
 
-TMainDM::Patience::Patience(TMainDM &dm)
+TMainDM::Patience::Patience(TMainDM &dm, std::function<bool(int waitedSec)> askStop, int patienceSec)
     : m_dm(dm)
 {
     if (m_dm.m_patience++ > 0)
         return;
     // No one to ask at a checkpoint: a guard waiting at the door is told the connection is
     // lost, and the pass in hand is kept until the server answers again.
-    m_wait = std::make_unique<db::ServerWait>(m_dm.pFIBdbUrv, m_dm.serverPatienceSec, [](int seconds) {
-        qCWarning(lcPass, "no answer from the server for %d s: the connection is given up", seconds);
-        return true;
+    if (!askStop)
+        askStop = [](int seconds) {
+            qCWarning(lcPass, "no answer from the server for %d s: the connection is given up", seconds);
+            return true;
+        };
+    m_wait = std::make_unique<db::ServerWait>(m_dm.pFIBdbUrv, patienceSec > 0 ? patienceSec : m_dm.serverPatienceSec,
+                                              std::move(askStop));
+    m_wait->setWaitShown([&dm](bool waiting) {
+        qCInfo(lcPass, waiting ? "waiting for the server" : "wait for the server over");
+        if (dm.waitShown)
+            dm.waitShown(waiting);
     });
+    m_dm.m_wait = m_wait.get();
+    if (m_dm.m_callsStopped)
+        m_wait->stop();
 }
 
 TMainDM::Patience::~Patience()
 {
+    if (m_wait)
+        m_dm.m_wait = nullptr;
     m_wait.reset();
     --m_dm.m_patience;
+}
+
+void TMainDM::stopCalls()
+{
+    m_callsStopped = true;
+    if (m_wait)
+        m_wait->stop();
+    else {
+        const Patience cut(*this);   // made stopped: the attachment is cut now
+    }
 }
 
 void TMainDM::connect(const db::ConnectParams &params)
 {
     disconnect();
+    const Patience patience(*this);
     pFIBdbUrv.open(params);
 }
 
 void TMainDM::disconnect() noexcept
 {
-    // Statements first: they belong to the attachment that goes.
-    for (auto *slot : {&m_qNDep, &m_qNJob, &m_qCli, &m_qUser, &m_qPhoto, &m_qCheck, &m_qSeq, &m_qInsL, &m_qArc, &m_qDel,
-                       &m_qAddT, &m_qProbe, &m_qConfirm})
-        slot->reset();
+    {
+        std::optional<Patience> patience;
+        if (pFIBdbUrv.isOpen()) {
+            // The rollbacks and the detach below wait for the server as long as it takes: one
+            // that does not answer within a moment is cut first, so they end at once (the server
+            // rolls back by itself what was not committed).
+            patience.emplace(*this, std::function<bool(int)>(), EndPatienceSec);
+            try {
+                db::Query q(pFIBdbUrv, pFIBTrUrvSel, QStringLiteral("select 1 from RDB$DATABASE"));
+                q.scalar();
+            } catch (...) {
+            }
+        }
+        // Statements first: they belong to the attachment that goes.
+        for (auto *slot : {&m_qNDep, &m_qNJob, &m_qCli, &m_qUser, &m_qPhoto, &m_qCheck, &m_qSeq, &m_qInsL, &m_qArc,
+                           &m_qDel, &m_qAddT, &m_qProbe, &m_qConfirm})
+            slot->reset();
+    }
     pFIBTrUpd.rollback();
     pFIBTrUrvSel.rollback();
     pFIBdbUrv.close();
@@ -116,6 +156,7 @@ bool TMainDM::probe() noexcept
 
 void TMainDM::checkKorvDatabase()
 {
+    const Patience patience(*this);
     db::Query q(pFIBdbUrv, pFIBTrUrvSel,
                 QStringLiteral("select count(*) from KORV_PARAMS, KORV_TERMINAL, KORV_IN_TERMINAL, LOGTAB, CLITAB, "
                                "PERSONNEL where 1 = 0"));
@@ -124,6 +165,7 @@ void TMainDM::checkKorvDatabase()
 
 QStringList TMainDM::applySchemaFixes()
 {
+    const Patience patience(*this);
     QStringList done;
     // The terminal draws LOGTAB.N itself; an old trigger that draws it again must go.
     try {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -145,16 +146,28 @@ public:
     // Whether database work of this module is under way and waiting for the server: the window
     // keeps repainting and its timers run meanwhile, and they must not start work of their own.
     bool waitingForServer() const noexcept { return m_patience > 0; }
+    // Seconds the program's end waits for the server to answer before it lets go of the
+    // attachment without it (a server that does not answer is cut, and rolls back by itself).
+    static constexpr int EndPatienceSec = 2;
+    // Called with true once a call has waited a moment for the server's answer, and with false
+    // when the wait is over: the window says meanwhile that the server is being waited for.
+    std::function<void(bool waiting)> waitShown;
+    // The program ends: the call waiting for the server (if any) ends at once as a lost
+    // connection, and every later call fails at once, without a word to the server.
+    void stopCalls();
+    bool callsStopped() const noexcept { return m_callsStopped; }
 
     // While an object lives, the database calls of the GUI thread (this module's and those of
     // datasets on its connection) wait for the server without freezing the window, and a call
     // left without an answer for `serverPatienceSec` cuts the connection on this side, so it
     // ends as a lost connection and the terminal's usual way back takes over. Nested objects
-    // share the outer one's wait.
+    // share the outer one's wait. Where a person waits in a window of his own (the settings,
+    // the find dialog), `askStop` asks him after each patience whether to stop (seconds waited;
+    // true stops); without it the call is given up by itself.
     class Patience
     {
     public:
-        explicit Patience(TMainDM &dm);
+        explicit Patience(TMainDM &dm, std::function<bool(int waitedSec)> askStop = {}, int patienceSec = 0);
         ~Patience();
         Patience(const Patience &) = delete;
         Patience &operator=(const Patience &) = delete;
@@ -218,6 +231,8 @@ private:
     // Whether a committed pass-event row has number `n`.
     bool passCommitted(int n);
     int m_patience = 0;
+    db::ServerWait *m_wait = nullptr;   // the outermost patience's wait
+    bool m_callsStopped = false;
     db::Query &query(std::unique_ptr<db::Query> &slot, db::Transaction &tr, const QString &sql);
     std::unique_ptr<db::Query> m_qNDep, m_qNJob, m_qCli, m_qUser, m_qPhoto, m_qCheck, m_qSeq, m_qInsL, m_qArc, m_qDel,
         m_qAddT, m_qProbe, m_qConfirm;

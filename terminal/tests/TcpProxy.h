@@ -75,6 +75,13 @@ public:
         m_holdAfter.storeRelease(writes + 1);
         m_holding.storeRelease(0);
     }
+    // The server falls silent: from now on nothing it answers is passed on, on any connection,
+    // new ones included (each client waits for an answer that never comes), until disarm().
+    void holdAllReplies()
+    {
+        m_holdAfter.storeRelease(0);
+        m_holding.storeRelease(1);
+    }
     // Whether answers are being held back now (the client is stuck at that point).
     bool holding() const { return m_holding.loadAcquire() > 1; }
     // How many connections have answers held back.
@@ -124,6 +131,8 @@ public:
     }
     bool hasCut() const { return m_cuts.loadAcquire() > 0; }
     int cuts() const { return m_cuts.loadAcquire(); }
+    // Client writes passed through so far.
+    int writes() const { return m_writes.loadAcquire(); }
     // New connections are closed at once while refusing.
     void setRefusing(bool on) { m_refusing.storeRelease(on ? 1 : 0); }
     // With this on, a cut closes the clients' side only: the server's side of each connection
@@ -173,6 +182,7 @@ private:
             s->connectToHost(QHostAddress::LocalHost, m_targetPort);
             connect(c, &QTcpSocket::readyRead, this, [this, c, s] {
                 const QByteArray data = c->readAll();
+                m_writes.ref();
                 const int armed = m_cutAfter.loadAcquire();
                 if (armed > 0) {
                     if (armed == 1) {
@@ -269,6 +279,7 @@ private:
     QAtomicInt m_refusing{0};
     QAtomicInt m_keepServer{0};
     QAtomicInt m_cuts{0};
+    QAtomicInt m_writes{0};
 };
 
 } // namespace termtest

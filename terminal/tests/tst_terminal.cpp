@@ -426,12 +426,16 @@ private Q_SLOTS:
         QVERIFY(start());
         QString during;
         bool portOpen = true;
-        QTimer::singleShot(0, this, [&] {
-            during = m_w->statusText();
-            portOpen = m_reader->isOpen();
-            if (QWidget *w = QApplication::activeModalWidget())
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                poll.stop();
+                during = m_w->statusText();
+                portOpen = m_reader->isOpen();
                 static_cast<QDialog *>(w)->reject();
+            }
         });
+        poll.start(20);
         m_w->ToolBtnParamClick();
         QVERIFY(!portOpen);
         QCOMPARE(during, QStringLiteral("   Считывание карт выключено: открыто окно настроек"));
@@ -1068,13 +1072,18 @@ private Q_SLOTS:
         f.write("\xff\xfe[LoginU\x00\x01garbage=\n==\n[\n");
         f.close();
         term::GIniFile->reload();
+        // The attach runs under the terminal's patience, whose wait serves events: the dialog is
+        // looked for until it is up.
         bool offered = false;
-        QTimer::singleShot(0, [&] {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                poll.stop();
                 offered = d->objectName() == QLatin1String("FCParam");
                 d->reject();
             }
         });
+        poll.start(20);
         QVERIFY(!start());
         QVERIFY(offered);
     }

@@ -1,7 +1,7 @@
 // The checkpoint terminal through the Firebird server on loopback, as it runs at a checkpoint:
 // a connection cut in the middle of a registration (a proxy between terminal and server), the
 // watchdog, four terminals at once, and the program killed while it registers.
-#include "TcpProxy.h"
+#include "ServerRig.h"
 #include "TermTestDb.h"
 
 #include "common/Clock.h"
@@ -77,11 +77,7 @@ class TstTerminalServer : public QObject
         addPerson(conn(), {101, 1001, QStringLiteral("00A1B2C3"), QStringLiteral("Иванов"), QStringLiteral("Иван"),
                            QStringLiteral("Петрович")});
         term::initProgramFolder(dir.path());
-        common::IniFile &ini = *term::GIniFile;
-        ini.writeString(u"LoginU"_qs, u"Database"_qs, proxy.database(m_db->filePath()));
-        ini.writeString(u"LoginU"_qs, u"Password"_qs, common::XorEncode(m_password, term::terminalKey()));
-        ini.writeString(u"Считыватель"_qs, u"Порт"_qs, u"/dev/ttyFAKE"_qs);
-        ini.writeInteger(u"Считыватель"_qs, u"Тайм аут"_qs, 100);
+        writeTerminalSettings(*term::GIniFile, proxy.database(m_db->filePath()), m_password, u"/dev/ttyFAKE"_qs);
         common::ReaderLine::clear();
     }
 
@@ -132,13 +128,10 @@ private Q_SLOTS:
     void init()
     {
         QString why;
-        m_db = dbtest::TestDatabase::onServer(&why);
+        m_db = serverDatabase(&why);
         if (!m_db)
             QFAIL(qPrintable(why));
         m_password = qEnvironmentVariable("KORV_TEST_SERVER_PASSWORD");
-        term::TMainDM dm;
-        dm.connect(m_db->params());
-        dm.applySchemaFixes();
     }
 
     void cleanup()
@@ -616,34 +609,7 @@ private Q_SLOTS:
 
         // Without a time-out of its own the terminal would wait until TCP gives up: the test
         // cuts the held connection from outside after a while, so it fails instead of hanging.
-        std::atomic<bool> over{false};
-        std::atomic<int> rescued{0};
-        std::thread rescue([&] {
-            QElapsedTimer held;
-            while (!over) {
-                if (!proxy.holding())
-                    held.invalidate();
-                else if (!held.isValid())
-                    held.start();
-                else if (held.hasExpired(8000)) {
-                    ++rescued;
-                    proxy.disarm();
-                    proxy.cutAll();
-                    held.invalidate();
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        });
-        struct Join
-        {
-            std::atomic<bool> &over;
-            std::thread &t;
-            ~Join()
-            {
-                over = true;
-                t.join();
-            }
-        } join{over, rescue};
+        SilenceRescue rescue(proxy, 8000);
 
         int settled = 0, told = 0;
         bool done = false;
@@ -675,7 +641,7 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([&] { return !w.registrationDialog() && w.Timer1->isActive(); }, 20000));
             tick.stop();
             proxy.disarm();
-            QVERIFY2(rescued == 0, "the terminal waited for a server that did not answer until the test cut it");
+            QVERIFY2(rescue.rescued() == 0, "the terminal waited for a server that did not answer until the test cut it");
             const int written = count(u"select count(*) from LOGTAB"_qs);
             QVERIFY(written <= 1);
             QCOMPARE(count(u"select count(*) from KORV_IN_TERMINAL"_qs), written);
@@ -717,24 +683,16 @@ private Q_SLOTS:
         addPerson(conn(), {101, 1001, QStringLiteral("00A1B2C3"), QStringLiteral("Иванов"), QStringLiteral("Иван"),
                            QStringLiteral("Петрович")});
         QTemporaryDir progDir;
-        const QString exe = progDir.filePath(QStringLiteral("Vantrodel"));
-        QVERIFY(QFile::copy(QStringLiteral(VANTRODEL_EXE), exe));
         int master = -1, slave = -1;
         char name[256] = {};
         QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
         {
             common::IniFile ini(progDir.filePath(QStringLiteral("Vantrodel.INI")));
-            ini.writeString(u"LoginU"_qs, u"Database"_qs, proxy.database(m_db->filePath()));
-            ini.writeString(u"LoginU"_qs, u"Password"_qs, common::XorEncode(m_password, term::terminalKey()));
-            ini.writeString(u"Считыватель"_qs, u"Порт"_qs, QString::fromLocal8Bit(name));
-            ini.writeInteger(u"Считыватель"_qs, u"Тайм аут"_qs, 100);
+            writeTerminalSettings(ini, proxy.database(m_db->filePath()), m_password, QString::fromLocal8Bit(name));
             ini.writeBool(u"Регистрация"_qs, u"Автоматически"_qs, true);
             ini.writeInteger(u"Регистрация"_qs, u"Тайм аут"_qs, 2);
             ini.writeBool(u"Регистрация"_qs, u"Звук"_qs, false);
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
-        env.insert(u"QT_LOGGING_RULES"_qs, u"korv.terminal.pass.info=true"_qs);
 
         int absent = 0, whole = 0, inWrite = 0;
         bool completed = false;
@@ -742,8 +700,7 @@ private Q_SLOTS:
             exec(conn(), u"delete from LOGTAB"_qs);
             exec(conn(), u"delete from KORV_IN_TERMINAL"_qs);
             QProcess p;
-            p.setProcessEnvironment(env);
-            common::testing::startWithPrivateLocks(p, exe);
+            startTerminalProgram(p, progDir.path());
             QVERIFY(p.waitForStarted());
             QByteArray trace;
             auto traced = [&](const char *what, int ms) {
