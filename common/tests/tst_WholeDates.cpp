@@ -359,8 +359,9 @@ private Q_SLOTS:
         QVERIFY(messages.shown().isEmpty());
     }
 
-    // Leaving a date edit (a click elsewhere) with a date typed in part: the field shows again
-    // the date it holds, which the window uses, and the operator is told.
+    // Leaving a date edit (a click elsewhere) with a date typed in part that is no date: the
+    // operator is told once why, and sent back to the field, which still shows what was typed
+    // (the window still uses the date held).
     void leftWithADateInPart()
     {
         core::MessageScript messages;
@@ -376,10 +377,20 @@ private Q_SLOTS:
         auto *other = p.window->findChildren<QLineEdit *>().last();
         QTest::mouseClick(other, Qt::LeftButton);
         QCoreApplication::processEvents();
-        QCOMPARE(p.line->text(), u"31.12.2026"_s);
+        QCOMPARE(p.line->text(), u"31.11.2026"_s);
         QCOMPARE(p.used(), u"31.12.2026"_s);
-        QCOMPARE(messages.texts(),
-                 QStringList{u"Некорректная дата \"31.11.2026\". В поле оставлено 31.12.2026."_s});
+        QCOMPARE(messages.texts(), QStringList{u"Некорректная дата \"31.11.2026\""_s});
+        QTRY_VERIFY(p.keys->hasFocus());
+        QCOMPARE(p.line->text(), u"31.11.2026"_s);
+        // Mended ("30" over the day), the date is taken.
+        int dayX = 0;
+        while (dayX < p.line->width() && p.line->cursorPositionAt(QPoint(dayX, p.line->height() / 2)) < 1)
+            ++dayX;
+        QTest::mouseClick(p.line, Qt::LeftButton, {}, QPoint(dayX, p.line->height() / 2));
+        QTest::keyClicks(p.keys, u"30"_s);
+        QTest::keyClick(p.keys, Qt::Key_Tab);
+        QCOMPARE(p.used(), u"30.11.2026"_s);
+        QCOMPARE(messages.texts().size(), 1);
     }
 
     // A grid's time editor asks whether what it shows was taken before it stores the time.
