@@ -6,6 +6,7 @@
 #include "common/widgets/Messages.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
@@ -132,9 +133,13 @@ public:
             const auto *k = static_cast<QKeyEvent *>(event);
             const QChar key = typedKey(event);
             if (key.isNull()) {
-                if (k->key() == Qt::Key_Backspace && m_typing.active && !m_typing.keys.isEmpty()) {
-                    m_typing.keys.chop(1);
-                    show(line);
+                if (k->key() == Qt::Key_Backspace) {
+                    // Takes back the last key typed; with no key to take back, nothing (it would
+                    // empty the date where the whole text is selected).
+                    if (m_typing.active && !m_typing.keys.isEmpty()) {
+                        m_typing.keys.chop(1);
+                        show(line);
+                    }
                     return true;
                 }
                 if (!modifierOnly(k)) {
@@ -279,6 +284,9 @@ public:
             // stays for when the operator comes back.
             if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason || !m_pending)
                 break;
+            // A grid's cell editor: the grid's delegate takes the time or says why not.
+            if (inCell())
+                break;
             if (settle(false))
                 break;
             // Refused: the field shows again what was typed once the spin box has put its own
@@ -340,6 +348,14 @@ public:
     }
 
 private:
+    bool inCell() const
+    {
+        for (QWidget *w = m_field->parentWidget(); w; w = w->parentWidget())
+            if (qobject_cast<QAbstractItemView *>(w))
+                return true;
+        return false;
+    }
+
     void refusedOnLeaving()
     {
         if (!m_pending || !m_field->isVisible())
@@ -376,10 +392,13 @@ private:
                     apply();
                     return true;
                 }
-                // Nothing typed to take back: a field that may be cleared clears as usual; any
-                // other would only show a text it cannot hold.
-                if (!m_pending && !m_field->specialValueText().isEmpty())
-                    return false;
+                // Nothing typed to take back. Delete over the whole text clears a field that may
+                // be cleared; any other deletion would only show a text the field cannot hold.
+                if (k->key() == Qt::Key_Delete && !m_pending && !m_field->specialValueText().isEmpty()
+                    && allSelected(m_line, m_line->text())) {
+                    m_typing.end();
+                    m_field->setDateTime(m_field->minimumDateTime());
+                }
                 return true;
             case Qt::Key_Escape:
                 // Takes back what was typed; the key goes on (a dialog closes).
