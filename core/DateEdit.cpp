@@ -23,7 +23,10 @@ common::DateRange DateEdit::range() const
 
 QDate DateEdit::date() const
 {
-    return common::parseTypedDate(displayText(), nullptr, range());
+    // The range picks a two-digit year's century; a whole year past it is the window's to
+    // refuse in its own words.
+    const QDate d = common::parseTypedDate(displayText(), nullptr, range());
+    return d.isValid() ? d : common::parseTypedDate(displayText());
 }
 
 bool DateEdit::isBlank() const
@@ -37,7 +40,7 @@ QString DateEdit::fault() const
 {
     if (isBlank() && m_held.isValid())
         return common::emptiedDateFault();
-    return common::readTypedDate(displayText(), range()).fault;
+    return date().isValid() ? QString() : common::readTypedDate(displayText(), range()).fault;
 }
 
 bool DateEdit::isValidOrBlank() const
