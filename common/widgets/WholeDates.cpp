@@ -207,13 +207,14 @@ class Pending : public QObject
 public:
     static Pending &instance()
     {
-        static QPointer<Pending> p;
-        if (!p) {
-            p = new Pending(qApp);
-            qApp->installEventFilter(p);
+        if (!self()) {
+            self() = new Pending(qApp);
+            qApp->installEventFilter(self());
         }
-        return *p;
+        return *self();
     }
+    // The one there is, if any (none once the application has gone).
+    static Pending *existing() { return self(); }
 
     void add(DateEditTyping *t)
     {
@@ -229,6 +230,11 @@ public:
 
 private:
     using QObject::QObject;
+    static QPointer<Pending> &self()
+    {
+        static QPointer<Pending> p;
+        return p;
+    }
     QList<QPointer<DateEditTyping>> m_fields;
 };
 
@@ -249,7 +255,11 @@ public:
             }
         });
     }
-    ~DateEditTyping() override { Pending::instance().remove(this); }
+    ~DateEditTyping() override
+    {
+        if (Pending *p = Pending::existing())
+            p->remove(this);
+    }
 
     QDateTimeEdit *field() const { return m_field; }
 
@@ -374,8 +384,8 @@ private:
         m_pending = on;
         if (on)
             Pending::instance().add(this);
-        else
-            Pending::instance().remove(this);
+        else if (Pending *p = Pending::existing())
+            p->remove(this);
     }
 
     bool keyPress(QKeyEvent *k)
