@@ -1,5 +1,6 @@
 #include "common/TypedDate.h"
 
+#include <QList>
 #include <QRegularExpression>
 
 namespace common {
@@ -56,8 +57,20 @@ QString notADate(const QString &raw)
     return QStringLiteral("Некорректная дата ") + quoted(raw);
 }
 
+QString outOfRange(const QString &raw, const DateRange &range)
+{
+    const DateRange whole;
+    const QString bounds = range.first == whole.first && range.last == whole.last
+        ? QStringLiteral("год с ") + QString::number(FirstTypedYear) + QStringLiteral(" по ")
+            + QString::number(LastTypedYear)
+        : QStringLiteral("с ") + range.first.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" по ")
+            + range.last.toString(QStringLiteral("dd.MM.yyyy"));
+    return QStringLiteral("Дата ") + quoted(raw) + QStringLiteral(" вне допустимых пределов (") + bounds
+        + QStringLiteral(").");
+}
+
 // The date of `t`, or why there is none (`raw` as the field shows it).
-QDate readDatePart(const QString &t, const QString &raw, QString *fault)
+QDate readDatePart(const QString &t, const QString &raw, const DateRange &range, QString *fault)
 {
     static const QRegularExpression sep(QStringLiteral("^(\\d{1,2})\\s*[./-]\\s*(\\d{1,2})\\s*[./-]\\s*(\\d{2}|\\d{4})$"));
     static const QRegularExpression bare(QStringLiteral("^(\\d{2})(\\d{2})(\\d{2}|\\d{4})$"));
@@ -68,21 +81,21 @@ QDate readDatePart(const QString &t, const QString &raw, QString *fault)
         *fault = notADate(raw);
         return {};
     }
-    int y = m.captured(3).toInt();
-    if (m.captured(3).size() == 2)
-        y += 2000;
-    const QDate d(y, m.captured(2).toInt(), m.captured(1).toInt());
-    if (!d.isValid()) {   // 31.11, 29.02.2027
-        *fault = notADate(raw);
-        return {};
+    const int year = m.captured(3).toInt();
+    const int month = m.captured(2).toInt();
+    const int day = m.captured(1).toInt();
+    // A two-digit year: the century that puts the date inside the field's range, this one first.
+    const QList<int> years = m.captured(3).size() == 2 ? QList<int>{2000 + year, 1900 + year} : QList<int>{year};
+    bool exists = false;
+    for (const int y : years) {
+        const QDate d(y, month, day);
+        exists = exists || d.isValid();
+        if (d.isValid() && range.contains(d))
+            return d;
     }
-    if (y < FirstTypedYear || y > LastTypedYear) {
-        *fault = QStringLiteral("Дата ") + quoted(raw) + QStringLiteral(" вне допустимых пределов (год с ")
-            + QString::number(FirstTypedYear) + QStringLiteral(" по ") + QString::number(LastTypedYear)
-            + QStringLiteral(").");
-        return {};
-    }
-    return d;
+    // 31.11, 29.02.2027; or a date outside the field's range.
+    *fault = exists ? outOfRange(raw, range) : notADate(raw);
+    return {};
 }
 
 QTime readTimePart(const QString &t)
@@ -96,7 +109,22 @@ QTime readTimePart(const QString &t)
 
 } // namespace
 
-TypedDate readTypedDate(const QString &text)
+DateRange DateRange::within(const QDate &from, const QDate &to) const
+{
+    DateRange r = *this;
+    if (from.isValid() && from > r.first)
+        r.first = from;
+    if (to.isValid() && to < r.last)
+        r.last = to;
+    return r;
+}
+
+QString emptiedDateFault()
+{
+    return QStringLiteral("Введите дату.");
+}
+
+TypedDate readTypedDate(const QString &text, const DateRange &range)
 {
     const QString t = unmasked(text);
     if (blankText(t))
@@ -104,13 +132,13 @@ TypedDate readTypedDate(const QString &text)
     if (partTyped(text))
         return refused(QStringLiteral("Дата ") + quoted(text) + QStringLiteral(" введена не полностью."));
     QString fault;
-    const QDate d = readDatePart(t, text, &fault);
+    const QDate d = readDatePart(t, text, range, &fault);
     if (!d.isValid())
         return refused(fault);
     return {TypedStatus::Valid, QDateTime(d, QTime(0, 0)), {}};
 }
 
-TypedDate readTypedDateTime(const QString &text)
+TypedDate readTypedDateTime(const QString &text, const DateRange &range)
 {
     // An untouched time mask behind a date is no time typed.
     static const QRegularExpression untouchedTime(QStringLiteral("\\s+_+\\s*:\\s*_+$"));
@@ -136,7 +164,7 @@ TypedDate readTypedDateTime(const QString &text)
         return refused(notADate(text));
     }
     QString fault;
-    const QDate d = readDatePart(dateText.trimmed(), text, &fault);
+    const QDate d = readDatePart(dateText.trimmed(), text, range, &fault);
     if (!d.isValid())
         return refused(fault);
     if (!time.isValid())
@@ -166,17 +194,17 @@ QString followedBy(const QString &reason, const QString &more)
     return r + (closed ? QStringLiteral(" ") : QStringLiteral(". ")) + more;
 }
 
-QDate parseTypedDate(const QString &text, bool *empty)
+QDate parseTypedDate(const QString &text, bool *empty, const DateRange &range)
 {
-    const TypedDate r = readTypedDate(text);
+    const TypedDate r = readTypedDate(text, range);
     if (empty)
         *empty = r.isEmpty();
     return r.isValid() ? r.value.date() : QDate();
 }
 
-QDateTime parseTypedDateTime(const QString &text, bool *empty)
+QDateTime parseTypedDateTime(const QString &text, bool *empty, const DateRange &range)
 {
-    const TypedDate r = readTypedDateTime(text);
+    const TypedDate r = readTypedDateTime(text, range);
     if (empty)
         *empty = r.isEmpty();
     return r.isValid() ? r.value : QDateTime();

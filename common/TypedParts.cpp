@@ -121,29 +121,20 @@ int TypedParts::groupStart(int part) const
 }
 
 // A part closed by a separator after `typed` of its digits: a day, a month, hours or minutes
-// of one digit get their leading zero, a two-digit year of four is 20yy; a year of one or three
-// digits stays with its blanks (no date).
+// of one digit get their leading zero; a year of two digits stays as typed (its century is the
+// reader's to find), one of one or three digits stays with its blanks (no date).
 void TypedParts::close(QString &text, int part, int typed) const
 {
     const Part &p = m_parts[part];
-    if (typed <= 0 || typed >= p.width)
+    if (typed <= 0 || typed >= p.width || p.kind == Kind::Year)
         return;
     const QString digits = text.mid(p.at, typed);
-    if (p.kind == Kind::Year) {
-        if (typed == 2)
-            text.replace(p.at, p.width, QStringLiteral("20") + digits);
-        return;
-    }
     text.replace(p.at, p.width, QString(p.width - typed, QLatin1Char('0')) + digits);
 }
 
 TypedParts::Result TypedParts::whole(QString text, int from, const QString &keys) const
 {
-    const auto clearFrom = [&](int part) {
-        for (int i = part; i < m_parts.size(); ++i)
-            text.replace(m_parts[i].at, m_parts[i].width, QString(m_parts[i].width, Blank));
-    };
-    clearFrom(from);
+    const QString before = text;
     int part = from;
     int n = 0;   // digits typed into `part`
     for (const QChar c : keys) {
@@ -152,11 +143,13 @@ TypedParts::Result TypedParts::whole(QString text, int from, const QString &keys
                 if (part + 1 < m_parts.size()) {
                     ++part;
                 } else {   // past the last part: the next whole date
-                    clearFrom(from);
+                    text = before;
                     part = from;
                 }
                 n = 0;
             }
+            if (n == 0)
+                text.replace(m_parts[part].at, m_parts[part].width, QString(m_parts[part].width, Blank));
             text[m_parts[part].at + n] = c;
             ++n;
         } else if (isSeparator(c) && n > 0) {
@@ -180,20 +173,23 @@ TypedParts::Result TypedParts::type(const QString &before, int start, const QStr
     if (isEmpty())
         return {before, 0};
     QString text = before.size() == m_blank.size() ? before : m_blank;
+    if (keys.isEmpty())
+        return {text, start >= 0 && start < m_parts.size() ? m_parts[start].at : 0};
     if (start < 0 || start >= m_parts.size())
         return whole(text, 0, keys);
+    const QString shown = text;
     const Part &p = m_parts[start];
     int n = 0;
     for (const QChar c : keys) {
         if (c.isDigit()) {
             if (n == p.width)
-                return whole(text, groupStart(start), keys);
+                return whole(shown, groupStart(start), keys);
             if (n == 0)
                 text.replace(p.at, p.width, QString(p.width, Blank));
             text[p.at + n] = c;
             ++n;
         } else if (isSeparator(c) && (n == 1 || n == 2)) {
-            return whole(text, groupStart(start), keys);
+            return whole(shown, groupStart(start), keys);
         }
         // A separator before any digit, or after a year's third or fourth, is passed over.
     }

@@ -15,10 +15,13 @@ namespace common {
 //   fifth in the year), or a separator after one or two of its digits, turns everything typed
 //   since the typing began into a whole date (or time) read from its first digit;
 // - typed whole, the parts take the digits in turn from the first part of the date (or of the
-//   time); a separator closes a part early ("5." is the 5th, a year "26." is 2026), a separator
-//   after a part filled by itself is the one passed; a digit past the last part begins the
-//   next whole date.
-// Positions not typed show '_'.
+//   time); a separator closes a part early ("5." is the 5th; a year "26." stays two digits,
+//   for the reader's one rule of two-digit years), a separator after a part filled by itself is
+//   the one passed; a digit past the last part begins the next whole date;
+// - the parts no key reached keep what they showed when the typing began ("05.12" after a click
+//   on the day of 01.12.2026 is 05.12.2026); a part a key reached shows only what was typed into
+//   it, its other positions '_';
+// - no key typed (each taken back) is the text the typing began from.
 class TypedParts
 {
 public:

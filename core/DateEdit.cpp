@@ -1,5 +1,6 @@
 #include "core/DateEdit.h"
 
+#include "common/Clock.h"
 #include "common/TypedDate.h"
 #include "common/widgets/WholeDates.h"
 
@@ -15,9 +16,17 @@ DateEdit::DateEdit(QWidget *parent)
     setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 16);
 }
 
+common::DateRange DateEdit::range() const
+{
+    return common::DateRange{}.within({}, m_notAfterToday ? common::now().date() : QDate());
+}
+
 QDate DateEdit::date() const
 {
-    return common::parseTypedDate(displayText());
+    // The range picks a two-digit year's century; a whole year past it is the window's to
+    // refuse in its own words.
+    const QDate d = common::parseTypedDate(displayText(), nullptr, range());
+    return d.isValid() ? d : common::parseTypedDate(displayText());
 }
 
 bool DateEdit::isBlank() const
@@ -29,16 +38,19 @@ bool DateEdit::isBlank() const
 
 QString DateEdit::fault() const
 {
-    return common::readTypedDate(displayText()).fault;
+    if (isBlank() && m_held.isValid())
+        return common::emptiedDateFault();
+    return date().isValid() ? QString() : common::readTypedDate(displayText(), range()).fault;
 }
 
 bool DateEdit::isValidOrBlank() const
 {
-    return isBlank() || date().isValid();
+    return isBlank() ? !m_held.isValid() : date().isValid();
 }
 
 void DateEdit::setDate(const QDate &d)
 {
+    m_held = d;
     setText(d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString());
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "common/TypedDate.h"
+
 #include <QDate>
 #include <QLineEdit>
 
 namespace core {
 
-// A date typed as dd.mm.yyyy that may be left empty, by parts or whole (common::typeWholeDates);
-// read as the field shows it, blanks included.
+// A date typed as dd.mm.yyyy, by parts or whole (common::typeWholeDates); read as the field
+// shows it, blanks included. It may be left empty when it held no date; a date it held and the
+// keys emptied is refused ("Введите дату."), as a text that is no date is.
 class DateEdit : public QLineEdit
 {
     Q_OBJECT
@@ -18,6 +21,14 @@ public:
     bool isValidOrBlank() const;
     QString fault() const;       // why what was typed is no date; empty for a date or nothing
     void setDate(const QDate &d);   // an invalid date empties the field
+    // A date never later than today (a birth date): a two-digit year is read into the past.
+    void setNotAfterToday(bool on) { m_notAfterToday = on; }
+
+private:
+    common::DateRange range() const;
+
+    QDate m_held;   // the date last set: what the keys may not empty
+    bool m_notAfterToday = false;
 };
 
 } // namespace core

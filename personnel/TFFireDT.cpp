@@ -41,7 +41,8 @@ void TFFireDT::bbDoItClick()
 {
     if (!DE1->date().isValid()) {
         // A date typed in part or past the years the records can mean says why.
-        const QString fault = DE1->fault();
+        // An emptied field is told as it always was: "Введите дату!".
+        const QString fault = DE1->isBlank() ? QString() : DE1->fault();
         core::showInformation(fault.isEmpty() ? QStringLiteral("Введите дату!") : common::followedBy(fault, QStringLiteral("Введите дату!")),
                               this);
         return;

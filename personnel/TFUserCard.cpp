@@ -82,6 +82,7 @@ TFUserCard::TFUserCard(QWidget *parent)
     ES_Name = lineEdit(this, QStringLiteral("ES_Name"), 64);
     EM_Name = lineEdit(this, QStringLiteral("EM_Name"), 64);
     DEBrs = new core::DateEdit(this);
+    DEBrs->setNotAfterToday(true);
     DEBrs->setObjectName(QStringLiteral("DEBrs"));
     ComboDep = new QComboBox(this);
     ComboDep->setObjectName(QStringLiteral("ComboDep"));

@@ -10,9 +10,13 @@
 #include <QDateEdit>
 #include <QTimeEdit>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <functional>
@@ -157,8 +161,10 @@ Probe probe(Kind kind, const QString &initial)
         p.keys = e;
         p.focusFromKeyboard = [e] { e->setFocus(Qt::TabFocusReason); };
         p.used = [e, time] {
-            if (time)
-                return e->displayText().contains(u'_') ? QString() : e->displayText();
+            if (time) {
+                const QString t = e->displayText();
+                return t.contains(u'_') || !common::typedTimeFault(t).isEmpty() ? QString() : t;
+            }
             const common::TypedDate r = common::readTypedDate(e->displayText());
             return r.isValid() ? r.value.date().toString(u"dd.MM.yyyy"_s) : QString();
         };
@@ -233,6 +239,17 @@ private Q_SLOTS:
             {"part-typed field, whole date after a click on the month", u"11.__.____"_s, 1, u"18122026"_s,
              u"18.12.2026"_s, {}},
             {"part-typed field, month typed", u"11.__.____"_s, 1, u"12"_s, {}, u"введена не полностью"_s},
+            // Typed part way after a click on the day: the parts not typed are kept.
+            {"day and month dotted", d, 0, u"05.12"_s, u"05.12.2026"_s, {}},
+            {"one-digit day and month", d, 0, u"5.11"_s, u"05.11.2026"_s, {}},
+            {"day and month, two digits each", d, 0, u"20.11"_s, u"20.11.2026"_s, {}},
+            {"day and month, digits only", d, 0, u"0512"_s, u"05.12.2026"_s, {}},
+            {"last day of the year, digits only", d, 0, u"3112"_s, u"31.12.2026"_s, {}},
+            {"one-digit parts closed", d, 0, u"1.1."_s, u"01.01.2026"_s, {}},
+            {"day and month after a click on the year", d, 2, u"5.11"_s, u"05.11.2026"_s, {}},
+            // A two-digit year means one year in every kind of field.
+            {"two-digit year after a click on the year", d, 2, u"27"_s, u"01.12.2027"_s, {}},
+            {"30.02 of a two-digit year", d, 0, u"30.02.27"_s, d, u"Некорректная дата"_s},
         };
         const QList<QPair<const char *, Kind>> kinds{
             {"date edit", Kind::DateEdit}, {"masked", Kind::Masked}, {"grid cell", Kind::Grid}};
@@ -324,6 +341,296 @@ private Q_SLOTS:
         }
     }
 
+    // Tab into the field (or a grid cell opened by a double click), keys, each taken back by
+    // Backspace: the field shows and holds the date it held; Tab takes nothing else.
+    void backspaceGivesBackTheDate_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("typed");
+        const QList<QPair<const char *, Kind>> kinds{
+            {"date edit", Kind::DateEdit}, {"masked", Kind::Masked}, {"grid cell", Kind::Grid}};
+        for (const auto &[name, kind] : kinds) {
+            QTest::addRow("%s, one digit", name) << int(kind) << u"1"_s;
+            QTest::addRow("%s, a date part way", name) << int(kind) << u"05.1"_s;
+            QTest::addRow("%s, a whole date", name) << int(kind) << u"05122027"_s;
+        }
+    }
+    void backspaceGivesBackTheDate()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, typed);
+        core::MessageScript messages;
+        Probe p = probe(Kind(kind), u"12.01.2027"_s);
+        showActive(p.window.get());
+        p.focusFromKeyboard();
+        if (Kind(kind) == Kind::Grid) {   // the editor opened by a double click
+            auto *view = p.window->findChild<QTableView *>();
+            view->closePersistentEditor(view->currentIndex());
+            QApplication::processEvents();
+            const QRect cell = view->visualRect(view->currentIndex());
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            p.line = view->findChild<QLineEdit *>();
+            QVERIFY(p.line);
+            p.keys = p.line;
+        }
+        const QString held = p.line->displayText();
+        QCOMPARE(held, u"12.01.2027"_s);
+        QTest::keyClicks(p.keys, typed);
+        QVERIFY(p.line->displayText() != held);
+        for (int i = 0; i < typed.size(); ++i)
+            QTest::keyClick(p.keys, Qt::Key_Backspace);
+        QCOMPARE(p.line->displayText(), held);
+        QTest::keyClick(p.keys, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QCOMPARE(p.used(), u"12.01.2027"_s);
+        QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(u'|')));
+    }
+
+    // A grid's date cell that held a date, emptied by the keys (the whole text deleted): refused
+    // with "Введите дату", the cell keeps its date; a cell that held none may stay empty.
+    void emptiedDateIsRefused()
+    {
+        for (const bool held : {true, false}) {
+            core::MessageScript messages;
+            Probe p = probe(Kind::Grid, held ? u"12.01.2027"_s : QString());
+            showActive(p.window.get());
+            p.line->selectAll();
+            QTest::keyClick(p.keys, Qt::Key_Delete);
+            QCOMPARE(p.line->displayText(), u"__.__.____"_s);
+            QTest::keyClick(p.keys, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            QCOMPARE(p.used(), held ? u"12.01.2027"_s : QString());
+            if (held)
+                QVERIFY2(messages.contains(u"Введите дату"_s), qPrintable(messages.texts().join(u'|')));
+            else
+                QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(u'|')));
+        }
+    }
+
+    // A date edit that takes no date past today (a birth date): "230783" typed whole is 1983,
+    // as "23.07.83" after a click on the day.
+    void birthDateInThePast()
+    {
+        for (const QString &typed : {u"230783"_s, u"23.07.83"_s}) {
+            core::MessageScript messages;
+            Probe p = probe(Kind::DateEdit, u"29.11.1970"_s);
+            auto *e = static_cast<QDateEdit *>(p.keys);
+            e->setMaximumDate(QDate(2026, 12, 18));
+            showActive(p.window.get());
+            p.focusFromKeyboard();
+            QTest::keyClicks(p.keys, typed);
+            QTest::keyClick(p.keys, Qt::Key_Tab);
+            QCOMPARE(p.used(), u"23.07.1983"_s);
+            QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(u'|')));
+        }
+    }
+
+    // Whatever acts on the window (its key, a menu item, a button) while a date edit shows a
+    // text not taken first settles the field: a text that is no date is refused once, with its
+    // reason, the action does nothing and the text stays; a date is taken, then the action runs
+    // with it.
+    void actionSettlesTheField_data()
+    {
+        QTest::addColumn<int>("act");   // 0 the window's key, 1 a menu item, 2 a button
+        QTest::newRow("shortcut") << 0;
+        QTest::newRow("menu item") << 1;
+        QTest::newRow("button") << 2;
+    }
+    void actionSettlesTheField()
+    {
+        QFETCH(int, act);
+        core::MessageScript messages;
+        Probe p = probe(Kind::DateEdit, u"01.12.2026"_s);
+        auto *e = static_cast<QDateEdit *>(p.keys);
+        QStringList used;
+        const auto run = [&] { used << e->date().toString(u"dd.MM.yyyy"_s); };
+        auto *shortcut = new QShortcut(QKeySequence(Qt::Key_F9), p.window.get());
+        QObject::connect(shortcut, &QShortcut::activated, p.window.get(), run);
+        auto *menu = new QMenu(p.window.get());
+        QAction *item = menu->addAction(u"Создать"_s);
+        QObject::connect(item, &QAction::triggered, p.window.get(), run);
+        auto *button = new QPushButton(u"Выполнить"_s, p.window.get());
+        p.window->layout()->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, p.window.get(), run);
+        showActive(p.window.get());
+        const auto actNow = [&] {
+            if (act == 0) {
+                QTest::keyClick(p.keys, Qt::Key_F9);
+            } else if (act == 1) {
+                menu->popup(p.window->mapToGlobal(QPoint(0, 0)));
+                QVERIFY(QTest::qWaitForWindowExposed(menu));
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            } else {
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+            QCoreApplication::processEvents();
+        };
+        p.focusFromKeyboard();
+        QTest::keyClicks(p.keys, u"31112026"_s);
+        actNow();
+        QCOMPARE(used, QStringList());
+        QCOMPARE(messages.texts(), QStringList{u"Некорректная дата \"31.11.2026\""_s});
+        QCOMPARE(p.line->text(), u"31.11.2026"_s);
+        QTRY_VERIFY(p.keys->hasFocus());
+        QCOMPARE(p.line->text(), u"31.11.2026"_s);
+        messages.clear();
+        // Mended: the date is taken and the action uses it.
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(p.keys, Qt::Key_Backspace);
+        QCOMPARE(p.line->text(), u"01.12.2026"_s);
+        QTest::keyClicks(p.keys, u"30112026"_s);
+        QCOMPARE(p.line->text(), u"30.11.2026"_s);
+        actNow();
+        QCOMPARE(used, QStringList{u"30.11.2026"_s});
+        QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(u'|')));
+    }
+
+    // Random key sequences (a fixed seed: a failure names its sequence, and runs again the
+    // same) typed after a click on a part or after the field took the focus from the keyboard,
+    // into each kind of field: a date edit, a masked date field, a grid's date cell, a time
+    // edit and a masked time field. After every key the field shows what the keys make of its
+    // text (the same in every kind, never the old date put back halfway); a key that ends the
+    // typing (Tab, Enter, the window's F9) leaves either the date the field shows taken by the
+    // window, or one refusal and the text typed still shown; the kinds agree on which; and every
+    // key taken back by Backspace gives back the date held.
+    void keySequencesProperty()
+    {
+        QRandomGenerator random(20261218);
+        const int rounds = 160;
+        for (int round = 0; round < rounds; ++round) {
+            const bool time = round % 4 == 3;
+            const QString format = time ? u"HH:mm"_s : u"dd.MM.yyyy"_s;
+            const QString held = time ? u"09:00"_s : u"01.12.2026"_s;
+            const common::TypedParts parts = common::TypedParts::fromFormat(format);
+            const int start = int(random.bounded(time ? 3 : 4)) - 1;   // -1: focus from the keyboard
+            // Keys: digits mostly, separators, Backspace ('<'); then the key that ends the typing.
+            QString keys;
+            const int n = 1 + int(random.bounded(10));
+            for (int i = 0; i < n; ++i) {
+                const int r = int(random.bounded(20));
+                keys += r < 14 ? QChar(u'0' + int(random.bounded(10))) : r < 17 ? (time ? u':' : u'.') : u'<';
+            }
+            const QList<Qt::Key> ends{Qt::Key_Tab, Qt::Key_Return, Qt::Key_F9};
+            const Qt::Key end = ends[int(random.bounded(3))];
+            const QString name = u"round %1: %2 after %3, then %4"_s.arg(round).arg(keys).arg(start).arg(
+                end == Qt::Key_Tab ? u"Tab"_s : end == Qt::Key_Return ? u"Enter"_s : u"F9"_s);
+
+            // What the keys make of the text, and what it means.
+            QString typed;
+            QStringList expected;
+            for (const QChar c : keys) {
+                if (c == u'<')
+                    typed.chop(1);
+                else
+                    typed += c;
+                expected << parts.type(held, start, typed).text;
+            }
+            const QString last = expected.last();
+            QString meant;   // "" refused
+            if (time) {
+                meant = common::typedTimeFault(last).isEmpty() && !last.contains(u'_') ? last : QString();
+            } else {
+                const common::TypedDate r = common::readTypedDate(last);
+                meant = r.isValid() ? r.value.date().toString(format) : QString();
+            }
+            if (typed.isEmpty())
+                meant = held;
+
+            const QList<Kind> kinds = time ? QList<Kind>{Kind::TimeEdit, Kind::MaskedTime}
+                                           : QList<Kind>{Kind::DateEdit, Kind::Masked, Kind::Grid};
+            for (const Kind kind : kinds) {
+                const QString where = name + u", kind "_s + QString::number(int(kind));
+                for (const bool takeBack : {false, true}) {
+                    core::MessageScript messages;
+                    Probe p = probe(kind, held);
+                    QVERIFY(p.line);
+                    // The window's own key: it runs on the date the window uses; a masked field
+                    // is read by the window (its reader's refusal told once); a grid's open
+                    // cell gives in its text first.
+                    QStringList ran;
+                    auto *shortcut = new QShortcut(QKeySequence(Qt::Key_F9), p.window.get());
+                    QObject::connect(shortcut, &QShortcut::activated, p.window.get(), [&] {
+                        if (kind == Kind::Grid)
+                            gridkit::takeOpenEditor(p.window->findChild<QTableView *>());
+                        if ((kind == Kind::Masked || kind == Kind::MaskedTime) && p.used().isEmpty()) {
+                            core::showError(u"refused"_s);
+                            return;
+                        }
+                        ran << p.used();
+                    });
+                    showActive(p.window.get());
+                    if (start < 0) {
+                        p.focusFromKeyboard();
+                        if (kind == Kind::Masked || kind == Kind::MaskedTime)
+                            p.line->selectAll();
+                    } else {
+                        const int at = parts.blank().size() > 5 ? QList<int>{1, 4, 8}[start] : QList<int>{1, 4}[start];
+                        int x = 0;
+                        while (x < p.line->width() && p.line->cursorPositionAt(QPoint(x, p.line->height() / 2)) < at)
+                            ++x;
+                        QTest::mouseClick(p.line, Qt::LeftButton, {}, QPoint(x, p.line->height() / 2));
+                    }
+                    int typedKeys = 0;
+                    for (int i = 0; i < keys.size(); ++i) {
+                        if (keys[i] == u'<') {
+                            QTest::keyClick(p.keys, Qt::Key_Backspace);
+                            typedKeys = qMax(0, typedKeys - 1);
+                        } else {
+                            QTest::keyClick(p.keys, keys[i].toLatin1());
+                            ++typedKeys;
+                        }
+                        QVERIFY2(p.line->displayText() == expected[i],
+                                 qPrintable(where + u": after key "_s + QString::number(i) + u" shows "_s
+                                            + p.line->displayText() + u", not "_s + expected[i]));
+                    }
+                    if (takeBack) {
+                        for (int i = 0; i < typedKeys; ++i)
+                            QTest::keyClick(p.keys, Qt::Key_Backspace);
+                        QVERIFY2(p.line->displayText() == held, qPrintable(where + u": taken back shows "_s
+                                                                            + p.line->displayText()));
+                    }
+                    const QString shownAtEnd = p.line->displayText();
+                    const QString wanted = takeBack ? held : meant;
+                    QTest::keyClick(p.keys, end);
+                    QCoreApplication::processEvents();
+                    QCoreApplication::processEvents();
+                    const QString told = messages.texts().join(u'|');
+                    if (!wanted.isEmpty()) {
+                        QVERIFY2(messages.shown().isEmpty(), qPrintable(where + u": told "_s + told));
+                        QVERIFY2(p.used() == wanted, qPrintable(where + u": uses "_s + p.used() + u", not "_s + wanted));
+                        if (end == Qt::Key_F9)
+                            QVERIFY2(ran == QStringList{wanted}, qPrintable(where + u": F9 ran on "_s + ran.join(u',')));
+                        continue;
+                    }
+                    // Refused: told once, the window's key did nothing, nothing else taken.
+                    if (kind == Kind::Masked || kind == Kind::MaskedTime) {
+                        // The field keeps what was typed; its window's reader refuses it.
+                        QVERIFY2(p.line->displayText() == shownAtEnd, qPrintable(where));
+                        QVERIFY2(p.used().isEmpty(), qPrintable(where + u": uses "_s + p.used()));
+                        QVERIFY2(messages.shown().size() == (end == Qt::Key_F9 ? 1 : 0), qPrintable(where + told));
+                        continue;
+                    }
+                    QVERIFY2(messages.shown().size() == 1, qPrintable(where + u": told "_s + told));
+                    if (kind != Kind::Grid)   // the grid's cell is kept by its row, not seen here
+                        QVERIFY2(ran.isEmpty(), qPrintable(where + u": F9 ran"_s));
+                    QVERIFY2(p.used() == held, qPrintable(where + u": uses "_s + p.used()));
+                    if (kind == Kind::Grid)
+                        continue;   // a grid without a row to keep it: the cell keeps its date
+                    QVERIFY2(p.line->displayText() == shownAtEnd,
+                             qPrintable(where + u": shows "_s + p.line->displayText() + u", not "_s + shownAtEnd));
+                    QVERIFY2(p.keys->hasFocus(), qPrintable(where + u": the focus left"_s));
+                    // Every key taken back: the date held, taken without a word.
+                    for (int i = 0; i < typedKeys; ++i)
+                        QTest::keyClick(p.keys, Qt::Key_Backspace);
+                    QVERIFY2(p.line->displayText() == held, qPrintable(where + u": taken back shows "_s
+                                                                        + p.line->displayText()));
+                    QTest::keyClick(p.keys, Qt::Key_Tab);
+                    QVERIFY2(p.used() == held && messages.shown().size() == 1, qPrintable(where));
+                }
+            }
+        }
+    }
+
     // What people did with a date edit before keeps working: the wheel and the arrows on the
     // part the cursor is in, also right after digits typed; Backspace takes back a digit.
     void wheelArrowsAndBackspaceKept()
@@ -359,8 +666,9 @@ private Q_SLOTS:
         QVERIFY(messages.shown().isEmpty());
     }
 
-    // Leaving a date edit (a click elsewhere) with a date typed in part: the field shows again
-    // the date it holds, which the window uses, and the operator is told.
+    // Leaving a date edit (a click elsewhere) with a date typed in part that is no date: the
+    // operator is told once why, and sent back to the field, which still shows what was typed
+    // (the window still uses the date held).
     void leftWithADateInPart()
     {
         core::MessageScript messages;
@@ -376,10 +684,20 @@ private Q_SLOTS:
         auto *other = p.window->findChildren<QLineEdit *>().last();
         QTest::mouseClick(other, Qt::LeftButton);
         QCoreApplication::processEvents();
-        QCOMPARE(p.line->text(), u"31.12.2026"_s);
+        QCOMPARE(p.line->text(), u"31.11.2026"_s);
         QCOMPARE(p.used(), u"31.12.2026"_s);
-        QCOMPARE(messages.texts(),
-                 QStringList{u"Некорректная дата \"31.11.2026\". В поле оставлено 31.12.2026."_s});
+        QCOMPARE(messages.texts(), QStringList{u"Некорректная дата \"31.11.2026\""_s});
+        QTRY_VERIFY(p.keys->hasFocus());
+        QCOMPARE(p.line->text(), u"31.11.2026"_s);
+        // Mended ("30" over the day), the date is taken.
+        int dayX = 0;
+        while (dayX < p.line->width() && p.line->cursorPositionAt(QPoint(dayX, p.line->height() / 2)) < 1)
+            ++dayX;
+        QTest::mouseClick(p.line, Qt::LeftButton, {}, QPoint(dayX, p.line->height() / 2));
+        QTest::keyClicks(p.keys, u"30"_s);
+        QTest::keyClick(p.keys, Qt::Key_Tab);
+        QCOMPARE(p.used(), u"30.11.2026"_s);
+        QCOMPARE(messages.texts().size(), 1);
     }
 
     // A grid's time editor asks whether what it shows was taken before it stores the time.

@@ -308,8 +308,11 @@ void DateDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
 {
     // Blanks and all: a part left blank is no date (the plain text would close them up).
     const QString typed = static_cast<QLineEdit *>(editor)->displayText();
-    const common::TypedDate r =
+    common::TypedDate r =
         m_format == Format::Date ? common::readTypedDate(typed) : common::readTypedDateTime(typed);
+    // A date the cell held is never emptied by the keys.
+    if (r.isEmpty() && !index.data(Qt::EditRole).isNull())
+        r = {common::TypedStatus::Invalid, {}, common::emptiedDateFault()};
     auto *ds = qobject_cast<db::DataSet *>(model);
     TypedFaults *faults = ds ? TypedFaults::of(ds, r.status == common::TypedStatus::Invalid) : nullptr;
 

@@ -40,7 +40,8 @@ private:
 };
 
 // A date or date-time typed through an input mask ("__.__.____", "__.__.____ __:__") and shown
-// in the same form, the time also at midnight. An emptied cell stores NULL; a date-time typed
+// in the same form, the time also at midnight. A cell left empty stays NULL, and a date the cell
+// held is never emptied by the keys ("Введите дату."); a date-time typed
 // without its time is taken at 00:00. A text that is no date (31.02.2026) changes nothing: it is
 // named in a message with the column's title, the cell shows it and reopens with it, and the
 // row stays in edit, refusing to be saved, until it is corrected, emptied or the edit cancelled.

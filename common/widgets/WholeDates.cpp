@@ -5,11 +5,15 @@
 #include "common/TypedParts.h"
 #include "common/widgets/Messages.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -58,6 +62,13 @@ bool modifierOnly(const QKeyEvent *k)
     default:
         return false;
     }
+}
+
+// Closes the menus open (the one clicked and those it was opened from).
+void closeMenus()
+{
+    while (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
 }
 
 bool allSelected(const QLineEdit *line, const QString &shown)
@@ -122,9 +133,13 @@ public:
             const auto *k = static_cast<QKeyEvent *>(event);
             const QChar key = typedKey(event);
             if (key.isNull()) {
-                if (k->key() == Qt::Key_Backspace && m_typing.active && !m_typing.keys.isEmpty()) {
-                    m_typing.keys.chop(1);
-                    show(line);
+                if (k->key() == Qt::Key_Backspace) {
+                    // Takes back the last key typed; with no key to take back, nothing (it would
+                    // empty the date where the whole text is selected).
+                    if (m_typing.active && !m_typing.keys.isEmpty()) {
+                        m_typing.keys.chop(1);
+                        show(line);
+                    }
                     return true;
                 }
                 if (!modifierOnly(k)) {
@@ -182,6 +197,47 @@ private:
 
 // ------------------------------------------------------------------ date edits
 
+class DateEditTyping;
+
+// The date edits whose text typed is not yet taken. An action of their window (a shortcut, a
+// menu item, a button) first settles them: each takes what it shows or refuses it with its
+// reason, and a refusal stops the action.
+class Pending : public QObject
+{
+public:
+    static Pending &instance()
+    {
+        if (!self()) {
+            self() = new Pending(qApp);
+            qApp->installEventFilter(self());
+        }
+        return *self();
+    }
+    // The one there is, if any (none once the application has gone).
+    static Pending *existing() { return self(); }
+
+    void add(DateEditTyping *t)
+    {
+        if (!m_fields.contains(t))
+            m_fields.append(t);
+    }
+    void remove(DateEditTyping *t) { m_fields.removeAll(t); }
+
+    // Settles the fields of `window`; false (the first refusal told) when one refuses.
+    bool settle(const QWidget *window, bool tell);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using QObject::QObject;
+    static QPointer<Pending> &self()
+    {
+        static QPointer<Pending> p;
+        return p;
+    }
+    QList<QPointer<DateEditTyping>> m_fields;
+};
+
 class DateEditTyping : public QObject
 {
 public:
@@ -194,11 +250,18 @@ public:
         // A date set otherwise (the calendar, the window) replaces what was typed.
         connect(field, &QDateTimeEdit::dateTimeChanged, this, [this] {
             if (!m_applying) {
-                m_pending = false;
+                setPending(false);
                 m_typing.end();
             }
         });
     }
+    ~DateEditTyping() override
+    {
+        if (Pending *p = Pending::existing())
+            p->remove(this);
+    }
+
+    QDateTimeEdit *field() const { return m_field; }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -214,31 +277,41 @@ public:
         switch (event->type()) {
         case QEvent::FocusIn:
             m_fresh = static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason;
-            m_typing.end();
-            break;
+            if (!m_pending) {
+                m_typing.end();
+                break;
+            }
+            // Back to a text not taken: the field takes the focus as usual, then shows that
+            // text again (it puts its own date back as it takes the focus).
+            static_cast<QObject *>(m_field)->event(event);
+            if (m_line->text() != m_typed)
+                setShown(m_typed, m_line->cursorPosition());
+            return true;
         case QEvent::FocusOut: {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            m_typing.end();
             m_fresh = false;
             // The calendar opened, or another window came up over this one: what was typed
             // stays for when the operator comes back.
-            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason || !m_pending)
                 break;
-            if (pendingShown()) {
-                const QString fault = this->fault();
-                restore();
-                QPointer<QDateTimeEdit> field = m_field;
-                const QString kept = m_field->text();
-                QTimer::singleShot(0, m_field, [field, fault, kept] {
-                    if (field)
-                        core::showError(followedBy(fault, QStringLiteral("В поле оставлено ") + kept + QLatin1Char('.')),
-                                        field->window());
-                });
-            }
+            // A grid's cell editor: the grid's delegate takes the time or says why not.
+            if (inCell())
+                break;
+            if (settle(false))
+                break;
+            // Refused: the field shows again what was typed once the spin box has put its own
+            // text back, and the operator is sent back to it, told why (unless an action that
+            // came with the click has told already).
+            m_told = false;
+            QPointer<DateEditTyping> self = this;
+            QTimer::singleShot(0, this, [self] {
+                if (self)
+                    self->refusedOnLeaving();
+            });
             break;
         }
         case QEvent::Wheel:
-            if (pendingShown())
+            if (m_pending)
                 restore();
             m_typing.end();
             break;
@@ -250,10 +323,71 @@ public:
         return false;
     }
 
-    // Why what the field shows was not taken; empty when it shows its date.
-    QString notTaken() const { return pendingShown() ? fault() : QString(); }
+    // Why what the field shows was not taken; empty when it shows the date it holds.
+    QString notTaken() const { return m_pending ? fault(m_typed) : QString(); }
+
+    // Takes what was typed when it is a date the field can hold; else refuses it (says why when
+    // `tell`), and the field keeps showing it to be mended. True when nothing is left pending.
+    bool settle(bool tell)
+    {
+        if (!m_pending)
+            return true;
+        const QDateTime dt = meant(m_typed, true);
+        if (dt.isValid()) {
+            m_typing.end();
+            m_applying = true;
+            m_field->setDateTime(dt);
+            m_applying = false;
+            setPending(false);
+            setShown(valueText(), m_line->cursorPosition());
+            return true;
+        }
+        if (m_line->text() != m_typed)
+            setShown(m_typed, m_line->cursorPosition());
+        if (tell) {
+            m_told = true;
+            core::showError(fault(m_typed), m_field->window());
+        }
+        return false;
+    }
+
+    void backToField()
+    {
+        if (m_field->isVisible() && !m_field->hasFocus())
+            m_field->setFocus(Qt::OtherFocusReason);
+    }
 
 private:
+    bool inCell() const
+    {
+        for (QWidget *w = m_field->parentWidget(); w; w = w->parentWidget())
+            if (qobject_cast<QAbstractItemView *>(w))
+                return true;
+        return false;
+    }
+
+    void refusedOnLeaving()
+    {
+        if (!m_pending || !m_field->isVisible())
+            return;
+        if (m_line->text() != m_typed)
+            setShown(m_typed, m_line->cursorPosition());
+        if (!m_told) {
+            m_told = true;
+            core::showError(fault(m_typed), m_field->window());
+        }
+        backToField();
+    }
+
+    void setPending(bool on)
+    {
+        m_pending = on;
+        if (on)
+            Pending::instance().add(this);
+        else if (Pending *p = Pending::existing())
+            p->remove(this);
+    }
+
     bool keyPress(QKeyEvent *k)
     {
         if (m_field->isReadOnly())
@@ -262,22 +396,38 @@ private:
         if (key.isNull()) {
             switch (k->key()) {
             case Qt::Key_Backspace:
-                if (m_typing.active && !m_typing.keys.isEmpty()) {
+            case Qt::Key_Delete:
+                if (k->key() == Qt::Key_Backspace && m_typing.active && !m_typing.keys.isEmpty()) {
                     m_typing.keys.chop(1);
                     apply();
                     return true;
                 }
-                break;
-            case Qt::Key_Tab:
-            case Qt::Key_Backtab:
-            case Qt::Key_Enter:
-            case Qt::Key_Return:
-                m_typing.end();
-                if (pendingShown()) {
-                    // Refused: the operator is told why, and what was typed stays to be mended.
-                    core::showError(fault(), m_field->window());
-                    return true;
+                // Nothing typed to take back. Delete over the whole text clears a field that may
+                // be cleared; any other deletion would only show a text the field cannot hold.
+                if (k->key() == Qt::Key_Delete && !m_pending && !m_field->specialValueText().isEmpty()
+                    && allSelected(m_line, m_line->text())) {
+                    m_typing.end();
+                    m_field->setDateTime(m_field->minimumDateTime());
                 }
+                return true;
+            case Qt::Key_Escape:
+                // Takes back what was typed; the key goes on (a dialog closes).
+                if (m_pending)
+                    restore();
+                m_typing.end();
+                return false;
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                // Moving in the field or stepping a part works on the date the field holds.
+                if (m_pending)
+                    restore();
+                m_typing.end();
                 m_fresh = false;
                 return false;
             default:
@@ -285,8 +435,10 @@ private:
                     return false;
                 break;
             }
-            if (pendingShown())
-                restore();
+            // Any other key (Tab, Enter, a window's key): what was typed is settled first, and
+            // a refusal keeps the key from going on.
+            if (!settle(true))
+                return true;
             m_typing.end();
             m_fresh = false;
             return false;
@@ -295,13 +447,12 @@ private:
         if (parts.isEmpty())
             return false;
         if (!m_typing.active) {
-            if (!pendingShown()) {
-                m_pending = false;
+            if (!m_pending)
                 m_original = m_field->dateTime();
-            }
+            m_beganHeld = !m_pending;
             m_typing.active = true;
             m_typing.before = shownText(parts);
-            m_typing.start = startPart(parts, m_line, m_typing.before, m_fresh || cleared());
+            m_typing.start = startPart(parts, m_line, m_typing.before, m_fresh || (cleared() && !m_pending));
             m_fresh = false;
         }
         m_typing.keys += key;
@@ -319,82 +470,103 @@ private:
     // (today's for a cleared field).
     QString shownText(const TypedParts &parts) const
     {
-        if (pendingShown())
-            return m_line->text();
+        if (m_pending)
+            return m_typed;
         if (cleared())
             return common::now().toString(m_field->displayFormat());
+        return heldText(parts);
+    }
+
+    QString heldText(const TypedParts &parts) const
+    {
         const QString t = valueText();
         return t.size() == parts.blank().size() ? t : parts.blank();
     }
 
     QString valueText() const { return m_field->dateTime().toString(m_field->displayFormat()); }
 
-    // What was typed is shown and differs from the date the field holds.
-    bool pendingShown() const { return m_pending && m_line->text() != valueText(); }
-
-    // The date and time a whole text means, invalid when it is none or lies outside the
-    // field's range or the years the records can mean.
-    QDateTime meant(const QString &text) const
+    bool withTime() const
     {
-        const QString format = m_field->displayFormat();
-        const TypedParts parts = TypedParts::fromFormat(format);
-        QDateTime dt;
-        if (!parts.hasDate()) {
-            const QTime t = QTime::fromString(text, format);
-            dt = t.isValid() ? QDateTime(m_field->date(), t) : QDateTime();
-        } else if (format.contains(QLatin1Char('H')) || format.contains(QLatin1Char('h'))) {
-            dt = QDateTime::fromString(text, format);
-        } else {
-            const QDate d = QDate::fromString(text, format);
-            dt = d.isValid() ? QDateTime(d, m_field->time()) : QDateTime();
-        }
-        if (!dt.isValid() || dt < m_field->minimumDateTime() || dt > m_field->maximumDateTime())
+        return m_field->displayFormat().contains(QLatin1Char('H')) || m_field->displayFormat().contains(QLatin1Char('h'));
+    }
+
+    DateRange range() const
+    {
+        return DateRange{}.within(m_field->minimumDate(), m_field->maximumDate());
+    }
+
+    // The date and time a text means (read as every date field reads it), invalid when it is
+    // none or lies outside the field's range. While typing (`whole` false) a text with a part
+    // left blank is not taken yet, though its reader would take a two-digit year.
+    QDateTime meant(const QString &text, bool whole) const
+    {
+        if (!whole && text.contains(Blank))
             return {};
-        if (parts.hasDate() && (dt.date().year() < FirstTypedYear || dt.date().year() > LastTypedYear))
+        const TypedParts parts = TypedParts::fromFormat(m_field->displayFormat());
+        if (!parts.hasDate()) {
+            if (!typedTimeFault(text).isEmpty() || text.contains(Blank))
+                return {};
+            const QTime t = QTime::fromString(text, m_field->displayFormat());
+            return t.isValid() ? QDateTime(m_field->date(), t) : QDateTime();
+        }
+        const TypedDate r = withTime() ? readTypedDateTime(text, range()) : readTypedDate(text, range());
+        if (!r.isValid())
+            return {};
+        const QDateTime dt = withTime() ? r.value : QDateTime(r.value.date(), m_field->time());
+        if (dt < m_field->minimumDateTime() || dt > m_field->maximumDateTime())
             return {};
         return dt;
     }
 
-    // Why the text shown is not taken.
-    QString fault() const
+    // Why `text` is not taken.
+    QString fault(const QString &text) const
     {
-        const QString shown = m_line->text();
         const TypedParts parts = TypedParts::fromFormat(m_field->displayFormat());
-        if (!parts.hasDate())
-            return typedTimeFault(shown);
-        const bool withTime =
-            m_field->displayFormat().contains(QLatin1Char('H')) || m_field->displayFormat().contains(QLatin1Char('h'));
-        const TypedDate r = withTime ? readTypedDateTime(shown) : readTypedDate(shown);
+        if (!parts.hasDate()) {
+            const QString f = typedTimeFault(text);
+            return f.isEmpty() ? QStringLiteral("Введите время.") : f;
+        }
+        const TypedDate r = withTime() ? readTypedDateTime(text, range()) : readTypedDate(text, range());
         if (r.status == TypedStatus::Invalid)
             return r.fault;
-        return QStringLiteral("Дата \"") + shown + QStringLiteral("\" вне допустимых пределов.");
+        if (r.isEmpty())
+            return emptiedDateFault();
+        return QStringLiteral("Дата \"") + text + QStringLiteral("\" вне допустимых пределов.");
     }
 
     void setShown(const QString &text, int cursor)
     {
+        if (!m_pending)
+            m_typed.clear();
         // Shown as typed, not read: the field must not make a date of it by itself (31.11 as
-        // 30.11).
-        // Nor its validator (which makes the 31st of a 30-day month its 30th).
+        // 30.11), nor its validator (which makes the 31st of a 30-day month its 30th); and the
+        // cursor is placed before the field hears of the line again, or it puts its own text
+        // back.
         const QValidator *validator = m_line->validator();
         const bool blocked = m_line->blockSignals(true);
         m_line->setValidator(nullptr);
         m_line->setText(text);
         m_line->setValidator(validator);
-        m_line->blockSignals(blocked);
         m_line->setCursorPosition(cursor);
+        m_line->blockSignals(blocked);
     }
 
     void apply()
     {
         const TypedParts parts = TypedParts::fromFormat(m_field->displayFormat());
+        if (m_typing.keys.isEmpty() && m_beganHeld) {
+            restore();   // every key taken back: the date held
+            return;
+        }
         const TypedParts::Result r = parts.type(m_typing.before, m_typing.start, m_typing.keys);
-        const QDateTime dt = r.text.contains(Blank) ? QDateTime() : meant(r.text);
+        const QDateTime dt = meant(r.text, false);
         // Until what is typed is a date, the field holds the one it held before the typing: no
         // date taken on the way (the month of 05 before a whole date) outlives it.
         m_applying = true;
         m_field->setDateTime(dt.isValid() ? dt : m_original);
         m_applying = false;
-        m_pending = !dt.isValid();
+        m_typed = r.text;
+        setPending(!dt.isValid());
         setShown(r.text, r.cursor);
     }
 
@@ -404,18 +576,82 @@ private:
         m_applying = true;
         m_field->setDateTime(m_original);
         m_applying = false;
-        m_pending = false;
-        setShown(valueText(), 0);
+        setPending(false);
+        setShown(cleared() ? m_field->specialValueText() : valueText(), 0);
     }
 
     QDateTimeEdit *m_field;
     QLineEdit *m_line;
     Typing m_typing;
     QDateTime m_original;
+    QString m_typed;           // what was typed, shown while it is not taken
     bool m_fresh = false;
     bool m_pending = false;    // what is shown was typed and not taken
     bool m_applying = false;
+    bool m_beganHeld = false;  // the typing under way began from the date held
+    bool m_told = false;       // the refusal of what is shown was told for the act under way
 };
+
+bool Pending::settle(const QWidget *window, bool tell)
+{
+    m_fields.removeAll(nullptr);
+    const QList<QPointer<DateEditTyping>> fields = m_fields;
+    for (const QPointer<DateEditTyping> &f : fields) {
+        if (!f || f->field()->window() != window || !f->field()->isVisible())
+            continue;
+        if (!f->settle(tell)) {
+            f->backToField();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Pending::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_fields.isEmpty())
+        return false;
+    switch (event->type()) {
+    case QEvent::Shortcut:   // a window's key: a QAction's or a QShortcut's
+        return !settle(QApplication::activeWindow(), true);
+    case QEvent::MouseButtonRelease: {
+        const auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() != Qt::LeftButton)
+            return false;
+        if (auto *button = qobject_cast<QAbstractButton *>(watched)) {
+            if (!button->isEnabled() || !button->isDown() || !button->rect().contains(me->position().toPoint()))
+                return false;
+            if (settle(button->window(), true))
+                return false;
+            button->setDown(false);
+            return true;
+        }
+        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+            QAction *a = menu->actionAt(me->position().toPoint());
+            if (!a || !a->isEnabled() || a->menu() || a->isSeparator())
+                return false;
+            if (settle(QApplication::activeWindow(), true))
+                return false;
+            closeMenus();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::KeyPress: {
+        auto *menu = qobject_cast<QMenu *>(watched);
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (!menu || (key != Qt::Key_Return && key != Qt::Key_Enter) || !menu->activeAction()
+            || menu->activeAction()->menu())
+            return false;
+        if (settle(QApplication::activeWindow(), true))
+            return false;
+        closeMenus();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -439,6 +675,9 @@ void typeWholeDates(QDateTimeEdit *field)
     auto *typing = new DateEditTyping(field, line);
     field->installEventFilter(typing);
     line->installEventFilter(typing);
+    // Ahead of the filters installed after this one (a grid's editor gets its delegate's at
+    // once): Tab or Enter on a text refused stays in the field.
+    QTimer::singleShot(0, typing, [field, typing] { field->installEventFilter(typing); });
 }
 
 QString notTaken(const QDateTimeEdit *field)

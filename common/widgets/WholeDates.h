@@ -16,15 +16,21 @@ namespace common {
 //   from its first digit;
 // - typed after the field took the focus from the keyboard, over its whole text selected, into
 //   an empty field, or after a whole date just typed, digits begin a whole date;
-// - Backspace takes back the last key typed; other keys (arrows, the wheel) work as usual.
+// - the parts no key reached keep what they showed ("05.12" after a click on the day of
+//   01.12.2026 is 05.12.2026);
+// - Backspace takes back the last key typed, and with every key taken back the field holds and
+//   shows the date it held; with no key to take back it does nothing (it never empties a date);
+//   other keys (arrows, the wheel) work as usual.
 //
 // A date edit (its display format made of dd, MM, yyyy, HH, mm, as "dd.MM.yyyy",
-// "dd/MM/yyyy HH:mm", "HH:mm") takes what is typed only once it is a whole, existing date (or
-// time) inside the years 1900..2100 and the field's own range; until then the field shows what
-// was typed. Tab or Enter then refuses with a message that says why and keeps what was typed;
-// leaving the field otherwise shows again the date it holds (the one the window uses) and says
-// that what was typed was not taken. A cleared field (its special text shown) typed by parts
-// starts from today.
+// "dd/MM/yyyy HH:mm", "HH:mm") reads what is typed as every date field does (common::
+// readTypedDate, inside the field's own range) and takes it as soon as it is a whole date; until
+// then it shows what was typed and holds the date it held. Tab, Enter, any other key that acts
+// (a window's key), leaving the field, and any action of its window (a shortcut, a menu item, a
+// button) first settle it: a date (a two-digit year too) is taken; anything else is refused
+// once, with its reason, the action goes no further and the field keeps showing what was typed,
+// the focus back in it, to be mended. Esc takes back what was typed. A cleared field (its
+// special text shown) typed by parts starts from today; Delete over its whole text clears it.
 void typeWholeDates(QDateTimeEdit *field);
 inline void typeWholeTimes(QDateTimeEdit *field) { typeWholeDates(field); }
 // Why what such a field shows (typed, not yet a date) was not taken; empty when it shows the

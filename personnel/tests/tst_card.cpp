@@ -76,6 +76,7 @@ private Q_SLOTS:
     void serviceDialogCancelledSavesNothing_data();
     void serviceDialogCancelledSavesNothing();
     void untypedDatesStayEmpty();
+    void birthDateKeptAndReadIntoThePast();
     void exitAsksAboutUnsavedEdits_data();
     void exitAsksAboutUnsavedEdits();
     void badInputStoresNothing_data();
@@ -220,6 +221,49 @@ void TstCard::untypedDatesStayEmpty()
     QVERIFY(again.loadEmployee(c.UID));
     QVERIFY(!again.DEBrs->date().isValid());
     QVERIFY(!again.DEIsDat->date().isValid());
+}
+
+// A stored birth date emptied by the keys (Delete over it, or a key taken back by Backspace)
+// is never stored empty: the save is refused with "Введите дату."; a birth date typed with a
+// two-digit year is in the past ("230783" is 23.07.1983).
+void TstCard::birthDateKeptAndReadIntoThePast()
+{
+    Db o;
+    base(o);
+    core::MessageScript script;
+    TFUserCard c;
+    c.NewCard = true;
+    fillNew(c);
+    c.DEBrs->setDate(QDate(1970, 11, 29));
+    answerDate(QDate(2024, 3, 1), u"Приказ 5"_qs);
+    QVERIFY(c.BBSaveClick());
+    const QVariantMap id{{u"pU"_qs, c.UID}};
+    const QString birth = u"select DATE_BRS from PERSONNEL where USER_ID = :pU"_qs;
+    QCOMPARE(o.scalar(birth, id).toDate(), QDate(1970, 11, 29));
+    TFUserCard again;
+    QVERIFY(again.loadEmployee(c.UID));
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    again.DEBrs->setFocus(Qt::TabFocusReason);
+    again.DEBrs->selectAll();
+    QTest::keyClick(again.DEBrs, Qt::Key_1);
+    QTest::keyClick(again.DEBrs, Qt::Key_Backspace);
+    QTest::keyClick(again.DEBrs, Qt::Key_Backspace);
+    QCOMPARE(again.DEBrs->displayText(), u"29.11.1970"_qs);
+    again.DEBrs->selectAll();
+    QTest::keyClick(again.DEBrs, Qt::Key_Delete);
+    QCOMPARE(again.DEBrs->displayText(), u"__.__.____"_qs);
+    script.clear();
+    QVERIFY(!again.BBSaveClick());
+    QCOMPARE(script.texts(), QStringList{u"Введите дату."_qs});
+    QCOMPARE(o.scalar(birth, id).toDate(), QDate(1970, 11, 29));
+    again.DEBrs->setFocus(Qt::TabFocusReason);
+    again.DEBrs->selectAll();
+    QTest::keyClicks(again.DEBrs, u"230783"_qs);
+    QCOMPARE(again.DEBrs->date(), QDate(1983, 7, 23));
+    script.clear();
+    QVERIFY(again.BBSaveClick());
+    QCOMPARE(o.scalar(birth, id).toDate(), QDate(1983, 7, 23));
 }
 
 // "Выход" (Esc, the close box alike) with unsaved edits asks first: "Да" stores and closes,

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -116,6 +117,35 @@ private Q_SLOTS:
     {
         m_globals.reset();
         o.reset();
+    }
+
+    // "31.06.2026" typed into the period's end and F9: refused once with its reason, no list
+    // made, the text still shown; mended, F9 makes the list up to the date shown.
+    void typedEndSettledByF9()
+    {
+        core::MessageScript msgs;
+        TFTravel w;
+        choose(w, u"Иванов Иван"_s, 3, 9);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.DEk->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(w.DEk, u"31062026"_s);
+        QTest::keyClick(w.DEk, Qt::Key_F9);
+        QCOMPARE(msgs.texts(), QStringList{u"Некорректная дата \"31.06.2026\""_s});
+        QVERIFY(!w.QMove->isOpen());
+        auto *line = w.DEk->findChild<QLineEdit *>();
+        QCOMPARE(line->text(), u"31.06.2026"_s);
+        QCOMPARE(w.DEk->date(), QDate(2026, 6, 9));
+        msgs.clear();
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(w.DEk, Qt::Key_Backspace);
+        QTest::keyClicks(w.DEk, u"05062026"_s);
+        QTest::keyClick(w.DEk, Qt::Key_F9);
+        QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'|')));
+        QVERIFY(w.QMove->isOpen());
+        QCOMPARE(w.DEk->date(), QDate(2026, 6, 5));
+        QCOMPARE(line->text(), u"05.06.2026"_s);
     }
 
     void eventsOfBothCards()

@@ -29,6 +29,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -123,6 +125,7 @@ private Q_SLOTS:
     void extraDayOffCommittedAtOnce();
     void builderInputsBackAfterFirstStepError();
     void builderKeepsRowsWhenSaveFails();
+    void builderSettlesTypedDateFirst();
     void browserRights_data();
     void browserRights();
     void browserCopyAskedFirst();
@@ -535,6 +538,43 @@ void TstSchedDb::builderInputsBackAfterFirstStepError()
     QVERIFY(w.GBMode->isEnabled());
     QVERIFY(w.GBRot->isEnabled());
     QVERIFY(w.BBCreate->isEnabled());
+}
+
+// "30.02.2027" typed into the period's end and "Действия -> Создать график": the date is
+// refused once with its reason, nothing is built and the text stays to be mended.
+void TstSchedDb::builderSettlesTypedDateFirst()
+{
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
+    schedtest::addTemplate(o, 1, 7);
+    GSessionNo = kSession;
+    core::MessageScript script;
+    TFNewGr w;
+    w.NMes = 2;
+    w.NY = 2027;
+    w.CdDep = 5;
+    w.preparePeriod();
+    w.setTemplate(1);
+    w.setWindowState(Qt::WindowNoState);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.DE2->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(w.DE2, u"30022027"_qs);
+    auto *line = w.DE2->findChild<QLineEdit *>();
+    QCOMPARE(line->text(), u"30.02.2027"_qs);
+    auto *menu = w.findChild<QMenuBar *>()->actions().first()->menu();
+    QAction *create = w.findChild<QAction *>(u"NCreate"_qs);
+    QVERIFY(menu && create);
+    menu->popup(w.mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(create).center());
+    QCoreApplication::processEvents();
+    QCOMPARE(script.texts(), QStringList{u"Некорректная дата \"30.02.2027\""_qs});
+    QCOMPARE(w.TBuf->recordCount(), 0);
+    QCOMPARE(line->text(), u"30.02.2027"_qs);
+    QVERIFY(!menu->isVisible());
 }
 
 void TstSchedDb::builderKeepsRowsWhenSaveFails()

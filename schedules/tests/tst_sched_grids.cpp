@@ -17,6 +17,7 @@
 #include "schedules/DeviationBrowser.h"
 #include "schedules/PeriodBar.h"
 #include "schedules/TFAbsent.h"
+#include "schedules/DayGrid.h"
 #include "schedules/TFLPass.h"
 #include "schedules/TFOverTime.h"
 #include "schedules/TFTipAb.h"
@@ -31,7 +32,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTableView>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -203,6 +206,8 @@ private Q_SLOTS:
     void insertAddsARow();
     void enterPostsInTheReportColumns();
     void tabLeavesAnEmptyDate();
+    void absenceEndNeverEmptied();
+    void timeCellRefusedOnce();
     void absenceEndBeforeStartRefused();
     void captionsAndListsShownWhole();
     void templateMovesOverPendingShiftAndDay();
@@ -552,6 +557,79 @@ void TstSchedGrids::absenceEndBeforeStartRefused()
     QVERIFY(!g.w->isVisible());
     QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
     QCOMPARE(o.scalar(stored).toString(), u"-"_qs);
+}
+
+// An absence's end (12.01.2027) typed into and every key taken back stays; emptied, it is
+// refused with "Введите дату" and the row keeps its end, nothing stored.
+void TstSchedGrids::absenceEndNeverEmptied()
+{
+    Office o;
+    seedDay(o);
+    o.exec(u"update ABSENCE set DAT_K = '12.01.2027' where CODE = 100"_qs);
+    core::MessageScript script;
+    GridWindow g = openWindow(u"Отсутствие по уважительным причинам"_qs);
+    QVERIFY(g.w);
+    const QString stored = u"select DAT_K from ABSENCE where CODE = 100"_qs;
+    goToCell(g, u"DAT_K"_qs);
+    QTest::keyClick(g.grid, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor && g.grid->isAncestorOf(editor));
+    QTest::keyClick(editor, Qt::Key_1);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(editor->displayText(), u"12.01.2027"_qs);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(u'|')));
+    QCOMPARE(g.ds->field(u"DAT_K"_qs).toDate(), QDate(2027, 1, 12));
+
+    if (g.ds->state() != db::DataSet::State::Browse)
+        QVERIFY(g.ds->post());
+    goToCell(g, u"DAT_K"_qs);
+    QTest::keyClick(g.grid, Qt::Key_F2);
+    editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor && g.grid->isAncestorOf(editor));
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(script.contains(u"Введите дату"_qs));
+    QCOMPARE(script.texts().size(), 1);
+    QCOMPARE(g.ds->field(u"DAT_K"_qs).toDate(), QDate(2027, 1, 12));
+    QVERIFY(!g.ds->post());
+    QCOMPARE(o.scalar(stored).toDate(), QDate(2027, 1, 12));
+    g.ds->cancel();
+}
+
+// "9" and Tab in a day grid's time cell: one refusal, the editor stays open on what was typed,
+// the cell keeps its time.
+void TstSchedGrids::timeCellRefusedOnce()
+{
+    core::MessageScript script;
+    QTableView view;
+    QStandardItemModel model(1, 2);
+    const QModelIndex cell = model.index(0, 0);
+    model.setData(cell, QDateTime(QDate(2026, 12, 1), QTime(8, 0)));
+    view.setModel(&model);
+    view.setItemDelegateForColumn(
+        0, new schedules::DayDelegate(schedules::DayDelegate::Kind::Time, [](int) { return schedules::RowLook{}; },
+                                      &view, [](int) { return QDate(2026, 12, 1); }));
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setCurrentIndex(cell);
+    view.edit(cell);
+    QCoreApplication::processEvents();
+    auto *editor = view.findChild<QTimeEdit *>();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_9);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(script.texts(), QStringList{u"Время \"9_:00\" введено не полностью."_qs});
+    QCOMPARE(view.findChild<QTimeEdit *>(), editor);
+    QVERIFY(editor->hasFocus());
+    QCOMPARE(editor->findChild<QLineEdit *>()->text(), u"9_:00"_qs);
+    QCOMPARE(model.data(cell).toDateTime().time(), QTime(8, 0));
 }
 
 // What a column or its title holds is shown whole: the leave pass's "не оплачиваемая" and the
