@@ -1089,14 +1089,13 @@ bool isPending(const db::DataSet *ds)
     return ds->state() == db::DataSet::State::Edit || ds->state() == db::DataSet::State::Insert;
 }
 
-// Something was typed into the pending row (a value changed, or a date that does not read).
+} // namespace
+
 bool isTypedInto(db::DataSet *ds)
 {
     const TypedFaults *faults = TypedFaults::of(ds, false);
     return ds->isModified() || (faults && !faults->isEmpty());
 }
-
-} // namespace
 
 bool settlePendingRows(QWidget *window)
 {
@@ -1120,11 +1119,16 @@ bool settlePendingRows(QWidget *window)
     }
     if (typed.isEmpty())
         return true;
-    if (!core::askYesNo(QStringLiteral("Сохранить изменения?"), window)) {
+    switch (core::askYesNoCancel(QStringLiteral("Сохранить изменения?"), window)) {
+    case core::Answer::Cancel:
+        return false;   // back to the window, every row as it was typed
+    case core::Answer::No:
         for (db::DataSet *ds : std::as_const(typed))
             if (isPending(ds))
                 ds->cancel();
         return true;
+    case core::Answer::Yes:
+        break;
     }
     for (db::DataSet *ds : std::as_const(typed))
         if (!settleRow(ds))

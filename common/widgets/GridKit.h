@@ -215,11 +215,15 @@ void tabLeavesAt(QTableView *grid, db::DataSet *ds, const QString &field, QWidge
 // stays in edit.
 bool settleRow(db::DataSet *ds);
 
+// Something was typed into the pending row of `ds` (a value changed, or a date that does not read).
+bool isTypedInto(db::DataSet *ds);
+
 // The rows still pending in the editable grids of a window that is closing (by its exit button,
 // its menu, Esc or its frame), after each grid's open editor gave in its text. A row left as it
 // came is dropped without a word. For the others the operator is asked "Сохранить изменения?":
-// "Да" saves them with their checks, "Нет" takes them back. False when the window should stay
-// open: a row that cannot be saved has said why and stays in edit.
+// "Да" saves them with their checks, "Нет" takes them back, "Отмена" (or Esc) keeps them as
+// typed. False when the window should stay open: the operator went back to it, or a row that
+// cannot be saved has said why and stays in edit.
 bool settlePendingRows(QWidget *window);
 
 // Before `master`'s current row moves (or a new master row is started), the pending row of

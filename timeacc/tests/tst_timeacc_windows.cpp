@@ -137,12 +137,21 @@ private Q_SLOTS:
         QCOMPARE(w.QCol->field(u"TTL_COL"_qs).toString(), u"Прогулы"_qs);
         script.clear();
 
-        // An untouched new column, then the type's name typed and "Выход": asked, "Да" stores the
-        // name; the empty column is not stored.
+        // An untouched new column, then the type's name typed and "Выход": asked; "Отмена" goes
+        // back to the name as typed, and at the next "Выход" "Да" stores the name; the empty
+        // column is not stored.
         QTest::mouseClick(w.NavCol->button(core::DbNavigator::Insert), Qt::LeftButton);
         QCOMPARE(w.QCol->state(), db::DataSet::State::Insert);
         typeInto(w.GridTab, w.QTabRep, u"NAIM_K"_qs, u"Цеховой табель 2"_qs);
         QCOMPARE(w.QTabRep->state(), db::DataSet::State::Edit);
+        script.answer(core::Answer::Cancel);
+        QTest::mouseClick(w.SBExit, Qt::LeftButton);
+        QVERIFY(w.isVisible());
+        QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
+        QCOMPARE(w.QTabRep->state(), db::DataSet::State::Edit);
+        QCOMPARE(w.QTabRep->field(u"NAIM_K"_qs).toString(), u"Цеховой табель 2"_qs);
+        QCOMPARE(office->scalar(u"select NAIM_K from TAB_REP where CODE = 1001"_qs).toString(), u"Цеховой табель"_qs);
+        script.clear();
         QTest::mouseClick(w.SBExit, Qt::LeftButton);
         QVERIFY(!w.isVisible());
         QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
