@@ -425,6 +425,54 @@ private Q_SLOTS:
             QCOMPARE(w.ComboSt->currentText(), u"Сидоров Сидор Петрович"_qs);
     }
 
+    // A surname typed into "Для сотрудника" with a click into the field, while another scope is
+    // chosen: the first key switches the scope and is kept with every key after it.
+    void firstKeyKeptWhenTheScopeSwitches_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("department chosen") << u"dep"_qs;
+        QTest::newRow("brigade chosen") << u"brig"_qs;
+        QTest::newRow("all departments chosen") << u"all"_qs;
+        QTest::newRow("employee chosen already") << u"emp"_qs;
+    }
+    void firstKeyKeptWhenTheScopeSwitches()
+    {
+        QFETCH(QString, before);
+        office->addDepartment(10, u"Цех"_qs);
+        office->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, CLI_KIND, DEPARTMENT_ID) values "
+                     "(7, 'Nikitin', 'Nikolai', 'Petrovich', 1, 10)"_qs);
+        office->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, CLI_KIND, DEPARTMENT_ID) values "
+                     "(8, 'Ivanov', 'Ivan', 'Ivanovich', 1, 10)"_qs);
+        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (1, '01', 'Первая', 10)"_qs);
+        core::MessageScript script;
+        TFTabForm w;
+        w.setType(1);
+        if (before == u"dep"_qs)
+            w.ComboDep->setCurrentIndex(w.ComboDep->findData(10));
+        else if (before == u"brig"_qs)
+            w.ComboBrig->setCurrentIndex(0);
+        else if (before == u"emp"_qs)
+            w.ComboSt->setCurrentIndex(w.ComboSt->findData(8));
+        else
+            w.RBAll->setChecked(true);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QLineEdit *field = w.ComboSt->lineEdit();
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        if (before == u"emp"_qs)
+            field->selectAll();   // the name shown is typed over
+        const QString typed = u"Nikitin"_qs;
+        for (int i = 0; i < typed.size(); ++i) {
+            // The keys go where the focus is, as on the screen.
+            QTest::keyClicks(QApplication::focusWidget(), typed.mid(i, 1));
+            QVERIFY(w.RBSotr->isChecked());
+            QVERIFY2(field->text().startsWith(typed.left(i + 1), Qt::CaseInsensitive),
+                     qPrintable(QString::number(i) + u": "_qs + field->text()));
+        }
+        QVERIFY(script.texts().isEmpty());
+    }
+
     // Type 3 for a department with the departments below it: one workbook, opened.
     void workingTimeUseFromDialog()
     {
