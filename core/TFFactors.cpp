@@ -392,6 +392,7 @@ QWidget *TFFactors::buildKindsPage()
 
     GridCliTp = new QTableView(page);
     GridCliTp->setObjectName(QStringLiteral("GridCliTp"));
+    gridkit::keepColumnsOnClick(GridCliTp);
     GridCliTp->setModel(QCliTp);
     GridCliTp->setColumnHidden(QCliTp->fieldIndex(QStringLiteral("CLI_KIND")), true);
     GridCliTp->setItemDelegateForColumn(QCliTp->fieldIndex(QStringLiteral("KIND_OPIS")), new gridkit::TextDelegate(core::factors::KindNameMaxLength, GridCliTp));

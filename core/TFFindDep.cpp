@@ -1,5 +1,6 @@
 #include "core/TFFindDep.h"
 
+#include "common/widgets/GridKit.h"
 #include "common/widgets/Help.h"
 #include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
@@ -19,6 +20,7 @@ TFFindDep::TFFindDep(QWidget *parent)
 
     TreeDep = new QTreeWidget(this);
     TreeDep->setObjectName(QStringLiteral("TreeDep"));
+    gridkit::keepColumnsOnClick(TreeDep);
     TreeDep->setHeaderHidden(true);
     core::copyDepTree(core::mainTreeDep(), TreeDep);
     if (QTreeWidgetItem *first = TreeDep->topLevelItem(0))

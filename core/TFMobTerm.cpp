@@ -191,12 +191,17 @@ void TFMobTerm::done(int r)
 {
     DBNavigator->takeOpenEditor();
     if (QTerm->state() != db::DataSet::State::Browse) {
-        if (core::askYesNo(QStringLiteral("Сохранить изменения?"), this)) {
+        switch (core::askYesNoCancel(QStringLiteral("Сохранить изменения?"), this)) {
+        case core::Answer::Cancel:
+            return;   // back to the row as typed
+        case core::Answer::Yes:
             // A row that fails its checks keeps the window open.
             if (!DBNavigator->doPost())
                 return;
-        } else {
+            break;
+        case core::Answer::No:
             QTerm->cancel();
+            break;
         }
     }
     QDialog::done(r);

@@ -50,7 +50,7 @@ TFOper::TFOper(QWidget *parent)
     connect(BBEdit, &QPushButton::clicked, this, &TFOper::BBEditClick);
     connect(BBDel, &QPushButton::clicked, this, &TFOper::BBDelClick);
     connect(BBExit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid, &QTableView::doubleClicked, this, &TFOper::BBEditClick);
+    gridkit::opensRow(DBGrid, [this] { BBEditClick(); });
 }
 
 TFOper::~TFOper()

@@ -205,7 +205,8 @@ TFState::TFState(QWidget *parent)
     connect(NDel, &QAction::triggered, this, &TFState::NDelClick);
     connect(SBEdit, &QToolButton::clicked, this, &TFState::SBEditClick);
     connect(NEdit, &QAction::triggered, this, &TFState::SBEditClick);
-    connect(DBGridSt, &QTableView::doubleClicked, this, &TFState::SBEditClick);
+    // The card opens by a double click on an employee, or by Enter or F2 on him.
+    gridkit::opensRow(DBGridSt, [this] { SBEditClick(); });
     connect(NTab, &QAction::triggered, this, &TFState::SBTabClick);
     connect(SBPrint, &QToolButton::clicked, this, &TFState::SBPrintClick);
     connect(NPrint, &QAction::triggered, this, &TFState::SBPrintClick);

@@ -1,5 +1,6 @@
 #include "personnel/TFStruct.h"
 
+#include "common/widgets/GridKit.h"
 #include "common/widgets/ErrorReport.h"
 #include "common/widgets/Help.h"
 #include "common/widgets/Messages.h"
@@ -78,6 +79,7 @@ TFStruct::TFStruct(QWidget *parent)
 
     TreeDep = new QTreeWidget(this);
     TreeDep->setObjectName(QStringLiteral("TreeDep"));
+    gridkit::keepColumnsOnClick(TreeDep);
     TreeDep->setHeaderHidden(true);
     TreeDep->setEditTriggers(QAbstractItemView::NoEditTriggers);
     BBCheck = core::makeButton(this, QStringLiteral("BBCheck"), QStringLiteral("Сохранить"));

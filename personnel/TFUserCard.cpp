@@ -859,10 +859,16 @@ bool TFUserCard::hasUnsavedEdits() const
 void TFUserCard::done(int r)
 {
     if (hasUnsavedEdits()) {
-        if (core::askYesNo(QStringLiteral("Сохранить изменения?"), this)) {
+        switch (core::askYesNoCancel(QStringLiteral("Сохранить изменения?"), this)) {
+        case core::Answer::Cancel:
+            return;   // back to the card as typed
+        case core::Answer::Yes:
             // A save that is refused or cancelled keeps the window open with what was typed.
             if (!BBSaveClick())
                 return;
+            break;
+        case core::Answer::No:
+            break;
         }
     }
     QDialog::done(r);

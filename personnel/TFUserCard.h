@@ -99,7 +99,8 @@ public:
     // a new photo, the pass's validity end or level).
     bool hasUnsavedEdits() const;
     // "Выход", Esc or the window's close box: with unsaved edits the window asks
-    // "Сохранить изменения?" first; "Да" saves and stays open when the save is refused.
+    // "Сохранить изменения?" first; "Да" saves and stays open when the save is refused,
+    // "Отмена" (or Esc) goes back to the card as typed.
     void done(int r) override;
     void EF_NameExit();
     bool DEBrsExit();

@@ -1,5 +1,6 @@
 #include "schedules/DayView.h"
 
+#include "common/widgets/GridKit.h"
 #include "common/widgets/WholeDates.h"
 #include "common/widgets/ErrorReport.h"
 #include "common/widgets/Messages.h"
@@ -58,6 +59,7 @@ DayView::DayView(bool applyZone, bool showTolerances, const QString &dateCaption
     LGraf->setObjectName(QStringLiteral("LGraf"));
     DBGridGr = new QTableWidget(1, 6, this);
     DBGridGr->setObjectName(QStringLiteral("DBGridGr"));
+    gridkit::keepColumnsOnClick(DBGridGr);
     DBGridGr->setHorizontalHeaderLabels({QStringLiteral("Начало рабочего дня"), QStringLiteral("Конец рабочего дня"),
                                          QStringLiteral("Начало обеден. перерыва"), QStringLiteral("Конец обеден. перерыва"),
                                          QStringLiteral("Длит-ть рабочего дня"), QStringLiteral("Смена")});
@@ -109,6 +111,7 @@ DayView::DayView(bool applyZone, bool showTolerances, const QString &dateCaption
     SBRefresh->setText(QStringLiteral("Обновить выборку"));
     Events = new QTableWidget(0, 3, box);
     Events->setObjectName(QStringLiteral("Events"));
+    gridkit::keepColumnsOnClick(Events);
     Events->setHorizontalHeaderLabels({QStringLiteral("Время"), QStringLiteral("Событие"), QStringLiteral("Точка прохода")});
     Events->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Events->horizontalHeader()->setStretchLastSection(true);

@@ -1,11 +1,15 @@
 #include "schedules/DepTreePanel.h"
 
+#include "common/widgets/GridKit.h"
 #include "common/widgets/Messages.h"
 #include "core/TFFind.h"
 #include "core/TMainDM.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -15,6 +19,7 @@ DepTreePanel::DepTreePanel(const QString &findHint, QWidget *parent)
 {
     TreeDep = new QTreeWidget(this);
     TreeDep->setObjectName(QStringLiteral("TreeDep"));
+    gridkit::keepColumnsOnClick(TreeDep);
     TreeDep->setHeaderHidden(true);
     core::copyDepTree(core::mainTreeDep(), TreeDep);
     // The top node, the node after it and that node's first child are expanded.
@@ -52,6 +57,26 @@ DepTreePanel::DepTreePanel(const QString &findHint, QWidget *parent)
     connect(SBExpand, &QToolButton::clicked, this, &DepTreePanel::SBExpandClick);
     connect(SBCollapse, &QToolButton::clicked, this, &DepTreePanel::SBCollapseClick);
     connect(TreeDep, &QTreeWidget::currentItemChanged, this, &DepTreePanel::currentChanged);
+    TreeDep->installEventFilter(this);
+    TreeDep->viewport()->installEventFilter(this);
+}
+
+bool DepTreePanel::eventFilter(QObject *, QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        if (!m_byInput) {
+            m_byInput = true;
+            QTimer::singleShot(0, this, [this] { m_byInput = false; });
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 int DepTreePanel::CdDep() const
@@ -143,5 +168,29 @@ void DepTreePanel::currentChanged(QTreeWidgetItem *current, QTreeWidgetItem *pre
         previous->setData(0, core::DepStateRole, 0);
     if (current)
         current->setData(0, core::DepStateRole, 1);
-    Q_EMIT depChanged(current ? current->data(0, core::DepCodeRole).toInt() : 0);
+    if (!m_byInput) {
+        tell();
+        return;
+    }
+    if (!m_queued) {
+        m_queued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_queued = false;
+            tell();
+        }, Qt::QueuedConnection);
+    }
+}
+
+// Tells the node current now; a move while that is handled is told after it, never inside it.
+void DepTreePanel::tell()
+{
+    if (m_telling) {
+        m_again = true;
+        return;
+    }
+    const QScopedValueRollback<bool> telling(m_telling, true);
+    do {
+        m_again = false;
+        Q_EMIT depChanged(CdDep());
+    } while (m_again);
 }

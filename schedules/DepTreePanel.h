@@ -33,10 +33,24 @@ public:
     void SBCollapseClick();
 
 Q_SIGNALS:
+    // The chosen node changed. A move by the window's code is told at once; a move by a key or
+    // a click is told once the tree has handled that key or click (its highlight and its
+    // current node set), for the node current then: a reader of the department's lists that
+    // lets events in cannot run a later key inside an earlier one's handling, which left one
+    // department highlighted and another one's people listed.
     void depChanged(int code);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     QList<QTreeWidgetItem *> flatNodes() const;
     bool findFrom(int from, bool sayWhenDone);
     void currentChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    void tell();
+
+    bool m_byInput = false;    // a key or click of the tree is being handled
+    bool m_queued = false;     // a move by input waits to be told
+    bool m_telling = false;    // depChanged is being handled
+    bool m_again = false;      // the node moved while it was
 };

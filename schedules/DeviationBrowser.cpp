@@ -216,7 +216,8 @@ void DeviationBrowser::depChanged(int code)
     wait.setWindowTitle(QStringLiteral("Ждите! Идет выборка..."));
     wait.show();
     Panel2->setText(QStringLiteral("  Идет выборка сотрудников ..."));
-    QApplication::processEvents();
+    // The wait is shown; keys and clicks wait for the list, which is then the tree's own.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     openEmployees(0);
     Panel2->setText(QStringLiteral("  Подразделение: ") + Tree->depName());
 }

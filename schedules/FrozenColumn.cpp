@@ -1,5 +1,7 @@
 #include "schedules/FrozenColumn.h"
 
+#include "common/widgets/GridKit.h"
+
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QHeaderView>
@@ -30,6 +32,7 @@ public:
     {
         m_view = new QTableView(grid);
         m_view->setObjectName(grid->objectName() + QStringLiteral("Frozen"));
+        gridkit::keepColumnsOnClick(m_view);
         m_view->setModel(grid->model());
         m_view->setSelectionModel(grid->selectionModel());
         m_view->setSelectionBehavior(grid->selectionBehavior());

@@ -282,13 +282,16 @@ void TFCliToBr::ComboDepChange()
         QBrigs->close();
         ComboBrig->setCurrentIndex(-1);
     }
-    const int row = ComboDep->currentIndex();
-    if (row < 0)
+    if (ComboDep->currentIndex() < 0)
         return;
     TFWait wait(this);
     wait.setWindowTitle(QStringLiteral("Ждите! Идет выборка..."));
     wait.show();
-    QApplication::processEvents();
+    // The wait is shown; keys and clicks wait for the lists, which are then the list's own.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const int row = ComboDep->currentIndex();
+    if (row < 0)
+        return;
     try {
         const QVariant dep = QDeps->fieldAt(row, kCode);
         QBrigs->setParam(QStringLiteral("pDep"), dep);

@@ -267,14 +267,17 @@ void TFCliToGr::ComboDepChange()
 {
     db::DataSet *qDep = MainDM->QSfromDep;
     qDep->close();
-    const int row = ComboDep->currentIndex();
-    if (row < 0)
+    if (ComboDep->currentIndex() < 0)
         return;
     RB1->setChecked(true);
     TFWait wait(this);
     wait.setWindowTitle(QStringLiteral("Ждите! Идет выборка..."));
     wait.show();
-    QApplication::processEvents();
+    // The wait is shown; keys and clicks wait for the list, which is then the list's own.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const int row = ComboDep->currentIndex();
+    if (row < 0)
+        return;
     try {
         qDep->setParam(QStringLiteral("pDep"), MainDM->QDep->fieldAt(row, QStringLiteral("CODE")));
         qDep->open();

@@ -360,6 +360,10 @@ TFGraf::TFGraf(QWidget *parent)
     connect(Period, &PeriodBar::changed, this, &TFGraf::ComboNDatExit);
     QSotr->afterScroll = [this](db::DataSet &) { QSotrAfterScroll(); };
     QGraf->afterScroll = [this](db::DataSet &) { QGrafAfterScroll(); };
+    // A pending day row is settled before another month or employee becomes current, so that
+    // "Отмена" can keep both where they are.
+    QGraf->beforeScroll = [this](db::DataSet &) { return settleDayEdit(); };
+    QSotr->beforeScroll = [this](db::DataSet &) { return settleDayEdit(); };
     connect(SBInsert, &QToolButton::clicked, this, &TFGraf::SBInsertClick);
     connect(NInsert, &QAction::triggered, this, &TFGraf::SBInsertClick);
     connect(SBEdit, &QToolButton::clicked, this, &TFGraf::SBEditClick);
@@ -486,9 +490,15 @@ bool TFGraf::settleDayEdit()
     if (!QTT->isOpen() || QTT->state() == db::DataSet::State::Browse)
         return true;
     try {
-        if (core::askYesNo(QStringLiteral("Сохранить изменения?"), this))
+        switch (core::askYesNoCancel(QStringLiteral("Сохранить изменения?"), this)) {
+        case core::Answer::Cancel:
+            return false;   // the day row stays as it is, and nothing else happens
+        case core::Answer::Yes:
             return QTT->post();
-        QTT->cancel();
+        case core::Answer::No:
+            QTT->cancel();
+            break;
+        }
     } catch (const std::exception &e) {
         core::reportException(e);
         return false;
@@ -753,6 +763,7 @@ void TFGraf::SBSdvigClick()
     }
     b.preparePeriod();
     b.openRows();
+    b.markBuilt();
     b.exec();
     rereadMonths(0);
 }

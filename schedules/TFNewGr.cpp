@@ -177,6 +177,7 @@ TFNewGr::TFNewGr(QWidget *parent)
         return true;
     };
     TBuf->afterPost = [this](db::DataSet &ds) {
+        m_built = true;
         const int smen = ds.field(kSmen).toInt();
         if (smen != OldSmen && smen != 0)
             applyShiftTimes(ds.field(kDat).toDate(), smen);
@@ -442,8 +443,36 @@ void TFNewGr::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
 }
 
+bool TFNewGr::hasUnsavedRows()
+{
+    gridkit::takeOpenEditor(DBGridG);
+    auto pending = [this] {
+        return TBuf->state() == db::DataSet::State::Edit || TBuf->state() == db::DataSet::State::Insert;
+    };
+    if (pending() && !gridkit::isTypedInto(TBuf))
+        TBuf->cancel();   // nothing typed into it: nothing to keep
+    return m_built || pending();
+}
+
 void TFNewGr::done(int r)
 {
+    // Built rows are not dropped without a word: "Да" saves them (a refused save keeps the
+    // builder open), "Нет" drops them, "Отмена" or Esc goes back to them.
+    if (r != QDialog::Accepted && hasUnsavedRows()) {
+        switch (core::askYesNoCancel(QStringLiteral("Сохранить изменения?"), this)) {
+        case core::Answer::Cancel:
+            return;
+        case core::Answer::Yes:
+            if (!saveRows(false))
+                return;
+            r = QDialog::Accepted;
+            break;
+        case core::Answer::No:
+            if (TBuf->state() == db::DataSet::State::Edit || TBuf->state() == db::DataSet::State::Insert)
+                TBuf->cancel();
+            break;
+        }
+    }
     // The scratch rows live only as long as the builder.
     try {
         db::Transaction tr(MainDM->pFIBdbUrv);
@@ -635,6 +664,7 @@ void TFNewGr::BBCreateClick()
     wait.show();
     try {
         store::writeGeneration(MainDM->pFIBdbUrv, GSessionNo, {DNPer, DKPer}, in, [&wait] { wait.StepIt(); });
+        m_built = true;
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Ошибка при создании графика:"), e), this);
     }
@@ -750,6 +780,7 @@ void TFNewGr::SBCopyClick()
             store::insertScratch(MainDM->pFIBdbUrv, tr, GSessionNo, rows);
         }
         g.commit();
+        m_built = true;
     } catch (const std::exception &ex) {
         core::showError(core::withReason(QStringLiteral("Ошибка при копировании строки:"), ex), this);
     }
@@ -781,6 +812,7 @@ void TFNewGr::BBSdvigClick()
         store::deleteScratch(MainDM->pFIBdbUrv, tr, GSessionNo);
         store::insertScratch(MainDM->pFIBdbUrv, tr, GSessionNo, moved);
         g.commit();
+        m_built = true;
     } catch (const std::exception &e) {
         core::showError(core::withReason(QStringLiteral("Ошибка при сдвиге графика:"), e), this);
     }
@@ -789,36 +821,40 @@ void TFNewGr::BBSdvigClick()
 
 void TFNewGr::BBSaveClick()
 {
+    if (saveRows(true))
+        accept();
+}
+
+bool TFNewGr::saveRows(bool confirm)
+{
     if (!m_prepared)
         preparePeriod();
     const int tmpl = comboKey(ComboSh);
     if (tmpl == 0) {
         core::showInformation(QStringLiteral("Не указан шаблон!"), this);
-        return;
+        return false;
     }
     const QString caption = windowTitle();
     const int at = caption.indexOf(QStringLiteral(" на"));
     const QString what = at >= 0 ? caption.mid(at) : caption;
-    if (!core::askYesNo(QStringLiteral("Сохранить график") + what + QStringLiteral(" ?"), this))
-        return;
-    if (!TBuf->isOpen()) {
-        accept();
-        return;
-    }
+    if (confirm && !core::askYesNo(QStringLiteral("Сохранить график") + what + QStringLiteral(" ?"), this))
+        return false;
+    if (!TBuf->isOpen())
+        return true;
     try {
         if (TBuf->state() != db::DataSet::State::Browse && !TBuf->post())
-            return;
+            return false;
         const QList<QDate> missing = save::normaliseScratch(MainDM->pFIBdbUrv, GSessionNo, {DNPer, DKPer});
         openRows();
         if (!missing.isEmpty()) {
             core::showInformation(QStringLiteral("Сохранение невозможно! Не создан график за")
                                       + save::missingDatesText(missing) + QStringLiteral("."),
                                   this);
-            return;
+            return false;
         }
     } catch (const std::exception &e) {
         core::reportException(e);
-        return;
+        return false;
     }
 
     save::Request req;
@@ -843,12 +879,13 @@ void TFNewGr::BBSaveClick()
     } catch (const save::Refused &e) {
         wait.close();
         core::showWarning(QStringLiteral("Ошибка при сохранении графика:\n") + e.text(), this);
-        return;   // the builder stays open with its rows
+        return false;   // the builder stays open with its rows
     } catch (const std::exception &e) {
         wait.close();
         core::showError(core::withReason(QStringLiteral("Ошибка при сохранении графика:"), e), this);
-        return;
+        return false;
     }
     wait.close();
-    accept();
+    m_built = false;
+    return true;
 }

@@ -88,6 +88,9 @@ public:
     void preparePeriod();
     schedules::Period period() const { return {DNPer, DKPer}; }
     void openRows();
+    // The rows now in the builder exist nowhere else (a month copied with a shift): closing
+    // without saving asks first, as after a generation.
+    void markBuilt() { m_built = true; }
     // The shift that zero rows added outside generation carry: the template's first by name.
     int currentShiftOfList() const;
 
@@ -114,6 +117,11 @@ private:
     void applyShiftTimes(const QDate &d, int shiftCode);
     void reopenAt(const QDate &d);
     void setInputsEnabled(bool on);
+    // Saves the rows for the target; `confirm` asks "Сохранить график ... ?" first. True when
+    // the builder may close as saved (also when there was nothing to save).
+    bool saveRows(bool confirm);
+    // Built, moved, replicated or corrected rows not saved yet, or a row being typed.
+    bool hasUnsavedRows();
 
     db::Transaction m_trBuf;
     QDate DNPer;
@@ -121,6 +129,7 @@ private:
     int MD = 0;
     bool FNullHol = false;
     bool m_prepared = false;
+    bool m_built = false;   // rows changed since the builder opened, not saved
     int OldSmen = 0;
     QVector<schedules::GenShift> m_shifts;   // the chosen template's shifts with cycle rows
     schedules::Calendar m_calendar;

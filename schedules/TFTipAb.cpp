@@ -133,6 +133,7 @@ TFTipAb::TFTipAb(QWidget *parent)
     auto *tsRep = new QWidget(PageControl1);
     DBGridEhR = new QTableView(tsRep);
     DBGridEhR->setObjectName(QStringLiteral("DBGridEhR"));
+    gridkit::keepColumnsOnClick(DBGridEhR);
     DBGridEhR->setModel(QRepCol);
     DBGridEhR->setSelectionBehavior(QAbstractItemView::SelectItems);
     DBGridEhR->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,5 +1,6 @@
 #include "terminal/TFMain.h"
 
+#include "common/widgets/GridKit.h"
 #include "common/CardCode.h"
 #include "common/Clock.h"
 #include "common/ReaderLine.h"
@@ -143,6 +144,7 @@ TFMain::TFMain(TMainDM &dm, QWidget *parent)
     auto *central = new QWidget(this);
     DBGridW = new QTableView(central);
     DBGridW->setObjectName(QStringLiteral("DBGridW"));
+    gridkit::keepColumnsOnClick(DBGridW);
     DBGridW->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridW->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridW->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -748,7 +748,7 @@ namespace {
 class KeyHook : public QObject
 {
 public:
-    KeyHook(QTableView *grid, QList<int> keys, std::function<bool(int)> action)
+    KeyHook(QAbstractItemView *grid, QList<int> keys, std::function<bool(int)> action)
         : QObject(grid)
         , m_grid(grid)
         , m_keys(std::move(keys))
@@ -773,7 +773,7 @@ protected:
     }
 
 private:
-    QTableView *m_grid;
+    QAbstractItemView *m_grid;
     QList<int> m_keys;
     std::function<bool(int)> m_action;
 };
@@ -810,30 +810,72 @@ public:
     }
 };
 
-// A read-only grid is a list to pick a row from. A click picks the row and moves no column:
-// the view's own scroll to the clicked cell, which comes a moment after the click, would push
-// the first columns (a personnel number beside a name) out of sight when the cell clicked is
-// wider than what is left of the view. The keyboard still brings the current cell into view.
-class PickList : public QTableView
+// The view scrolls to the cell a mouse button went down on (at once, and once more a moment
+// later): while the press is handled (whatever runs in it, a list read that lets events in
+// among them), it does not.
+class ClickKeepsColumns : public QObject
 {
 public:
-    using QTableView::QTableView;
+    explicit ClickKeepsColumns(QAbstractItemView *view)
+        : QObject(view)
+        , m_view(view)
+    {
+        setObjectName(name());
+        view->viewport()->installEventFilter(this);
+    }
+
+    static QString name() { return QStringLiteral("ClickKeepsColumns"); }
 
 protected:
-    void mousePressEvent(QMouseEvent *e) override
+    bool eventFilter(QObject *watched, QEvent *e) override
     {
-        const bool scrolls = hasAutoScroll();
-        setAutoScroll(false);
-        QTableView::mousePressEvent(e);
-        setAutoScroll(scrolls);
+        if (m_handling || (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
+            || !m_view->hasAutoScroll())
+            return false;
+        // The press goes on to the view from here, and the scroll is back for drags and the
+        // keyboard as soon as the view has handled it.
+        const QPointer<QAbstractItemView> view(m_view);
+        m_handling = true;
+        view->setAutoScroll(false);
+        QCoreApplication::sendEvent(watched, e);
+        if (view) {
+            view->setAutoScroll(true);
+            m_handling = false;
+        }
+        return true;
     }
+
+private:
+    QAbstractItemView *m_view;
+    bool m_handling = false;
 };
 
 } // namespace
 
+void keepColumnsOnClick(QAbstractItemView *view)
+{
+    if (!view->findChild<QObject *>(ClickKeepsColumns::name(), Qt::FindDirectChildrenOnly))
+        new ClickKeepsColumns(view);
+}
+
+void opensRow(QAbstractItemView *view, std::function<void()> open)
+{
+    QObject::connect(view, &QAbstractItemView::doubleClicked, view, [open](const QModelIndex &i) {
+        if (i.isValid())
+            open();
+    });
+    new KeyHook(view, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}, [view, open](int) {
+        if (!view->currentIndex().isValid())
+            return false;
+        open();
+        return true;
+    });
+}
+
 QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields, bool readOnly)
 {
-    auto *grid = readOnly ? new PickList(parent) : new QTableView(parent);
+    auto *grid = new QTableView(parent);
+    keepColumnsOnClick(grid);
     grid->setObjectName(QStringLiteral("DBGrid"));
     grid->setModel(ds);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -1092,14 +1134,13 @@ bool isPending(const db::DataSet *ds)
     return ds->state() == db::DataSet::State::Edit || ds->state() == db::DataSet::State::Insert;
 }
 
-// Something was typed into the pending row (a value changed, or a date that does not read).
+} // namespace
+
 bool isTypedInto(db::DataSet *ds)
 {
     const TypedFaults *faults = TypedFaults::of(ds, false);
     return ds->isModified() || (faults && !faults->isEmpty());
 }
-
-} // namespace
 
 bool settlePendingRows(QWidget *window)
 {
@@ -1123,11 +1164,16 @@ bool settlePendingRows(QWidget *window)
     }
     if (typed.isEmpty())
         return true;
-    if (!core::askYesNo(QStringLiteral("Сохранить изменения?"), window)) {
+    switch (core::askYesNoCancel(QStringLiteral("Сохранить изменения?"), window)) {
+    case core::Answer::Cancel:
+        return false;   // back to the window, every row as it was typed
+    case core::Answer::No:
         for (db::DataSet *ds : std::as_const(typed))
             if (isPending(ds))
                 ds->cancel();
         return true;
+    case core::Answer::Yes:
+        break;
     }
     for (db::DataSet *ds : std::as_const(typed))
         if (!settleRow(ds))

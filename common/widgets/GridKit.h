@@ -152,10 +152,21 @@ private:
 // ------------------------------------------------------------------ grids and columns
 
 // A grid over a dataset showing only `fields`, in that order, whole rows selected, its current
-// row kept with the dataset's (bindCurrentRow). Read-only grids refuse editing in place, and a
-// click in them picks the row without moving the columns sideways; in editable grids Enter saves
+// row kept with the dataset's (bindCurrentRow). A click in it moves no column sideways
+// (keepColumnsOnClick). Read-only grids refuse editing in place; in editable grids Enter saves
 // the row being edited and never reaches the window then (postOnEnter).
 QTableView *makeGrid(QWidget *parent, db::DataSet *ds, const QStringList &fields, bool readOnly);
+
+// A click (or a double click) in the view picks its row or cell and moves no column: the view's
+// own scroll to the clicked cell, which comes a moment after the click, would push the first
+// columns (a code or a personnel number beside a name) out of sight when the cell clicked is
+// wider than what is left of the view. The keyboard still brings the current cell into view.
+// Every grid and tree of the programs does this.
+void keepColumnsOnClick(QAbstractItemView *view);
+
+// A double click on a row of `view`, or Enter, Return or F2 in it, runs `open` (the card, the
+// record or the choice that the row stands for); the key goes no further.
+void opensRow(QAbstractItemView *view, std::function<void()> open);
 
 // The columns a grid shows: only `fields`, in that order, each field's delegate (the grid takes
 // it) and width. A dataset knows its columns only once it has been read, so this is applied
@@ -216,11 +227,15 @@ void tabLeavesAt(QTableView *grid, db::DataSet *ds, const QString &field, QWidge
 // stays in edit.
 bool settleRow(db::DataSet *ds);
 
+// Something was typed into the pending row of `ds` (a value changed, or a date that does not read).
+bool isTypedInto(db::DataSet *ds);
+
 // The rows still pending in the editable grids of a window that is closing (by its exit button,
 // its menu, Esc or its frame), after each grid's open editor gave in its text. A row left as it
 // came is dropped without a word. For the others the operator is asked "Сохранить изменения?":
-// "Да" saves them with their checks, "Нет" takes them back. False when the window should stay
-// open: a row that cannot be saved has said why and stays in edit.
+// "Да" saves them with their checks, "Нет" takes them back, "Отмена" (or Esc) keeps them as
+// typed. False when the window should stay open: the operator went back to it, or a row that
+// cannot be saved has said why and stays in edit.
 bool settlePendingRows(QWidget *window);
 
 // Before `master`'s current row moves (or a new master row is started), the pending row of

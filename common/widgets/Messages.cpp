@@ -82,6 +82,26 @@ bool askYesNo(const QString &text, QWidget *parent, bool defaultYes)
     return box.clickedButton() == yes;
 }
 
+Answer askYesNoCancel(const QString &text, QWidget *parent)
+{
+    if (g_script)
+        return g_script->recordQuestion(text);
+    QMessageBox box(QMessageBox::Question, caption(MessageKind::Question), text, QMessageBox::NoButton,
+                    ownerOf(parent));
+    QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    fitTitle(box);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return Answer::Yes;
+    if (box.clickedButton() == no)
+        return Answer::No;
+    return Answer::Cancel;
+}
+
 QString reasonOf(const std::exception &e)
 {
     if (auto *dbe = dynamic_cast<const db::Error *>(&e))
@@ -120,12 +140,22 @@ bool MessageScript::contains(const QString &part) const
 
 bool MessageScript::record(MessageKind kind, const QString &text)
 {
+    if (kind == MessageKind::Question)
+        return recordQuestion(text) == Answer::Yes;
     m_shown.append({kind, text});
     if (m_onShow)
         m_onShow(m_shown.last());
-    if (kind != MessageKind::Question)
-        return true;
-    return m_answers.isEmpty() ? m_default : m_answers.takeFirst();
+    return true;
+}
+
+Answer MessageScript::recordQuestion(const QString &text)
+{
+    m_shown.append({MessageKind::Question, text});
+    if (m_onShow)
+        m_onShow(m_shown.last());
+    if (m_answers.isEmpty())
+        return m_default ? Answer::Yes : Answer::No;
+    return m_answers.takeFirst();
 }
 
 } // namespace core

@@ -16,8 +16,12 @@ namespace core {
 void showError(const QString &text, QWidget *parent = nullptr);
 void showWarning(const QString &text, QWidget *parent = nullptr);
 void showInformation(const QString &text, QWidget *parent = nullptr);
-// Yes/No question with the buttons "Да" and "Нет"; true for Yes.
+// Yes/No question with the buttons "Да" and "Нет"; true for Yes. Esc answers "Нет".
 bool askYesNo(const QString &text, QWidget *parent = nullptr, bool defaultYes = true);
+// A question that also offers the way back: "Да", "Нет" and "Отмена" ("Да" is the default
+// button). Esc and the box's own close button answer "Отмена", never "Нет".
+enum class Answer { Yes, No, Cancel };
+Answer askYesNoCancel(const QString &text, QWidget *parent = nullptr);
 // The message of a failed operation: its own text, a line break, the error's text.
 QString withReason(const QString &text, const std::exception &e);
 // The error's text as a person reads it (a database error's db::Error::userText).
@@ -37,7 +41,8 @@ public:
     MessageScript(const MessageScript &) = delete;
     MessageScript &operator=(const MessageScript &) = delete;
 
-    void answer(bool yes) { m_answers.append(yes); }   // queued answers, in order
+    void answer(bool yes) { m_answers.append(yes ? Answer::Yes : Answer::No); }   // queued answers, in order
+    void answer(Answer a) { m_answers.append(a); }
     void setDefaultAnswer(bool yes) { m_default = yes; }
     const QList<ShownMessage> &shown() const { return m_shown; }
     QStringList texts() const;
@@ -46,12 +51,13 @@ public:
     // Runs while a message is "on screen", as code behind a real modal box would.
     void setOnShow(std::function<void(const ShownMessage &)> f) { m_onShow = std::move(f); }
 
-    // used by the helpers
+    // used by the helpers; a Yes/No question takes a queued "Отмена" as Esc does, for "Нет"
     bool record(MessageKind kind, const QString &text);
+    Answer recordQuestion(const QString &text);
 
 private:
     QList<ShownMessage> m_shown;
-    QList<bool> m_answers;
+    QList<Answer> m_answers;
     bool m_default = true;
     std::function<void(const ShownMessage &)> m_onShow;
 };

@@ -785,8 +785,8 @@ void TstCoreWindows::navigatorPostTakesTheOpenCell()
     QCOMPARE(w.QTerm->state(), db::DataSet::State::Browse);
     QCOMPARE(o.scalar(u"select count(*) from KORV_TERMINAL where COMP = 'Gate-7'"_qs).toInt(), 1);
 
-    // A name typed into an existing row and the window closed at once: the question comes,
-    // and Yes stores it.
+    // A name typed into an existing row and the window closed at once: the question comes;
+    // "Отмена" (Esc) goes back to the row as typed, and Yes at the next close stores it.
     const QModelIndex naim = w.QTerm->index(w.QTerm->currentRow(), w.QTerm->fieldIndex(u"NAIM"_qs));
     w.DBGrid->setCurrentIndex(naim);
     w.DBGrid->edit(naim);
@@ -794,6 +794,14 @@ void TstCoreWindows::navigatorPostTakesTheOpenCell()
     QVERIFY(editor);
     editor->selectAll();
     editor->insert(u"Проходная 7"_qs);
+    script.answer(core::Answer::Cancel);
+    QTest::mouseClick(w.SBExit, Qt::LeftButton);
+    QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.QTerm->state(), db::DataSet::State::Edit);
+    QCOMPARE(w.QTerm->field(u"NAIM"_qs).toString(), u"Проходная 7"_qs);
+    QCOMPARE(o.scalar(u"select count(*) from KORV_TERMINAL where NAIM = 'Проходная 7'"_qs).toInt(), 0);
+    script.clear();
     script.answer(true);
     QTest::mouseClick(w.SBExit, Qt::LeftButton);
     QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});

@@ -267,18 +267,20 @@ void TstCard::birthDateKeptAndReadIntoThePast()
 }
 
 // "Выход" (Esc, the close box alike) with unsaved edits asks first: "Да" stores and closes,
-// or stays open when the save is refused; "Нет" closes and stores nothing. Nothing edited
-// closes without a question.
+// or stays open when the save is refused; "Нет" closes and stores nothing; "Отмена" goes back to
+// the card as typed. Nothing edited closes without a question.
 void TstCard::exitAsksAboutUnsavedEdits_data()
 {
     QTest::addColumn<QString>("edit");
-    QTest::addColumn<int>("answer");   // -1: no question expected, 0: Нет, 1: Да
+    QTest::addColumn<int>("answer");   // -1: no question expected, 0: Нет, 1: Да, 2: Отмена
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QString>("storedPhone");
     QTest::newRow("nothing edited") << u""_qs << -1 << true << u"111"_qs;
     QTest::newRow("phone edited, Нет") << u"phone"_qs << 0 << true << u"111"_qs;
     QTest::newRow("phone edited, Да") << u"phone"_qs << 1 << true << u"222"_qs;
     QTest::newRow("phone edited by Esc, Да") << u"phone esc"_qs << 1 << true << u"222"_qs;
+    QTest::newRow("phone edited, Отмена: stays as typed") << u"phone"_qs << 2 << false << u"111"_qs;
+    QTest::newRow("phone edited by Esc, Отмена: stays as typed") << u"phone esc"_qs << 2 << false << u"111"_qs;
     QTest::newRow("surname emptied, Да: refused, stays") << u"surname"_qs << 1 << false << u"111"_qs;
     QTest::newRow("half-typed birth date, Да: refused, stays") << u"birth"_qs << 1 << false << u"111"_qs;
 }
@@ -295,7 +297,7 @@ void TstCard::exitAsksAboutUnsavedEdits()
     o.exec(u"update PERSONNEL set W_PHONE = '111' where USER_ID = 1"_qs);
     core::MessageScript script;
     if (answer >= 0)
-        script.answer(answer == 1);
+        script.answer(answer == 2 ? core::Answer::Cancel : answer == 1 ? core::Answer::Yes : core::Answer::No);
     TFUserCard c;
     QVERIFY(c.loadEmployee(1));
     c.ManualCreate();
@@ -317,6 +319,8 @@ void TstCard::exitAsksAboutUnsavedEdits()
         QCOMPARE(script.texts().value(0), u"Сохранить изменения?"_qs);
     QCOMPARE(!c.isVisible(), closes);
     QCOMPARE(o.scalar(u"select W_PHONE from PERSONNEL where USER_ID = 1"_qs).toString(), storedPhone);
+    if (answer == 2)
+        QCOMPARE(c.ERt->text(), u"222"_qs);
 }
 
 void TstCard::badInputStoresNothing_data()

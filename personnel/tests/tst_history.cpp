@@ -334,19 +334,23 @@ void TstHistory::closingFollowsTheLastPeriod()
 void TstHistory::historyGridKeys_data()
 {
     QTest::addColumn<bool>("byEsc");
-    QTest::addColumn<bool>("yes");
-    QTest::newRow("Esc, Да") << true << true;
-    QTest::newRow("Esc, Нет") << true << false;
-    QTest::newRow("Выход, Да") << false << true;
-    QTest::newRow("Выход, Нет") << false << false;
+    QTest::addColumn<int>("answer");   // core::Answer
+    QTest::newRow("Esc, Да") << true << int(core::Answer::Yes);
+    QTest::newRow("Esc, Нет") << true << int(core::Answer::No);
+    QTest::newRow("Esc, Отмена") << true << int(core::Answer::Cancel);
+    QTest::newRow("Выход, Да") << false << int(core::Answer::Yes);
+    QTest::newRow("Выход, Нет") << false << int(core::Answer::No);
+    QTest::newRow("Выход, Отмена") << false << int(core::Answer::Cancel);
 }
 
 // Tab from the empty "Дата окончания" goes on to the next column; an order typed there and the
-// window closed (Esc or "Выход") is asked about: "Да" stores it, "Нет" takes it back.
+// window closed (Esc or "Выход") is asked about: "Да" stores it, "Нет" takes it back, "Отмена"
+// goes back to the row as typed (and the next close asks again).
 void TstHistory::historyGridKeys()
 {
     QFETCH(bool, byEsc);
-    QFETCH(bool, yes);
+    QFETCH(int, answer);
+    const auto a = core::Answer(answer);
     Db o;
     employee(o, QVariant());
     core::MessageScript script;
@@ -375,15 +379,25 @@ void TstHistory::historyGridKeys()
     QTest::keyClick(order, Qt::Key_Return);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
     QCOMPARE(ds->state(), db::DataSet::State::Edit);
-    script.answer(yes);
+    script.answer(a);
     if (byEsc)
         QTest::keyClick(grid, Qt::Key_Escape);
     else
         QTest::mouseClick(w.findChild<QAbstractButton *>(u"SBExit"_qs), Qt::LeftButton);
-    QVERIFY(!w.isVisible());
     QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
+    if (a == core::Answer::Cancel) {
+        QVERIFY(w.isVisible());
+        QCOMPARE(ds->state(), db::DataSet::State::Edit);
+        QCOMPARE(ds->field(u"NAKAZ"_qs).toString(), u"Prikaz 5"_qs);
+        QCOMPARE(o.scalar(u"select coalesce(NAKAZ, '-') from PERS_HISTORY where USER_ID = 1"_qs).toString(), u"-"_qs);
+        script.clear();
+        script.answer(true);
+        w.reject();
+        QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
+    }
+    QVERIFY(!w.isVisible());
     QCOMPARE(o.scalar(u"select coalesce(NAKAZ, '-') from PERS_HISTORY where USER_ID = 1"_qs).toString(),
-             yes ? u"Prikaz 5"_qs : u"-"_qs);
+             a == core::Answer::No ? u"-"_qs : u"Prikaz 5"_qs);
 }
 
 void TstHistory::closingWithoutPeriodsKeepsDepartment()

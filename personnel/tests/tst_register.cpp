@@ -7,6 +7,7 @@
 #include "personnel/TFFiltrSt.h"
 #include "personnel/TFFindSt.h"
 #include "personnel/TFState.h"
+#include "personnel/TFUserCard.h"
 #include "PersonnelFixture.h"
 #include "core/tests/GlobalsGuard.h"
 
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QScrollBar>
 #include <QtTest>
 #include <optional>
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void listWorkbook();
     void currentRowShownAndSearchTypedAtOnce();
     void clickKeepsTheNumbersInSight();
+    void cardOpensByKeys_data();
+    void cardOpensByKeys();
 };
 
 void TstRegister::rowsAndColumns()
@@ -158,6 +162,56 @@ void TstRegister::clickKeepsTheNumbersInSight()
     QCOMPARE(w.QSotr->currentRow(), 2);
     QCOMPARE(grid->horizontalScrollBar()->value(), 0);
     QVERIFY(grid->viewport()->rect().contains(grid->visualRect(w.QSotr->index(2, tabn))));
+}
+
+void TstRegister::cardOpensByKeys_data()
+{
+    QTest::addColumn<int>("key");   // 0: a double click
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter);
+    QTest::newRow("F2") << int(Qt::Key_F2);
+    QTest::newRow("double click") << 0;
+}
+
+// Enter or F2 on an employee opens his card, as a double click does; the list stays on him.
+void TstRegister::cardOpensByKeys()
+{
+    QFETCH(int, key);
+    Db o;
+    fill(o);
+    core::MessageScript script;
+    TFState w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(w.QSotr->locateKey(2));
+    w.DBGridSt->setFocus();
+    int opened = 0;
+    QString shown;
+    QTimer closer;   // closes the card once it is shown
+    connect(&closer, &QTimer::timeout, &w, [&] {
+        if (auto *card = qobject_cast<TFUserCard *>(QApplication::activeModalWidget())) {
+            ++opened;
+            shown = card->EF_Name->text();
+            card->reject();
+        }
+    });
+    closer.start(10);
+    if (key == 0) {
+        const QRect cell = w.DBGridSt->visualRect(w.QSotr->index(w.QSotr->currentRow(), w.QSotr->fieldIndex(u"TABN"_qs)))
+            & w.DBGridSt->viewport()->rect();
+        QVERIFY(!cell.isEmpty());
+        // The press a double click begins with, then the double click itself.
+        QTest::mousePress(w.DBGridSt->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseRelease(w.DBGridSt->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(w.DBGridSt->viewport(), Qt::LeftButton, {}, cell.center());
+    } else {
+        QTest::keyClick(w.DBGridSt, Qt::Key(key));
+    }
+    QTRY_COMPARE(opened, 1);
+    QCOMPARE(shown, u"Борисов"_qs);
+    QCOMPARE(w.QSotr->field(u"USER_ID"_qs).toInt(), 2);
+    QVERIFY(w.isVisible());
 }
 
 void TstRegister::operatorSeesOnlyHisDepartments()

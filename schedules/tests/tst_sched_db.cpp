@@ -126,6 +126,8 @@ private Q_SLOTS:
     void builderInputsBackAfterFirstStepError();
     void builderKeepsRowsWhenSaveFails();
     void builderSettlesTypedDateFirst();
+    void builderAsksBeforeBuiltRowsGo_data();
+    void builderAsksBeforeBuiltRowsGo();
     void browserRights_data();
     void browserRights();
     void browserCopyAskedFirst();
@@ -633,6 +635,79 @@ void TstSchedDb::builderKeepsRowsWhenSaveFails()
     QCOMPARE(schedtest::count(o, u"select count(*) from BUFER where UID = :pU"_qs, {{u"pU"_qs, kSession}}), 0);
 }
 
+void TstSchedDb::builderAsksBeforeBuiltRowsGo_data()
+{
+    QTest::addColumn<bool>("byEsc");
+    QTest::addColumn<int>("answer");   // core::Answer
+    const QList<std::pair<core::Answer, const char *>> answers{
+        {core::Answer::Yes, "Да"}, {core::Answer::No, "Нет"}, {core::Answer::Cancel, "Отмена"}};
+    for (const bool byEsc : {true, false})
+        for (const auto &[answer, name] : answers)
+            QTest::addRow("%s, %s", byEsc ? "Esc" : "Выход", name) << byEsc << int(answer);
+}
+
+// A month built and not saved, then Esc or "Выход": the builder asks; "Да" saves the month for
+// its employee and closes, "Нет" drops the rows and closes, "Отмена" goes back to the rows as
+// they are, and the next close asks again. Opened and closed with nothing built, it asks nothing.
+void TstSchedDb::builderAsksBeforeBuiltRowsGo()
+{
+    QFETCH(bool, byEsc);
+    QFETCH(int, answer);
+    const auto a = core::Answer(answer);
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
+    schedtest::addTemplate(o, 1, 7);
+    GSessionNo = kSession;
+    core::MessageScript script;
+    const QString scratch = u"select count(*) from BUFER where UID = 77"_qs;
+    auto open = [](TFNewGr &w) {
+        w.NMes = 6;
+        w.NY = 2026;
+        w.CdCli = 1;
+        w.setWindowTitle(u"Построение рабочего графика на Июнь 2026г.  Сотрудник: 1"_qs);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.setTemplate(1);
+    };
+    auto close = [byEsc](TFNewGr &w) {
+        if (byEsc)
+            QTest::keyClick(w.DBGridG, Qt::Key_Escape);
+        else
+            QTest::mouseClick(w.BBClose, Qt::LeftButton);
+    };
+    {
+        TFNewGr w;
+        open(w);
+        close(w);
+        QVERIFY(!w.isVisible());
+        QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(u'|')));
+    }
+    TFNewGr w;
+    open(w);
+    w.BBCreateClick();
+    QCOMPARE(w.TBuf->recordCount(), 30);
+    script.clear();
+    script.answer(a);
+    close(w);
+    QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
+    if (a == core::Answer::Cancel) {
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.TBuf->recordCount(), 30);
+        QCOMPARE(schedtest::count(o, scratch), 30);
+        QCOMPARE(daysOfMonth(o, 1, QDate(2026, 6, 1)), 0);
+        script.clear();
+        script.answer(false);
+        close(w);
+        QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
+    }
+    QVERIFY(!w.isVisible());
+    QCOMPARE(schedtest::count(o, scratch), 0);
+    QCOMPARE(daysOfMonth(o, 1, QDate(2026, 6, 1)), a == core::Answer::Yes ? 30 : 0);
+    QCOMPARE(w.result(), int(a == core::Answer::Yes ? QDialog::Accepted : QDialog::Rejected));
+}
+
 void TstSchedDb::browserRights_data()
 {
     QTest::addColumn<QString>("rights");
@@ -844,6 +919,7 @@ void TstSchedDb::shiftChoiceByKeys()
             pressOn(w.DBGridG, w.TBuf, u"Smena"_qs, key);
             QCOMPARE(opened, 1);
         }
+        script.answer(false);   // the built month is not kept
         w.reject();
     }
 }

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTreeWidget>
 #include <QLineEdit>
@@ -99,6 +100,7 @@ class TstSchedDeviations : public QObject
 private Q_SLOTS:
     void init() { m_globals.emplace(); }
     void cleanup() { m_globals.reset(); }
+    void brigadeWindowListFollowsQuickKeys();
     void brigadeAdd_data();
     void brigadeAdd();
     void brigadeAddIsOneTransaction();
@@ -388,6 +390,35 @@ void TstSchedDeviations::brigadeAddForADeletedEmployee()
     QCOMPARE(script.texts(), QStringList{core::memberships::EmployeeGoneText});
     QCOMPARE(w.QBrig->recordCount(), 0);
     QCOMPARE(rowsOf(o, 10), QStringList());
+}
+
+// Arrow keys in the department list of "Состав бригады" faster than its lists are read (all of
+// them waiting when the first is handled): the employees listed are those of the department
+// the list shows.
+void TstSchedDeviations::brigadeWindowListFollowsQuickKeys()
+{
+    Office o;
+    for (int dep = 1; dep <= 4; ++dep) {
+        o.addDepartment(dep, u"Цех "_qs + QString::number(dep));
+        addEmployee(o, 10 + dep, u"Работник"_qs + QString::number(dep), QString::number(100 + dep), dep);
+    }
+    core::MessageScript script;
+    TFCliToBr w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.setDepartment(1);
+    w.ComboDep->setFocus();
+    for (int i = 0; i < 2; ++i) {
+        QCoreApplication::postEvent(w.ComboDep, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+        QCoreApplication::postEvent(w.ComboDep, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(w.ComboDep->currentText(), u"Цех 3"_qs);
+    QCOMPARE(w.QStDep->param(u"pDep"_qs).toInt(), 3);
+    QCOMPARE(w.QStDep->recordCount(), 1);
+    QCOMPARE(w.QStDep->field(u"TABN"_qs).toString(), u"103"_qs);
+    QVERIFY(script.texts().isEmpty());
 }
 
 void TstSchedDeviations::brigadeWindowRemovalRefusedWhileEmployeeHeld()

@@ -31,8 +31,11 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QPointer>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -76,6 +79,9 @@ void seedDay(Office &o)
            u"'10.12.2026 13:00', 0, 5, 10, 0, 30, 10)"_qs);
     o.exec(u"insert into OVERTIME (CODE, USER_ID, DAT, TYPEOVER, DATBEG, DATEND) "
            u"values (60, 10, '10.12.2026', '1', '10.12.2026 17:00', '10.12.2026 19:00')"_qs);
+    schedtest::addBrigade(o, 1, u"01"_qs, u"Первая"_qs);
+    o.exec(u"insert into CLIGROUP (CODE, NAIM) values (1, 'Сменщики')"_qs);
+    o.exec(u"insert into CLI_IN_GR (USER_ID, COD_GR) values (10, 1)"_qs);
 }
 
 // One grid window of that day, opened on the seeded row.
@@ -129,6 +135,21 @@ GridWindow openWindow(const QString &caption)
     } else if (caption == u"Сверхурочные") {
         auto w = onEmployee<TFOverTime>();
         g.grid = w->DBGridOv, g.ds = w->QOver, g.w = std::move(w);
+    } else if (caption == u"Бригады") {
+        QTreeWidget mainTree;
+        core::addDepNode(&mainTree, nullptr, u"Цех"_qs, 1);
+        core::setMainTreeDep(&mainTree);
+        auto w = std::make_unique<TFBrigade>();
+        core::setMainTreeDep(nullptr);
+        w->setWindowState(Qt::WindowNoState);
+        w->Tree->selectDep(1);
+        g.grid = w->DBGridBr, g.ds = w->QBrigDep, g.w = std::move(w);
+    } else if (caption == u"Группы") {
+        auto w = std::make_unique<TFCliGr>();
+        g.grid = w->DBGridGr, g.ds = w->QGroup, g.w = std::move(w);
+    } else if (caption == u"Типы отсутствий") {
+        auto w = std::make_unique<TFTipAb>();
+        g.grid = w->DBGridEhT, g.ds = w->QTAbs, g.w = std::move(w);
     }
     if (g.w) {
         g.exit = exitOf(g.w.get());
@@ -179,12 +200,22 @@ Change changeOf(const QString &caption)
     if (caption == u"Сверхурочные")
         return {u"REASON"_qs, u"remont"_qs, u"select coalesce(REASON, '-') from OVERTIME where CODE = 60"_qs, u"-"_qs,
                 u"remont"_qs};
+    if (caption == u"Бригады")
+        return {u"NAIM"_qs, u"Vtoraya"_qs, u"select NAIM from BRIGTAB where CODE = 1"_qs, u"Первая"_qs, u"Vtoraya"_qs};
+    if (caption == u"Группы")
+        return {u"NAIM"_qs, u"Nochnye"_qs, u"select NAIM from CLIGROUP where CODE = 1"_qs, u"Сменщики"_qs,
+                u"Nochnye"_qs};
+    if (caption == u"Типы отсутствий")
+        return {u"NAIM_D"_qs, u"Otpusk"_qs, u"select NAIM_D from TIPE_ABS where CODE = 4"_qs, u"Отпуск"_qs,
+                u"Otpusk"_qs};
     return {};
 }
 
 const QStringList kEntryWindows{u"Праздники"_qs, u"Дополнительные выходные"_qs, u"Шаблоны рабочих графиков"_qs,
                                 u"Отсутствие по уважительным причинам"_qs, u"Увольнительные записки"_qs,
                                 u"Сверхурочные"_qs};
+// Every window of the schedules that asks "Сохранить изменения?" when it closes over a row.
+const QStringList kAskingWindows = kEntryWindows + QStringList{u"Бригады"_qs, u"Группы"_qs, u"Типы отсутствий"_qs};
 
 } // namespace
 
@@ -218,6 +249,10 @@ private Q_SLOTS:
     void templatesTabAndCheckBox();
     void moveDaysOffAsksForBothDates();
     void keeperNeverTakesAnotherChild();
+    void clickMovesNoColumn_data();
+    void clickMovesNoColumn();
+    void listFollowsQuickKeys_data();
+    void listFollowsQuickKeys();
 };
 
 void TstSchedGrids::typedDate_data()
@@ -363,22 +398,25 @@ void TstSchedGrids::closingAsksBeforeStoring_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("byEsc");
-    QTest::addColumn<bool>("yes");
-    for (const QString &caption : kEntryWindows)
+    QTest::addColumn<int>("answer");   // core::Answer
+    const QList<std::pair<core::Answer, const char *>> answers{
+        {core::Answer::Yes, "Да"}, {core::Answer::No, "Нет"}, {core::Answer::Cancel, "Отмена"}};
+    for (const QString &caption : kAskingWindows)
         for (const bool byEsc : {true, false})
-            for (const bool yes : {true, false})
-                QTest::addRow("%s, %s, %s", qPrintable(caption), byEsc ? "Esc" : "Выход", yes ? "Да" : "Нет")
-                    << caption << byEsc << yes;
+            for (const auto &[answer, name] : answers)
+                QTest::addRow("%s, %s, %s", qPrintable(caption), byEsc ? "Esc" : "Выход", name)
+                    << caption << byEsc << int(answer);
 }
 
 // A cell edited and taken with Enter, then Esc or "Выход": the window asks before it stores the
-// row; "Да" stores it, "Нет" takes it back, and the window closes either way. Read back from the
-// database.
+// row; "Да" stores it, "Нет" takes it back, and the window closes either way; "Отмена" goes back
+// to the window with the row as typed, stored by nothing, and the next close asks again. Read
+// back from the database.
 void TstSchedGrids::closingAsksBeforeStoring()
 {
     QFETCH(QString, caption);
     QFETCH(bool, byEsc);
-    QFETCH(bool, yes);
+    QFETCH(int, answer);
     Office o;
     seedDay(o);
     const Change c = changeOf(caption);
@@ -388,14 +426,24 @@ void TstSchedGrids::closingAsksBeforeStoring()
     QCOMPARE(o.scalar(c.readBack).toString(), c.before);
     typeInto(g, c.field, c.keys);
     QVERIFY(g.ds->state() == db::DataSet::State::Edit);
-    script.answer(yes);
+    script.answer(core::Answer(answer));
     if (byEsc)
         QTest::keyClick(g.grid, Qt::Key_Escape);
     else
         QTest::mouseClick(g.exit, Qt::LeftButton);
-    QVERIFY(!g.w->isVisible());
     QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
-    QCOMPARE(o.scalar(c.readBack).toString(), yes ? c.after : c.before);
+    if (core::Answer(answer) == core::Answer::Cancel) {
+        QVERIFY(g.w->isVisible());
+        QCOMPARE(g.ds->state(), db::DataSet::State::Edit);
+        QVERIFY(g.ds->isModified());   // as typed: "Да" at the next close stores it
+        QCOMPARE(o.scalar(c.readBack).toString(), c.before);
+        script.clear();
+        script.answer(true);
+        g.w->reject();
+        QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
+    }
+    QVERIFY(!g.w->isVisible());
+    QCOMPARE(o.scalar(c.readBack).toString(), core::Answer(answer) == core::Answer::No ? c.before : c.after);
 }
 
 void TstSchedGrids::enterPostsTheRow_data()
@@ -897,6 +945,161 @@ void TstSchedGrids::keeperNeverTakesAnotherChild()
     gridkit::showFields(&grid, &ds, {u"NAIM"_qs});
     QVERIFY(grid.isColumnHidden(ds.fieldIndex(u"CODE"_qs)));
     QVERIFY(!grid.isColumnHidden(ds.fieldIndex(u"NAIM"_qs)));
+}
+
+void TstSchedGrids::clickMovesNoColumn_data()
+{
+    QTest::addColumn<QString>("caption");
+    for (const QString &caption : kAskingWindows)
+        QTest::newRow(qPrintable(caption)) << caption;
+}
+
+// Every grid and tree of the window, made narrow enough that its last column begins in sight
+// and ends out of it: a click on that column's visible part, on a row other than the current
+// one and then on the current row, moves no column sideways, also once the view's delayed
+// scroll (and an editor opened by the second click) has come. In "Бригады" the codes stayed
+// cut to their last digit.
+void TstSchedGrids::clickMovesNoColumn()
+{
+    QFETCH(QString, caption);
+    Office o;
+    seedDay(o);
+    schedtest::addBrigade(o, 2, u"12"_qs, u"Бригада номер двенадцать"_qs);
+    core::MessageScript script;
+    script.setDefaultAnswer(false);
+    GridWindow g = openWindow(caption);
+    QVERIFY(g.w);
+    g.w->resize(1000, 700);
+    QList<QAbstractItemView *> views;
+    for (QAbstractItemView *v : g.w->findChildren<QAbstractItemView *>())
+        if ((qobject_cast<QTableView *>(v) || qobject_cast<QTreeView *>(v)) && v->isVisible() && v->model()
+            && v->model()->rowCount() > 0 && v->focusPolicy() != Qt::NoFocus)
+            views.append(v);
+    QVERIFY(!views.isEmpty());
+    int walked = 0;
+    int columned = 0;   // views of two columns or more, which a click could move sideways
+    for (QAbstractItemView *v : std::as_const(views)) {
+        auto *table = qobject_cast<QTableView *>(v);
+        QHeaderView *h = table ? table->horizontalHeader() : static_cast<QTreeView *>(v)->header();
+        int last = -1;
+        for (int i = h->count() - 1; i >= 0 && last < 0; --i)
+            if (!h->isSectionHidden(h->logicalIndex(i)))
+                last = h->logicalIndex(i);
+        QVERIFY(last >= 0);
+        if (h->count() - h->hiddenSectionCount() > 1)
+            ++columned;
+        v->horizontalScrollBar()->setValue(0);
+        // The view as wide as its last column's start plus a part of it.
+        const int part = qMax(8, qMin(24, h->sectionSize(last) / 3));
+        for (int round = 0; round < 3; ++round) {
+            const int want = h->sectionViewportPosition(last) + part;
+            v->setFixedWidth(qMax(40, v->width() + want - v->viewport()->width()));
+            QCoreApplication::processEvents();
+        }
+        const int start = h->sectionViewportPosition(last);
+        if (start <= 0 || start + h->sectionSize(last) <= v->viewport()->width())
+            continue;   // a single column: nothing beside it to push out of sight
+        ++walked;
+        const QString name = caption + u'/' + v->objectName();
+        const int rows = v->model()->rowCount();
+        const int current = v->currentIndex().isValid() ? v->currentIndex().row() : 0;
+        const int other = rows > 1 ? (current == 0 ? 1 : 0) : current;
+        for (const int row : {other, other}) {
+            const QModelIndex cell = v->model()->index(row, last);
+            const QRect r = v->visualRect(cell) & v->viewport()->rect();
+            if (r.isEmpty())
+                continue;
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::qWait(QApplication::doubleClickInterval() + 200);
+            QVERIFY2(v->horizontalScrollBar()->value() == 0, qPrintable(name));
+            if (QWidget *f = QApplication::focusWidget(); f && f != v && v->isAncestorOf(f))
+                QTest::keyClick(f, Qt::Key_Escape);   // an editor the second click opened
+        }
+        v->setMinimumWidth(0);
+        v->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    QCOMPARE(walked, columned);
+}
+
+void TstSchedGrids::listFollowsQuickKeys_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("keys");
+    for (const QString &caption : {u"Отсутствие по уважительным причинам"_qs, u"Увольнительные записки"_qs,
+                                   u"Сверхурочные"_qs})
+        for (const int keys : {1, 2, 4})
+            QTest::addRow("%s, %d keys", qPrintable(caption), keys) << caption << keys;
+}
+
+// Arrow keys in the department tree faster than the employees are read (all of them waiting
+// when the first is handled): the highlighted department, the one the status line names and
+// the one whose employees are listed are the same, after the keys and after every key.
+void TstSchedGrids::listFollowsQuickKeys()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, keys);
+    Office o;
+    QTreeWidget mainTree;
+    for (int d = 1; d <= 6; ++d) {
+        o.addDepartment(d, u"Цех "_qs + QString::number(d));
+        schedtest::addEmployee(o, 10 + d, u"Работник"_qs + QString::number(d), QString::number(100 + d), d);
+        core::addDepNode(&mainTree, nullptr, u"Цех "_qs + QString::number(d), d);
+    }
+    core::setMainTreeDep(&mainTree);
+    std::unique_ptr<QDialog> w;
+    DeviationBrowser *b = nullptr;
+    if (caption == u"Отсутствие по уважительным причинам") {
+        auto a = std::make_unique<TFAbsent>();
+        b = a->Browser, w = std::move(a);
+    } else if (caption == u"Увольнительные записки") {
+        auto a = std::make_unique<TFLPass>();
+        b = a->Browser, w = std::move(a);
+    } else {
+        auto a = std::make_unique<TFOverTime>();
+        b = a->Browser, w = std::move(a);
+    }
+    core::setMainTreeDep(nullptr);
+    core::MessageScript script;
+    w->setWindowState(Qt::WindowNoState);
+    b->Period->setPeriod(QDate(2026, 12, 1), QDate(2026, 12, 31));
+    b->ComboNDatExit();
+    showActive(*w);
+    QTreeWidget *tree = b->Tree->TreeDep;
+    QVERIFY(b->Tree->selectDep(1));
+    tree->setFocus();
+    // The list, the status line, the highlight and the current node agree.
+    auto agree = [&](int dep) {
+        QTreeWidgetItem *current = tree->currentItem();
+        QVERIFY(current);
+        QCOMPARE(b->CdDep(), dep);
+        const QList<QTreeWidgetItem *> highlighted = tree->selectedItems();
+        QCOMPARE(highlighted.size(), 1);
+        QCOMPARE(highlighted.first(), current);
+        QCOMPARE(b->Panel2->text(), u"  Подразделение: Цех "_qs + QString::number(dep));
+        QVERIFY(b->QSotr->isOpen());
+        QCOMPARE(b->QSotr->recordCount(), 1);
+        QCOMPARE(b->QSotr->field(u"USER_ID"_qs).toInt(), 10 + dep);
+    };
+    agree(1);
+    // Every key is waiting before the first is handled, as when they come faster than a read.
+    QList<int> seen;
+    connect(tree, &QTreeWidget::currentItemChanged, this, [&](QTreeWidgetItem *item) {
+        seen << (item ? item->data(0, core::DepCodeRole).toInt() : 0);
+    });
+    for (int i = 0; i < keys; ++i) {
+        QCoreApplication::postEvent(tree, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+        QCoreApplication::postEvent(tree, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier));
+    }
+    QTRY_COMPARE(seen.size(), keys);
+    QCoreApplication::processEvents();
+    agree(1 + keys);
+    // Each key handled on its own, after the list of the one before: the same.
+    for (int i = 0; i < qMin(keys, 2); ++i) {
+        QTest::keyClick(tree, Qt::Key_Up);
+        QCoreApplication::processEvents();
+        agree(keys - i);
+    }
+    QVERIFY(script.texts().isEmpty());
 }
 
 QTEST_MAIN(TstSchedGrids)

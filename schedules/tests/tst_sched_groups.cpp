@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -130,6 +131,7 @@ class TstSchedGroups : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void chooserListFollowsQuickKeys();
     void findCliChoiceFollowsInput();
     void findCliRefusesEmptyChoice();
     void findManRemembersMonthAndYear();
@@ -693,6 +695,35 @@ void TstSchedGroups::chooserShowsWholeNames()
         QVERIFY2(width >= needed, qPrintable(grid->objectName() + u": ФИО is "_qs + QString::number(width)
                                              + u" wide, the name needs "_qs + QString::number(needed)));
     }
+}
+
+// Arrow keys in the chooser's department list faster than its employees are read (all of them
+// waiting when the first is handled): the employees listed are those of the department shown.
+void TstSchedGroups::chooserListFollowsQuickKeys()
+{
+    Office o;
+    for (int dep = 1; dep <= 4; ++dep) {
+        o.addDepartment(dep, u"Цех "_qs + QString::number(dep));
+        schedtest::addEmployee(o, 10 + dep, u"Работник"_qs + QString::number(dep), QString::number(100 + dep), dep);
+    }
+    core::MessageScript script;
+    TFCliToGr dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.ComboDep->setCurrentIndex(0);
+    dlg.ComboDep->setFocus();
+    for (int i = 0; i < 2; ++i) {
+        QCoreApplication::postEvent(dlg.ComboDep, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+        QCoreApplication::postEvent(dlg.ComboDep, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(dlg.ComboDep->currentText(), u"Цех 3"_qs);
+    auto *listed = qobject_cast<db::DataSet *>(dlg.DBGridEh2->model());
+    QVERIFY(listed && listed->isOpen());
+    QCOMPARE(listed->recordCount(), 1);
+    QCOMPARE(listed->field(u"TABN"_qs).toString(), u"103"_qs);
+    QVERIFY(script.texts().isEmpty());
 }
 
 QTEST_MAIN(TstSchedGroups)

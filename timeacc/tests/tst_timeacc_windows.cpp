@@ -137,12 +137,21 @@ private Q_SLOTS:
         QCOMPARE(w.QCol->field(u"TTL_COL"_qs).toString(), u"Прогулы"_qs);
         script.clear();
 
-        // An untouched new column, then the type's name typed and "Выход": asked, "Да" stores the
-        // name; the empty column is not stored.
+        // An untouched new column, then the type's name typed and "Выход": asked; "Отмена" goes
+        // back to the name as typed, and at the next "Выход" "Да" stores the name; the empty
+        // column is not stored.
         QTest::mouseClick(w.NavCol->button(core::DbNavigator::Insert), Qt::LeftButton);
         QCOMPARE(w.QCol->state(), db::DataSet::State::Insert);
         typeInto(w.GridTab, w.QTabRep, u"NAIM_K"_qs, u"Цеховой табель 2"_qs);
         QCOMPARE(w.QTabRep->state(), db::DataSet::State::Edit);
+        script.answer(core::Answer::Cancel);
+        QTest::mouseClick(w.SBExit, Qt::LeftButton);
+        QVERIFY(w.isVisible());
+        QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
+        QCOMPARE(w.QTabRep->state(), db::DataSet::State::Edit);
+        QCOMPARE(w.QTabRep->field(u"NAIM_K"_qs).toString(), u"Цеховой табель 2"_qs);
+        QCOMPARE(office->scalar(u"select NAIM_K from TAB_REP where CODE = 1001"_qs).toString(), u"Цеховой табель"_qs);
+        script.clear();
         QTest::mouseClick(w.SBExit, Qt::LeftButton);
         QVERIFY(!w.isVisible());
         QCOMPARE(script.texts(), QStringList{u"Сохранить изменения?"_qs});
@@ -414,6 +423,54 @@ private Q_SLOTS:
         QCOMPARE(w.ComboSt->currentData().toInt(), found ? 7 : 0);
         if (found)
             QCOMPARE(w.ComboSt->currentText(), u"Сидоров Сидор Петрович"_qs);
+    }
+
+    // A surname typed into "Для сотрудника" with a click into the field, while another scope is
+    // chosen: the first key switches the scope and is kept with every key after it.
+    void firstKeyKeptWhenTheScopeSwitches_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("department chosen") << u"dep"_qs;
+        QTest::newRow("brigade chosen") << u"brig"_qs;
+        QTest::newRow("all departments chosen") << u"all"_qs;
+        QTest::newRow("employee chosen already") << u"emp"_qs;
+    }
+    void firstKeyKeptWhenTheScopeSwitches()
+    {
+        QFETCH(QString, before);
+        office->addDepartment(10, u"Цех"_qs);
+        office->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, CLI_KIND, DEPARTMENT_ID) values "
+                     "(7, 'Nikitin', 'Nikolai', 'Petrovich', 1, 10)"_qs);
+        office->exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, CLI_KIND, DEPARTMENT_ID) values "
+                     "(8, 'Ivanov', 'Ivan', 'Ivanovich', 1, 10)"_qs);
+        office->exec(u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) values (1, '01', 'Первая', 10)"_qs);
+        core::MessageScript script;
+        TFTabForm w;
+        w.setType(1);
+        if (before == u"dep"_qs)
+            w.ComboDep->setCurrentIndex(w.ComboDep->findData(10));
+        else if (before == u"brig"_qs)
+            w.ComboBrig->setCurrentIndex(0);
+        else if (before == u"emp"_qs)
+            w.ComboSt->setCurrentIndex(w.ComboSt->findData(8));
+        else
+            w.RBAll->setChecked(true);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QLineEdit *field = w.ComboSt->lineEdit();
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        if (before == u"emp"_qs)
+            field->selectAll();   // the name shown is typed over
+        const QString typed = u"Nikitin"_qs;
+        for (int i = 0; i < typed.size(); ++i) {
+            // The keys go where the focus is, as on the screen.
+            QTest::keyClicks(QApplication::focusWidget(), typed.mid(i, 1));
+            QVERIFY(w.RBSotr->isChecked());
+            QVERIFY2(field->text().startsWith(typed.left(i + 1), Qt::CaseInsensitive),
+                     qPrintable(QString::number(i) + u": "_qs + field->text()));
+        }
+        QVERIFY(script.texts().isEmpty());
     }
 
     // Type 3 for a department with the departments below it: one workbook, opened.
