@@ -6,6 +6,7 @@
 //
 //   bench_workbook [rows] [runs]
 
+#include "common/WholeFile.h"
 #include "common/Workbook.h"
 #include "common/WorkbookFiles.h"
 
@@ -153,13 +154,11 @@ double runLibxlsxwriter(const QString &out, const std::vector<Value> &values, in
 // packs about as loosely as such data does.
 bool addCustomXml(const QString &from, const QString &to, int mb)
 {
-    QFile::remove(to);
-    if (!QFile::copy(from, to))
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
         return false;
-    int error = 0;
-    zip_t *za = zip_open(QFile::encodeName(to).constData(), 0, &error);
-    if (!za)
-        return false;
+    const QByteArray original = in.readAll();
+    in.close();
     static std::string xml, rels;
     xml = "<data>";
     quint32 x = 12345;
@@ -168,30 +167,66 @@ bool addCustomXml(const QString &from, const QString &to, int mb)
         xml += "<v>" + std::to_string(x % 100000000u) + "</v>";
     }
     xml += "</data>";
-    zip_stat_t st;
-    const char *relsName = "xl/_rels/workbook.xml.rels";
-    if (zip_stat(za, relsName, 0, &st) != 0) {
-        zip_discard(za);
+    // The package is changed in memory and written by the one checked writer.
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t *mem = zip_source_buffer_create(original.constData(), zip_uint64_t(original.size()), 0, &err);
+    zip_t *za = mem ? zip_open_from_source(mem, 0, &err) : nullptr;
+    if (!za) {
+        if (mem)
+            zip_source_free(mem);
         return false;
     }
+    zip_source_keep(mem);
+    auto fail = [&] {
+        zip_discard(za);
+        zip_source_free(mem);
+        return false;
+    };
+    zip_stat_t st;
+    const char *relsName = "xl/_rels/workbook.xml.rels";
+    if (zip_stat(za, relsName, 0, &st) != 0)
+        return fail();
     rels.assign(std::size_t(st.size), '\0');
     zip_file_t *f = zip_fopen(za, relsName, 0);
     const bool read = f && zip_fread(f, rels.data(), st.size) == zip_int64_t(st.size);
     if (f)
         zip_fclose(f);
     const std::string end = "</Relationships>";
-    if (!read || rels.find(end) == std::string::npos) {
-        zip_discard(za);
-        return false;
-    }
+    if (!read || rels.find(end) == std::string::npos)
+        return fail();
     rels.insert(rels.find(end), "<Relationship Id=\"rIdBench\" Type=\"http://schemas.openxmlformats.org/"
                                 "officeDocument/2006/relationships/customXml\" Target=\"../customXml/item1.xml\"/>");
     zip_source_t *a = zip_source_buffer(za, xml.data(), xml.size(), 0);
-    zip_source_t *b = zip_source_buffer(za, rels.data(), rels.size(), 0);
     const zip_int64_t added = a ? zip_file_add(za, "customXml/item1.xml", a, ZIP_FL_OVERWRITE) : -1;
-    const bool ok = added >= 0 && zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 1) == 0 && b
-        && zip_file_add(za, relsName, b, ZIP_FL_OVERWRITE) >= 0;
-    return ok ? zip_close(za) == 0 : (zip_discard(za), false);
+    if (added < 0) {
+        if (a)
+            zip_source_free(a);
+        return fail();
+    }
+    zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 1);
+    zip_source_t *b = zip_source_buffer(za, rels.data(), rels.size(), 0);
+    if (!b || zip_file_add(za, relsName, b, ZIP_FL_OVERWRITE) < 0) {
+        if (b)
+            zip_source_free(b);
+        return fail();
+    }
+    if (zip_close(za) != 0) {
+        zip_discard(za);
+        zip_source_free(mem);
+        return false;
+    }
+    QByteArray bytes;
+    zip_stat_t ms;
+    if (zip_source_stat(mem, &ms) == 0 && zip_source_open(mem) == 0) {
+        bytes.resize(qsizetype(ms.size));
+        const bool whole = zip_source_read(mem, bytes.data(), ms.size) == zip_int64_t(ms.size);
+        zip_source_close(mem);
+        if (!whole)
+            bytes.clear();
+    }
+    zip_source_free(mem);
+    return !bytes.isEmpty() && saveWholeFile(to, bytes);
 }
 
 // Bytes this process has read so far (the system's count).
