@@ -1,17 +1,26 @@
 // Fills a copy of a styled timesheet-like template with 4,000 rows x 60 columns through the
 // block path and saves it; writes the same cells with libxlsxwriter into a new workbook in the
 // same run. Prints the first (cold) run beside the best of several runs of each, and the ratios.
+// Then opens a template and saves one report from it, with and without a large custom XML part
+// in the template, and prints the time and the bytes the opening read.
 //
 //   bench_workbook [rows] [runs]
 
+#include "common/WholeFile.h"
 #include "common/Workbook.h"
 #include "common/WorkbookFiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <utility>
 
 #include <cstdio>
 #include <string>
@@ -140,6 +149,118 @@ double runLibxlsxwriter(const QString &out, const std::vector<Value> &values, in
     return t.nsecsElapsed() / 1e6;
 }
 
+// A copy of the template with a custom XML part of `mb` megabytes that the workbook refers to:
+// data a site's tool stored in its template, which no report shows. Numbers in tags, so that it
+// packs about as loosely as such data does.
+bool addCustomXml(const QString &from, const QString &to, int mb)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray original = in.readAll();
+    in.close();
+    static std::string xml, rels;
+    xml = "<data>";
+    quint32 x = 12345;
+    while (xml.size() < std::size_t(mb) << 20) {
+        x = x * 1664525u + 1013904223u;
+        xml += "<v>" + std::to_string(x % 100000000u) + "</v>";
+    }
+    xml += "</data>";
+    // The package is changed in memory and written by the one checked writer.
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t *mem = zip_source_buffer_create(original.constData(), zip_uint64_t(original.size()), 0, &err);
+    zip_t *za = mem ? zip_open_from_source(mem, 0, &err) : nullptr;
+    if (!za) {
+        if (mem)
+            zip_source_free(mem);
+        return false;
+    }
+    zip_source_keep(mem);
+    auto fail = [&] {
+        zip_discard(za);
+        zip_source_free(mem);
+        return false;
+    };
+    zip_stat_t st;
+    const char *relsName = "xl/_rels/workbook.xml.rels";
+    if (zip_stat(za, relsName, 0, &st) != 0)
+        return fail();
+    rels.assign(std::size_t(st.size), '\0');
+    zip_file_t *f = zip_fopen(za, relsName, 0);
+    const bool read = f && zip_fread(f, rels.data(), st.size) == zip_int64_t(st.size);
+    if (f)
+        zip_fclose(f);
+    const std::string end = "</Relationships>";
+    if (!read || rels.find(end) == std::string::npos)
+        return fail();
+    rels.insert(rels.find(end), "<Relationship Id=\"rIdBench\" Type=\"http://schemas.openxmlformats.org/"
+                                "officeDocument/2006/relationships/customXml\" Target=\"../customXml/item1.xml\"/>");
+    zip_source_t *a = zip_source_buffer(za, xml.data(), xml.size(), 0);
+    const zip_int64_t added = a ? zip_file_add(za, "customXml/item1.xml", a, ZIP_FL_OVERWRITE) : -1;
+    if (added < 0) {
+        if (a)
+            zip_source_free(a);
+        return fail();
+    }
+    zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 1);
+    zip_source_t *b = zip_source_buffer(za, rels.data(), rels.size(), 0);
+    if (!b || zip_file_add(za, relsName, b, ZIP_FL_OVERWRITE) < 0) {
+        if (b)
+            zip_source_free(b);
+        return fail();
+    }
+    if (zip_close(za) != 0) {
+        zip_discard(za);
+        zip_source_free(mem);
+        return false;
+    }
+    QByteArray bytes;
+    zip_stat_t ms;
+    if (zip_source_stat(mem, &ms) == 0 && zip_source_open(mem) == 0) {
+        bytes.resize(qsizetype(ms.size));
+        const bool whole = zip_source_read(mem, bytes.data(), ms.size) == zip_int64_t(ms.size);
+        zip_source_close(mem);
+        if (!whole)
+            bytes.clear();
+    }
+    zip_source_free(mem);
+    return !bytes.isEmpty() && saveWholeFile(to, bytes);
+}
+
+// Bytes this process has read so far (the system's count).
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : io.readAll().split('\n'))
+            if (line.startsWith("rchar:"))
+                return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
+// A template opened once and one report saved from it, as a timesheet run does: the best time
+// of `runs` and the bytes read by the first.
+std::pair<double, qint64> openAndSave(const QString &tpl, const QString &out, int runs)
+{
+    double best = 1e18;
+    qint64 bytes = 0;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const qint64 before = bytesRead();
+        Workbook wb = Workbook::open(tpl);
+        if (i == 0)
+            bytes = bytesRead() - before;
+        Workbook report = wb.copy();
+        report.sheet(QStringLiteral("Tab")).setValue(7, 1, 1);
+        report.save(out);
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return {best, bytes};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -166,6 +287,21 @@ int main(int argc, char **argv)
         ours = std::min(ours, a);
         theirs = std::min(theirs, b);
     }
+    // A template that carries a large custom XML part costs no more than one without it.
+    const QString custom = dir.filePath(QStringLiteral("Template_Custom.xlsx"));
+    if (addCustomXml(tpl, custom, 95)) {
+        const auto plain = openAndSave(tpl, dir.filePath(QStringLiteral("plain.xlsx")), runs);
+        const auto withXml = openAndSave(custom, dir.filePath(QStringLiteral("custom.xlsx")), runs);
+        std::printf("template opened and one report saved, best of %d runs, bytes read by the opening\n", runs);
+        std::printf("  template alone:                       %8.1f ms %10lld bytes\n", plain.first,
+                    static_cast<long long>(plain.second));
+        std::printf("  with 95 MB of custom XML (%3lld MB file): %8.1f ms %10lld bytes\n",
+                    static_cast<long long>(QFileInfo(custom).size() >> 20), withXml.first,
+                    static_cast<long long>(withXml.second));
+    } else {
+        std::printf("the template with custom XML could not be made\n");
+    }
+
     const double ratio = ours / theirs;
     std::printf("cells: %d rows x %d columns, first run and best of %d runs\n", rows, kCols, runs);
     std::printf("                                                             first       best\n");

@@ -502,52 +502,28 @@ bool endsWith(const char *s, const char *tail)
     return a >= b && std::strcmp(s + a - b, tail) == 0;
 }
 
-// What a part is to the writer, by the relationship that reached it: the levels whose
-// relationships it chooses from. Below them (styles, tables, comments, a theme) every part
-// reached is kept.
-enum class Level { Other, Package, Workbook, Sheet, Drawing, Chart };
+// Why a relationship's part is left out of the workbook, whatever part refers to it: data the
+// workbook never shows (custom XML and a sheet's custom properties, the preview thumbnail), and
+// the calculation chain, which the spreadsheet rebuilds on opening. Every other part is kept.
+enum class LeftOut { No, CustomData, Thumbnail, CalcChain };
 
-Level levelReachedBy(const char *type)
+LeftOut leftOutByType(const char *type)
 {
-    if (endsWith(type, "/officeDocument"))
-        return Level::Workbook;
-    if (endsWith(type, "/worksheet"))
-        return Level::Sheet;
-    if (endsWith(type, "/drawing") || endsWith(type, "/chartUserShapes"))
-        return Level::Drawing;
-    if (endsWith(type, "/chart"))
-        return Level::Chart;
-    return Level::Other;
+    if (endsWith(type, "/customXml") || endsWith(type, "/customXmlProps") || endsWith(type, "/customProperty"))
+        return LeftOut::CustomData;
+    if (endsWith(type, "/metadata/thumbnail"))
+        return LeftOut::Thumbnail;
+    if (endsWith(type, "/calcChain"))
+        return LeftOut::CalcChain;
+    return LeftOut::No;
 }
 
-// Whether a relationship of a part of `level` leads to a part the workbook keeps: of the
-// package, the workbook and its document properties; of the workbook, the sheets, their formats,
-// shared strings and theme, and what the workbook's own XML names by its relationships
-// (external links, pivot caches) or the sheets lean on (connections); of a sheet, what the
-// writer carries along with its cells (drawing, notes, tables, links, printer settings); of a
-// drawing, its pictures, charts and links; of a chart, its own shapes, pictures and styles.
-// Anything else (custom XML, a thumbnail, the calculation chain, which the spreadsheet rebuilds,
-// embedded objects, controls) is not read, and goes with its relationship and content type.
-bool keptRelationship(Level level, const char *type)
+// The parts the writer itself reads and writes: one of them past the size bound makes the file
+// no workbook to work on, where any other such part is only left out.
+bool modelledByType(const char *type)
 {
-    static const char *const package[] = {"/officeDocument", "/core-properties", "/extended-properties"};
-    static const char *const workbook[] = {"/worksheet",    "/styles",       "/sharedStrings",         "/theme",
-                                           "/externalLink", "/connections",  "/pivotCacheDefinition"};
-    static const char *const sheet[] = {"/drawing", "/vmlDrawing", "/comments", "/table", "/hyperlink", "/printerSettings"};
-    static const char *const drawing[] = {"/image", "/chart", "/hyperlink"};
-    static const char *const chart[] = {"/chartUserShapes", "/image", "/themeOverride", "/chartStyle", "/chartColorStyle"};
-    const auto matches = [type](const auto &tails) {
-        return std::any_of(std::begin(tails), std::end(tails), [type](const char *t) { return endsWith(type, t); });
-    };
-    switch (level) {
-    case Level::Package: return matches(package);
-    case Level::Workbook: return matches(workbook);
-    case Level::Sheet: return matches(sheet);
-    case Level::Drawing: return matches(drawing);
-    case Level::Chart: return matches(chart);
-    case Level::Other: break;
-    }
-    return true;
+    return endsWith(type, "/officeDocument") || endsWith(type, "/worksheet") || endsWith(type, "/styles")
+        || endsWith(type, "/sharedStrings");
 }
 
 // Whether an attribute names a relationship of its part (r:id, r:embed, r:link ...).
@@ -728,6 +704,18 @@ Workbook &Workbook::operator=(Workbook &&) noexcept = default;
 Workbook::~Workbook() = default;
 
 QString Workbook::path() const { return d->path; }
+const QList<DroppedPart> &Workbook::droppedParts() const { return d->dropped; }
+
+QString DroppedPart::text() const
+{
+    switch (reason) {
+    case Reason::CustomData: return name + QStringLiteral(": пользовательские данные XML, в книге не видны");
+    case Reason::Thumbnail: return name + QStringLiteral(": эскиз для предварительного просмотра файла");
+    case Reason::TooLarge:
+        return name + QStringLiteral(": часть больше %1 МБ").arg(Workbook::MaxPartBytes >> 20);
+    }
+    return name;
+}
 
 std::unique_ptr<SheetData> SheetData::clone() const
 {
@@ -768,6 +756,7 @@ std::unique_ptr<BookData> BookData::clone() const
     for (const auto &sheet : sheets)
         b->sheets.push_back(std::unique_ptr<Worksheet>(new Worksheet(b.get(), sheet->d->clone())));
     b->path = path;
+    b->dropped = dropped;
     b->quoteCache = quoteCache;
     b->dateCache = dateCache;
     b->dateTimeCache = dateTimeCache;
@@ -786,27 +775,23 @@ Workbook Workbook::open(const QString &path)
     if (!fi.exists() || !fi.isFile())
         throw WorkbookError(WorkbookError::Kind::FileNotFound,
                             QStringLiteral("Файл \"%1\" не найден").arg(nativePath(path)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw WorkbookError(WorkbookError::Kind::CannotWrite,
-                            QStringLiteral("Не удается прочитать файл \"%1\": %2").arg(nativePath(path), file.errorString()));
-    const QByteArray bytes = file.readAll();
-    file.close();
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw WorkbookError(WorkbookError::Kind::CannotWrite,
+                                QStringLiteral("Не удается прочитать файл \"%1\": %2").arg(nativePath(path), file.errorString()));
+    }
 
     auto book = std::make_unique<BookData>();
     book->path = fi.absoluteFilePath();
     std::vector<std::string> leftOut;   // parts of the package that nothing refers to
     {
-        zip_error_t err;
-        zip_error_init(&err);
-        zip_source_t *src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &err);
-        zip_t *za = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
-        if (!za) {
-            if (src)
-                zip_source_free(src);
-            zip_error_fini(&err);
+        // The archive is read from the file as its parts are asked for: its directory first,
+        // then only the parts the workbook keeps. A part left out costs nothing, however large.
+        int zipError = 0;
+        zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &zipError);
+        if (!za)
             throw damaged(path);
-        }
         // The package's entries by name; nothing is unpacked yet.
         struct Entry
         {
@@ -874,24 +859,27 @@ Workbook Workbook::open(const QString &path)
         // The parts the package reaches through its relationships, from its own (_rels/.rels)
         // to the workbook's, the sheets', the drawings' and so on: only the relationship parts
         // are read to find them. A part nothing refers to is left out of the workbook, so that
-        // it is not copied into every report made from it; so is one that a part refers to
-        // that the writer does not keep (keptRelationship), with its relationship and what in
-        // the part names it.
+        // it is not copied into every report made from it; so is one that is never shown
+        // (leftOutByType) or that unpacks past MaxPartBytes, with its relationship and what in
+        // the part refers to it. Left out, it is not unpacked either.
         std::set<std::string> reached;
         std::deque<std::string> relsToRead;
-        std::map<std::string, Level> levels;                       // part -> its level
         std::map<std::string, std::set<std::string>> leftOutIds;   // part -> relationships left out
-        auto reach = [&](const std::string &part, Level level) {
-            if (!entries.count(part))
-                return;
-            levels.emplace(part, level);
-            if (!reached.insert(part).second)
+        std::set<std::string> droppedNames;
+        auto reach = [&](const std::string &part) {
+            if (!entries.count(part) || !reached.insert(part).second)
                 return;
             const std::string rels = relsPartOf(part);
             if (entries.count(rels) && reached.insert(rels).second)
                 relsToRead.push_back(rels);
         };
-        reach("[Content_Types].xml", Level::Other);
+        auto drop = [&](const std::string &part, DroppedPart::Reason reason) {
+            const auto e = entries.find(part);
+            if (e == entries.end() || !droppedNames.insert(part).second)
+                return;
+            book->dropped.append(DroppedPart{QString::fromStdString(part), reason, qint64(e->second.size)});
+        };
+        reach("[Content_Types].xml");
         if (entries.count("_rels/.rels") && reached.insert("_rels/.rels").second)
             relsToRead.push_back("_rels/.rels");
         while (!relsToRead.empty()) {
@@ -901,29 +889,43 @@ Workbook Workbook::open(const QString &path)
             pugi::xml_document doc;
             if (doc.load_buffer(xml.data(), xml.size())) {
                 const std::string source = sourceOfRels(rels);
-                const bool fromPackage = rels == "_rels/.rels";
-                const auto known = levels.find(source);
-                const Level level = fromPackage ? Level::Package : known == levels.end() ? Level::Other : known->second;
                 bool dropped = false;
                 pugi::xml_node list = doc.document_element();
                 for (pugi::xml_node r = list.child("Relationship"); r;) {
                     const pugi::xml_node next = r.next_sibling("Relationship");
                     const char *type = r.attribute("Type").value();
-                    if (!keptRelationship(level, type)) {
-                        // The package's and the workbook's XML name none of what they leave out.
-                        if (level != Level::Package && level != Level::Workbook)
+                    const bool external = std::strcmp(r.attribute("TargetMode").value(), "External") == 0;
+                    std::vector<std::string> targets;
+                    if (!external) {
+                        targets.push_back(resolveTarget(source, r.attribute("Target").value()));
+                        const std::string decoded =
+                            QByteArray::fromPercentEncoding(QByteArray::fromStdString(targets[0])).toStdString();
+                        if (decoded != targets[0])
+                            targets.push_back(decoded);
+                    }
+                    const LeftOut why = leftOutByType(type);
+                    bool tooLarge = false;
+                    if (why == LeftOut::No && !modelledByType(type))
+                        for (const std::string &t : targets)
+                            if (const auto e = entries.find(t); e != entries.end() && e->second.size > zip_uint64_t(MaxPartBytes))
+                                tooLarge = true;
+                    if (why != LeftOut::No || tooLarge) {
+                        for (const std::string &t : targets) {
+                            if (tooLarge)
+                                drop(t, DroppedPart::Reason::TooLarge);
+                            else if (why == LeftOut::CustomData)
+                                drop(t, DroppedPart::Reason::CustomData);
+                            else if (why == LeftOut::Thumbnail)
+                                drop(t, DroppedPart::Reason::Thumbnail);
+                        }
+                        // The package's own relationships are named by no part's XML.
+                        if (!source.empty())
                             leftOutIds[source].insert(r.attribute("Id").value());
                         list.remove_child(r);
                         dropped = true;
-                    } else if (std::strcmp(r.attribute("TargetMode").value(), "External") != 0) {
-                        const std::string target = resolveTarget(source, r.attribute("Target").value());
-                        const Level reachedAs = fromPackage && !endsWith(type, "/officeDocument") ? Level::Other
-                                                                                                   : levelReachedBy(type);
-                        reach(target, reachedAs);
-                        const std::string decoded =
-                            QByteArray::fromPercentEncoding(QByteArray::fromStdString(target)).toStdString();
-                        if (decoded != target)
-                            reach(decoded, reachedAs);
+                    } else {
+                        for (const std::string &t : targets)
+                            reach(t);
                     }
                     r = next;
                 }

@@ -323,15 +323,32 @@ private:
     std::unique_ptr<xlsx::SheetData> d;
 };
 
+// A part of a file's package that Workbook::open left out of the workbook, and why: data the
+// workbook never shows (custom XML, a sheet's custom properties, the preview thumbnail), or a
+// part that unpacks past Workbook::MaxPartBytes. The calculation chain, which the spreadsheet
+// rebuilds on opening, goes too and is not listed.
+struct DroppedPart
+{
+    enum class Reason { CustomData, Thumbnail, TooLarge };
+    QString name;       // in the package: "customXml/item1.xml"
+    Reason reason = Reason::CustomData;
+    qint64 size = 0;    // unpacked, as the package states it
+    // "customXml/item1.xml: пользовательские данные XML, в книге не видны"
+    QString text() const;
+};
+
 class Workbook
 {
 public:
     // A new workbook with one empty sheet "Лист1".
     Workbook();
-    // Opens an .xlsx file (FileNotFound, Damaged). A part that unpacks to more than
-    // MaxPartBytes, or parts that together unpack to more than MaxTotalBytes, are taken for a
-    // damaged file, not read. Only the parts the package reaches through its relationships are
-    // read; the others are left out of the workbook and of what it saves.
+    // Opens an .xlsx file (FileNotFound, Damaged). Only the parts the package reaches through
+    // its relationships are read; the others are left out of the workbook and of what it saves,
+    // and so is, unread, a part never shown or one that unpacks to more than MaxPartBytes
+    // (droppedParts() names them). Every other part is kept and saved as it was, with its
+    // relationships and content type. The workbook, a sheet, the formats or the shared strings
+    // past MaxPartBytes, or the parts kept together past MaxTotalBytes, are taken for a damaged
+    // file, not read.
     static Workbook open(const QString &path);
     static constexpr qint64 MaxPartBytes = qint64(100) << 20;
     static constexpr qint64 MaxTotalBytes = qint64(100) << 20;
@@ -343,6 +360,8 @@ public:
     Workbook copy() const;
 
     QString path() const;   // the file opened or last saved; empty for a new one
+    // What open() left out of the file it read (a copy keeps the list); empty for a new one.
+    const QList<DroppedPart> &droppedParts() const;
     // Saves to the file (creating its folder); CannotWrite, InUse.
     void save(const QString &path);
     void save();            // to path()

@@ -227,6 +227,7 @@ struct BookData
     Strings strings;
     std::vector<std::unique_ptr<Worksheet>> sheets;
     QString path;
+    QList<DroppedPart> dropped;   // left out when the file was read
     QHash<quint32, quint32> quoteCache, dateCache, dateTimeCache;
 
     SheetData &data(Worksheet &w) { return *w.d; }

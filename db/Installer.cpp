@@ -234,7 +234,17 @@ void insertInitialRows(Connection &conn, Transaction &tr, const InstallOptions &
         q.exec();
     }
 
+    // The business trip: the absence type the types window keeps and the timesheets count as
+    // worked time. It holds its code from the start, so no type made later is taken for it.
+    q.setSql(QStringLiteral("insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WTIME, WDAY, PDAY) "
+                            "values (:pC, :pK, :pD, '1', '0', '0')"));
+    q.setParam(QStringLiteral("pC"), kBusinessTripType);
+    q.setParam(QStringLiteral("pK"), QStringLiteral("К"));
+    q.setParam(QStringLiteral("pD"), QStringLiteral("Командировка"));
+    q.exec();
+
     // The keys written here by hand must not come round again from the generators.
+    conn.executeImmediate(QStringLiteral("SET GENERATOR T_AB_GEN TO ") + QString::number(kBusinessTripType), tr);
     conn.executeImmediate(QStringLiteral("SET GENERATOR GEN_TAB_REP TO ") + QString::number(lastTab), tr);
     conn.executeImmediate(QStringLiteral("SET GENERATOR G_CLITYPES_N TO ") + QString::number(lastKind), tr);
     conn.executeImmediate(QStringLiteral("SET GENERATOR TKEEPERS_GEN TO 1"), tr);

@@ -64,8 +64,8 @@ QStringList schemaStatements();
 QStringList schemaScripts();
 
 // Creates the database, applies the schema and inserts the rows the programs need at their
-// first start: the parameter row, the night and evening hours, the employee kinds and the
-// senior operator. Leaves `conn` attached to the new database. Refuses to touch a database
+// first start: the parameter row, the night and evening hours, the employee kinds, the
+// standard timesheet types, the business trip and the senior operator. Leaves `conn` attached to the new database. Refuses to touch a database
 // that already exists. When a step after the creation fails, the half-made database is
 // dropped again. Throws InstallError.
 void install(Connection &conn, const InstallOptions &options, const ProgressFn &progress = {});
@@ -79,5 +79,10 @@ int recomputeStatistics(Connection &conn, const ProgressFn &progress = {});
 
 // The employee kind that marks dismissed persons in a new database.
 constexpr int kInitialFireKind = 4;
+
+// The absence type that is the business trip ("Командировка"). A new database holds it under
+// this code, with the generator past it; it is never deleted, and its days never go into a
+// totals column of the timesheet whose column is COLT13.
+constexpr int kBusinessTripType = 3;
 
 } // namespace db

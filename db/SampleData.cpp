@@ -342,6 +342,21 @@ void setIndexesActive(Connection &conn, const QStringList &indexes, bool active)
     tr.commit();
 }
 
+// --- the business trip ------------------------------------------------------------------
+
+// The business trip is the installer's row: the sample counts its days in the business-trip
+// column of the working-time use timesheet. The timesheet whose column is COLT13 shows trips
+// in a column of their own, so the row holds no value there.
+int businessTrip(Connection &conn, Transaction &tr)
+{
+    Query q(conn, tr,
+            QStringLiteral("update or insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WTIME, WDAY, PDAY, COLT13, COLT3) "
+                           "values (:pC, 'К', 'Командировка', '1', '0', '0', null, "
+                           "(select CODE from TAB_REP_COL where COD_TR = 3 and NUMCOL = 3)) matching (CODE)"));
+    q.setParam(QStringLiteral("pC"), kBusinessTripType);
+    q.exec();
+    return kBusinessTripType;
+}
 
 // --- cases of time accounting -----------------------------------------------------------
 
@@ -507,14 +522,7 @@ void addAccountingCases(Connection &conn, Transaction &tr, SampleSummary &sum, E
 
     // An excused absence of three working days, without events.
     {
-        const int type = int(conn.genId(QStringLiteral("T_AB_GEN"), 1, tr));
-        // Counted in the business-trip column of the timesheets (the installer's columns 6 and 15).
-        q.setSql(QStringLiteral("insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WTIME, WDAY, PDAY, COLT13, COLT3) "
-                                "values (:pC, 'К', 'Командировка', '1', '0', '0', "
-                                "(select CODE from TAB_REP_COL where COD_TR = 1 and NUMCOL = 3), "
-                                "(select CODE from TAB_REP_COL where COD_TR = 3 and NUMCOL = 3))"));
-        q.setParam(QStringLiteral("pC"), type);
-        q.exec();
+        const int type = businessTrip(conn, tr);
         q.setSql(QStringLiteral("insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (:pC, :pU, :pT, :pB, :pE)"));
         q.setParam(QStringLiteral("pC"), int(conn.genId(QStringLiteral("AB_GEN"), 1, tr)));
         q.setParam(QStringLiteral("pU"), uid(5));
@@ -640,7 +648,7 @@ void addAbsences(Connection &conn, Transaction &tr, SampleSummary &sum, quint32 
     const Kind kinds[] = {
         {absenceType(conn, tr, QStringLiteral("ОТ"), QStringLiteral("Отпуск"), "0", "0", 1, 1, 1), 7, 14},
         {absenceType(conn, tr, QStringLiteral("Б"), QStringLiteral("Болезнь"), "0", "1", 2, 2, 2), 3, 7},
-        {absenceType(conn, tr, QStringLiteral("К"), QStringLiteral("Командировка"), "1", "0", 3, 0, 3), 2, 4},
+        {businessTrip(conn, tr), 2, 4},
     };
     Rng rng(seed ^ 0x5AB5E7u);
     Query ins(conn, tr,

@@ -11,11 +11,13 @@
 #include "core/WindowParts.h"
 #include "schedules/WindowBits.h"
 #include "db/DataSet.h"
+#include "db/Installer.h"
 #include "db/Query.h"
 #include "common/widgets/GridKit.h"
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -26,7 +28,7 @@ const QString kCode = QStringLiteral("CODE");
 const QString kNaimK = QStringLiteral("NAIM_K");
 const QString kNaimD = QStringLiteral("NAIM_D");
 const QStringList kFlags = {QStringLiteral("WTIME"), QStringLiteral("WDAY"), QStringLiteral("PDAY")};
-const int kBusinessTrip = 3;
+const int kBusinessTrip = db::kBusinessTripType;
 
 QVariant textOrNull(const QVariant &v, int len)
 {
@@ -78,6 +80,7 @@ TFTipAb::TFTipAb(QWidget *parent)
         // A new type takes its place in code order.
         QTAbs->close();
         QTAbs->open();
+        showTrip();
     };
     QTAbs->beforeDelete = [this](db::DataSet &ds) {
         if (ds.field(kCode).toInt() == kBusinessTrip) {
@@ -107,6 +110,7 @@ TFTipAb::TFTipAb(QWidget *parent)
             ds.setField(QStringLiteral("COLT13"), QVariant());
         return true;
     };
+    QRepCol->afterPost = [this](db::DataSet &) { showTrip(); };
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -156,8 +160,13 @@ TFTipAb::TFTipAb(QWidget *parent)
     lay2->addWidget(DBGridEhR, 1);
     PageControl1->addTab(tsRep, QStringLiteral("Отображение в отчетах"));
 
+    LTrip = new QLabel(this);
+    LTrip->setObjectName(QStringLiteral("LTrip"));
+    LTrip->setWordWrap(true);
+
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(PageControl1);
+    lay->addWidget(LTrip);
     resize(1000, 560);
     setWindowState(windowState() | Qt::WindowMaximized);
 
@@ -184,9 +193,39 @@ TFTipAb::TFTipAb(QWidget *parent)
     try {
         buildReportColumns();
         QTAbs->open();
+        showTrip();
     } catch (const std::exception &e) {
         core::reportException(e);
     }
+}
+
+void TFTipAb::showTrip()
+{
+    // Read from the table itself, so that a name changed on either tab shows at once.
+    QString name;
+    bool found = false;
+    {
+        db::Transaction tr(MainDM->pFIBdbUrv, db::TransactionParams::reading());
+        db::Query q(MainDM->pFIBdbUrv, tr, QStringLiteral("select NAIM_D, NAIM_K from TIPE_ABS where CODE = :pCode"));
+        q.setParam(QStringLiteral("pCode"), kBusinessTrip);
+        q.exec();
+        if (q.next()) {
+            found = true;
+            name = q.value(0).toString().trimmed();
+            if (name.isEmpty())
+                name = q.value(1).toString().trimmed();
+        }
+        q.close();
+        tr.commit();
+    }
+    if (!found) {
+        LTrip->setText(QStringLiteral("В справочнике нет командировки (тип с кодом %1).").arg(kBusinessTrip));
+        return;
+    }
+    QString text = QStringLiteral("Командировка — тип «%1» (код %2): его нельзя удалить").arg(name).arg(kBusinessTrip);
+    if (!TripTimesheet.isEmpty())
+        text += QStringLiteral(", и итоговой колонки табеля «%1» у него не бывает").arg(TripTimesheet);
+    LTrip->setText(text + u'.');
 }
 
 TFTipAb::~TFTipAb()
@@ -218,6 +257,9 @@ void TFTipAb::buildReportColumns()
     for (const RepType &t : types)
         colTabs << t.colTabs;
     RepColumns = core::reportcolumns::kept(colTabs, core::reportcolumns::tipeAbsColumns(MainDM->pFIBdbUrv));
+    for (const RepType &t : types)
+        if (t.colTabs.trimmed().compare(QStringLiteral("COLT13"), Qt::CaseInsensitive) == 0)
+            TripTimesheet = t.name.trimmed();
 
     // The statements are built from the stored column names alone.
     auto declare = [this](const QStringList &cols) {

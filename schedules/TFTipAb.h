@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class QLabel;
 class QTabWidget;
 class QTableView;
 
@@ -32,16 +33,19 @@ public:
     db::DataSet *QTAbs = nullptr;
     db::DataSet *QRepCol = nullptr;
     QStringList RepColumns;   // the report columns shown, as TIPE_ABS stores their names
+    QString TripTimesheet;    // the timesheet type whose totals column the business trip never has
 
     QTabWidget *PageControl1 = nullptr;
     QTableView *DBGridEhT = nullptr;
     QTableView *DBGridEhR = nullptr;
     core::DbNavigator *NavT = nullptr;
     core::DbNavigator *NavR = nullptr;
+    QLabel *LTrip = nullptr;  // names the row that is the business trip
 
     void NClearClick();
 
 private:
     void buildReportColumns();
+    void showTrip();
     bool m_canEdit = false;
 };

@@ -115,6 +115,13 @@ bool ReportRun::openTemplate()
         for (const QString &s : m_setup.sheets)
             if (!wb->hasSheet(s))
                 return false;
+        // What of the template the workbooks will not hold is the run's to say, once.
+        if (!wb->droppedParts().isEmpty()) {
+            m_runErrors << QStringLiteral("Шаблон \"%1\": в отчеты не перенесено").arg(native(templatePath()));
+            for (const common::DroppedPart &p : wb->droppedParts())
+                m_runErrors << p.text();
+            m_runErrors << QString();
+        }
         m_template = std::move(wb);
         return true;
     } catch (const common::WorkbookError &) {

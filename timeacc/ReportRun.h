@@ -112,7 +112,8 @@ public:
     // The template exists and opens as a workbook with the named sheets, and the reports folder
     // can be written. Otherwise the box says which (template missing, wrong template, folder)
     // and the run is stopped. The template is read once a run: every workbook starts from a
-    // copy of it in memory.
+    // copy of it in memory. Parts of the template the workbooks will not hold
+    // (common::DroppedPart) head the run's list of error lines.
     bool checkTemplate();
 
     // Many workbooks: each one's error lines go, headed by its department's name, to the run's

@@ -57,6 +57,9 @@ const QList<Allowed> kAllowed = {
      "if (!QFile::exists(aside)) return QFile::rename(path, aside) ? aside : QString();",
      "a damaged list of unsettled passes set aside under a name no file has: QFile::rename never "
      "replaces a file, nothing is written"},
+    {"common/Workbook.cpp", "zip archive on a file",
+     "zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &zipError);",
+     "a workbook read from its file, opened read-only: its directory and the parts kept are read, nothing written"},
     {"timeacc/ReportRun.cpp", "QTemporaryFile", "QTemporaryFile probe(m_folder + QStringLiteral(\"\"));",
      "a run's probe that the reports folder takes a new file: empty, removed at once"},
 };

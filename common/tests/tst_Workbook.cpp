@@ -122,6 +122,19 @@ private:
         return bytes;
     }
 
+    // A saved workbook whose first sheet holds "шаблон" in A1 (and a picture at B2), to be
+    // made into a template by repack().
+    QString templateSource(const QString &name, bool picture)
+    {
+        Workbook wb;
+        wb.sheet(1).setValue("A1", QStringLiteral("шаблон"));
+        if (picture)
+            wb.sheet(1).addPicture(image("PNG", 20, 10), 2, 2, 20, 10);
+        const QString source = path(name);
+        wb.save(source);
+        return source;
+    }
+
 #define CHECKED(kase, ...)                                                                          \
     do {                                                                                            \
         QString checkerOutput;                                                                      \
@@ -779,11 +792,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, referenced);
         QFETCH(bool, refused);
-        Workbook wb;
-        wb.sheet(1).setValue("A1", QStringLiteral("шаблон"));
-        wb.sheet(1).addPicture(image("PNG", 20, 10), 2, 2, 20, 10);
-        const QString source = path(QStringLiteral("reached-source.xlsx"));
-        wb.save(source);
+        const QString source = templateSource(QStringLiteral("reached-source.xlsx"), true);
         const QString tpl = path(QStringLiteral("reached-template.xlsx"));
         QVERIFY(repack(source, tpl,
                        QStringLiteral("types=parts['[Content_Types].xml']\n"
@@ -823,10 +832,7 @@ private Q_SLOTS:
     // template with its relationship and content type, and they open as they should.
     void unusedReferencedPartsLeftOut()
     {
-        Workbook wb;
-        wb.sheet(1).setValue("A1", QStringLiteral("шаблон"));
-        const QString source = path(QStringLiteral("custom-source.xlsx"));
-        wb.save(source);
+        const QString source = templateSource(QStringLiteral("custom-source.xlsx"), false);
         const QString tpl = path(QStringLiteral("custom-template.xlsx"));
         const QString rel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
         QVERIFY(repack(source, tpl,
@@ -879,17 +885,13 @@ private Q_SLOTS:
         QCOMPARE(Workbook::open(out).sheet(1).value(1, 1).text(), QStringLiteral("шаблон"));
     }
 
-    // The same below the workbook: a part a sheet or its drawing refers to that the writer does
-    // not use (custom XML of any size, an embedded object) is never unpacked, goes from the
-    // reports with its relationship, and the sheet's XML no longer names it; the drawing's
-    // picture stays, and the report opens.
+    // The same below the workbook: a part a sheet or its drawing refers to that is never shown
+    // (a sheet's custom properties) or past the size bound (an embedded object) is never
+    // unpacked, goes from the reports with its relationship, and the sheet's XML no longer names
+    // it; the drawing's picture stays, and the report opens.
     void unusedPartsOfSheetsLeftOut()
     {
-        Workbook wb;
-        wb.sheet(1).setValue("A1", QStringLiteral("шаблон"));
-        wb.sheet(1).addPicture(image("PNG", 20, 10), 2, 2, 20, 10);
-        const QString source = path(QStringLiteral("sheet-custom-source.xlsx"));
-        wb.save(source);
+        const QString source = templateSource(QStringLiteral("sheet-custom-source.xlsx"), true);
         const QString tpl = path(QStringLiteral("sheet-custom-template.xlsx"));
         const QString rel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
         QVERIFY(repack(source, tpl,
@@ -936,6 +938,151 @@ private Q_SLOTS:
                  sheet.constData());
         CHECKED("readable", out);
         QCOMPARE(Workbook::open(out).sheet(1).value(1, 1).text(), QStringLiteral("шаблон"));
+    }
+
+    // What a template's sheets, drawings and workbook show is kept whatever kind it is: each
+    // part goes into the reports with its relationship and its content type.
+    void shownPartsKept_data()
+    {
+        QTest::addColumn<QString>("rels");          // the relationship part that refers to it
+        QTest::addColumn<QString>("type");          // relationship type
+        QTest::addColumn<QString>("target");        // as the relationship names it
+        QTest::addColumn<QString>("part");          // in the package
+        QTest::addColumn<QString>("contentType");   // its override
+        const QString od = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
+        const QString sheetRels = QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels");
+        const QString drawingRels = QStringLiteral("xl/drawings/_rels/drawing1.xml.rels");
+        const QString ct = QStringLiteral("application/vnd.openxmlformats-officedocument.");
+        QTest::newRow("pivot table of a sheet")
+            << sheetRels << od + QStringLiteral("pivotTable") << QStringLiteral("../pivotTables/pivotTable1.xml")
+            << QStringLiteral("xl/pivotTables/pivotTable1.xml") << ct + QStringLiteral("spreadsheetml.pivotTable+xml");
+        QTest::newRow("form control of a sheet")
+            << sheetRels << od + QStringLiteral("ctrlProp") << QStringLiteral("../ctrlProps/ctrlProp1.xml")
+            << QStringLiteral("xl/ctrlProps/ctrlProp1.xml") << QStringLiteral("application/vnd.ms-excel.controlproperties+xml");
+        QTest::newRow("OLE object of a sheet")
+            << sheetRels << od + QStringLiteral("oleObject") << QStringLiteral("../embeddings/oleObject1.bin")
+            << QStringLiteral("xl/embeddings/oleObject1.bin") << ct + QStringLiteral("oleObject");
+        QTest::newRow("threaded comments of a sheet")
+            << sheetRels << QStringLiteral("http://schemas.microsoft.com/office/2017/10/relationships/threadedComment")
+            << QStringLiteral("../threadedComments/threadedComment1.xml") << QStringLiteral("xl/threadedComments/threadedComment1.xml")
+            << QStringLiteral("application/vnd.ms-excel.threadedcomments+xml");
+        QTest::newRow("persons of the threaded comments")
+            << QStringLiteral("xl/_rels/workbook.xml.rels")
+            << QStringLiteral("http://schemas.microsoft.com/office/2017/10/relationships/person")
+            << QStringLiteral("persons/person.xml") << QStringLiteral("xl/persons/person.xml")
+            << QStringLiteral("application/vnd.ms-excel.person+xml");
+        QTest::newRow("SmartArt of a drawing")
+            << drawingRels << od + QStringLiteral("diagramData") << QStringLiteral("../diagrams/data1.xml")
+            << QStringLiteral("xl/diagrams/data1.xml") << ct + QStringLiteral("drawingml.diagramData+xml");
+        QTest::newRow("SmartArt shapes of a drawing")
+            << drawingRels << QStringLiteral("http://schemas.microsoft.com/office/2007/relationships/diagramDrawing")
+            << QStringLiteral("../diagrams/drawing1.xml") << QStringLiteral("xl/diagrams/drawing1.xml")
+            << QStringLiteral("application/vnd.ms-office.drawingml.diagramDrawing+xml");
+        QTest::newRow("newer chart kind of a drawing")
+            << drawingRels << QStringLiteral("http://schemas.microsoft.com/office/2014/relationships/chartEx")
+            << QStringLiteral("../charts/chartEx1.xml") << QStringLiteral("xl/charts/chartEx1.xml")
+            << QStringLiteral("application/vnd.ms-office.chartex+xml");
+        QTest::newRow("slicer cache of the workbook")
+            << QStringLiteral("xl/_rels/workbook.xml.rels")
+            << QStringLiteral("http://schemas.microsoft.com/office/2007/relationships/slicerCache")
+            << QStringLiteral("slicerCaches/slicerCache1.xml") << QStringLiteral("xl/slicerCaches/slicerCache1.xml")
+            << QStringLiteral("application/vnd.ms-excel.slicerCache+xml");
+    }
+    void shownPartsKept()
+    {
+        QFETCH(QString, rels);
+        QFETCH(QString, type);
+        QFETCH(QString, target);
+        QFETCH(QString, part);
+        QFETCH(QString, contentType);
+        const QString source = templateSource(QStringLiteral("shown-source.xlsx"), true);
+        const QString tpl = path(QStringLiteral("shown-template.xlsx"));
+        QVERIFY(repack(source, tpl,
+                       QStringLiteral("parts['%4']=b'<x xmlns=\"urn:korv:test\">shown</x>'\n"
+                                      "parts['%1']=parts['%1'].replace(b'</Relationships>',b'<Relationship Id=\"rIdK\" "
+                                      "Type=\"%2\" Target=\"%3\"/></Relationships>')\n"
+                                      "parts['[Content_Types].xml']=parts['[Content_Types].xml'].replace(b'</Types>',"
+                                      "b'<Override PartName=\"/%4\" ContentType=\"%5\"/></Types>')\n")
+                           .arg(rels, type, target, part, contentType)));
+        Workbook report = Workbook::open(tpl);
+        QVERIFY(report.droppedParts().isEmpty());
+        report.sheet(1).setValue("A2", 2);
+        const QString out = path(QStringLiteral("shown-report.xlsx"));
+        report.save(out);   // its parts are placeholders: not one for LibreOffice to open
+        QVERIFY2(namesIn(out).contains(part), qPrintable(namesIn(out).join(u' ')));
+        const QByteArray kept = pythonOutput(QStringLiteral("import zipfile,sys\n"
+                                                            "z=zipfile.ZipFile(sys.argv[1])\n"
+                                                            "sys.stdout.write((z.read('%1')+z.read('%2')).decode())")
+                                                 .arg(rels, part),
+                                             out);
+        QVERIFY2(kept.contains(("Target=\"" + target + "\"").toUtf8()) && kept.contains(type.toUtf8())
+                     && kept.endsWith("shown</x>"),
+                 kept.constData());
+        QVERIFY2(contentTypesOf(out).contains(("PartName=\"/" + part + "\" ContentType=\"" + contentType).toUtf8()),
+                 contentTypesOf(out).constData());
+        QCOMPARE(Workbook::open(out).sheet(1).value(1, 1).text(), QStringLiteral("шаблон"));
+    }
+
+    // A template with a sheet background, custom XML, a thumbnail and a picture past the size
+    // bound: the report keeps the background (and opens), and goes without the others, which
+    // the workbook names.
+    void templateKeepsItsBackground()
+    {
+        const QString source = templateSource(QStringLiteral("background-source.xlsx"), true);
+        const QString tpl = path(QStringLiteral("background-template.xlsx"));
+        const QString background = path(QStringLiteral("background.png"));
+        {
+            QFile f(background);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(image("PNG", 64, 64));
+        }
+        CHECKED("make-background", tpl, source, background, QString::number(Workbook::MaxPartBytes + 1));
+        QVERIFY(QFileInfo(tpl).size() < 1024 * 1024);
+
+        Workbook report = Workbook::open(tpl);
+        QStringList dropped;
+        for (const DroppedPart &p : report.droppedParts())
+            dropped << p.text();
+        QCOMPARE(dropped, (QStringList{QStringLiteral("docProps/thumbnail.jpeg: эскиз для предварительного просмотра файла"),
+                                       QStringLiteral("customXml/item1.xml: пользовательские данные XML, в книге не видны"),
+                                       QStringLiteral("xl/media/huge.png: часть больше 100 МБ")}));
+        report.sheet(1).setValue("A2", 2);
+        const QString out = path(QStringLiteral("background-report.xlsx"));
+        save(report, out);
+        CHECKED("background", out);
+        // A copy made for each report knows what its template lost.
+        QCOMPARE(report.copy().droppedParts().size(), 3);
+    }
+
+    // A part left out is not read: a large custom XML part that does not pack costs no read of
+    // its bytes (counted by the system for this process).
+    void droppedPartIsNotRead()
+    {
+        const QString source = templateSource(QStringLiteral("unread-source.xlsx"), false);
+        const QString tpl = path(QStringLiteral("unread-template.xlsx"));
+        QVERIFY(repack(source, tpl,
+                       QStringLiteral("import os,base64\n"
+                                      "parts['customXml/item1.xml']=b'<a>'+base64.b64encode(os.urandom(24*1024*1024))+b'</a>'\n"
+                                      "parts['xl/_rels/workbook.xml.rels']=parts['xl/_rels/workbook.xml.rels'].replace("
+                                      "b'</Relationships>',b'<Relationship Id=\"rIdC1\" Type=\"http://schemas.openxmlformats.org/"
+                                      "officeDocument/2006/relationships/customXml\" Target=\"../customXml/item1.xml\"/>"
+                                      "</Relationships>')\n")));
+        QVERIFY(QFileInfo(tpl).size() > 24 * 1024 * 1024);
+        auto bytesRead = [] {
+            QFile io(QStringLiteral("/proc/self/io"));
+            if (!io.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray &line : io.readAll().split('\n'))
+                if (line.startsWith("rchar:"))
+                    return line.mid(6).trimmed().toLongLong();
+            return qint64(-1);
+        };
+        const qint64 before = bytesRead();
+        QVERIFY(before >= 0);
+        Workbook report = Workbook::open(tpl);
+        const qint64 read = bytesRead() - before;
+        QVERIFY2(read < 2 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+        QCOMPARE(report.droppedParts().size(), 1);
     }
 
     // A copy in memory is a workbook of its own: changing it leaves the original as it was, and

@@ -5,6 +5,7 @@ Usage: workbook_check.py <case> <file> [more files]
 Exits 0 when every check of the case holds; prints what differs otherwise.
 """
 import datetime
+import posixpath
 import re
 import sys
 import zipfile
@@ -407,6 +408,93 @@ def check_manyparts(path):
         expect(f"wrong rows of sheet {s}", bad[:3], [])
 
 
+OD_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+
+
+def add_relationship(parts, rels, rid, rel_type, target):
+    parts[rels] = parts[rels].replace(
+        b"</Relationships>",
+        f'<Relationship Id="{rid}" Type="{rel_type}" Target="{target}"/></Relationships>'.encode())
+
+
+def make_background(path, source, background, huge):
+    """A template from `source` whose first sheet has a background picture, with custom XML,
+    a thumbnail and a drawing's picture of `huge` bytes beside it."""
+    src = zipfile.ZipFile(source)
+    parts = {n: src.read(n) for n in src.namelist()}
+    with open(background, "rb") as f:
+        parts["xl/media/background.png"] = f.read()
+    add_relationship(parts, "xl/worksheets/_rels/sheet1.xml.rels", "rIdBg", OD_REL + "image",
+                     "../media/background.png")
+    sheet = parts["xl/worksheets/sheet1.xml"]
+    at = sheet.index(b"/>", sheet.index(b"<drawing ")) + 2
+    parts["xl/worksheets/sheet1.xml"] = sheet[:at] + b'<picture r:id="rIdBg"/>' + sheet[at:]
+    parts["customXml/item1.xml"] = b"<a>" + b" " * 1000 + b"</a>"
+    add_relationship(parts, "xl/_rels/workbook.xml.rels", "rIdC1", OD_REL + "customXml",
+                     "../customXml/item1.xml")
+    parts["docProps/thumbnail.jpeg"] = b"not a picture"
+    add_relationship(parts, "_rels/.rels", "rIdT",
+                     "http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail",
+                     "docProps/thumbnail.jpeg")
+    parts["xl/media/huge.png"] = b"x" * int(huge)
+    add_relationship(parts, "xl/drawings/_rels/drawing1.xml.rels", "rIdH", OD_REL + "image",
+                     "../media/huge.png")
+    types = parts["[Content_Types].xml"]
+    if b'Extension="jpeg"' not in types:
+        types = types.replace(b"</Types>", b'<Default Extension="jpeg" ContentType="image/jpeg"/></Types>')
+    parts["[Content_Types].xml"] = types
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as dst:
+        for n, b in parts.items():
+            dst.writestr(n, b)
+
+
+def check_package(z):
+    """Every relationship leads to a part the package holds, every part has a content type."""
+    names = set(z.namelist())
+    types = ET.fromstring(z.read("[Content_Types].xml"))
+    defaults = {t.get("Extension").lower() for t in types if t.tag.endswith("Default")}
+    overrides = {t.get("PartName").lstrip("/") for t in types if t.tag.endswith("Override")}
+    for name in names:
+        if name.endswith(".rels"):
+            source_dir = posixpath.dirname(posixpath.dirname(name))
+            for r in ET.fromstring(z.read(name)):
+                if r.get("TargetMode") == "External":
+                    continue
+                target = r.get("Target")
+                part = target.lstrip("/") if target.startswith("/") else posixpath.normpath(
+                    posixpath.join(source_dir, target))
+                expect_true(f"{name}: {r.get('Id')} leads to {part}, which the package holds", part in names)
+        elif name != "[Content_Types].xml":
+            ext = name.rsplit(".", 1)[-1].lower()
+            expect_true(f"{name} has a content type", name in overrides or ext in defaults)
+    for part in overrides:
+        expect_true(f"content type of {part}, which the package holds", part in names)
+
+
+def check_background(path):
+    openpyxl.load_workbook(path)
+    z = zipfile.ZipFile(path)
+    names = set(z.namelist())
+    for gone in ("customXml/item1.xml", "docProps/thumbnail.jpeg", "xl/media/huge.png"):
+        expect_true(f"{gone} left out", gone not in names)
+    sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+    pic = sheet.find("{http://schemas.openxmlformats.org/spreadsheetml/2006/main}picture")
+    expect_true("the sheet keeps its background", pic is not None)
+    if pic is not None:
+        rid = pic.get("{http://schemas.openxmlformats.org/officeDocument/2006/relationships}id")
+        rels = ET.fromstring(z.read("xl/worksheets/_rels/sheet1.xml.rels"))
+        targets = [r.get("Target") for r in rels if r.get("Id") == rid]
+        expect("relationships of the background", len(targets), 1)
+        if targets:
+            part = posixpath.normpath(posixpath.join("xl/worksheets", targets[0]))
+            png = z.read(part) if part in names else b""
+            # the template's background is a PNG of 64 x 64 pixels
+            expect("the background picture", (png[:8], png[16:24]),
+                   (b"\x89PNG\r\n\x1a\n", (64).to_bytes(4, "big") * 2))
+    expect_true("the drawing's own picture stays", "xl/media/image1.png" in names)
+    check_package(z)
+
+
 def check_readable(path):
     wb = openpyxl.load_workbook(path)
     expect_true(f"{path} has sheets", len(wb.sheetnames) > 0)
@@ -477,7 +565,7 @@ def check_lo(path):
 def main():
     case, files = sys.argv[1], sys.argv[2:]
     if case.startswith("make-"):
-        globals()["make_" + case[5:].replace("-", "_")](files[0])
+        globals()["make_" + case[5:].replace("-", "_")](*files)
         return 0
     fn = globals()["check_" + case]
     for f in files:

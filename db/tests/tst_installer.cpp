@@ -262,6 +262,20 @@ private Q_SLOTS:
         conn.drop();
     }
 
+    // The business trip is there from the start under the code the types window guards, and
+    // a type made afterwards draws a code past it.
+    void businessTripFromTheStart()
+    {
+        dbtest::TestDatabase tdb;
+        Connection &conn = tdb.connection();
+        QCOMPARE(scalar(conn, QStringLiteral("select list(CODE || ' ' || NAIM_K || ' ' || NAIM_D || ' ' || WTIME || WDAY || PDAY "
+                                             "|| ' ' || coalesce(COLT13, '-') || coalesce(COLP5, '-') || coalesce(COLT3, '-')) "
+                                             "from TIPE_ABS")).toString(),
+                 QStringLiteral("3 К Командировка 100 ---"));
+        QCOMPARE(kBusinessTripType, 3);
+        QCOMPARE(conn.genId(QStringLiteral("T_AB_GEN"), 1), qint64(4));
+    }
+
     void defaultKeyAndForcedWrites()
     {
         QTemporaryDir dir;

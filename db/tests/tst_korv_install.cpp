@@ -130,6 +130,10 @@ private Q_SLOTS:
         q.close();
         db::Query n(conn, tr, QStringLiteral("select count(*) from PERSONNEL"));
         QCOMPARE(n.scalar().toInt(), 12);
+        // The demo's trip is the row the types window guards.
+        db::Query t(conn, tr, QStringLiteral("select list(distinct t.CODE || ' ' || t.NAIM_D) from ABSENCE a "
+                                             "join TIPE_ABS t on t.CODE = a.COD_ABS where t.WTIME = '1'"));
+        QCOMPARE(t.scalar().toString(), QStringLiteral("3 Командировка"));
         db::Query fw(conn, tr, QStringLiteral("select MON$FORCED_WRITES from MON$DATABASE"));
         QCOMPARE(fw.scalar().toInt(), 1);
     }

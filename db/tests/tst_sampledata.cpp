@@ -259,11 +259,16 @@ private Q_SLOTS:
         dbtest::TestDatabase tdb(withSample(o));
         Connection &conn = tdb.connection();
         QCOMPARE(scalar(conn, QStringLiteral("select count(*) from TIPE_ABS where NAIM_K in ('ОТ', 'Б', 'К') "
-                                             "and COLT13 is not null and COLT3 is not null")).toInt(), 3);
+                                             "and COLT3 is not null")).toInt(), 3);
         QCOMPARE(scalar(conn, QStringLiteral("select count(*) from TIPE_ABS where NAIM_K in ('ОТ', 'Б') "
                                              "and COLP5 is not null")).toInt(), 2);
         QCOMPARE(scalar(conn, QStringLiteral("select count(*) from TIPE_ABS a join TAB_REP_COL c on c.CODE = a.COLT13 "
-                                             "where c.COD_TR = 1")).toInt(), 3);
+                                             "where c.COD_TR = 1 and a.NAIM_K in ('ОТ', 'Б')")).toInt(), 2);
+        // The trip is the installer's row, the one the types window guards: it keeps no column of
+        // the timesheet that shows trips in a column of its own; the other types come after it.
+        QCOMPARE(scalar(conn, QStringLiteral("select list(CODE || ' ' || NAIM_K || ' ' || WTIME || ' ' || coalesce(COLT13, '-'), '; ') "
+                                             "from (select * from TIPE_ABS order by CODE)")).toString(),
+                 QStringLiteral("3 К 1 -; 4 ОТ 0 4; 5 Б 0 5"));
         for (const QString &month : {QStringLiteral("3"), QStringLiteral("4")})
             QCOMPARE(scalar(conn, QStringLiteral("select count(distinct t.NAIM_K) from ABSENCE a join TIPE_ABS t on t.CODE = a.COD_ABS "
                                                  "where extract(month from a.DAT_N) = ") + month).toInt(), 3);

@@ -248,8 +248,9 @@ private Q_SLOTS:
         a.Dep->setDepartment(10);
         a.BBNextClick();
         QVERIFY2(msgs.shown().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        // The last column is the business trip, the absence type every database holds.
         QCOMPARE(readBack(a.lastReport(), u"Рапорт"_s, 5),
-                 (QStringList{u"Цех 1|3|3|2|1|1|0"_s, u"Склад/Цех:2|2|1|1|0|0|0"_s, u"Итого Цех 1|5|4|3|1|1|0"_s}));
+                 (QStringList{u"Цех 1|3|3|2|1|1|0|0"_s, u"Склад/Цех:2|2|1|1|0|0|0|0"_s, u"Итого Цех 1|5|4|3|1|1|0|0"_s}));
         msgs.clear();
         // The moment itself is past: presence is judged as ever.
         TFPresent p;

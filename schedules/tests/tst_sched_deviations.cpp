@@ -119,6 +119,7 @@ private Q_SLOTS:
     void reportColumnCheck();
     void typesWindowTakesOnlyStoredColumns();
     void typesWindowDeletion();
+    void typesWindowOnTheSample();
     void absenceSaveRules();
     void absencePendingWhenAnotherEmployeeIsChosen();
     void employeeListKeepsItsNumbers_data();
@@ -601,7 +602,7 @@ void TstSchedDeviations::reportColumnCheck()
 void TstSchedDeviations::typesWindowTakesOnlyStoredColumns()
 {
     Office o;
-    o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WTIME, WDAY, PDAY, COLT13) values (3, 'К', 'Командировка', '1', '0', '0', 7)"_qs);
+    o.exec(u"update TIPE_ABS set COLT13 = 7 where CODE = 3"_qs);   // the installer's business trip
     o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D, WTIME, WDAY, PDAY) values (4, 'О', 'Отпуск', '0', '0', '0')"_qs);
     o.exec(u"delete from TAB_REP_COL"_qs);
     o.exec(u"delete from TAB_REP"_qs);
@@ -653,18 +654,18 @@ void TstSchedDeviations::typesWindowDeletion()
     Office o;
     o.exec(u"delete from TIPE_ABS"_qs);
     o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D) values (3, 'К', 'Командировка')"_qs);
-    o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D) values (4, 'О', 'Отпуск')"_qs);
-    o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D) values (5, 'Б', 'Больничный')"_qs);
-    o.exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (1, 10, 4, '01.12.2026', '05.12.2026')"_qs);
+    o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D) values (14, 'О', 'Отпуск')"_qs);
+    o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D) values (15, 'Б', 'Больничный')"_qs);
+    o.exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (1, 10, 14, '01.12.2026', '05.12.2026')"_qs);
     core::MessageScript script;
     TFTipAb w;
     QVERIFY(w.QTAbs->locateKey(3));
     QVERIFY(!w.QTAbs->remove());
     QCOMPARE(script.texts().last(), u"Нельзя удалить командировку!"_qs);
-    QVERIFY(w.QTAbs->locateKey(4));
+    QVERIFY(w.QTAbs->locateKey(14));
     QVERIFY(!w.QTAbs->remove());   // in use by an absence
     QCOMPARE(script.shown().last().kind, core::MessageKind::Warning);
-    QVERIFY(w.QTAbs->locateKey(5));
+    QVERIFY(w.QTAbs->locateKey(15));
     QVERIFY(w.QTAbs->remove());
     QCOMPARE(script.texts().last(), u"Удалить запись?"_qs);
     QCOMPARE(o.scalar(u"select count(*) from TIPE_ABS"_qs).toInt(), 2);
@@ -673,6 +674,66 @@ void TstSchedDeviations::typesWindowDeletion()
     w.QTAbs->setField(u"NAIM_D"_qs, u"Донор"_qs);
     QVERIFY(w.QTAbs->post());
     QCOMPARE(o.scalar(u"select WTIME||WDAY||PDAY from TIPE_ABS where NAIM_D = 'Донор'"_qs).toString(), u"000"_qs);
+}
+
+// The demo database as the installer and the sample make it: the window guards its business
+// trip and no other type, and names the row it guards.
+void TstSchedDeviations::typesWindowOnTheSample()
+{
+    db::SampleOptions so;
+    so.employees = 20;
+    so.months = 1;
+    so.firstMonth = d("01.11.2026");
+    so.passEvents = false;
+    so.absences = true;
+    dbtest::TestDatabase::Options options;
+    options.sample = so;
+    Office o(options);
+    const QVariant sick = o.scalar(u"select CODE from TIPE_ABS where NAIM_D = 'Болезнь'"_qs);
+    const QVariantMap sickCode{{u"c"_qs, sick}};
+    const QVariant sickColumn = o.scalar(u"select COLT13 from TIPE_ABS where CODE = :c"_qs, sickCode);
+    QVERIFY(!sickColumn.isNull());
+    QVERIFY(o.scalar(u"select count(*) from ABSENCE where COD_ABS = :c"_qs, sickCode).toInt() > 0);
+
+    core::MessageScript script;
+    TFTipAb w;
+    QVERIFY2(w.LTrip->text().startsWith(u"Командировка — тип «Командировка» (код 3): его нельзя удалить"_qs),
+             qPrintable(w.LTrip->text()));
+    QVERIFY2(w.LTrip->text().contains(u"«Табель учета рабочего времени»"_qs), qPrintable(w.LTrip->text()));
+
+    // Sick leave edited on the second tab, or given its column again, keeps the column.
+    w.PageControl1->setCurrentIndex(1);
+    QVERIFY(w.QRepCol->locateKey(sick));
+    w.QRepCol->setField(u"NAIM_D"_qs, u"Болезнь (больничный лист)"_qs);
+    QVERIFY(w.QRepCol->post());
+    QCOMPARE(o.scalar(u"select COLT13 from TIPE_ABS where CODE = :c"_qs, sickCode), sickColumn);
+    w.QRepCol->setField(u"COLT13"_qs, sickColumn);
+    QVERIFY(w.QRepCol->post());
+    QCOMPARE(o.scalar(u"select COLT13 from TIPE_ABS where CODE = :c"_qs, sickCode), sickColumn);
+    // The trip renamed there: the window names it by its new name.
+    QVERIFY(w.QRepCol->locateKey(3));
+    w.QRepCol->setField(u"NAIM_D"_qs, u"Командировка служебная"_qs);
+    QVERIFY(w.QRepCol->post());
+    QVERIFY2(w.LTrip->text().contains(u"«Командировка служебная»"_qs), qPrintable(w.LTrip->text()));
+
+    // Deleting sick leave meets the rule of types in use, never the trip's; once its absences
+    // are gone it is deleted.
+    w.PageControl1->setCurrentIndex(0);
+    QVERIFY(w.QTAbs->locateKey(sick));
+    QVERIFY(!w.QTAbs->remove());
+    QCOMPARE(script.texts(), QStringList{u"Этот тип указан в записях об отсутствии сотрудников. Удалить его нельзя."_qs});
+    o.exec(u"delete from ABSENCE where COD_ABS = :c"_qs, sickCode);
+    QVERIFY(w.QTAbs->remove());
+    QCOMPARE(script.texts().last(), u"Удалить запись?"_qs);
+    QCOMPARE(o.scalar(u"select count(*) from TIPE_ABS where CODE = :c"_qs, sickCode).toInt(), 0);
+    QVERIFY(w.QTAbs->locateKey(3));
+    QVERIFY(!w.QTAbs->remove());
+    QCOMPARE(script.texts().last(), u"Нельзя удалить командировку!"_qs);
+    // A type made now is never taken for the trip.
+    w.QTAbs->append();
+    w.QTAbs->setField(u"NAIM_D"_qs, u"Донор"_qs);
+    QVERIFY(w.QTAbs->post());
+    QVERIFY(o.scalar(u"select CODE from TIPE_ABS where NAIM_D = 'Донор'"_qs).toInt() > 5);
 }
 
 void TstSchedDeviations::absenceSaveRules()

@@ -15,7 +15,9 @@
 #include "timeacc/tests/TimesheetBooks.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -95,6 +97,7 @@ private Q_SLOTS:
     void failedFillWritesNothing();
     void fullDiskIsTheRunsError();
     void templateReadOncePerRun();
+    void templatePartsLeftOutAreNamed();
     void allDepartmentsQuestion_data();
     void allDepartmentsQuestion();
     void departmentWalks();
@@ -422,6 +425,54 @@ void TestReportRun::templateReadOncePerRun()
     QCOMPARE(common::Workbook::open(first).sheet(u"Tab"_qs).value(1, 1).text(), u"первый"_qs);
     QCOMPARE(common::Workbook::open(second).sheet(u"Tab"_qs).value(1, 1).text(), u"второй"_qs);
     QVERIFY(common::Workbook::open(second).sheet(u"Form"_qs).value(5, 5).isEmpty());
+}
+
+// A template with custom XML and a thumbnail: the workbooks go without them, and the run's
+// list says so once, naming them, beside the workbooks' own error lines.
+void TestReportRun::templatePartsLeftOutAreNamed()
+{
+    ProgFolder pf;
+    pf.makeTemplate();
+    {
+        QProcess py;
+        py.start(u"/usr/bin/python3"_qs,
+                 {u"-c"_qs,
+                  u"import zipfile,sys\n"
+                  "src=zipfile.ZipFile(sys.argv[1]);parts={n:src.read(n) for n in src.namelist()};src.close()\n"
+                  "od='http://schemas.openxmlformats.org/'\n"
+                  "parts['customXml/item1.xml']=b'<a/>'\n"
+                  "parts['docProps/thumbnail.jpeg']=b'not a picture'\n"
+                  "def rel(p,i,t,x): parts[p]=parts[p].replace(b'</Relationships>',"
+                  "('<Relationship Id=\"%s\" Type=\"%s\" Target=\"%s\"/></Relationships>'%(i,t,x)).encode())\n"
+                  "rel('xl/_rels/workbook.xml.rels','rIdC',od+'officeDocument/2006/relationships/customXml',"
+                  "'../customXml/item1.xml')\n"
+                  "rel('_rels/.rels','rIdT',od+'package/2006/relationships/metadata/thumbnail','docProps/thumbnail.jpeg')\n"
+                  "dst=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+                  "for n,b in parts.items(): dst.writestr(n,b)\n"
+                  "dst.close()"_qs,
+                  pf.prog() + u"Template_Tabel.xlsx"_qs});
+        QVERIFY(py.waitForFinished(60000));
+        QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+    }
+    Recorder rec;
+    ReportRun run(pf.setup(), rec.hooks());
+    QVERIFY(run.checkTemplate());
+    run.setManyWorkbooks(true);
+    for (const QString &n : {u"Цех 1"_qs, u"Цех 2"_qs})
+        run.makeWorkbook(n, n, [&](common::Workbook &wb) {
+            mark(wb, n);
+            if (n == u"Цех 2"_qs)
+                run.addError(u"Иванов: нет графика"_qs);
+        });
+    run.finish();
+    QCOMPARE(rec.errorLists.size(), 1);
+    QCOMPARE(rec.errorLists.first(),
+             (QStringList{u"Шаблон \""_qs + QDir::toNativeSeparators(run.templatePath()) + u"\": в отчеты не перенесено"_qs,
+                          u"docProps/thumbnail.jpeg: эскиз для предварительного просмотра файла"_qs,
+                          u"customXml/item1.xml: пользовательские данные XML, в книге не видны"_qs, QString(),
+                          u"Цех 2"_qs, u"Иванов: нет графика"_qs}));
+    QCOMPARE(run.results().size(), 2);
+    QCOMPARE(common::Workbook::open(run.results().first()).droppedParts().size(), 0);
 }
 
 void TestReportRun::allDepartmentsQuestion_data()

@@ -206,10 +206,11 @@ private Q_SLOTS:
         QCOMPARE(b.val(u"Tab"_qs, u"T7"_qs).toString(), u"-"_qs);
         QCOMPARE(b.cell(u"Tab"_qs, u"U7"_qs), (QJsonArray{u"number"_qs, 20}));
         QVERIFY(b.val(u"Tab"_qs, u"V7"_qs).toString().startsWith(u"план "_qs));
-        // The trip: three days among the worked absences and in the business-trip column, once
-        // in the all-days total, which holds every day of the month once.
+        // The trip: three days among the worked absences, none in a totals column (the trip
+        // holds none of this timesheet), once in the all-days total, which holds every day of
+        // the month once.
         QCOMPARE(b.cell(u"Tab"_qs, u"AA7"_qs), (QJsonArray{u"number"_qs, 3}));
-        QCOMPARE(b.cell(u"Tab"_qs, u"AE7"_qs), (QJsonArray{u"number"_qs, 3}));
+        QCOMPARE(b.kind(u"Tab"_qs, u"AE7"_qs), u"empty"_qs);
         QCOMPARE(b.cell(u"Tab"_qs, u"AB7"_qs), (QJsonArray{u"number"_qs, 11}));   // days off, 8 March among them
         QCOMPARE(b.cell(u"Tab"_qs, u"AI7"_qs), (QJsonArray{u"number"_qs, 31}));
         QCOMPARE(b.kind(u"Tab"_qs, u"AI8"_qs), u"number"_qs);
@@ -581,7 +582,7 @@ private Q_SLOTS:
         QVERIFY(tb.val(u"Tab"_qs, u"O8"_qs).toString().startsWith(u"К "_qs));
         QCOMPARE(tb.kind(u"Tab"_qs, u"L8"_qs), u"empty"_qs);   // the 8th, a holiday ahead
         QCOMPARE(tb.cell(u"Tab"_qs, u"AA8"_qs), (QJsonArray{u"number"_qs, 3}));   // worked absences
-        QCOMPARE(tb.cell(u"Tab"_qs, u"AE8"_qs), (QJsonArray{u"number"_qs, 3}));   // the business-trip column
+        QCOMPARE(tb.kind(u"Tab"_qs, u"AE8"_qs), u"empty"_qs);   // no totals column of this timesheet
         QCOMPARE(tb.kind(u"Tab"_qs, u"AF8"_qs), u"empty"_qs);
         // "Всего, дн.": the days before today (1st worked, 2nd-3rd off, 4th worked) and the trip.
         QCOMPARE(tb.cell(u"Tab"_qs, u"AI8"_qs), (QJsonArray{u"number"_qs, 4 + 3}));
