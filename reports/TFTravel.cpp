@@ -11,10 +11,11 @@
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
+#include "core/ReportPeriod.h"
 #include "core/TFErrList.h"
 #include "core/TMainDM.h"
 #include "db/ServerWait.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "reports/Travel.h"
@@ -199,7 +200,7 @@ void TFTravel::BBDoItClick()
         core::showError(QStringLiteral("Задан некорректный период!"), this);
         return;
     }
-    if (const QString far = timeacc::periodRefusal(DEn->date(), DEk->date(), common::now().date()); !far.isEmpty()) {
+    if (const QString far = core::periodRefusal(DEn->date(), DEk->date(), common::now().date()); !far.isEmpty()) {
         core::showWarning(far, this);
         return;
     }

@@ -7,7 +7,7 @@
 #include "schedules/TFRepGraphFilter.h"
 #include "schedules/Combos.h"
 #include "common/Clock.h"
-#include "timeacc/ReportRun.h"
+#include "core/ReportPeriod.h"
 #include "ScheduleSeed.h"
 #include "core/tests/GlobalsGuard.h"
 
@@ -142,7 +142,7 @@ void TstSchedReport::dialogRefusals()
         dlg.tbExcelClick();
         QCOMPARE(script.shown().size(), 1);
         QCOMPARE(script.shown().first().kind, core::MessageKind::Warning);
-        QCOMPARE(script.shown().first().text, timeacc::periodRefusal(from, to, today));
+        QCOMPARE(script.shown().first().text, core::periodRefusal(from, to, today));
         QVERIFY(opened.opened().isEmpty());
         QCOMPARE(dlg.DE1->date(), from);
         QCOMPARE(dlg.DE2->date(), to);

@@ -3,7 +3,7 @@
 // working-time use timesheet built from the dialog.
 #include "timeacc/TDTab.h"
 #include "timeacc/TFParReports.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 #include "timeacc/TFTabForm.h"
 
 #include "common/IniFile.h"
