@@ -52,6 +52,12 @@ using schedtest::addMembership;
 
 namespace {
 
+// The statement in which an operator waits for another's lock on an employee.
+dbtest::LockStatement employeeLock()
+{
+    return dbtest::LockStatement::text(core::memberships::EmployeeLockSql);
+}
+
 QDate d(const char *text)
 {
     return QDate::fromString(QString::fromLatin1(text), u"dd.MM.yyyy"_qs);
@@ -284,12 +290,12 @@ void TstSchedDeviations::brigadeChangesAtOnce()
     });
     // B is seen held in his insert; then A starts and is seen waiting for B's lock on the
     // employee before B is let go.
-    const bool heldB = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneB.load(); }, u"CLI_IN_BRIG"_qs);
+    const bool heldB = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneB.load(); }, dbtest::LockStatement::inRoutine(u"T_HOLD"_qs));
     std::thread operatorA([&] {
         adds(1, d("01.06.2026"), outcomeA, errorA);
         doneA = true;
     });
-    const bool waitedA = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneA.load(); }, u"from PERSONNEL"_qs);
+    const bool waitedA = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneA.load(); }, employeeLock());
     hold.rollback();
     operatorA.join();
     operatorB.join();
@@ -323,7 +329,7 @@ void TstSchedDeviations::brigadeChangeWaitsForADismissal()
     db::Transaction dismissal(other);
     QVERIFY(core::memberships::closeOnDismissal(other, dismissal, 10, d("15.03.2026")));
     db::Query(other, dismissal, u"update PERSONNEL set CLI_KIND = 4 where USER_ID = 10"_qs).exec();
-    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), dismissal, u"from PERSONNEL"_qs);
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), dismissal, employeeLock());
     const AddOutcome outcome = core::memberships::addMember(o.tdb.connection(), 2, 10, d("01.06.2026"));
     QVERIFY(commitLater.finish());
     QCOMPARE(outcome, AddOutcome::Added);
