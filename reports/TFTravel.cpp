@@ -1,5 +1,6 @@
 #include "reports/TFTravel.h"
 
+#include "common/widgets/QuietEnd.h"
 #include "common/widgets/WholeDates.h"
 #include "reports/ReportForm.h"
 
@@ -153,7 +154,10 @@ TFTravel::TFTravel(QWidget *parent)
     connect(ComboTab, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboTab, ComboSotr); });
 }
 
-TFTravel::~TFTravel() = default;
+TFTravel::~TFTravel()
+{
+    common::quietEnd(this);
+}
 
 void TFTravel::setGridVisible()
 {

@@ -1,5 +1,6 @@
 #include "schedules/TFRepGraphFilter.h"
 
+#include "common/widgets/QuietEnd.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/WorkbookFiles.h"
@@ -265,4 +266,9 @@ void TFRepGraphFilter::tbExcelClick()
     }
     busy.reset();
     core::openReport(m_last, core::cannotCallSpreadsheet(), core::MessageKind::Information, this);
+}
+
+TFRepGraphFilter::~TFRepGraphFilter()
+{
+    common::quietEnd(this);
 }

@@ -21,6 +21,7 @@ class TFRepGraphFilter : public QDialog
 
 public:
     explicit TFRepGraphFilter(QWidget *parent = nullptr);
+    ~TFRepGraphFilter() override;
     QDateEdit *DE1 = nullptr;
     QDateEdit *DE2 = nullptr;
     QRadioButton *RBDep = nullptr;
