@@ -16,10 +16,11 @@ class ServerWait;
 }
 
 // The window side of a report run (a timesheet's or a report's, timeacc/ReportRun.h, or the
-// schedule report's, all through core/RunHooks.h): while it lives, the form's controls are disabled, closing it or Esc says in its status line why it stays open (the run goes on
-// meanwhile), the cursor is the hourglass and the
-// form still repaints and answers whenever the run reports progress. Its hooks show the run's status, progress, questions,
-// boxes and error lists in the form and open the results with the desktop's programs.
+// schedule report's, all through core/RunHooks.h): while it lives, the form's controls are
+// disabled, closing it or Esc says in its status line why it stays open (the run goes on
+// meanwhile), the cursor is the hourglass and the form still repaints and answers whenever the
+// run reports progress. Its hooks show the run's status, progress, questions, boxes and error
+// lists in the form and open the results with the desktop's programs.
 //
 // The run's calls to the database wait without freezing the form (db/ServerWait.h): when the
 // server has not answered for serverPatience() seconds the form offers to stop the run; Yes

@@ -641,7 +641,8 @@ void TstHistory::dismissalWaitsForABrigadeChange()
         outcomeA = core::memberships::addMember(conn, 2, 1, QDate(2024, 3, 1));
         doneA = true;
     });
-    const bool heldA = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneA.load(); }, dbtest::LockStatement::inRoutine(u"T_HOLD"_qs));
+    const bool heldA = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneA.load(); },
+                                               dbtest::LockStatement::inRoutine(u"T_HOLD"_qs));
 
     std::atomic<bool> doneB = false;
     QString errorB;

@@ -299,7 +299,8 @@ void TstSchedDeviations::brigadeChangesAtOnce()
     });
     // B is seen held in his insert; then A starts and is seen waiting for B's lock on the
     // employee before B is let go.
-    const bool heldB = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneB.load(); }, dbtest::LockStatement::inRoutine(u"T_HOLD"_qs));
+    const bool heldB = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneB.load(); },
+                                               dbtest::LockStatement::inRoutine(u"T_HOLD"_qs));
     std::thread operatorA([&] {
         adds(1, d("01.06.2026"), outcomeA, errorA);
         doneA = true;
