@@ -163,7 +163,7 @@ EditOutcome store(db::Connection &conn, db::Transaction &tr, int userId, const P
 
 bool lockEmployee(db::Connection &conn, db::Transaction &tr, int userId)
 {
-    db::Query q(conn, tr, QStringLiteral("select USER_ID from PERSONNEL where USER_ID = :pID with lock"));
+    db::Query q(conn, tr, EmployeeLockSql);
     q.setParam(QStringLiteral("pID"), userId);
     q.exec();
     const bool there = q.next();

@@ -43,6 +43,8 @@ inline const QString BusyText = QStringLiteral(
 // and then reads what it stored; a wait that runs out is the engine's time-out (a write conflict).
 // False when his row is gone (another operator deleted him).
 bool lockEmployee(db::Connection &conn, db::Transaction &tr, int userId);
+// Its statement (an operator waiting for another's lock on a person waits in it).
+inline const QString EmployeeLockSql = QStringLiteral("select USER_ID from PERSONNEL where USER_ID = :pID with lock");
 // The same for several employees, each once, in USER_ID order, so that two writers of
 // overlapping sets never wait for each other in a circle. A row that is gone locks nothing.
 void lockEmployees(db::Connection &conn, db::Transaction &tr, QList<int> ids);

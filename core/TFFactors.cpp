@@ -1,5 +1,6 @@
 #include "core/TFFactors.h"
 
+#include "common/widgets/QuietEnd.h"
 #include "common/widgets/WholeDates.h"
 #include "common/widgets/GridKit.h"
 #include "common/DayCount.h"
@@ -116,6 +117,7 @@ TFFactors::TFFactors(QWidget *parent)
 TFFactors::~TFFactors()
 {
     closeDown();
+    common::quietEnd(this);
 }
 
 QWidget *TFFactors::buildGeneralPage()

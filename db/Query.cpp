@@ -754,6 +754,11 @@ Query::~Query()
     close();
 }
 
+QString Query::engineText(const QString &sql)
+{
+    return parseSql(sql).text;
+}
+
 void Query::setSql(const QString &sql)
 {
     d->unprepare();

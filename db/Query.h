@@ -38,6 +38,9 @@ public:
 
     void setSql(const QString &sql);   // unprepares; parameter values are kept by name
     const QString &sql() const noexcept;
+    // The text the engine is given for `sql` (each ":name" outside texts and comments becomes
+    // "?"), as its monitoring tables show the statement.
+    static QString engineText(const QString &sql);
     void prepare();                    // done on demand by exec()
     bool isPrepared() const noexcept;
 

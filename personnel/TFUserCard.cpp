@@ -1,5 +1,6 @@
 #include "personnel/TFUserCard.h"
 
+#include "common/widgets/QuietEnd.h"
 #include "common/TypedDate.h"
 #include "common/widgets/WholeDates.h"
 #include "common/Clock.h"
@@ -268,6 +269,7 @@ TFUserCard::~TFUserCard()
         core::savePlacement(this, GIniFile, QStringLiteral("TFUserCard"));
     // Every change of the card committed itself: what is left is unfinished and goes.
     pFIBTrCard->rollback();
+    common::quietEnd(this);
 }
 
 void TFUserCard::FormCreate()

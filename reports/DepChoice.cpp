@@ -8,7 +8,7 @@
 #include "core/TMainDM.h"
 #include "db/DataSet.h"
 #include "db/ServerWait.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -6,12 +6,13 @@
 
 #include "timeacc/TDTab.h"
 #include "timeacc/TFReportParts.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/widgets/FormPlacement.h"
 #include "core/ReportOpen.h"
+#include "core/ReportPeriod.h"
 #include "core/Globals.h"
 #include "common/widgets/Help.h"
 #include "core/IniKeys.h"
@@ -260,7 +261,7 @@ void TFParRep::BBNextClick()
                                    "всеми подразделениями! Укажите конкретное подразделение!");
     if (!req.from.isValid() || !req.to.isValid() || req.to < req.from)
         refusals << period;
-    else if (far = timeacc::periodRefusal(req.from, req.to, common::now().date()); !far.isEmpty())
+    else if (far = core::periodRefusal(req.from, req.to, common::now().date()); !far.isEmpty())
         refusals << far;
     if (!QFile::exists(QDir(setup.progDir).filePath(setup.templateName)))
         refusals << setup.templateMissing;

@@ -11,7 +11,7 @@
 #include "timeacc/DayAnalysis.h"
 #include "timeacc/TimeMath.h"
 #include "timeacc/TFReportParts.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 #include "common/DayCount.h"
 #include "core/ReportOpen.h"
 #include "core/Globals.h"

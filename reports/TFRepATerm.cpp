@@ -13,7 +13,7 @@
 #include "core/ReportOpen.h"
 #include "core/TMainDM.h"
 #include "db/ServerWait.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "db/Query.h"

@@ -9,7 +9,7 @@
 #include "common/Clock.h"
 #include "timeacc/DayAnalysis.h"
 #include "timeacc/TFReportParts.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 #include "common/IniFile.h"
 #include "core/ReportOpen.h"
 #include "core/Globals.h"

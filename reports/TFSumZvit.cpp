@@ -9,12 +9,13 @@
 #include "common/IniFile.h"
 #include "common/widgets/FormPlacement.h"
 #include "core/ReportOpen.h"
+#include "core/ReportPeriod.h"
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
 #include "timeacc/TDTab.h"
 #include "timeacc/TFReportParts.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -88,7 +89,7 @@ void TFSumZvit::BBCreateClick()
         core::showInformation(QStringLiteral("Некорректно определён период!"), this);
         return;
     }
-    if (const QString far = timeacc::periodRefusal(req.from, req.to, common::now().date()); !far.isEmpty()) {
+    if (const QString far = core::periodRefusal(req.from, req.to, common::now().date()); !far.isEmpty()) {
         core::showWarning(far, this);
         return;
     }

@@ -4,12 +4,13 @@
 
 #include "timeacc/TDTab.h"
 #include "timeacc/TFReportParts.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 #include "common/Clock.h"
 
 #include "common/widgets/Help.h"
 #include "common/IniFile.h"
 #include "core/ReportOpen.h"
+#include "core/ReportPeriod.h"
 #include "core/Globals.h"
 #include "core/IniKeys.h"
 #include "common/widgets/Messages.h"
@@ -182,7 +183,7 @@ QString TFTabInOut::BBNextClick()
 
     reports::inout::Request req;
     req.month = QDate(SEGod->value(), ComboMes->currentIndex() + 1, 1);
-    if (const QString far = timeacc::periodRefusal(req.month, req.month.addMonths(1).addDays(-1), common::now().date());
+    if (const QString far = core::periodRefusal(req.month, req.month.addMonths(1).addDays(-1), common::now().date());
         !far.isEmpty()) {
         core::showWarning(far, this);
         return far;

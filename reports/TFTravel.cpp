@@ -1,5 +1,6 @@
 #include "reports/TFTravel.h"
 
+#include "common/widgets/QuietEnd.h"
 #include "common/widgets/WholeDates.h"
 #include "reports/ReportForm.h"
 
@@ -11,10 +12,11 @@
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
+#include "core/ReportPeriod.h"
 #include "core/TFErrList.h"
 #include "core/TMainDM.h"
 #include "db/ServerWait.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "reports/Travel.h"
@@ -152,7 +154,10 @@ TFTravel::TFTravel(QWidget *parent)
     connect(ComboTab, &QComboBox::currentIndexChanged, this, [this] { comboChanged(ComboTab, ComboSotr); });
 }
 
-TFTravel::~TFTravel() = default;
+TFTravel::~TFTravel()
+{
+    common::quietEnd(this);
+}
 
 void TFTravel::setGridVisible()
 {
@@ -199,7 +204,7 @@ void TFTravel::BBDoItClick()
         core::showError(QStringLiteral("Задан некорректный период!"), this);
         return;
     }
-    if (const QString far = timeacc::periodRefusal(DEn->date(), DEk->date(), common::now().date()); !far.isEmpty()) {
+    if (const QString far = core::periodRefusal(DEn->date(), DEk->date(), common::now().date()); !far.isEmpty()) {
         core::showWarning(far, this);
         return;
     }

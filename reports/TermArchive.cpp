@@ -3,6 +3,7 @@
 #include "common/WholeFile.h"
 #include "common/Workbook.h"
 #include "core/FileNames.h"
+#include "core/ReportPeriod.h"
 #include "timeacc/ReportRun.h"
 
 #include <QBuffer>
@@ -112,7 +113,7 @@ Selection buildSelection(const Filter &f, const QString &workDeps, const QDateTi
         d2 = QDateTime(f.toDate, t2);
         if (d2 < d1)
             throw BadFilter{QStringLiteral("Задан некорректный период!")};
-        if (const QString far = timeacc::periodRefusal(f.fromDate, f.toDate, now.date()); !far.isEmpty())
+        if (const QString far = core::periodRefusal(f.fromDate, f.toDate, now.date()); !far.isEmpty())
             throw BadFilter{far, true};
         s.sTime = QStringLiteral(" за период с ") + d1.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" по ")
             + d2.toString(QStringLiteral("dd.MM.yyyy"));

@@ -74,7 +74,7 @@ struct BadFilter
 // Builds the selection. `workDeps` is the operator's department list ("ALL", codes, or empty
 // when he sees none): every other event is left out, also those of unknown cards.
 // Throws BadFilter for a period that ends before it begins or runs too far
-// (timeacc::periodRefusal), or a code that is not hexadecimal.
+// (core::periodRefusal), or a code that is not hexadecimal.
 Selection buildSelection(const Filter &f, const QString &workDeps, const QDateTime &now,
                          DepartmentReach reach = DepartmentReach::TimeOrder);
 

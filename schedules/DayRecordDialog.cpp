@@ -1,5 +1,6 @@
 #include "schedules/DayRecordDialog.h"
 
+#include "common/widgets/QuietEnd.h"
 #include "common/widgets/GridKit.h"
 #include "common/widgets/Help.h"
 #include "schedules/DayView.h"
@@ -48,4 +49,9 @@ void DayRecordDialog::done(int r)
     if (!gridkit::settlePendingRows(this))
         return;
     QDialog::done(r);
+}
+
+DayRecordDialog::~DayRecordDialog()
+{
+    common::quietEnd(this);
 }

@@ -12,6 +12,7 @@ class DayRecordDialog : public QDialog
     Q_OBJECT
 
 public:
+    ~DayRecordDialog() override;
     // Closing saves a row still pending in its grids, or keeps the window open when it cannot.
     void done(int r) override;
 

@@ -1,5 +1,6 @@
 #include "schedules/DeviationWindow.h"
 
+#include "common/widgets/QuietEnd.h"
 #include "common/widgets/GridKit.h"
 #include "common/widgets/Help.h"
 #include "core/Rights.h"
@@ -70,4 +71,9 @@ void DeviationWindow::done(int r)
     if (!gridkit::settlePendingRows(this))
         return;
     QDialog::done(r);
+}
+
+DeviationWindow::~DeviationWindow()
+{
+    common::quietEnd(this);
 }

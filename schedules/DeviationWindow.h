@@ -24,6 +24,7 @@ class DeviationWindow : public QDialog
     Q_OBJECT
 
 public:
+    ~DeviationWindow() override;
     // Closing saves a row still pending in its grids, or keeps the window open when it cannot.
     void done(int r) override;
 

@@ -1,5 +1,6 @@
 #include "schedules/TFBrigade.h"
 
+#include "common/widgets/QuietEnd.h"
 #include "common/widgets/GridKit.h"
 #include "common/Clock.h"
 #include "core/DbNavigator.h"
@@ -223,6 +224,7 @@ TFBrigade::~TFBrigade()
     QBrigDep->close();
     // Each post committed itself: what is left is unfinished and goes.
     pFIBTrBrDep.rollback();
+    common::quietEnd(this);
 }
 
 void TFBrigade::TreeDepChange(int code)

@@ -1,5 +1,6 @@
 #include "schedules/TFDelGraf.h"
 
+#include "common/widgets/QuietEnd.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/widgets/ErrorReport.h"
@@ -199,4 +200,9 @@ void TFDelGraf::run(QWidget *owner)
     core::showInformation(QStringLiteral("Удаление графиков завершено. Удалено ") + QString::number(n)
                               + QStringLiteral(" графиков."),
                           owner);
+}
+
+TFDelGraf::~TFDelGraf()
+{
+    common::quietEnd(this);
 }

@@ -16,6 +16,7 @@ class TFDelGraf : public QDialog
 
 public:
     explicit TFDelGraf(QWidget *parent = nullptr);
+    ~TFDelGraf() override;
     QButtonGroup *RGch = nullptr;   // 0 all, 1 dismissed, 2 department, 3 employee
     QComboBox *ComboDep = nullptr;
     QPushButton *BBFind = nullptr;

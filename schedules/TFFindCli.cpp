@@ -1,5 +1,6 @@
 #include "schedules/TFFindCli.h"
 
+#include "common/widgets/QuietEnd.h"
 #include "core/DialogFocus.h"
 #include "common/widgets/Messages.h"
 #include "core/TMainDM.h"
@@ -63,6 +64,7 @@ TFFindCli::~TFFindCli()
 {
     if (FQ && MainDM)
         MainDM->QSt->close();
+    common::quietEnd(this);
 }
 
 int TFFindCli::RGchItemIndex() const

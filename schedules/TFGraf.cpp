@@ -1,5 +1,6 @@
 #include "schedules/TFGraf.h"
 
+#include "common/widgets/QuietEnd.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "core/DbNavigator.h"
@@ -422,6 +423,7 @@ TFGraf::~TFGraf()
     } catch (const std::exception &) {
         // ignored: the next schedule empties them again
     }
+    common::quietEnd(this);
 }
 
 QString TFGraf::templateName(int code) const

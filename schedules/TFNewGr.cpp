@@ -1,5 +1,6 @@
 #include "schedules/TFNewGr.h"
 
+#include "common/widgets/QuietEnd.h"
 #include "common/widgets/GridKit.h"
 #include "common/IniFile.h"
 #include "core/DbNavigator.h"
@@ -406,7 +407,10 @@ TFNewGr::TFNewGr(QWidget *parent)
     modeChange();
 }
 
-TFNewGr::~TFNewGr() = default;
+TFNewGr::~TFNewGr()
+{
+    common::quietEnd(this);
+}
 
 void TFNewGr::setTemplate(int code)
 {

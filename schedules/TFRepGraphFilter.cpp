@@ -1,5 +1,6 @@
 #include "schedules/TFRepGraphFilter.h"
 
+#include "common/widgets/QuietEnd.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/WorkbookFiles.h"
@@ -8,6 +9,7 @@
 #include "common/widgets/Help.h"
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
+#include "core/ReportPeriod.h"
 #include "core/TMainDM.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
@@ -15,8 +17,7 @@
 #include "schedules/ScheduleReport.h"
 #include "common/widgets/WholeDates.h"
 #include "db/ServerWait.h"
-#include "timeacc/ReportRun.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -162,7 +163,7 @@ void TFRepGraphFilter::tbExcelClick()
         core::showError(QStringLiteral("Некорректно указан период!"), this);
         return;
     }
-    if (const QString far = timeacc::periodRefusal(from, to, common::now().date()); !far.isEmpty()) {
+    if (const QString far = core::periodRefusal(from, to, common::now().date()); !far.isEmpty()) {
         core::showWarning(far, this);
         return;
     }
@@ -189,7 +190,7 @@ void TFRepGraphFilter::tbExcelClick()
     // word on why, and the statements offering to stop when the server stops answering.
     // Its boxes show once the form is let go.
     std::optional<TFReportRun> busy(std::in_place, this, LL, PBar);
-    const timeacc::RunHooks hooks = busy->hooks();
+    const core::RunHooks hooks = busy->hooks();
     db::Connection &conn = MainDM->pFIBdbUrv;
     db::Transaction &tr = MainDM->pFIBTrUrvSel;
     try {
@@ -265,4 +266,9 @@ void TFRepGraphFilter::tbExcelClick()
     }
     busy.reset();
     core::openReport(m_last, core::cannotCallSpreadsheet(), core::MessageKind::Information, this);
+}
+
+TFRepGraphFilter::~TFRepGraphFilter()
+{
+    common::quietEnd(this);
 }

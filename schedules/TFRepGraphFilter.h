@@ -12,15 +12,16 @@ class QToolButton;
 
 // "Рабочий графики в отчет": the conditions of the schedule report and its command. The report
 // is saved in the reports folder and handed to the spreadsheet program, so closing the dialog
-// loses nothing. While it is made the dialog is held as every report's form is (timeacc/TFReportRun.h:
+// loses nothing. While it is made the dialog is held as every report's form is (core/TFReportRun.h:
 // its reads offer to stop when the server stops answering), and it covers no period a report
-// may not (timeacc::periodRefusal) nor more rows than a sheet holds.
+// may not (core::periodRefusal) nor more rows than a sheet holds.
 class TFRepGraphFilter : public QDialog
 {
     Q_OBJECT
 
 public:
     explicit TFRepGraphFilter(QWidget *parent = nullptr);
+    ~TFRepGraphFilter() override;
     QDateEdit *DE1 = nullptr;
     QDateEdit *DE2 = nullptr;
     QRadioButton *RBDep = nullptr;

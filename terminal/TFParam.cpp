@@ -1,5 +1,6 @@
 #include "terminal/TFParam.h"
 
+#include "common/widgets/QuietEnd.h"
 #include "common/CardCode.h"
 #include "common/ReaderSettings.h"
 #include "common/widgets/Help.h"
@@ -248,6 +249,11 @@ void TFParam::bbSaveClick()
         return;
     }
     accept();
+}
+
+TFParam::~TFParam()
+{
+    common::quietEnd(this);
 }
 
 } // namespace term

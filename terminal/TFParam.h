@@ -25,6 +25,7 @@ class TFParam : public QDialog
 
 public:
     TFParam(TMainDM &dm, QWidget *parent = nullptr);
+    ~TFParam() override;
 
     QComboBox *ComboPort = nullptr;
     QSpinBox *CETime = nullptr;

@@ -237,6 +237,7 @@ struct Pieces
 constexpr int kWidePieces = 12;
 constexpr int kWideEventPieces = 2;
 constexpr int kRowsBetweenTells = 4096;
+std::atomic<int> g_rowsBetweenTells = kRowsBetweenTells;
 
 // The statements forSlices runs for `codes` codes read in `pieces` pieces when without a list.
 int slicesOf(qsizetype codes, int pieces = 1)
@@ -270,6 +271,7 @@ void forSlices(db::Query &q, int &statements, const QString &sql, const QVector<
     q.setSql(withCodeList(sql, width));
     const int count = slicesOf(codes.size(), std::max(pieces.count, 1));
     const double expected = double(codes.size()) * rowsPerCode / count;
+    const int rowsBetweenTells = g_rowsBetweenTells.load();
     auto fetch = [&] {
         ++statements;
         ReadParts::Statement counted(parts, expected);
@@ -279,7 +281,7 @@ void forSlices(db::Query &q, int &statements, const QString &sql, const QVector<
         while (q.next()) {
             if (width != 0 || keep.contains(q.intValue(key)))
                 read();
-            if (parts && ++rows % kRowsBetweenTells == 0) {
+            if (parts && ++rows % rowsBetweenTells == 0) {
                 counted.rows(rows);
                 parts->tell();
             }
@@ -312,6 +314,11 @@ std::pair<double, double> pieceOf(double from, double to, int i, int n)
 }
 
 } // namespace
+
+void setRowsBetweenTellsForTests(int rows)
+{
+    g_rowsBetweenTells = rows > 0 ? rows : kRowsBetweenTells;
+}
 
 void forCodeSlices(db::Query &q, int &statements, const QString &sql, const QVector<int> &codes, int key,
                    const std::function<void()> &bind, const std::function<void()> &read)

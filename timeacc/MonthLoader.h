@@ -130,6 +130,10 @@ using MonthProgress = std::function<void(int done, int total)>;
 enum class MonthStage { Schedules, Events, Analysis };
 using MonthStageFn = std::function<void(MonthStage)>;
 
+// The rows a statement of a month reads between two looks at the bar (4096). A test sets fewer
+// (0: back to 4096), so that a small month's statements move the bar as they read too.
+void setRowsBetweenTellsForTests(int rows);
+
 // Reads the month of the employees of `staff` (each USER_ID once, whatever its repeats) and
 // nothing of anybody else: the rows of their codes, bound as lists of parameters, and the
 // events of their cards. The cost follows the staff, not the site. With `readers`, a large run

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RunHooks.h"
 #include "timeacc/NotJudged.h"
 
 #include <QDate>
@@ -13,7 +14,7 @@
 #include <memory>
 
 // The run of a template workbook report: everything the timesheets and the attendance reports
-// share. No widgets: the window hands in its hooks (timeacc/TFReportRun.h makes them for a form:
+// share. No widgets: the window hands in its hooks (core/TFReportRun.h makes them for a form:
 // status label, progress bar, message boxes, the error list window, the desktop's opening).
 //
 // Usage, for a report that makes one workbook per department:
@@ -64,19 +65,8 @@ struct Department
     bool operator==(const Department &o) const = default;
 };
 
-// How a run talks to its window. A hook left empty does nothing (ask: Yes, open*: false).
-struct RunHooks
-{
-    std::function<void(const QString &text)> status;           // status label
-    // Progress bar; the window repaints here and keeps its controls disabled meanwhile.
-    std::function<void(int value, int maximum)> progress;
-    std::function<bool(const QString &question)> ask;          // Yes/No question
-    std::function<void(const QString &text)> information;      // information box
-    std::function<void(const QString &text)> error;            // error box
-    std::function<void(const QStringList &lines)> showErrors;  // the error list window, modal
-    std::function<bool(const QString &file)> openFile;         // one finished workbook
-    std::function<bool(const QString &folder)> openFolder;     // the folder of many workbooks
-};
+// How a run talks to its window (core/RunHooks.h).
+using core::RunHooks;
 
 // What a report tells the run about itself.
 struct RunSetup
@@ -288,19 +278,6 @@ QHash<int, QVector<StaffMember>> loadDepartmentStaff(db::Connection &conn, db::T
 // columns widened so that no word of a caption breaks, rows raised so that no line of one is
 // cut (common::Worksheet::fitWords, fitLines). A sheet without such rows is left as it is.
 void fitCaptions(common::Workbook &wb);
-
-// --- the period a report or timesheet covers
-
-// The longest period a run covers, in years, and how far past today it may end: no later than
-// the last day of next year (a timesheet of next month, a schedule drawn up ahead). A period
-// past these holds no data that a database keeps, and a run over it would go on for hours.
-constexpr int MaxPeriodYears = 5;
-QDate latestPeriodEnd(const QDate &today);
-
-// The refusal of a period from..to that runs past those bounds, "" when it may run. A date left
-// open (invalid) is no bound: only the dates given are judged, and the length only when both
-// are. A period that ends before it starts is the form's own refusal, not this one's.
-QString periodRefusal(const QDate &from, const QDate &to, const QDate &today);
 
 // --- brigades over a period
 

@@ -9,7 +9,7 @@
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
 #include "db/ServerWait.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 #include "timeacc/TotalsSettings.h"
 
 #include <QHBoxLayout>

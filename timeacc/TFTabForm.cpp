@@ -2,7 +2,7 @@
 
 #include "timeacc/TDTab.h"
 #include "timeacc/TFReportParts.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 #include "common/Clock.h"
 #include "timeacc/Tabel1Book.h"
 #include "timeacc/Tabel3Book.h"
@@ -12,6 +12,7 @@
 #include "common/widgets/FormPlacement.h"
 #include "common/widgets/Help.h"
 #include "core/ReportOpen.h"
+#include "core/ReportPeriod.h"
 #include "core/Globals.h"
 #include "core/IniKeys.h"
 #include "core/MonthNames.h"
@@ -223,7 +224,7 @@ QString TFTabForm::BBNextClick()
         return refuse(missing);
     {
         const QDate first(CEPer->value(), ComboMes->currentIndex() + 1, 1);
-        if (const QString far = timeacc::periodRefusal(first, first.addMonths(1).addDays(-1), common::now().date());
+        if (const QString far = core::periodRefusal(first, first.addMonths(1).addDays(-1), common::now().date());
             !far.isEmpty()) {
             core::showWarning(far, this);
             return far;

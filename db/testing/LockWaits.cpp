@@ -25,12 +25,13 @@ struct Seen
 // By the monitoring tables (no `transactions`): a running statement whose own figures, or those
 // of the trigger or procedure it is in, count a wait on a record lock. By the lock table (the
 // `transactions` whose owners wait, see waitingTransactions): a statement of one of them,
-// whatever state the monitoring tables last heard of it in. The monitoring tables are read
-// afresh by every transaction.
-Seen seenWaiting(db::Connection &observer, const QString &sqlPart, const QList<qint64> &transactions = {})
+// whatever state the monitoring tables last heard of it in. Of those, only `statement` counts.
+// The monitoring tables are read afresh by every transaction.
+Seen seenWaiting(db::Connection &observer, const LockStatement &statement, const QList<qint64> &transactions = {})
 {
     QString sql = QStringLiteral(
-        "select count(*), min(case when t.MON$LOCK_TIMEOUT > 0 then t.MON$LOCK_TIMEOUT end)\n"
+        "select s.MON$SQL_TEXT, t.MON$LOCK_TIMEOUT,\n"
+        "  (select list(trim(c.MON$OBJECT_NAME), '|') from MON$CALL_STACK c where c.MON$STATEMENT_ID = s.MON$STATEMENT_ID)\n"
         "from MON$STATEMENTS s join MON$TRANSACTIONS t on t.MON$TRANSACTION_ID = s.MON$TRANSACTION_ID\n"
         "where s.MON$ATTACHMENT_ID <> CURRENT_CONNECTION\n");
     if (transactions.isEmpty()) {
@@ -45,19 +46,19 @@ Seen seenWaiting(db::Connection &observer, const QString &sqlPart, const QList<q
             ids << QString::number(id);
         sql += QStringLiteral("and s.MON$TRANSACTION_ID in (%1)").arg(ids.join(u','));
     }
-    if (!sqlPart.isEmpty())
-        sql += QStringLiteral(
-            "\nand (s.MON$SQL_TEXT containing :pPart or exists (select 1 from MON$CALL_STACK c\n"
-            "     where c.MON$STATEMENT_ID = s.MON$STATEMENT_ID and c.MON$OBJECT_NAME containing :pPart))");
     db::Transaction tr(observer, db::TransactionParams::reading());
     db::Query q(observer, tr, sql);
-    if (!sqlPart.isEmpty())
-        q.setParam(QStringLiteral("pPart"), sqlPart);
     q.exec();
     Seen seen;
-    if (q.next()) {
-        seen.waiting = q.value(0).toInt() > 0;
-        seen.shortestTimeOutSec = q.value(1).toInt();
+    while (q.next()) {
+        const QString text = q.value(0).toString();
+        const QStringList routines = q.value(2).toString().split(u'|', Qt::SkipEmptyParts);
+        if (!statement.is(text, routines))
+            continue;
+        seen.waiting = true;
+        const int timeOut = q.value(1).toInt();
+        if (timeOut > 0 && (seen.shortestTimeOutSec == 0 || timeOut < seen.shortestTimeOutSec))
+            seen.shortestTimeOutSec = timeOut;
     }
     q.close();
     tr.commit();
@@ -73,7 +74,7 @@ QString othersNow(db::Connection &observer)
         "  (select sum(r.MON$RECORD_WAITS) from MON$RECORD_STATS r where r.MON$STAT_ID = s.MON$STAT_ID),\n"
         "  (select sum(r.MON$RECORD_WAITS) from MON$RECORD_STATS r where r.MON$STAT_ID = a.MON$STAT_ID),\n"
         "  (select sum(r.MON$RECORD_WAITS) from MON$RECORD_STATS r where r.MON$STAT_ID = t.MON$STAT_ID),\n"
-        "  substring(s.MON$SQL_TEXT from 1 for 60)\n"
+        "  substring(s.MON$SQL_TEXT from 1 for 200)\n"
         "from MON$ATTACHMENTS a left join MON$STATEMENTS s on s.MON$ATTACHMENT_ID = a.MON$ATTACHMENT_ID\n"
         "left join MON$TRANSACTIONS t on t.MON$TRANSACTION_ID = s.MON$TRANSACTION_ID\n"
         "where a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION and a.MON$SYSTEM_FLAG = 0"));
@@ -89,6 +90,36 @@ QString othersNow(db::Connection &observer)
 }
 
 } // namespace
+
+LockStatement LockStatement::text(const QString &sql)
+{
+    LockStatement s;
+    s.m_text = db::Query::engineText(sql).simplified();
+    return s;
+}
+
+LockStatement LockStatement::inRoutine(const QString &name)
+{
+    LockStatement s;
+    s.m_routine = name.trimmed().toUpper();
+    return s;
+}
+
+bool LockStatement::is(const QString &engineText, const QStringList &routines) const
+{
+    if (!m_text.isEmpty())
+        return engineText.simplified() == m_text;
+    for (const QString &r : routines) {
+        if (!m_routine.isEmpty() && r.trimmed().toUpper() == m_routine)
+            return true;
+    }
+    return false;
+}
+
+QString LockStatement::toString() const
+{
+    return m_text.isEmpty() ? QStringLiteral("in ") + m_routine : m_text;
+}
 
 QString lockPrint(const QString &database)
 {
@@ -144,11 +175,11 @@ QList<qint64> waitingTransactions(const QString &database)
     return waitingTransactionsIn(lockPrint(database));
 }
 
-bool waitForLockWait(const db::ConnectParams &params, const std::function<Waiter()> &waiter, const QString &statement,
-                     int timeoutMs)
+bool waitForLockWait(const db::ConnectParams &params, const std::function<Waiter()> &waiter,
+                     const LockStatement &statement, int timeoutMs)
 {
     // Any wait would do without it, a wait for another lock included.
-    if (statement.trimmed().isEmpty()) {
+    if (statement.isEmpty()) {
         qWarning("waitForLockWait: no statement named; the wait of another one could pass for it");
         return false;
     }
@@ -184,7 +215,8 @@ bool waitForLockWait(const db::ConnectParams &params, const std::function<Waiter
         case Waiter::Running:
             break;
         case Waiter::Ended:
-            qWarning("waitForLockWait: the other side ended without being seen waiting");
+            qWarning("waitForLockWait: the other side ended without being seen waiting in \"%s\"",
+                     qUtf8Printable(statement.toString()));
             return false;
         case Waiter::EndedInLockTimeOut:
             return true;
@@ -194,14 +226,15 @@ bool waitForLockWait(const db::ConnectParams &params, const std::function<Waiter
     QStringList waiting;
     for (const qint64 id : waitingTransactions(params.database))
         waiting << QString::number(id);
-    qWarning("waitForLockWait: no wait seen in %d ms; the others now: %s; transactions waiting by the lock table: %s",
-             timeoutMs, qUtf8Printable(othersNow(observer)),
+    qWarning("waitForLockWait: no wait of \"%s\" seen in %d ms; the others now: %s; transactions waiting by the lock "
+             "table: %s",
+             qUtf8Printable(statement.toString()), timeoutMs, qUtf8Printable(othersNow(observer)),
              waiting.isEmpty() ? "none" : qUtf8Printable(waiting.join(u", ")));
     return false;
 }
 
-bool waitForLockWait(const db::ConnectParams &params, const std::function<bool()> &finished, const QString &statement,
-                     int timeoutMs)
+bool waitForLockWait(const db::ConnectParams &params, const std::function<bool()> &finished,
+                     const LockStatement &statement, int timeoutMs)
 {
     if (db::lockTimeoutFloorForTests() <= 0)
         qWarning("waitForLockWait: no dbtest::LongLockWaits alive; a loaded machine can end the wait before it is seen");
@@ -212,7 +245,7 @@ bool waitForLockWait(const db::ConnectParams &params, const std::function<bool()
 }
 
 CommitOnceSeenWaiting::CommitOnceSeenWaiting(const db::ConnectParams &params, db::Transaction &tr,
-                                             const QString &statement)
+                                             const LockStatement &statement)
     : m_thread([this, params, &tr, statement] {
         m_waited = waitForLockWait(params, [this] { return m_written.load(); }, statement);
         tr.commit();

@@ -5,11 +5,35 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <thread>
 
 namespace dbtest {
+
+// The statement a test waits to see waiting for a lock, named so that no other statement's wait
+// passes for it: a piece of a text would not do ("from PERSONNEL" is also "delete from
+// PERSONNEL", "update T set N = N" also "update T set N = N + 1").
+class LockStatement
+{
+public:
+    // The statement whole, as the program hands it to its query: named parameters as written
+    // (":pID"), only runs of white space may differ.
+    static LockStatement text(const QString &sql);
+    // A statement that waits inside the trigger or procedure of this name (the whole name).
+    static LockStatement inRoutine(const QString &name);
+
+    bool isEmpty() const { return m_text.isEmpty() && m_routine.isEmpty(); }
+    // Whether a statement the engine runs, its text as the monitoring tables show it and the
+    // triggers and procedures it is in, is this one.
+    bool is(const QString &engineText, const QStringList &routines) const;
+    QString toString() const;
+
+private:
+    QString m_text;      // as the engine is given it, white space simplified
+    QString m_routine;   // upper case
+};
 
 // Orders two operators of a test without sleeping: the test goes on once the other
 // connection is seen, through the engine's monitoring tables, waiting for a row lock that
@@ -17,7 +41,8 @@ namespace dbtest {
 //
 //     dbtest::LongLockWaits longWaits;   // first: before any side of the test starts
 //     std::thread b([&] { outcome = writeOnOwnConnection(); done = true; });
-//     QVERIFY(dbtest::waitForLockWait(tdb.params(), [&] { return done.load(); }, u"update T set"_qs));
+//     QVERIFY(dbtest::waitForLockWait(tdb.params(), [&] { return done.load(); },
+//                                     dbtest::LockStatement::text(u"update T set N = :n where ID = :id"_qs)));
 //     holder.commit();   // B was waiting for it
 //
 // The program's writers give up a wait after their lock time-out (ten seconds), and on a
@@ -27,14 +52,13 @@ namespace dbtest {
 // only mean that it never waited.
 //
 // True when another attachment of the database has the statement the test expects running and
-// waiting on a record lock now: `statement` is a piece of its text (or of the trigger's or
-// procedure's name it runs), and a wait of any other statement is not counted, so that a wait
+// waiting on a record lock now: a wait of any other statement is not counted, so that a wait
 // for another lock never passes for the one the test orders by. A call without a statement is
 // refused (false, with a warning). Observed on a connection of its own. False when `finished`
 // says the other side ended without being seen waiting (a missing lock), or after
 // `timeoutMs` (shortened to half the lengthened lock time-out while LongLockWaits is alive).
 bool waitForLockWait(const db::ConnectParams &params, const std::function<bool()> &finished,
-                     const QString &statement, int timeoutMs = 120000);
+                     const LockStatement &statement, int timeoutMs = 120000);
 
 // How the waiting side of a test stands, as the test knows it from its outcome.
 enum class Waiter {
@@ -49,13 +73,14 @@ enum class Waiter {
 // finish() after the write says whether the wait was seen, by `statement` as waitForLockWait
 // takes it. `tr` is committed in either case, also when the test leaves early.
 //
-//     dbtest::CommitOnceSeenWaiting commitLater(tdb.params(), b, u"from PERSONNEL"_qs);
+//     dbtest::CommitOnceSeenWaiting commitLater(tdb.params(), b, dbtest::LockStatement::text(
+//         core::memberships::EmployeeLockSql));
 //     const auto outcome = saveOnTheTestsConnection();
 //     QVERIFY(commitLater.finish());
 class CommitOnceSeenWaiting
 {
 public:
-    CommitOnceSeenWaiting(const db::ConnectParams &params, db::Transaction &tr, const QString &statement);
+    CommitOnceSeenWaiting(const db::ConnectParams &params, db::Transaction &tr, const LockStatement &statement);
     ~CommitOnceSeenWaiting();
     CommitOnceSeenWaiting(const CommitOnceSeenWaiting &) = delete;
     CommitOnceSeenWaiting &operator=(const CommitOnceSeenWaiting &) = delete;
@@ -71,7 +96,7 @@ private:
 // not keep LongLockWaits, or whose waiter runs with a time-out of its own): a wait that ran
 // out is itself proof of the lock.
 bool waitForLockWait(const db::ConnectParams &params, const std::function<Waiter()> &waiter,
-                     const QString &statement, int timeoutMs = 120000);
+                     const LockStatement &statement, int timeoutMs = 120000);
 
 // The transactions that wait now for another transaction to end (as a record lock makes them
 // wait), read from the engine's lock table of a database file opened on this machine by its

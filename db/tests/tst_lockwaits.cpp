@@ -35,13 +35,14 @@ class TstLockWaits : public QObject
     }
 
     // An update of row `id` on a connection of its own; true when it ended in a lock conflict.
+    static inline const QString kUpdate = QStringLiteral("update T set N = N + 1 where ID = :id");
     bool updates(int id, const TransactionParams &params)
     {
         Connection conn;
         conn.open(m_params);
         Transaction tr(conn, params);
         try {
-            Query q(conn, tr, QStringLiteral("update T set N = N + 1 where ID = :id"));
+            Query q(conn, tr, kUpdate);
             q.setParam(QStringLiteral("id"), id);
             q.exec();
             return false;
@@ -103,7 +104,8 @@ private Q_SLOTS:
                 updates(row, TransactionParams::update());
                 done = true;
             });
-            const bool waited = dbtest::waitForLockWait(m_params, [&] { return done.load(); }, u"update T"_qs);
+            const bool waited =
+                dbtest::waitForLockWait(m_params, [&] { return done.load(); }, dbtest::LockStatement::text(kUpdate));
             if (row == 1)
                 holder.commit();
             other.join();
@@ -111,23 +113,50 @@ private Q_SLOTS:
         }
     }
 
-    // Only a wait of the statement named is the one awaited: another statement waiting, for this
-    // lock or another, is not counted, and a call that names none is refused.
+    // Only a wait of the statement named is the one awaited: named whole, by its text (as the
+    // program gives it, white space aside) or by the trigger it waits in. A piece of its text,
+    // another statement (waiting for this lock or another) or another trigger is not counted, and
+    // a call that names none is refused.
     void onlyTheNamedStatementCounts_data()
     {
-        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("waiter");     // the statement that waits
+        QTest::addColumn<QString>("text");       // the statement named by its text ...
+        QTest::addColumn<QString>("routine");    // ... or by the trigger it waits in
         QTest::addColumn<bool>("seen");
-        QTest::newRow("the waiting statement") << u"N + 2"_qs << true;
-        QTest::newRow("another statement") << u"N + 1"_qs << false;
-        QTest::newRow("another table") << u"update U"_qs << false;
-        QTest::newRow("none named") << QString() << false;
-        QTest::newRow("blanks") << u"  "_qs << false;
+        const QString update = u"update T set N = N + 2 where ID = :id"_qs;
+        const QString viaU = u"update U set N = N + 1 where ID = :id"_qs;   // its trigger T_TOUCH waits
+        QTest::newRow("the statement whole") << update << update << QString() << true;
+        QTest::newRow("white space aside") << update << u"update T set N = N + 2\n  where ID = :id "_qs << QString() << true;
+        QTest::newRow("a piece of it") << update << u"update T set N = N + 2"_qs << QString() << false;
+        QTest::newRow("within a longer one") << update << u"where ID = :id"_qs << QString() << false;
+        QTest::newRow("another statement") << update << u"update T set N = N + 1 where ID = :id"_qs << QString() << false;
+        QTest::newRow("another parameter") << update << u"update T set N = N + 2 where ID = 1"_qs << QString() << false;
+        QTest::newRow("another table") << update << u"update U set N = N + 2 where ID = :id"_qs << QString() << false;
+        QTest::newRow("a trigger it does not run") << update << QString() << u"T_TOUCH"_qs << false;
+        QTest::newRow("the trigger it waits in") << viaU << QString() << u"T_TOUCH"_qs << true;
+        QTest::newRow("the trigger's name, any case") << viaU << QString() << u"t_touch"_qs << true;
+        QTest::newRow("a piece of the trigger's name") << viaU << QString() << u"T_TOU"_qs << false;
+        QTest::newRow("the statement that runs it") << viaU << viaU << QString() << true;
+        QTest::newRow("none named") << update << QString() << QString() << false;
+        QTest::newRow("blanks") << update << u"  "_qs << QString() << false;
     }
     void onlyTheNamedStatementCounts()
     {
-        QFETCH(QString, statement);
+        QFETCH(QString, waiter);
+        QFETCH(QString, text);
+        QFETCH(QString, routine);
         QFETCH(bool, seen);
         dbtest::LongLockWaits longWaits;
+        {
+            Transaction ddl(*m_conn);
+            m_conn->executeImmediate(u"create table U (ID integer not null primary key, N integer)"_qs, ddl);
+            ddl.commit();
+            Transaction tr(*m_conn);
+            m_conn->executeImmediate(u"insert into U (ID, N) values (1, 0)"_qs, tr);
+            m_conn->executeImmediate(u"create trigger T_TOUCH for U before update as begin "
+                                     "update T set N = N where ID = new.ID; end"_qs, tr);
+            tr.commit();
+        }
         Transaction holder(*m_conn);
         Query(*m_conn, holder, QStringLiteral("update T set N = N where ID = 1")).exec();
         std::atomic<bool> done = false;
@@ -136,18 +165,23 @@ private Q_SLOTS:
             conn.open(m_params);
             Transaction tr(conn, TransactionParams::update());
             try {
-                Query(conn, tr, QStringLiteral("update T set N = N + 2 where ID = 1")).exec();
+                Query q(conn, tr, waiter);
+                q.setParam(u"id"_qs, 1);
+                q.exec();
             } catch (const Error &) {   // the holder changed the row meanwhile
             }
             done = true;
         });
         // Seen waiting as it is, it waits until the holder ends: each statement asked for is
         // looked for while it waits; the other side counts as ended for the one that is not it.
-        const bool waiting = dbtest::waitForLockWait(m_params, [&] { return done.load(); }, u"update T set N = N + 2"_qs);
+        const bool waiting = dbtest::waitForLockWait(m_params, [&] { return done.load(); },
+                                                     dbtest::LockStatement::text(waiter));
         using dbtest::Waiter;
         if (!seen)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^waitForLockWait: "_qs));
-        const bool found = waiting && dbtest::waitForLockWait(m_params, [] { return Waiter::Ended; }, statement);
+        const dbtest::LockStatement named =
+            routine.isEmpty() ? dbtest::LockStatement::text(text) : dbtest::LockStatement::inRoutine(routine);
+        const bool found = waiting && dbtest::waitForLockWait(m_params, [] { return Waiter::Ended; }, named);
         holder.commit();
         other.join();
         QVERIFY(waiting);
@@ -201,7 +235,8 @@ private Q_SLOTS:
             }
             done = true;
         });
-        const bool waited = dbtest::waitForLockWait(m_params, [&] { return done.load(); }, u"update T"_qs);
+        const bool waited = dbtest::waitForLockWait(m_params, [&] { return done.load(); },
+                                                    dbtest::LockStatement::text(u"update T set N = N + 1 where ID = 1"_qs));
         // The engine counts the wait just before it queues the request: seen in the monitoring
         // tables, the waiter may reach the lock table a moment later.
         QList<qint64> waiting;
@@ -224,8 +259,9 @@ private Q_SLOTS:
         holder.rollback();
         QVERIFY(timedOut);
         using dbtest::Waiter;
-        QVERIFY(dbtest::waitForLockWait(m_params, [] { return Waiter::EndedInLockTimeOut; }, u"update T"_qs));
-        QVERIFY(!dbtest::waitForLockWait(m_params, [] { return Waiter::Ended; }, u"update T"_qs));
+        const dbtest::LockStatement update = dbtest::LockStatement::text(kUpdate);
+        QVERIFY(dbtest::waitForLockWait(m_params, [] { return Waiter::EndedInLockTimeOut; }, update));
+        QVERIFY(!dbtest::waitForLockWait(m_params, [] { return Waiter::Ended; }, update));
     }
 
     // A waiter whose transaction began before LongLockWaits keeps its short time-out, so its
@@ -256,7 +292,8 @@ private Q_SLOTS:
             dbtest::LongLockWaits longWaits;
             go = true;
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"began before dbtest::LongLockWaits"_qs));
-            waited = dbtest::waitForLockWait(m_params, [&] { return done.load(); }, u"update T"_qs);
+            waited = dbtest::waitForLockWait(m_params, [&] { return done.load(); },
+                                             dbtest::LockStatement::text(u"update T set N = N + 1 where ID = 1"_qs));
         }
         holder.rollback();
         other.join();

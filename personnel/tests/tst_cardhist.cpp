@@ -9,6 +9,7 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "db/testing/LockWaits.h"
+#include "core/MembershipStore.h"
 #include "personnel/Employees.h"
 #include "common/widgets/GridKit.h"
 #include "common/TypedDate.h"
@@ -37,6 +38,12 @@ using namespace personneltest;
 namespace ps = personnel::passes;
 
 namespace {
+
+// The statement in which an operator waits for another's lock on an employee.
+dbtest::LockStatement employeeLock()
+{
+    return dbtest::LockStatement::text(core::memberships::EmployeeLockSql);
+}
 
 const QDateTime kNow(QDate(2024, 5, 14), QTime(10, 20));
 const QString kOper = u"Оператор А.А."_qs;
@@ -555,7 +562,7 @@ private Q_SLOTS:
         lock.next();
         lock.close();
         db::Query(other, b, u"insert into CLI_IN_GR (COD_GR, USER_ID) values (1, 1)"_qs).exec();
-        dbtest::CommitOnceSeenWaiting commitLater(d.tdb.params(), b, u"from PERSONNEL"_qs);
+        dbtest::CommitOnceSeenWaiting commitLater(d.tdb.params(), b, employeeLock());
         QString error;
         try {
             personnel::employees::remove(d.dm->pFIBdbUrv, 1, 0);

@@ -30,6 +30,12 @@ namespace history = personnel::history;
 
 namespace {
 
+// The statement in which an operator waits for another's lock on an employee.
+dbtest::LockStatement employeeLock()
+{
+    return dbtest::LockStatement::text(core::memberships::EmployeeLockSql);
+}
+
 const QDate kDay(2024, 3, 15);
 
 QDateTime at(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
@@ -581,7 +587,7 @@ void TstHistory::brigadeHistoryWaitsForAnotherOperatorsChange()
     db::Query add(other, b, u"insert into CLI_IN_BRIG (CODE, COD_BRIG, USER_ID, DATE_START) values (5, 2, 1, '01.05.2024')"_qs);
     add.exec();
     // B commits once A is seen waiting for his lock (or A got through without it).
-    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, u"from PERSONNEL"_qs);
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, employeeLock());
 
     w.QWork->append();
     w.QWork->setField(u"COD_BRIG"_qs, 1);
@@ -614,7 +620,7 @@ void TstHistory::brigadeHistoryDeleteWaitsForAnotherOperator()
     db::Transaction b(other);
     QVERIFY(core::memberships::closeOnDismissal(other, b, 1, kDay));
     db::Query(other, b, u"update PERSONNEL set CLI_KIND = 4 where USER_ID = 1"_qs).exec();
-    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, u"from PERSONNEL"_qs);
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, employeeLock());
     const bool removed = w.QWork->remove();
     QVERIFY(commitLater.finish());
     QVERIFY(removed);
@@ -649,7 +655,8 @@ void TstHistory::dismissalWaitsForABrigadeChange()
         outcomeA = core::memberships::addMember(conn, 2, 1, QDate(2024, 3, 1));
         doneA = true;
     });
-    const bool heldA = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneA.load(); }, u"CLI_IN_BRIG"_qs);
+    const bool heldA = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneA.load(); },
+                                               dbtest::LockStatement::inRoutine(u"T_HOLD"_qs));
 
     std::atomic<bool> doneB = false;
     QString errorB;
@@ -663,7 +670,7 @@ void TstHistory::dismissalWaitsForABrigadeChange()
         }
         doneB = true;
     });
-    const bool waitedB = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneB.load(); }, u"from PERSONNEL"_qs);
+    const bool waitedB = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneB.load(); }, employeeLock());
     hold.rollback();
     operatorA.join();
     operatorB.join();
@@ -716,7 +723,7 @@ void TstHistory::membershipDeletedWhileSaved()
     lock.next();
     lock.close();
     db::Query(other, b, u"delete from CLI_IN_BRIG where CODE = 1"_qs).exec();
-    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, u"from PERSONNEL"_qs);
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, employeeLock());
     EditOutcome outcome = EditOutcome::Saved;
     QList<core::memberships::Conflict> conflicts;
     QString error;
@@ -760,7 +767,7 @@ void TstHistory::membershipPastADismissalRefused()
     db::Transaction b(other);
     QVERIFY(core::memberships::closeOnDismissal(other, b, 1, day));
     db::Query(other, b, u"update PERS_HISTORY set DATE_END = '10.12.2024', REASON = 3 where USER_ID = 1"_qs).exec();
-    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, u"from PERSONNEL"_qs);
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, employeeLock());
     QString refusal, error;
     try {
         db::Connection &conn = o.tdb.connection();

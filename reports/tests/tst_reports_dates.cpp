@@ -13,7 +13,7 @@
 #include "reports/TFPresent.h"
 #include "reports/TFRepAbs.h"
 #include "reports/tests/ReadBack.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 
 #include "common/Clock.h"
 

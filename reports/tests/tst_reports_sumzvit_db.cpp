@@ -7,7 +7,7 @@
 #include "reports/tests/ReadBack.h"
 #include "reports/DepChoice.h"
 #include "reports/TFSumZvit.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 
 #include "common/Clock.h"
 

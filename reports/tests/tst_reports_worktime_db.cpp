@@ -8,7 +8,7 @@
 #include "core/TMainDM.h"
 #include "reports/tests/ReadBack.h"
 #include "reports/TFParRep.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 
 #include <QCheckBox>
 #include <QComboBox>

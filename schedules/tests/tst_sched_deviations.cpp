@@ -15,10 +15,16 @@
 #include "schedules/DayView.h"
 #include "schedules/DeviationStore.h"
 #include "schedules/TFAbsent.h"
+#include "schedules/TFBrigade.h"
+#include "schedules/TFDelGraf.h"
 #include "schedules/TFEdLPass.h"
 #include "schedules/TFEdOver.h"
+#include "schedules/TFFindCli.h"
+#include "schedules/TFGraf.h"
 #include "schedules/TFLPass.h"
+#include "schedules/TFNewGr.h"
 #include "schedules/TFOverTime.h"
+#include "schedules/TFRepGraphFilter.h"
 #include "schedules/TFTipAb.h"
 #include "schedules/TFCliToBr.h"
 #include "schedules/TFDatIzm.h"
@@ -26,6 +32,7 @@
 #include "schedules/tests/ScheduleSeed.h"
 #include "db/testing/LockWaits.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -37,6 +44,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -52,6 +60,12 @@ using schedtest::addEmployee;
 using schedtest::addMembership;
 
 namespace {
+
+// The statement in which an operator waits for another's lock on an employee.
+dbtest::LockStatement employeeLock()
+{
+    return dbtest::LockStatement::text(core::memberships::EmployeeLockSql);
+}
 
 QDate d(const char *text)
 {
@@ -133,6 +147,7 @@ private Q_SLOTS:
     void leavePassListFitsSmallScreen();
     void overtimeDialogUsesTheRecordsOwnDate();
     void enterInTheDateFieldLoadsTheDay();
+    void windowsSayNothingOnceTakenApart();
 };
 
 void TstSchedDeviations::brigadeAdd_data()
@@ -287,12 +302,13 @@ void TstSchedDeviations::brigadeChangesAtOnce()
     });
     // B is seen held in his insert; then A starts and is seen waiting for B's lock on the
     // employee before B is let go.
-    const bool heldB = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneB.load(); }, u"CLI_IN_BRIG"_qs);
+    const bool heldB = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneB.load(); },
+                                               dbtest::LockStatement::inRoutine(u"T_HOLD"_qs));
     std::thread operatorA([&] {
         adds(1, d("01.06.2026"), outcomeA, errorA);
         doneA = true;
     });
-    const bool waitedA = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneA.load(); }, u"from PERSONNEL"_qs);
+    const bool waitedA = dbtest::waitForLockWait(o.tdb.params(), [&] { return doneA.load(); }, employeeLock());
     hold.rollback();
     operatorA.join();
     operatorB.join();
@@ -326,7 +342,7 @@ void TstSchedDeviations::brigadeChangeWaitsForADismissal()
     db::Transaction dismissal(other);
     QVERIFY(core::memberships::closeOnDismissal(other, dismissal, 10, d("15.03.2026")));
     db::Query(other, dismissal, u"update PERSONNEL set CLI_KIND = 4 where USER_ID = 10"_qs).exec();
-    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), dismissal, u"from PERSONNEL"_qs);
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), dismissal, employeeLock());
     const AddOutcome outcome = core::memberships::addMember(o.tdb.connection(), 2, 10, d("01.06.2026"));
     QVERIFY(commitLater.finish());
     QCOMPARE(outcome, AddOutcome::Added);
@@ -1300,6 +1316,89 @@ void TstSchedDeviations::enterInTheDateFieldLoadsTheDay()
     }
     // Each dialog read its day once (this employee holds no card in the window).
     QCOMPARE(script.texts(), QStringList(2, u"В указанный период сотруднику не была выдана карта."_qs));
+}
+
+// A window deleted while it is shown, with a field of it in the middle of an edit: QWidget's
+// destructor hides it after the window's own has run, and the field then says editingFinished.
+// Nothing of the window may answer it (the leave-pass dialog's day view read the database and
+// called the dialog's own slot on what was left of it): every field of every window here, typed
+// into and left with the focus, says nothing once the window is being taken apart.
+void TstSchedDeviations::windowsSayNothingOnceTakenApart()
+{
+    Office o;
+    o.addDepartment(1, u"Цех"_qs);
+    addEmployee(o, 10, u"Абрамов"_qs, u"T-10"_qs);
+    seedDays(o);
+    core::MessageScript script;
+    QTreeWidget mainTree;
+    core::addDepNode(&mainTree, nullptr, u"Цех"_qs, 1);
+    core::setMainTreeDep(&mainTree);
+    const auto reset = qScopeGuard([] { core::setMainTreeDep(nullptr); });
+    const QList<QPair<QString, std::function<QDialog *()>>> windows{
+        {u"TFEdLPass"_qs, [] {
+             auto *w = new TFEdLPass;
+             w->setEmployee(10);
+             w->loadDate(d("10.12.2026"));
+             return w;
+         }},
+        {u"TFEdOver"_qs, [] {
+             auto *w = new TFEdOver;
+             w->setEmployee(10);
+             w->loadDate(d("10.12.2026"));
+             return w;
+         }},
+        {u"TFLPass"_qs, [] { return new TFLPass; }},
+        {u"TFOverTime"_qs, [] { return new TFOverTime; }},
+        {u"TFAbsent"_qs, [] { return new TFAbsent; }},
+        {u"TFGraf"_qs, [] { return new TFGraf; }},
+        {u"TFNewGr"_qs, [] { return new TFNewGr; }},
+        {u"TFDelGraf"_qs, [] { return new TFDelGraf; }},
+        {u"TFBrigade"_qs, [] { return new TFBrigade; }},
+        {u"TFFindCli"_qs, [] { return new TFFindCli; }},
+        {u"TFRepGraphFilter"_qs, [] { return new TFRepGraphFilter; }},
+    };
+    // The fields a person can type into: line edits (a spin box's own aside) and spin boxes.
+    auto fieldsOf = [](QWidget *w) {
+        QList<QWidget *> out;
+        for (QWidget *f : w->findChildren<QWidget *>()) {
+            const bool edit = qobject_cast<QLineEdit *>(f) && !qobject_cast<QAbstractSpinBox *>(f->parentWidget());
+            if ((edit || qobject_cast<QAbstractSpinBox *>(f)) && f->isVisible() && f->isEnabled())
+                out << f;
+        }
+        return out;
+    };
+    QStringList spoke;
+    for (const auto &[name, make] : windows) {
+        std::unique_ptr<QDialog> first(make());
+        first->show();
+        QVERIFY(QTest::qWaitForWindowExposed(first.get()));
+        const int fields = int(fieldsOf(first.get()).size());
+        first.reset();
+        QVERIFY2(fields > 0, qPrintable(name));
+        for (int i = 0; i < fields; ++i) {
+            auto *w = make();
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            w->activateWindow();
+            QWidget *field = fieldsOf(w).value(i);
+            QVERIFY2(field, qPrintable(name));
+            const QString what = name + u" "_qs + field->metaObject()->className() + u" "_qs + field->objectName();
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_End);
+            QTest::keyClicks(field, u"1"_qs);
+            script.clear();
+            bool said = false;
+            if (auto *e = qobject_cast<QLineEdit *>(field))
+                connect(e, &QLineEdit::editingFinished, e, [&said] { said = true; });
+            else
+                connect(qobject_cast<QAbstractSpinBox *>(field), &QAbstractSpinBox::editingFinished, field,
+                        [&said] { said = true; });
+            delete w;
+            if (said || !script.shown().isEmpty())
+                spoke << what + u": "_qs + script.texts().join(u" | "_qs);
+        }
+    }
+    QVERIFY2(spoke.isEmpty(), qPrintable(spoke.join(u'\n')));
 }
 
 QTEST_MAIN(TstSchedDeviations)

@@ -3,6 +3,7 @@
 #include "common/widgets/Messages.h"
 #include "db/DataSet.h"
 #include "db/testing/LockWaits.h"
+#include "core/MembershipStore.h"
 #include "core/tests/OfficeFixture.h"
 #include "schedules/Groups.h"
 #include "schedules/TFCliGr.h"
@@ -33,6 +34,12 @@
 using core::tests::Office;
 
 namespace {
+
+// The statement in which an operator waits for another's lock on an employee.
+dbtest::LockStatement employeeLock()
+{
+    return dbtest::LockStatement::text(core::memberships::EmployeeLockSql);
+}
 
 void addGroup(Office &o, int code, const QString &name)
 {
@@ -102,7 +109,7 @@ using FirstSave = std::function<void(db::Connection &, const std::function<void(
 // for a lock in the statement `waiting`. True when the second was seen waiting; their outcomes
 // go to `first` and `second`.
 bool secondWaitsForFirst(Office &o, db::Connection &other, const FirstSave &saveFirst,
-                         const std::function<void(db::Connection &)> &saveSecond, const QString &waiting,
+                         const std::function<void(db::Connection &)> &saveSecond, const dbtest::LockStatement &waiting,
                          QString &first, QString &second)
 {
     std::atomic<bool> secondDone = false;
@@ -364,7 +371,7 @@ void TstSchedGroups::oneEmployeeIntoTwoGroupsAtOnce()
                 schedules::groups::saveMembership(c, 2 * r + 1, {}, {id}, askedA, {}, p);
             },
             [&](db::Connection &c) { schedules::groups::saveMembership(c, 2 * r + 2, {}, {id}, askedB, {}); },
-            u"from PERSONNEL"_qs, a, b);
+            employeeLock(), a, b);
         // The second is seen waiting for the first one's lock on the employee, then refused.
         if (!waited || a != u"saved"_qs || b != schedules::groups::ChangedMeanwhile)
             wrong << u"round %1: waited %2, first: %3, second: %4"_qs.arg(r).arg(waited).arg(a, b);
@@ -427,7 +434,7 @@ void TstSchedGroups::twoOperatorsChangeOneGroup()
                 schedules::groups::saveMembership(c, group, read, ids(r, first), {}, {}, p);
             },
             [&](db::Connection &c) { schedules::groups::saveMembership(c, group, read, ids(r, second), {}, {}); },
-            u"from CLIGROUP"_qs, a, b);
+            dbtest::LockStatement::text(u"select CODE from CLIGROUP where CODE = :pGr with lock"_qs), a, b);
         const QList<int> now = membersOf(o, group);
         // The second waited for the first, and both changes are stored.
         if (!waited || a != u"saved"_qs || b != u"saved"_qs || now != ids(r, expected)) {
@@ -481,7 +488,7 @@ void TstSchedGroups::employeeDeletedDuringTheSave()
             });
             done = true;
         });
-        const bool waited = dbtest::waitForLockWait(o.tdb.params(), [&] { return done.load(); }, u"from PERSONNEL"_qs);
+        const bool waited = dbtest::waitForLockWait(o.tdb.params(), [&] { return done.load(); }, employeeLock());
         deletion.commit();
         save.join();
         const int rows = o.scalar(u"select count(*) from CLI_IN_GR where USER_ID = :id"_qs, {{u"id"_qs, id}}).toInt();
@@ -586,7 +593,7 @@ void TstSchedGroups::removalWaitsForAnotherOperatorsMove()
     lock.next();
     lock.close();
     db::Query(other, b, u"update CLI_IN_GR set COD_GR = 2 where USER_ID = 11 and COD_GR = 1"_qs).exec();
-    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, u"from PERSONNEL"_qs);
+    dbtest::CommitOnceSeenWaiting commitLater(o.tdb.params(), b, employeeLock());
     w.SBDelCliClick();
     QVERIFY(commitLater.finish());
     QCOMPARE(script.texts(), QStringList{u"Удалить сотрудника Сотрудник11 Иван Петрович из группы \"Смена А\"?"_qs});

@@ -7,12 +7,13 @@
 #include "schedules/TFRepGraphFilter.h"
 #include "schedules/Combos.h"
 #include "common/Clock.h"
-#include "timeacc/ReportRun.h"
+#include "core/ReportPeriod.h"
 #include "ScheduleSeed.h"
 #include "core/tests/GlobalsGuard.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void dialogRefusals();
     void sheetBound_data();
     void sheetBound();
+    void dialogRefusesAReportLongerThanASheet();
 };
 
 void TstSchedReport::workbookReadBack()
@@ -142,7 +144,7 @@ void TstSchedReport::dialogRefusals()
         dlg.tbExcelClick();
         QCOMPARE(script.shown().size(), 1);
         QCOMPARE(script.shown().first().kind, core::MessageKind::Warning);
-        QCOMPARE(script.shown().first().text, timeacc::periodRefusal(from, to, today));
+        QCOMPARE(script.shown().first().text, core::periodRefusal(from, to, today));
         QVERIFY(opened.opened().isEmpty());
         QCOMPARE(dlg.DE1->date(), from);
         QCOMPARE(dlg.DE2->date(), to);
@@ -201,6 +203,40 @@ void TstSchedReport::sheetBound()
     QCOMPARE(refusal.isEmpty(), fits);
     if (!fits)
         QVERIFY2(refusal.contains(u"1048576"_qs), qPrintable(refusal));
+}
+
+// The dialog refuses a report longer than a sheet as the bound above says, before it reads a
+// day: five years of the 575 employees of one department, nothing written, nothing opened.
+void TstSchedReport::dialogRefusesAReportLongerThanASheet()
+{
+    schedtest::Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    const QString n = u"with recursive N (I) as (select 1 from RDB$DATABASE union all select I + 1 from N where I < 575) "_qs;
+    o.exec(u"insert into PERSONNEL (USER_ID, F_NAME, S_NAME, M_NAME, DEPARTMENT_ID, TABN, CLI_KIND) "_qs + n
+           + u"select I, 'Сотрудник' || I, 'Иван', 'Иванович', 5, 1000 + I, 1 from N"_qs);
+    o.exec(u"insert into PERS_HISTORY (CODE, USER_ID, DATE_START, DEPARTMENT_ID) "_qs + n
+           + u"select gen_id(GEN_HISTORY, 1), I, '01.01.2020', 5 from N"_qs);
+    QTemporaryDir dir;
+    GProgDir = dir.path() + u'/';
+    GReportsPath = dir.path() + u"/reports/"_qs;
+    QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Graph.xlsx"), GProgDir + u"Template_Graph.xlsx"_qs));
+    o.dm->setDepFilter(u"ALL"_qs);
+    core::MessageScript script;
+    core::ReportOpenScript opened;
+    TFRepGraphFilter dlg;
+    setComboKey(dlg.ComboDep, 5);
+    const QDate from(2021, 1, 1);
+    const QDate to = from.addDays(5 * 365);   // 1826 days
+    dlg.DE1->setDate(from);
+    dlg.DE2->setDate(to);
+    dlg.tbExcelClick();
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().kind, core::MessageKind::Warning);
+    QVERIFY2(script.shown().first().text.startsWith(u"Отчет не помещается на лист: нужно 1049956 строк"_qs),
+             qPrintable(script.shown().first().text));
+    QVERIFY(opened.opened().isEmpty());
+    QVERIFY(dlg.lastReport().isEmpty());
+    QVERIFY(QDir(GReportsPath).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(TstSchedReport)

@@ -4,7 +4,7 @@
 // server's answers back (terminal/tests/TcpProxy.h), for the report windows' server tests:
 // a senior operator is logged in, the settings file is a temporary one, and the patience of the
 // wait that offers to stop is one second.
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 
 #include "common/IniFile.h"
 #include "core/Globals.h"

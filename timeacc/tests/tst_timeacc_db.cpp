@@ -15,6 +15,7 @@
 #include "core/tests/GlobalsGuard.h"
 #include "personnel/ServiceHistory.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <numeric>
 #include <optional>
@@ -804,6 +805,11 @@ void TstTimeaccDb::spreadRead()
 // month's step is done, never going back. What the pieces read is what a list of codes reads.
 void TstTimeaccDb::barMovesThroughALargeMonth()
 {
+    // A sample's statements pass the run's 4096 rows only now and then: a look every 64 rows
+    // makes each of them move the bar as it reads, and the reading's counts below are beyond
+    // what the ends of its statements alone give (about ten values, six and two by stage).
+    setRowsBetweenTellsForTests(64);
+    const auto back = qScopeGuard([] { setRowsBetweenTellsForTests(0); });
     db::SampleOptions sample;
     sample.employees = 2500;
     sample.months = 1;
@@ -899,7 +905,7 @@ void TstTimeaccDb::barMovesThroughALargeMonth()
     QCOMPARE(told.last(), 2 * books * 1000);
     const QString counts = QStringLiteral("reading %1, analysis %2, writing %3 (%4 workbooks)")
                                .arg(reading.size()).arg(analysis.size()).arg(writing.size()).arg(books);
-    QVERIFY2(reading.size() >= 10, qPrintable(counts));
+    QVERIFY2(reading.size() >= 100, qPrintable(counts));
     QVERIFY2(analysis.size() >= 90, qPrintable(counts));
     QVERIFY2(writing.size() >= staff.size() / 2, qPrintable(counts));
 
@@ -909,7 +915,7 @@ void TstTimeaccDb::barMovesThroughALargeMonth()
     for (auto it = byStage.cbegin(); it != byStage.cend(); ++it)
         stages << it.key() + u' ' + QString::number(it->size());
     const QString seen = stages.join(u", "_qs);
-    QVERIFY2(byStage.value(u"Идет расчет табеля: чтение графиков ..."_qs).size() >= 5, qPrintable(seen));
-    QVERIFY2(byStage.value(u"Идет расчет табеля: чтение проходов ..."_qs).size() >= 10, qPrintable(seen));
+    QVERIFY2(byStage.value(u"Идет расчет табеля: чтение графиков ..."_qs).size() >= 25, qPrintable(seen));
+    QVERIFY2(byStage.value(u"Идет расчет табеля: чтение проходов ..."_qs).size() >= 100, qPrintable(seen));
     QVERIFY2(byStage.value(u"Идет расчет табеля: анализ дней ..."_qs).size() >= 90, qPrintable(seen));
 }

@@ -2,7 +2,7 @@
 // server's answers back: a server that stops answering at any statement of the dialog's run is
 // offered to be left, and the window comes back.
 #include "timeacc/TDTab.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 #include "timeacc/TFTabForm.h"
 
 #include "timeacc/tests/ProxiedOffice.h"

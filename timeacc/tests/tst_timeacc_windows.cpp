@@ -3,7 +3,7 @@
 // working-time use timesheet built from the dialog.
 #include "timeacc/TDTab.h"
 #include "timeacc/TFParReports.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 #include "timeacc/TFTabForm.h"
 
 #include "common/IniFile.h"
@@ -207,14 +207,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("texts");
-        QTest::addColumn<QString>("waiting");   // the statement of this operator's save that waits
+        QTest::addColumn<QString>("waiting");   // the statement of this operator's save that waits, whole
         const QString gone = u"Этот табель удален другим оператором."_qs;
-        const QString typeLock = u"update TAB_REP set CODE = CODE"_qs;
+        const QString typeLock = u"update TAB_REP set CODE = CODE where CODE = :pC"_qs;
         QTest::newRow("a column saved") << "column" << QStringList{gone} << typeLock;
         QTest::newRow("the type renamed") << "rename"
                                           << QStringList{u"Запись не сохранена: её изменил или удалил другой "
                                                          "пользователь. Обновите данные и повторите."_qs}
-                                          << u"select NAIM_K from TAB_REP"_qs;
+                                          << u"select NAIM_K from TAB_REP where CODE = :OLD_CODE with lock"_qs;
         QTest::newRow("the type deleted") << "delete" << QStringList{u"Удалить запись"_qs, gone} << typeLock;
     }
     void totalsTypeDeletedMeanwhile()
@@ -241,7 +241,7 @@ private Q_SLOTS:
         db::Query(other, b, u"update TAB_REP set CODE = CODE where CODE = 1001"_qs).exec();
         db::Query(other, b, u"delete from TAB_REP_COL where COD_TR = 1001"_qs).exec();
         db::Query(other, b, u"delete from TAB_REP where CODE = 1001"_qs).exec();
-        dbtest::CommitOnceSeenWaiting commitLater(office->tdb.params(), b, waiting);
+        dbtest::CommitOnceSeenWaiting commitLater(office->tdb.params(), b, dbtest::LockStatement::text(waiting));
         if (action == u"column"_qs)
             w.SBRefreshClick();
         else if (action == u"rename"_qs)

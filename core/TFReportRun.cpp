@@ -1,4 +1,4 @@
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
@@ -251,9 +251,9 @@ bool TFReportRun::isBusy(const QWidget *form)
     return form && form->property(BusyProperty).toBool();
 }
 
-timeacc::RunHooks TFReportRun::hooks() const
+core::RunHooks TFReportRun::hooks() const
 {
-    timeacc::RunHooks h;
+    core::RunHooks h;
     // Repaints, and keys and clicks: the form's controls are disabled and its close and Esc
     // answered (CloseFilter), so nothing of it waits to act once the run is over.
     auto serve = [] { QCoreApplication::processEvents(); };

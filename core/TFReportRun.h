@@ -1,6 +1,6 @@
 #pragma once
 
-#include "timeacc/ReportRun.h"
+#include "core/RunHooks.h"
 
 #include <QList>
 #include <QPointer>
@@ -15,11 +15,12 @@ namespace db {
 class ServerWait;
 }
 
-// The window side of a report run (timeacc/ReportRun.h): while it lives, the form's controls
-// are disabled, closing it or Esc says in its status line why it stays open (the run goes on
-// meanwhile), the cursor is the hourglass and the
-// form still repaints and answers whenever the run reports progress. Its hooks show the run's status, progress, questions,
-// boxes and error lists in the form and open the results with the desktop's programs.
+// The window side of a report run (a timesheet's or a report's, timeacc/ReportRun.h, or the
+// schedule report's, all through core/RunHooks.h): while it lives, the form's controls are
+// disabled, closing it or Esc says in its status line why it stays open (the run goes on
+// meanwhile), the cursor is the hourglass and the form still repaints and answers whenever the
+// run reports progress. Its hooks show the run's status, progress, questions, boxes and error
+// lists in the form and open the results with the desktop's programs.
 //
 // The run's calls to the database wait without freezing the form (db/ServerWait.h): when the
 // server has not answered for serverPatience() seconds the form offers to stop the run; Yes
@@ -36,7 +37,7 @@ public:
     TFReportRun(const TFReportRun &) = delete;
     TFReportRun &operator=(const TFReportRun &) = delete;
 
-    timeacc::RunHooks hooks() const;
+    core::RunHooks hooks() const;
     // True while a run holds the form (its close is refused meanwhile).
     static bool isBusy(const QWidget *form);
     // What closing the form or Esc says while a run holds it, in the status line for NoteMs
