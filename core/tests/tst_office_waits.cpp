@@ -22,6 +22,7 @@
 #include "reports/Windows.h"
 #include "schedules/TFRepGraphFilter.h"
 #include "schedules/Windows.h"
+#include "timeacc/TFReportRun.h"
 #include "timeacc/Windows.h"
 #include "timeacc/tests/ProxiedOffice.h"
 
@@ -29,10 +30,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
@@ -70,11 +74,17 @@ QString mainActionOf(const QString &item)
     return actions.value(item);
 }
 
+// The wait window with its line, or (a report run's) the status line that says the program waits.
 bool waitWindowShown()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
+    for (QWidget *w : QApplication::topLevelWidgets()) {
         if (auto *wait = qobject_cast<TFWait *>(w); wait && wait->isVisible() && wait->line() == core::waitingText())
             return true;
+        if (w->isVisible())
+            for (const QLabel *l : w->findChildren<QLabel *>())
+                if (l->isVisible() && l->text() == core::waitingText())
+                    return true;
+    }
     return false;
 }
 
@@ -123,27 +133,38 @@ class TstOfficeWaits : public QObject
         closer.setInterval(20);
         connect(&closer, &QTimer::timeout, this, [&] {
             auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!d || qobject_cast<TFWait *>(d) || handled)
+            if (!d || qobject_cast<TFWait *>(d))
                 return;
+            if (handled) {
+                // A window the action opened in its turn (a search, a list of errors) is closed.
+                if (d != seen)
+                    d->reject();
+                return;
+            }
             handled = true;
             seen = d;
             s.opened = true;
-            // Each in an event of its own, as a click of the person is.
+            // In an event of its own, as a click of the person is: the main action, and once it is
+            // over the window's close.
+            QPointer<QAbstractButton> action;
             if (when == When::MainAction) {
-                if (auto *b = d->findChild<QAbstractButton *>(mainActionOf(item)); b && b->isEnabled()) {
-                    office.proxy.holdRepliesAfterWrites(0);
-                    s.acted = true;
-                    QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
-                }
-            } else if (when == When::Closing) {
-                office.proxy.holdRepliesAfterWrites(0);
+                // Choices that take the action to the server: the whole scope where the window
+                // offers one, the first person where it asks for one.
+                if (auto *all = d->findChild<QRadioButton *>(u"RBAll"_s); all && all->isEnabled())
+                    all->setChecked(true);
+                if (auto *person = d->findChild<QComboBox *>(u"ComboSotr"_s); person && person->count() > 1)
+                    person->setCurrentIndex(1);
+                if (auto *b = d->findChild<QAbstractButton *>(mainActionOf(item)); b && b->isEnabled())
+                    action = b;
+                s.acted = !action.isNull();
             }
+            if (when != When::Opening)
+                office.proxy.holdRepliesAfterWrites(0);
             QMetaObject::invokeMethod(
                 d,
-                [d] {
-                    // A box the action left open goes first; then the window.
-                    if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()); box && box != d)
-                        box->reject();
+                [d, action] {
+                    if (action)
+                        action->click();
                     d->reject();
                 },
                 Qt::QueuedConnection);
@@ -199,11 +220,15 @@ private Q_SLOTS:
         QTemporaryDir reports;
         GReportsPath = reports.path() + u'/';
         core::MessageScript script;   // answers Yes: stop
+        ErrorListScript errorLists;
         QStringList walked, talked, faults;
         for (const QString &item : core::registeredWindows()) {
             if (When(when) == When::MainAction && mainActionOf(item).isEmpty())
                 continue;
+            QElapsedTimer took;
+            took.start();
             const Step s = walk(office, script, item, When(when));
+            qInfo().noquote() << item << (s.talked ? "met the silent server," : "did not ask the server,") << took.elapsed() << "ms";
             walked << item;
             const QString what = item + u": "_s + s.texts.join(u" | "_s);
             auto fault = [&](bool ok, const QString &text) {
