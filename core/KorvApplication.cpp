@@ -2,8 +2,12 @@
 
 #include "common/widgets/ErrorReport.h"
 #include "common/widgets/Help.h"
+#include "core/ProgramWait.h"
+#include "core/TMainDM.h"
+#include "db/ServerWait.h"
 
 #include <QKeyEvent>
+#include <QThread>
 
 namespace core {
 
@@ -26,6 +30,12 @@ bool KorvApplication::notify(QObject *receiver, QEvent *event)
         }
     }
     try {
+        // Each event of the window thread is a piece of work with its own wait for the server:
+        // whatever it reads or writes, a server that stops answering is shown and offered to be
+        // left (core/ProgramWait.h).
+        std::unique_ptr<db::ServerWait> wait;
+        if (MainDM && QThread::currentThread() == thread())
+            wait = actionWait();
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
         showException(e, exceptionHookInstalled());

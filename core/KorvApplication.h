@@ -12,7 +12,8 @@ namespace core {
 // once the exception hook is installed (start-up), the engine's foreign-key, unique-key and
 // duplicate-value errors get the program's own texts; every other error is shown with its
 // own text, as the default error display does. The operation that failed is abandoned and
-// the program goes on. F1 asks the help handler for the focused window's help context.
+// the program goes on. F1 asks the help handler for the focused window's help context. Every
+// event of the window thread waits for the server as core/ProgramWait.h says.
 class KorvApplication : public QApplication
 {
     Q_OBJECT

@@ -1,9 +1,9 @@
 #include "core/TFReportRun.h"
 
 #include "common/widgets/Messages.h"
+#include "core/ProgramWait.h"
 #include "core/ReportOpen.h"
 #include "core/TFErrList.h"
-#include "core/TFWait.h"
 #include "core/TMainDM.h"
 #include "db/ServerWait.h"
 
@@ -18,17 +18,16 @@
 namespace {
 ErrorListScript *g_errorScript = nullptr;
 const char *const BusyProperty = "korvRunBusy";
-int g_serverPatience = 30;
 } // namespace
 
 int TFReportRun::serverPatience()
 {
-    return g_serverPatience;
+    return core::serverPatience();
 }
 
 void TFReportRun::setServerPatience(int seconds)
 {
-    g_serverPatience = std::max(seconds, 1);
+    core::setServerPatience(seconds);
 }
 
 // The status line of a run: the run's own text, or for a while the word on why the form stays
@@ -105,65 +104,6 @@ private:
     std::shared_ptr<StatusLine> m_line;
 };
 
-namespace {
-std::unique_ptr<db::ServerWait> askingWait(QWidget *owner, const QString &question)
-{
-    if (!MainDM)
-        return nullptr;
-    QPointer<QWidget> form = owner;
-    return std::make_unique<db::ServerWait>(MainDM->pFIBdbUrv, g_serverPatience, [form, question](int seconds) {
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        const bool stop = core::askYesNo(question.arg(seconds), form);
-        QApplication::restoreOverrideCursor();
-        return stop;
-    });
-}
-
-// The wait shown while a window that is not on screen yet (or one that has no line of its own
-// for it) waits for the server: the hourglass and the wait window with its line, from the first
-// call that has waited a moment until the wait ends.
-struct ShownWait
-{
-    QPointer<QWidget> owner;
-    QPointer<TFWait> window;
-
-    ~ShownWait()
-    {
-        if (!window)
-            return;
-        delete window.data();
-        QApplication::restoreOverrideCursor();
-    }
-    void show()
-    {
-        if (window)
-            return;
-        // Beside the window that opened this one (the form itself may not be shown yet).
-        QWidget *near = owner && owner->isVisible() ? owner->window()
-            : owner && owner->parentWidget()        ? owner->parentWidget()->window()
-                                                    : QApplication::activeWindow();
-        window = new TFWait(near);
-        window->setLine(TFReportRun::waitingText());
-        window->show();
-        window->raise();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-};
-
-std::unique_ptr<db::ServerWait> shownWait(QWidget *owner, const QString &question)
-{
-    std::unique_ptr<db::ServerWait> w = askingWait(owner, question);
-    if (w) {
-        auto shown = std::make_shared<ShownWait>();
-        shown->owner = owner;
-        w->setWaitShown([shown](bool waiting) {
-            if (waiting)
-                shown->show();
-        });
-    }
-    return w;
-}
-} // namespace
 
 QString TFReportRun::stillRunningText()
 {
@@ -178,7 +118,7 @@ TFReportRun::TFReportRun(QWidget *form, QLabel *status, QProgressBar *bar)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The run has its hourglass and its status line: the line says while a call waits for the
     // server's answer, and the run's own status comes back with the answer.
-    m_wait = askingWait(form, QStringLiteral("Сервер базы данных не отвечает уже %1 с. Прервать формирование отчета?"));
+    m_wait = core::shownWait(form, QStringLiteral("Сервер базы данных не отвечает уже %1 с. Прервать формирование отчета?"));
     if (m_wait)
         m_wait->setWaitShown([line = m_line](bool waiting) {
             if (line->label && !line->noting && !line->ended)
@@ -233,17 +173,17 @@ TFReportRun::~TFReportRun()
 
 QString TFReportRun::waitingText()
 {
-    return QStringLiteral("Ожидание ответа сервера…");
+    return core::waitingText();
 }
 
 std::unique_ptr<db::ServerWait> TFReportRun::serverWait(QWidget *owner)
 {
-    return shownWait(owner, QStringLiteral("Сервер базы данных не отвечает уже %1 с. Прервать формирование отчета?"));
+    return core::shownWait(owner, QStringLiteral("Сервер базы данных не отвечает уже %1 с. Прервать формирование отчета?"));
 }
 
 std::unique_ptr<db::ServerWait> TFReportRun::openingWait(QWidget *form)
 {
-    return shownWait(form, QStringLiteral("Сервер базы данных не отвечает уже %1 с. Прервать открытие окна?"));
+    return core::shownWait(form, QStringLiteral("Сервер базы данных не отвечает уже %1 с. Прервать открытие окна?"));
 }
 
 bool TFReportRun::isBusy(const QWidget *form)

@@ -4,9 +4,11 @@
 #include "common/QtTranslations.h"
 #include "common/QuitOnSignal.h"
 #include "core/KorvApplication.h"
+#include "core/ProgramWait.h"
 #include "core/TFMain.h"
 #include "core/TMainDM.h"
 #include "db/Connection.h"
+#include "db/ServerWait.h"
 
 // Each office folder registers the windows that the main menu opens.
 #if __has_include("personnel/Windows.h")
@@ -51,6 +53,8 @@ int main(int argc, char **argv)
         return 0;
 
     int rc = 0;
+    // The end's wait for the server: freed last, after the data module (core/ProgramWait.h).
+    std::unique_ptr<db::ServerWait> ending;
     {
         core::KorvApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Корвантис"));
@@ -71,8 +75,14 @@ int main(int argc, char **argv)
 #endif
             fMain.showMaximized();
             rc = QApplication::exec();
+            // From here on nobody is asked: what the server does not answer within a moment (a
+            // roll-back, the month readers' detach, the data module's own) is left to it.
+            ending = core::endingWait(mainDM.pFIBdbUrv);
         }
+        if (!ending)
+            ending = core::endingWait(mainDM.pFIBdbUrv);
     }
+    ending.reset();
     instance.release();
     // An attach that a stopped wait left behind does not hold the process.
     db::finishProgram(rc);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -55,6 +56,9 @@ QString describe(const ConnectParams &p)
 // Every attachment of this program, for fb::cutAttachments.
 std::mutex g_openMutex;
 QSet<Connection *> g_open;
+// Attachments being detached, by database: a cut reaches them too. Each is held by a reference
+// of its own while it is listed here.
+std::vector<std::pair<Firebird::IAttachment *, QString>> g_detaching;
 
 // An attach under way. It runs on a thread of its own while the attaching thread waits for it,
 // so that stopping the work (fb::cutAttachments) reaches it as it reaches the attachments
@@ -142,10 +146,14 @@ void cutAttachments(const QString &database)
         }
         p->cv.notify_all();
     }
-    for (Connection *c : std::as_const(g_open)) {
-        Firebird::IAttachment *att = c->handle();
-        if (!att || c->params().database != database)
-            continue;
+    std::vector<Firebird::IAttachment *> cut;
+    for (Connection *c : std::as_const(g_open))
+        if (c->handle() && c->params().database == database)
+            cut.push_back(c->handle());
+    for (const auto &[att, db] : g_detaching)
+        if (db == database)
+            cut.push_back(att);
+    for (Firebird::IAttachment *att : cut) {
         try {
             Status st;
             att->cancelOperation(&st, fb_cancel_abort);
@@ -322,22 +330,30 @@ void Connection::detach() noexcept
 {
     if (!m_att)
         return;
+    ++m_serial;
+    // Rolled back while the attachment is listed, so that a cut reaches them.
+    for (Transaction *t : std::as_const(m_transactions))
+        t->rollback();
+    // The detach too waits for the server: a cut ends it as well.
+    Firebird::IAttachment *att = std::exchange(m_att, nullptr);
+    att->addRef();
     {
         std::lock_guard l(g_openMutex);
         g_open.remove(this);
+        g_detaching.emplace_back(att, m_params.database);
     }
-    ++m_serial;
-    for (Transaction *t : std::as_const(m_transactions))
-        t->rollback();
-    try {
+    const bool detached = fb::ending([&] {
         fb::Status st;
-        m_att->detach(&st);
-        m_att = nullptr;
-    } catch (const Firebird::FbException &) {
-        // The attachment is gone or broken: release our reference whatever the server says.
-        m_att->release();
-        m_att = nullptr;
+        att->detach(&st);   // releases the interface on success
+    });
+    {
+        std::lock_guard l(g_openMutex);
+        std::erase_if(g_detaching, [att](const auto &d) { return d.first == att; });
     }
+    // The attachment is gone or broken: release our reference whatever the server says.
+    if (!detached)
+        att->release();
+    att->release();
 }
 
 void Connection::recoverIfLost()

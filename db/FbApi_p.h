@@ -69,6 +69,25 @@ auto guarded(F &&f, const QString &context = {}) -> decltype(f())
     }
 }
 
+// Runs a call that ends something (a roll-back, a cursor's or a statement's close, a detach),
+// which never throws: under a ServerWait of this thread it runs as every call does, so a server
+// that stops answering holds it no longer than the wait lets it, and once the wait was stopped it
+// is not sent at all. False when it failed, was stopped or not sent: the caller then lets the
+// handle go without the server (which ends what it held when it notices the client gone).
+template <typename F>
+bool ending(F &&f) noexcept
+{
+    try {
+        if (callsOffloaded())
+            offload([&] { f(); });
+        else
+            f();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Points the client at a configuration root whose engine runs in SuperClassic mode, so that
 // several programs on one computer can open one embedded database file. Done once, before the
 // client library is first used; a FIREBIRD variable set by the user is respected.

@@ -268,12 +268,11 @@ struct Query::Impl
     {
         if (!rs)
             return;
-        try {
-            fb::Status st;
-            rs->close(&st);
-        } catch (...) {
+        if (!fb::ending([&] {
+                fb::Status st;
+                rs->close(&st);
+            }))
             rs->release();
-        }
         rs = nullptr;
         rowValid = false;
     }
@@ -293,12 +292,11 @@ struct Query::Impl
         releaseMeta(inMetaServer);
         releaseMeta(outMeta);
         if (stmt) {
-            try {
-                fb::Status st;
-                stmt->free(&st);
-            } catch (...) {
+            if (!fb::ending([&] {
+                    fb::Status st;
+                    stmt->free(&st);
+                }))
                 stmt->release();
-            }
             stmt = nullptr;
         }
         ins.clear();

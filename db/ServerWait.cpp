@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -36,7 +37,7 @@ constexpr qint64 kRepaintAfterMs = 300;
 
 struct ServerWait::Impl
 {
-    Connection &conn;
+    const QString database;         // whose attachments a stop cuts
     int patienceMs;
     std::function<bool(int)> askStop;
     std::function<void(bool)> waitShown;
@@ -52,9 +53,12 @@ struct ServerWait::Impl
 
     bool waiting = false;           // the caller is inside a wait (nested calls run directly)
     std::atomic<bool> stopped{false};
+    Impl *outer = nullptr;          // the wait this one took the thread's calls from
+    bool installed = false;
+    const int loopLevel = QThread::currentThread()->loopLevel();   // of event loops, when made
 
-    Impl(Connection &c, int patienceSec, std::function<bool(int)> ask)
-        : conn(c), patienceMs(std::max(patienceSec, 1) * 1000), askStop(std::move(ask))
+    Impl(const Connection &c, int patienceSec, std::function<bool(int)> ask)
+        : database(c.params().database), patienceMs(std::max(patienceSec, 1) * 1000), askStop(std::move(ask))
     {
     }
 
@@ -83,10 +87,14 @@ struct ServerWait::Impl
         }
     }
 
+    // The stop ends the work of this wait and of those it was made inside on the same level of
+    // event loops: the person chose to stop what he waits for, not a part of it. A wait whose
+    // work runs a window's loop (a menu item's, for as long as its window is open) goes on.
     void cut()
     {
-        stopped = true;
-        fb::cutAttachments(conn.params().database);
+        for (Impl *w = this; w && w->loopLevel == loopLevel; w = w->outer)
+            w->stopped = true;
+        fb::cutAttachments(database);
     }
 
     // Waits until waitSlice says done: after a moment it repaints, after the patience it asks.
@@ -159,14 +167,30 @@ struct ServerWait::Impl
 ServerWait::ServerWait(Connection &conn, int patienceSec, std::function<bool(int waitedSec)> askStop)
     : d(std::make_unique<Impl>(conn, patienceSec, std::move(askStop)))
 {
-    if (!t_wait)
+    // A wait made inside the work of another takes the thread's calls until it ends (a report
+    // run inside an action of the person); one made while another waits for an answer (a repaint
+    // meanwhile) takes nothing.
+    if (!t_wait || !t_wait->waiting) {
+        d->outer = t_wait;
+        d->installed = true;
         t_wait = d.get();
+    }
 }
 
 ServerWait::~ServerWait()
 {
-    if (t_wait == d.get())
-        t_wait = nullptr;
+    if (d->installed) {
+        if (t_wait == d.get()) {
+            t_wait = d->outer;
+        } else {
+            // Ended before a wait made inside its work: that one gives the calls back past it.
+            for (Impl *w = t_wait; w; w = w->outer)
+                if (w->outer == d.get()) {
+                    w->outer = d->outer;
+                    break;
+                }
+        }
+    }
     if (d->helper.joinable()) {
         {
             std::lock_guard l(d->m);

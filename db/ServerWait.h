@@ -21,7 +21,12 @@ class Connection;
 // that, the cut is made again after each further patience, without asking.
 //
 // A call made while this thread waits (a repaint that reads) runs on this thread, as without
-// the object. One object per thread at a time; it is not shared between threads.
+// the object. Objects of one thread nest: one made inside the work of another takes the thread's
+// calls (its own patience, question and shown wait) until it ends, and gives them back then;
+// they end in the reverse order of their making. A stop stops the waits it was made inside too,
+// as long as no event loop runs between them (a window's own loop inside a menu item's work).
+// An object is not shared between threads; it may outlive the connection it was made with (a
+// stop cuts that database's attachments by its name).
 class ServerWait
 {
 public:

@@ -95,15 +95,13 @@ void Transaction::rollback() noexcept
 {
     if (!m_tra)
         return;
-    try {
-        fb::Status st;
-        m_tra->rollback(&st);
-        m_tra = nullptr;
-    } catch (const Firebird::FbException &) {
+    if (!fb::ending([&] {
+            fb::Status st;
+            m_tra->rollback(&st);   // releases the interface on success
+        }))
         // A lost connection cannot roll back; the server does it when it notices.
         m_tra->release();
-        m_tra = nullptr;
-    }
+    m_tra = nullptr;
 }
 
 Firebird::ITransaction *Transaction::handle()

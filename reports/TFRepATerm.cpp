@@ -209,7 +209,7 @@ TFRepATerm::TFRepATerm(QWidget *parent)
             ComboTerm->addItem(QTerm->fieldAt(r, QStringLiteral("NAIM")).toString(), QTerm->fieldAt(r, QStringLiteral("CODE")));
         ComboTerm->setCurrentIndex(-1);
     } catch (const std::exception &e) {
-        core::reportException(e);
+        core::showError(core::withReason(QStringLiteral("Не удалось прочитать список терминалов"), e), this);
     }
     resize(1100, 760);   // where the desktop does not maximize dialogs
     setWindowState(windowState() | Qt::WindowMaximized);

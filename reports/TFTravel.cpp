@@ -121,24 +121,7 @@ TFTravel::TFTravel(QWidget *parent)
     lay->addLayout(core::buttonRow({BBDoIt, BBExcel, BBPrint}, {BBClose}));
     resize(760, 520);
 
-    // The employees of the operator's departments.
-    try {
-        const std::unique_ptr<db::ServerWait> wait = TFReportRun::openingWait(this);
-        MainDM->QSt->close();   // read afresh, not as an earlier window left it
-        MainDM->QSt->open();
-        const QSignalBlocker b1(ComboSotr), b2(ComboTab);
-        ComboSotr->addItem(QString(), QVariant());
-        ComboTab->addItem(QString(), QVariant());
-        for (int r = 0; r < MainDM->QSt->recordCount(); ++r) {
-            const QVariant id = MainDM->QSt->fieldAt(r, QStringLiteral("USER_ID"));
-            ComboSotr->addItem(MainDM->QSt->fieldAt(r, QStringLiteral("FIO")).toString().simplified(), id);
-            ComboTab->addItem(MainDM->QSt->fieldAt(r, QStringLiteral("TABN")).toString(), id);
-        }
-        ComboSotr->setCurrentIndex(0);
-        ComboTab->setCurrentIndex(0);
-    } catch (const std::exception &e) {
-        core::reportException(e);
-    }
+    readEmployees(true);
 
     const QDate today = common::now().date();
     DEn->setDate(today.addDays(-7));
@@ -186,8 +169,39 @@ void TFTravel::DEnExit()
         DEk->setDate(DEn->date());
 }
 
+// The employees of the operator's departments, read afresh (not as an earlier window left them).
+// A list that could not be read says so, and is read again by the next "Выполнить".
+bool TFTravel::readEmployees(bool opening)
+{
+    try {
+        const std::unique_ptr<db::ServerWait> wait =
+            opening ? TFReportRun::openingWait(this) : TFReportRun::serverWait(this);
+        MainDM->QSt->close();
+        MainDM->QSt->open();
+        const QSignalBlocker b1(ComboSotr), b2(ComboTab);
+        ComboSotr->clear();
+        ComboTab->clear();
+        ComboSotr->addItem(QString(), QVariant());
+        ComboTab->addItem(QString(), QVariant());
+        for (int r = 0; r < MainDM->QSt->recordCount(); ++r) {
+            const QVariant id = MainDM->QSt->fieldAt(r, QStringLiteral("USER_ID"));
+            ComboSotr->addItem(MainDM->QSt->fieldAt(r, QStringLiteral("FIO")).toString().simplified(), id);
+            ComboTab->addItem(MainDM->QSt->fieldAt(r, QStringLiteral("TABN")).toString(), id);
+        }
+        ComboSotr->setCurrentIndex(0);
+        ComboTab->setCurrentIndex(0);
+        m_listRead = true;
+        return true;
+    } catch (const std::exception &e) {
+        core::showError(core::withReason(QStringLiteral("Не удалось прочитать список сотрудников"), e), this);
+        return false;
+    }
+}
+
 void TFTravel::BBDoItClick()
 {
+    if (!m_listRead && !readEmployees(false))
+        return;
     QMove->close();
     setGridVisible();
     // Only an employee of the list counts: a name typed into the box that matches nobody is none.

@@ -38,6 +38,8 @@ public:
     QString fio() const;
 
 private:
+    bool m_listRead = false;
+    bool readEmployees(bool opening);
     void comboChanged(QComboBox *self, QComboBox *other);
     void setGridVisible();
 };

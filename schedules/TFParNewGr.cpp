@@ -191,8 +191,10 @@ void TFParNewGr::reopenBrigades()
         for (int r = 0; r < q->recordCount(); ++r)
             ComboBrig->addItem(q->fieldAt(r, QStringLiteral("NM")).toString(), q->fieldAt(r, QStringLiteral("CODE")));
         ComboBrig->setCurrentIndex(-1);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // Said, and read again by the next choice of the department.
         ComboBrig->clear();
+        core::showError(core::withReason(QStringLiteral("Не удалось прочитать список бригад"), e), this);
     }
 }
 

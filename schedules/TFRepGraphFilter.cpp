@@ -107,15 +107,8 @@ TFRepGraphFilter::TFRepGraphFilter(QWidget *parent)
     lay->addWidget(PBar);
     resize(560, 300);
 
-    try {
-        // The list's read offers to stop when the server stops answering.
-        const std::unique_ptr<db::ServerWait> wait = TFReportRun::openingWait(this);
-        fillCombo(ComboDep, MainDM->QDep, QStringLiteral("CODE"), QStringLiteral("NAME"));
-        if (GIniFile)
-            setComboKey(ComboDep, GIniFile->readInteger(kIni, QStringLiteral("Departm"), 0));
-    } catch (const std::exception &) {
-        // the list stays empty; the report then asks for a department
-    }
+    if (readDepartments(true) && GIniFile)
+        setComboKey(ComboDep, GIniFile->readInteger(kIni, QStringLiteral("Departm"), 0));
     ChIn->setChecked(GIniFile && GIniFile->readBool(kIni, QStringLiteral("DepIn"), false));
 
     connect(DE1, &QDateEdit::editingFinished, this, [this] {
@@ -144,6 +137,25 @@ TFRepGraphFilter::TFRepGraphFilter(QWidget *parent)
     });
 }
 
+// The department list, read afresh (what an earlier window read, or an opening that was stopped
+// left half read, is not taken for it). One that could not be read says so, and is read again by
+// the next report for a department. Its read offers to stop when the server stops answering.
+bool TFRepGraphFilter::readDepartments(bool opening)
+{
+    try {
+        const std::unique_ptr<db::ServerWait> wait =
+            opening ? TFReportRun::openingWait(this) : TFReportRun::serverWait(this);
+        MainDM->QDep->close();
+        fillCombo(ComboDep, MainDM->QDep, QStringLiteral("CODE"), QStringLiteral("NAME"));
+        m_depsRead = true;
+        return true;
+    } catch (const std::exception &e) {
+        ComboDep->clear();
+        core::showError(core::withReason(QStringLiteral("Не удалось прочитать список подразделений"), e), this);
+        return false;
+    }
+}
+
 void TFRepGraphFilter::tbClearClick()
 {
     const QDate y = common::now().date().addDays(-1);
@@ -167,6 +179,8 @@ void TFRepGraphFilter::tbExcelClick()
         core::showWarning(far, this);
         return;
     }
+    if (RBDep->isChecked() && !m_depsRead && !readDepartments(false))
+        return;
     int dep = 0;
     if (RBDep->isChecked()) {
         dep = comboKey(ComboDep);

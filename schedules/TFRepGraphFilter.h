@@ -41,5 +41,7 @@ public:
 
 private:
     bool m_running = false;
+    bool m_depsRead = false;
+    bool readDepartments(bool opening);
     QString m_last;
 };

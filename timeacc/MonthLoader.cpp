@@ -440,6 +440,13 @@ public:
             m_stop = true;
         }
         m_wake.notify_all();
+        // Its roll-back and detach at the end are waited for as a call of this thread is: a
+        // server that stops answering (at the program's end, say) holds them no longer than
+        // this thread's wait lets it, whose stop cuts this reader's attachment too.
+        db::ServerWait::waitFor([this](int ms) {
+            std::unique_lock l(m_mutex);
+            return m_wake.wait_for(l, std::chrono::milliseconds(ms), [this] { return m_ended; });
+        });
         m_thread.join();
     }
     Reader(const Reader &) = delete;
@@ -522,6 +529,11 @@ private:
         tr.reset();
         if (conn)
             conn->close();
+        {
+            std::lock_guard l(m_mutex);
+            m_ended = true;
+        }
+        m_wake.notify_all();
     }
 
     const db::ConnectParams m_params;
@@ -534,6 +546,7 @@ private:
     bool m_failed = false;
     std::atomic<bool> m_broken = false;
     bool m_stop = false;
+    bool m_ended = false;   // the thread has let its attachment go
     std::thread m_thread;   // last: it starts once the rest is there
 };
 

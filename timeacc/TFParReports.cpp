@@ -142,11 +142,10 @@ TFParReports::TFParReports(QWidget *parent)
     connect(SBUp, &QPushButton::clicked, this, [this] { SBUpClick(); });
     connect(SBDown, &QPushButton::clicked, this, [this] { SBDownClick(); });
 
-    try {
+    {
+        // The list of types; one that cannot be read is said, and "Обновить данные" reads it again.
         const std::unique_ptr<db::ServerWait> wait = TFReportRun::openingWait(this);
-        QTabRep->open();
-    } catch (const std::exception &e) {
-        core::reportException(e);
+        SBRefreshClick();
     }
     // Once both grids know their columns.
     resize(std::max({860, fitTitles(GridTab), fitTitles(GridCol)}), 600);
@@ -184,6 +183,15 @@ void TFParReports::QTabRepAfterScroll()
 
 void TFParReports::SBRefreshClick()
 {
+    if (!QTabRep->isOpen()) {
+        // The list could not be read as the window opened: read it now.
+        try {
+            QTabRep->open();
+        } catch (const std::exception &e) {
+            core::showError(core::withReason(QStringLiteral("Не удалось прочитать список типов табелей"), e), this);
+        }
+        return;
+    }
     if (!QCol->isOpen())
         return;
     // The column being typed is saved first, as leaving its grid does; one that cannot be saved

@@ -130,26 +130,7 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
     lay->addWidget(L);
     lay->addWidget(PBar);
 
-    // Types, departments and employees of the operator; a server that stops answering is offered
-    // to be left.
-    try {
-        const std::unique_ptr<db::ServerWait> wait = TFReportRun::openingWait(this);
-        db::Connection &conn = MainDM->pFIBdbUrv;
-        db::Transaction &tr = MainDM->pFIBTrUrvSel;
-        db::Query q(conn, tr, QStringLiteral("select CODE, NAIM_K, COL_TABS from TAB_REP order by NAIM_K"));
-        q.exec();
-        while (q.next()) {
-            m_types.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString().trimmed()});
-            ComboTab->addItem(m_types.last().name, m_types.last().code);
-        }
-        q.close();
-        timeacc::fillCombo(ComboDep, timeacc::operatorDepartments());
-        timeacc::fillCombo(ComboSt, timeacc::operatorEmployees());
-        timeacc::fillCombo(ComboBrig, timeacc::operatorBrigades());
-    } catch (const std::exception &e) {
-        core::showError(core::withReason(QStringLiteral("Не удалось прочитать списки табеля"), e), this);
-    }
-    setType(1);
+    readLists(true);
 
     // The last choice, or this month.
     timeacc::restoreMonthChoice(ComboMes, CEPer, ComboDep);
@@ -164,6 +145,41 @@ TFTabForm::TFTabForm(QWidget *parent) : QDialog(parent)
     connect(BBClose, &QPushButton::clicked, this, &TFTabForm::reject);
     ComboTabChange();
     core::restorePlacement(this, GIniFile, QStringLiteral("TFTabForm"));
+}
+
+// Types, departments, employees and brigades of the operator, all of them or none: a list that
+// could not be read says so, and is read again by the next "Создать". A server that stops
+// answering is offered to be left.
+bool TFTabForm::readLists(bool opening)
+{
+    try {
+        const std::unique_ptr<db::ServerWait> wait =
+            opening ? TFReportRun::openingWait(this) : TFReportRun::serverWait(this);
+        db::Connection &conn = MainDM->pFIBdbUrv;
+        db::Transaction &tr = MainDM->pFIBTrUrvSel;
+        QList<Type> types;
+        db::Query q(conn, tr, QStringLiteral("select CODE, NAIM_K, COL_TABS from TAB_REP order by NAIM_K"));
+        q.exec();
+        while (q.next())
+            types.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString().trimmed()});
+        q.close();
+        const timeacc::CodeNames deps = timeacc::operatorDepartments();
+        const timeacc::CodeNames people = timeacc::operatorEmployees();
+        const timeacc::CodeNames brigades = timeacc::operatorBrigades();
+        m_types = types;
+        ComboTab->clear();
+        for (const Type &t : std::as_const(m_types))
+            ComboTab->addItem(t.name, t.code);
+        timeacc::fillCombo(ComboDep, deps);
+        timeacc::fillCombo(ComboSt, people);
+        timeacc::fillCombo(ComboBrig, brigades);
+        m_listsRead = true;
+    } catch (const std::exception &e) {
+        core::showError(core::withReason(QStringLiteral("Не удалось прочитать списки табеля"), e), this);
+        return false;
+    }
+    setType(1);
+    return true;
 }
 
 TFTabForm::~TFTabForm()
@@ -218,6 +234,11 @@ QString TFTabForm::BBNextClick()
         core::showInformation(text, this);
         return text;
     };
+    // Lists that could not be read at the opening are read now; the choice is then the person's.
+    if (!m_listsRead) {
+        if (!readLists(false))
+            return QStringLiteral("Не удалось прочитать списки табеля");
+    }
     if (ComboMes->currentIndex() < 0)
         return refuse(QStringLiteral("Выберите месяц!"));
     if (const QString missing = timeacc::scopeRefusal(scopes()); !missing.isEmpty())

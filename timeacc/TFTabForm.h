@@ -53,6 +53,8 @@ private:
         QString name, colTabs;
     };
     QList<Type> m_types;
+    bool m_listsRead = false;
+    bool readLists(bool opening);
     // The department, employee and brigade scopes (timeacc::timesheetScopes).
     QList<timeacc::ScopeList> scopes() const;
 };

@@ -141,14 +141,8 @@ private Q_SLOTS:
     // says nothing. The stopped opening said that its lists could not be read.
     void openingAfterAStopIsWhole()
     {
-        dbtest::TestDatabase::Options o;
-        db::SampleOptions so;
-        so.employees = 8;
-        so.months = 1;
-        so.brigades = true;
-        o.sample = so;
         QString why;
-        const std::unique_ptr<dbtest::TestDatabase> tdb = dbtest::TestDatabase::onServer(o, &why);
+        const std::unique_ptr<dbtest::TestDatabase> tdb = timeacctest::sampleServerDatabase(&why);
         QVERIFY2(tdb, qPrintable(why));
         timeacctest::ProxiedOffice office(*tdb);
         core::MessageScript script;   // answers Yes: stop
@@ -165,6 +159,9 @@ private Q_SLOTS:
             QVERIFY2(back, qPrintable(what + u": the window waited until the connection was cut from outside"_s));
             QVERIFY2(script.texts().join(u'\n').count(db::connectionLostText()) == 1,
                      qPrintable(what + u": "_s + script.texts().join(u'\n')));
+            // ... and named what it could not read.
+            QVERIFY2(script.texts().join(u'\n').contains(u"Не удалось прочитать"_s),
+                     qPrintable(what + u": "_s + script.texts().join(u'\n')));
             stopped.reset();
 
             script.clear();
@@ -172,6 +169,27 @@ private Q_SLOTS:
             QCOMPARE(listsOf(*next), whole);
             QVERIFY2(script.texts().isEmpty(), qPrintable(what + u": "_s + script.texts().join(u'\n')));
         }
+    }
+
+    // "Информация о входах/выходах": the employee list that could not be read as the window
+    // opened is named, and "Выполнить" reads it again.
+    void travelListIsReadAgain()
+    {
+        QString why;
+        const std::unique_ptr<dbtest::TestDatabase> tdb = timeacctest::sampleServerDatabase(&why);
+        QVERIFY2(tdb, qPrintable(why));
+        timeacctest::ProxiedOffice office(*tdb);
+        core::MessageScript script;   // answers Yes: stop
+        std::unique_ptr<TFTravel> w;
+        QVERIFY2(office.heldThrough([&] { w = std::make_unique<TFTravel>(); }),
+                 "the window waited for its list until the connection was cut from outside");
+        QVERIFY2(script.contains(u"Не удалось прочитать список сотрудников"_s), qPrintable(script.texts().join(u'\n')));
+        QVERIFY(w->ComboSotr->count() <= 1);
+
+        script.clear();
+        w->BBDoItClick();
+        QVERIFY2(w->ComboSotr->count() > 1, qPrintable(script.texts().join(u'\n')));
+        QCOMPARE(script.texts(), QStringList{u"Выберите сотрудника!"_s});
     }
 };
 

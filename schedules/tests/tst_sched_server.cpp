@@ -73,6 +73,31 @@ private Q_SLOTS:
         w->tbExcelClick();
         QCOMPARE(opened.opened().size(), 1);
     }
+
+    // The department list that could not be read as the window opened says so, as every report
+    // window's does, and the next report for a department reads it again.
+    void listNotReadSaysSoAndIsReadAgain()
+    {
+        QString why;
+        const std::unique_ptr<dbtest::TestDatabase> tdb = timeacctest::sampleServerDatabase(&why);
+        QVERIFY2(tdb, qPrintable(why));
+        timeacctest::ProxiedOffice office(*tdb);
+        core::MessageScript script;   // answers Yes: stop
+        office.dm.setDepFilter(u"ALL"_s);
+        office.dm.QDep->close();
+
+        std::unique_ptr<TFRepGraphFilter> w;
+        QVERIFY2(office.heldThrough([&] { w = std::make_unique<TFRepGraphFilter>(); }),
+                 "the window waited for its list until the connection was cut from outside");
+        QVERIFY2(script.contains(u"Не удалось прочитать список подразделений"_s), qPrintable(script.texts().join(u'\n')));
+        QCOMPARE(w->ComboDep->count(), 0);
+
+        script.clear();
+        w->RBDep->setChecked(true);
+        w->tbExcelClick();
+        QVERIFY2(w->ComboDep->count() > 0, qPrintable(script.texts().join(u'\n')));
+        QCOMPARE(script.texts(), QStringList{u"Не выбрано подразделение!"_s});
+    }
 };
 
 QTEST_MAIN(TstSchedServer)

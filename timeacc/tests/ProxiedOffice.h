@@ -17,9 +17,22 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace timeacctest {
+
+// A server database with a small sample: departments, eight people, brigades, a month.
+inline std::unique_ptr<dbtest::TestDatabase> sampleServerDatabase(QString *why)
+{
+    dbtest::TestDatabase::Options o;
+    db::SampleOptions so;
+    so.employees = 8;
+    so.months = 1;
+    so.brigades = true;
+    o.sample = so;
+    return dbtest::TestDatabase::onServer(o, why);
+}
 
 struct ProxiedOffice
 {
@@ -70,6 +83,15 @@ struct ProxiedOffice
         back = true;
         watchdog.join();
         return !rescued;
+    }
+    // Runs `work` with the server's answers held back from its first statement on (comesBack),
+    // then lets them through again.
+    bool heldThrough(const std::function<void()> &work)
+    {
+        proxy.holdRepliesAfterWrites(0);
+        const bool back = comesBack(work);
+        proxy.disarm();
+        return back;
     }
 };
 

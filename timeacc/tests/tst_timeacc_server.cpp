@@ -130,6 +130,32 @@ private Q_SLOTS:
         QVERIFY(lostSaid > 0);
         DTab = nullptr;
     }
+
+    // The lists that could not be read as the dialog opened say so, and "Создать" reads them
+    // again instead of asking for a type that the empty list never offered.
+    void listsNotReadAreReadAgain()
+    {
+        QString why;
+        const std::unique_ptr<dbtest::TestDatabase> tdb = timeacctest::sampleServerDatabase(&why);
+        QVERIFY2(tdb, qPrintable(why));
+        timeacctest::ProxiedOffice office(*tdb);
+        core::MessageScript script;   // answers Yes: stop
+
+        std::unique_ptr<TFTabForm> w;
+        QVERIFY2(office.heldThrough([&] { w = std::make_unique<TFTabForm>(); }),
+                 "the dialog waited for its lists until the connection was cut from outside");
+        QVERIFY2(script.contains(u"Не удалось прочитать списки табеля"_s), qPrintable(script.texts().join(u'\n')));
+        QCOMPARE(w->ComboTab->count(), 0);
+
+        script.clear();
+        w->RBDep->setChecked(true);
+        const QString said = w->BBNextClick();
+        QVERIFY2(said != u"Укажите тип табеля."_s, qPrintable(said));
+        QVERIFY2(w->ComboTab->count() > 0, qPrintable(said));
+        QCOMPARE(w->ComboTab->currentData().toInt(), 1);
+        QVERIFY(w->ComboDep->count() > 0);
+        QVERIFY(w->ComboSt->count() > 0);
+    }
 };
 
 QTEST_MAIN(TstTimeaccServer)
