@@ -22,7 +22,7 @@
 #include "reports/Windows.h"
 #include "schedules/TFRepGraphFilter.h"
 #include "schedules/Windows.h"
-#include "timeacc/TFReportRun.h"
+#include "core/TFReportRun.h"
 #include "timeacc/Windows.h"
 #include "timeacc/tests/ProxiedOffice.h"
 
