@@ -198,6 +198,7 @@ void Connection::attach(const ConnectParams &params, int createPageSize)
     close();
     // Named before the attach begins: a wait stopped meanwhile finds the attach by its database.
     m_params = params;
+    *m_databaseNamed = params.database;
     if (params.database.trimmed().isEmpty())
         throw Error(QStringLiteral("Не указана база данных"));
     const bool creating = createPageSize > 0;
@@ -300,6 +301,7 @@ void Connection::attach(const ConnectParams &params, int createPageSize)
         std::rethrow_exception(failure);
     ++m_serial;
     m_params = params;
+    *m_databaseNamed = params.database;
     m_attached = true;
     m_lostSeen = fb::lostConnectionEvents().load(std::memory_order_relaxed);
 }

@@ -51,6 +51,9 @@ public:
     void close() noexcept;   // ends the attachment for good: it is not made again by itself
     bool isOpen() const noexcept;
     const ConnectParams &params() const noexcept { return m_params; }
+    // The database this connection names now (the one an attach under way is reaching), in a
+    // cell that outlives the connection: a wait made before the attach stops the right one.
+    std::shared_ptr<const QString> databaseNamed() const { return m_databaseNamed; }
 
     // Creates a new database (dialect 1, default character set WIN1251) and leaves this
     // connection attached to it. Fails when the file already exists.
@@ -101,6 +104,7 @@ private:
     quint64 m_lostSeen = 0;       // fb::lostConnectionEvents() when last looked at
     quint64 m_serial = 0;
     ConnectParams m_params;
+    std::shared_ptr<QString> m_databaseNamed = std::make_shared<QString>();
     QSet<Transaction *> m_transactions;   // rolled back when the connection closes
 };
 

@@ -37,7 +37,8 @@ constexpr qint64 kRepaintAfterMs = 300;
 
 struct ServerWait::Impl
 {
-    const QString database;         // whose attachments a stop cuts
+    // Whose attachments a stop cuts: the database the connection names at the stop.
+    const std::shared_ptr<const QString> database;
     int patienceMs;
     std::function<bool(int)> askStop;
     std::function<void(bool)> waitShown;
@@ -58,7 +59,7 @@ struct ServerWait::Impl
     const int loopLevel = QThread::currentThread()->loopLevel();   // of event loops, when made
 
     Impl(const Connection &c, int patienceSec, std::function<bool(int)> ask)
-        : database(c.params().database), patienceMs(std::max(patienceSec, 1) * 1000), askStop(std::move(ask))
+        : database(c.databaseNamed()), patienceMs(std::max(patienceSec, 1) * 1000), askStop(std::move(ask))
     {
     }
 
@@ -94,7 +95,7 @@ struct ServerWait::Impl
     {
         for (Impl *w = this; w && w->loopLevel == loopLevel; w = w->outer)
             w->stopped = true;
-        fb::cutAttachments(database);
+        fb::cutAttachments(*database);
     }
 
     // Waits until waitSlice says done: after a moment it repaints, after the patience it asks.

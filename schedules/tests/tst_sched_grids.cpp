@@ -155,6 +155,10 @@ GridWindow openWindow(const QString &caption)
         g.exit = exitOf(g.w.get());
         showActive(*g.w);
     }
+    // The types' first row is the business trip the database is made with: the seeded row is
+    // the vacation after it.
+    if (caption == u"Типы отсутствий")
+        g.ds->locateKey(4);
     return g;
 }
 
