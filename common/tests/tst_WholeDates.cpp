@@ -544,14 +544,12 @@ private Q_SLOTS:
                     core::MessageScript messages;
                     Probe p = probe(kind, held);
                     QVERIFY(p.line);
-                    // The window's own key: it runs on the date the window uses; a masked field
-                    // is read by the window (its reader's refusal told once); a grid's open
-                    // cell gives in its text first.
+                    // The window's own key: it runs on the date the window uses (a grid's open
+                    // cell is settled before it, as a date edit is); a masked field is read by
+                    // the window (its reader's refusal told once).
                     QStringList ran;
                     auto *shortcut = new QShortcut(QKeySequence(Qt::Key_F9), p.window.get());
                     QObject::connect(shortcut, &QShortcut::activated, p.window.get(), [&] {
-                        if (kind == Kind::Grid)
-                            gridkit::takeOpenEditor(p.window->findChild<QTableView *>());
                         if ((kind == Kind::Masked || kind == Kind::MaskedTime) && p.used().isEmpty()) {
                             core::showError(u"refused"_s);
                             return;
@@ -611,11 +609,10 @@ private Q_SLOTS:
                         continue;
                     }
                     QVERIFY2(messages.shown().size() == 1, qPrintable(where + u": told "_s + told));
-                    if (kind != Kind::Grid)   // the grid's cell is kept by its row, not seen here
-                        QVERIFY2(ran.isEmpty(), qPrintable(where + u": F9 ran"_s));
+                    QVERIFY2(ran.isEmpty(), qPrintable(where + u": F9 ran"_s));
                     QVERIFY2(p.used() == held, qPrintable(where + u": uses "_s + p.used()));
-                    if (kind == Kind::Grid)
-                        continue;   // a grid without a row to keep it: the cell keeps its date
+                    if (kind == Kind::Grid && end != Qt::Key_F9)
+                        continue;   // Tab or Enter closed the cell; no row keeps what was typed
                     QVERIFY2(p.line->displayText() == shownAtEnd,
                              qPrintable(where + u": shows "_s + p.line->displayText() + u", not "_s + shownAtEnd));
                     QVERIFY2(p.keys->hasFocus(), qPrintable(where + u": the focus left"_s));

@@ -284,14 +284,38 @@ bool DateDelegate::eventFilter(QObject *object, QEvent *event)
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
-QWidget *DateDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+QWidget *DateDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     if (m_readOnly)
         return nullptr;
     auto *e = new QLineEdit(parent);
     e->setInputMask(inputMask(m_format));
     common::typeWholeDates(e);
+    // An action of the window takes the date typed into the cell first, or says why not.
+    common::settledByActions(e, [self = QPointer<const DateDelegate>(this), e, idx = QPersistentModelIndex(index)] {
+        return self && idx.isValid() ? self->notTaken(e, idx) : QString();
+    });
     return e;
+}
+
+common::TypedDate DateDelegate::read(const QWidget *editor, const QModelIndex &index) const
+{
+    // Blanks and all: a part left blank is no date (the plain text would close them up).
+    const QString typed = static_cast<const QLineEdit *>(editor)->displayText();
+    common::TypedDate r =
+        m_format == Format::Date ? common::readTypedDate(typed) : common::readTypedDateTime(typed);
+    // A date the cell held is never emptied by the keys.
+    if (r.isEmpty() && !index.data(Qt::EditRole).isNull())
+        r = {common::TypedStatus::Invalid, {}, common::emptiedDateFault()};
+    return r;
+}
+
+QString DateDelegate::notTaken(const QWidget *editor, const QModelIndex &index) const
+{
+    const common::TypedDate r = read(editor, index);
+    if (r.status != common::TypedStatus::Invalid)
+        return {};
+    return inColumn(r.fault, index.model()->headerData(index.column(), Qt::Horizontal).toString().simplified());
 }
 
 void DateDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
@@ -306,13 +330,8 @@ void DateDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 
 void DateDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    // Blanks and all: a part left blank is no date (the plain text would close them up).
     const QString typed = static_cast<QLineEdit *>(editor)->displayText();
-    common::TypedDate r =
-        m_format == Format::Date ? common::readTypedDate(typed) : common::readTypedDateTime(typed);
-    // A date the cell held is never emptied by the keys.
-    if (r.isEmpty() && !index.data(Qt::EditRole).isNull())
-        r = {common::TypedStatus::Invalid, {}, common::emptiedDateFault()};
+    const common::TypedDate r = read(editor, index);
     auto *ds = qobject_cast<db::DataSet *>(model);
     TypedFaults *faults = ds ? TypedFaults::of(ds, r.status == common::TypedStatus::Invalid) : nullptr;
 

@@ -18,6 +18,9 @@ class QAbstractItemView;
 class QTableView;
 class QWidget;
 
+namespace common {
+struct TypedDate;
+}
 namespace db {
 class DataSet;
 }
@@ -70,11 +73,16 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    // Why what the cell's open editor shows would not be taken, naming the column; empty when
+    // it would (a date, or a cell left empty that held none).
+    QString notTaken(const QWidget *editor, const QModelIndex &index) const;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
+    common::TypedDate read(const QWidget *editor, const QModelIndex &index) const;
+
     Format m_format;
     bool m_readOnly = false;
 };

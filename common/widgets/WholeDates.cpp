@@ -64,6 +64,16 @@ bool modifierOnly(const QKeyEvent *k)
     }
 }
 
+// The window a menu acts for: the one it was opened from (its menu bar's, or the window a
+// context menu was made for), else the active one.
+QWidget *windowOf(QMenu *menu)
+{
+    QWidget *w = menu;
+    while (w && (w->windowType() == Qt::Popup || qobject_cast<QMenu *>(w)))
+        w = w->parentWidget();
+    return w ? w->window() : QApplication::activeWindow();
+}
+
 // Closes the menus open (the one clicked and those it was opened from).
 void closeMenus()
 {
@@ -223,6 +233,14 @@ public:
     }
     void remove(DateEditTyping *t) { m_fields.removeAll(t); }
 
+    void addCell(QWidget *editor, std::function<QString()> fault)
+    {
+        m_cells.append({editor, std::move(fault)});
+        connect(editor, &QObject::destroyed, this, [this, editor] {
+            m_cells.removeIf([editor](const Cell &c) { return c.editor == editor || !c.editor; });
+        });
+    }
+
     // Settles the fields of `window`; false (the first refusal told) when one refuses.
     bool settle(const QWidget *window, bool tell);
 
@@ -235,7 +253,16 @@ private:
         static QPointer<Pending> p;
         return p;
     }
+    // A cell's editor of an item view: its text given to the cell, or refused with `fault`.
+    struct Cell
+    {
+        QPointer<QWidget> editor;
+        std::function<QString()> fault;
+    };
+    static void commit(QWidget *editor);
+
     QList<QPointer<DateEditTyping>> m_fields;
+    QList<Cell> m_cells;
 };
 
 class DateEditTyping : public QObject
@@ -357,7 +384,6 @@ public:
             m_field->setFocus(Qt::OtherFocusReason);
     }
 
-private:
     bool inCell() const
     {
         for (QWidget *w = m_field->parentWidget(); w; w = w->parentWidget())
@@ -366,6 +392,7 @@ private:
         return false;
     }
 
+private:
     void refusedOnLeaving()
     {
         if (!m_pending || !m_field->isVisible())
@@ -604,12 +631,44 @@ bool Pending::settle(const QWidget *window, bool tell)
             return false;
         }
     }
+    // Then the grids' open cells: each gives its text to its cell, or the first that would not
+    // be taken says why and keeps it.
+    const QList<Cell> cells = m_cells;
+    for (const Cell &c : cells) {
+        if (!c.editor || c.editor->window() != window || !c.editor->isVisible())
+            continue;
+        if (const QString fault = c.fault(); !fault.isEmpty()) {
+            if (tell)
+                core::showError(fault, c.editor->window());
+            if (c.editor && c.editor->isVisible() && !c.editor->hasFocus())
+                c.editor->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        commit(c.editor);
+    }
     return true;
+}
+
+void Pending::commit(QWidget *editor)
+{
+    QAbstractItemView *view = nullptr;
+    for (QWidget *w = editor->parentWidget(); w && !view; w = w->parentWidget())
+        view = qobject_cast<QAbstractItemView *>(w);
+    if (!view)
+        return;
+    QModelIndex idx = view->indexAt(editor->geometry().center());
+    if (view->indexWidget(idx) != editor)
+        idx = view->currentIndex();
+    if (view->indexWidget(idx) != editor)
+        return;
+    // What the view does when the editor loses the focus, the editor left open.
+    if (QAbstractItemDelegate *delegate = view->itemDelegateForIndex(idx))
+        Q_EMIT delegate->commitData(editor);
 }
 
 bool Pending::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_fields.isEmpty())
+    if (m_fields.isEmpty() && m_cells.isEmpty())
         return false;
     switch (event->type()) {
     case QEvent::Shortcut:   // a window's key: a QAction's or a QShortcut's
@@ -630,7 +689,7 @@ bool Pending::eventFilter(QObject *watched, QEvent *event)
             QAction *a = menu->actionAt(me->position().toPoint());
             if (!a || !a->isEnabled() || a->menu() || a->isSeparator())
                 return false;
-            if (settle(QApplication::activeWindow(), true))
+            if (settle(windowOf(menu), true))
                 return false;
             closeMenus();
             return true;
@@ -643,7 +702,7 @@ bool Pending::eventFilter(QObject *watched, QEvent *event)
         if (!menu || (key != Qt::Key_Return && key != Qt::Key_Enter) || !menu->activeAction()
             || menu->activeAction()->menu())
             return false;
-        if (settle(QApplication::activeWindow(), true))
+        if (settle(windowOf(menu), true))
             return false;
         closeMenus();
         return true;
@@ -678,6 +737,15 @@ void typeWholeDates(QDateTimeEdit *field)
     // Ahead of the filters installed after this one (a grid's editor gets its delegate's at
     // once): Tab or Enter on a text refused stays in the field.
     QTimer::singleShot(0, typing, [field, typing] { field->installEventFilter(typing); });
+    if (typing->inCell()) {
+        QPointer<DateEditTyping> t = typing;
+        settledByActions(field, [t] { return t ? t->notTaken() : QString(); });
+    }
+}
+
+void settledByActions(QWidget *editor, std::function<QString()> fault)
+{
+    Pending::instance().addCell(editor, std::move(fault));
 }
 
 QString notTaken(const QDateTimeEdit *field)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
+
 class QDateTimeEdit;
 class QLineEdit;
 class QString;
+class QWidget;
 
 namespace common {
 
@@ -36,6 +39,13 @@ inline void typeWholeTimes(QDateTimeEdit *field) { typeWholeDates(field); }
 // Why what such a field shows (typed, not yet a date) was not taken; empty when it shows the
 // date it holds. A grid's editor asks it before it stores the field's date.
 QString notTaken(const QDateTimeEdit *field);
+
+// A grid's date or time cell editor is settled by the same actions of its window, before they
+// run: what it shows is given to its cell through the grid's delegate, or, where `fault` names
+// why it would not be taken (empty: it would), refused once with that reason, the action going
+// no further and the editor left open with the text, the focus in it. A date or time edit typed
+// as above is such an editor by itself once it is a cell's (its reason: notTaken).
+void settledByActions(QWidget *editor, std::function<QString()> fault);
 
 // A field typed through an input mask ("99.99.9999;_", "99.99.9999 99:99;_", "99:99"): the
 // same typing; the field shows what was typed, blanks included, and its reader refuses a part

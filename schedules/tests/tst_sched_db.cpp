@@ -126,6 +126,7 @@ private Q_SLOTS:
     void builderInputsBackAfterFirstStepError();
     void builderKeepsRowsWhenSaveFails();
     void builderSettlesTypedDateFirst();
+    void builderSettlesOpenTimeCellFirst();
     void builderAsksBeforeBuiltRowsGo_data();
     void builderAsksBeforeBuiltRowsGo();
     void browserRights_data();
@@ -577,6 +578,69 @@ void TstSchedDb::builderSettlesTypedDateFirst()
     QCOMPARE(w.TBuf->recordCount(), 0);
     QCOMPARE(line->text(), u"30.02.2027"_qs);
     QVERIFY(!menu->isVisible());
+}
+
+// A time typed into a day's cell whose editor is still open, and "Действия -> Сохранить
+// график": a time typed in part is refused once and nothing is saved (the question is not even
+// asked); a whole time is given to the day before the month is saved.
+void TstSchedDb::builderSettlesOpenTimeCellFirst()
+{
+    Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
+    schedtest::addTemplate(o, 1, 7);
+    GSessionNo = kSession;
+    core::MessageScript script;
+    TFNewGr w;
+    w.NMes = 6;
+    w.NY = 2026;
+    w.CdDep = 5;
+    w.setWindowTitle(u"Построение рабочего графика на Июнь 2026г.  Подразделение: Цех"_qs);
+    w.setWindowState(Qt::WindowNoState);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setTemplate(1);
+    w.BBCreateClick();
+    QCOMPARE(w.TBuf->recordCount(), 30);
+    script.clear();
+    const QModelIndex cell = w.TBuf->index(0, w.TBuf->fieldIndex(u"TIME_I"_qs));
+    QVERIFY(w.TBuf->fieldAt(0, u"TIME_I"_qs).toDateTime().time() != QTime(9, 30));
+    w.DBGridG->setCurrentIndex(cell);
+    w.DBGridG->setFocus();
+    w.DBGridG->edit(cell);
+    auto *editor = qobject_cast<QDateTimeEdit *>(w.DBGridG->indexWidget(cell));
+    QVERIFY(editor);
+    auto *line = editor->findChild<QLineEdit *>();
+    auto *menu = w.findChild<QMenuBar *>()->actions().first()->menu();
+    QAction *save = w.findChild<QAction *>(u"NSave"_qs);
+    QVERIFY(menu && save);
+    const auto choose = [&] {
+        menu->popup(w.mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(save).center());
+        QCoreApplication::processEvents();
+    };
+
+    editor->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor, Qt::Key_9);
+    const QString part = line->text();
+    QVERIFY2(part.contains(u'_'), qPrintable(part));
+    choose();
+    QCOMPARE(script.texts().size(), 1);
+    QVERIFY2(script.texts().first().contains(u"введено не полностью"_qs), qPrintable(script.texts().first()));
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.DBGridG->indexWidget(cell), editor);
+    QCOMPARE(line->text(), part);
+    QTRY_VERIFY(w.focusWidget() == editor || w.focusWidget() == line);
+
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, u"0930"_qs);
+    QCOMPARE(line->text(), u"09:30"_qs);
+    choose();
+    QVERIFY(script.contains(u"Сохранить график на Июнь 2026г.  Подразделение: Цех ?"_qs));
+    QCOMPARE(script.texts().size(), 2);
+    QCOMPARE(w.TBuf->fieldAt(0, u"TIME_I"_qs).toDateTime().time(), QTime(9, 30));
 }
 
 void TstSchedDb::builderKeepsRowsWhenSaveFails()

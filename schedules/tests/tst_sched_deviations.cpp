@@ -44,6 +44,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
@@ -136,6 +137,7 @@ private Q_SLOTS:
     void typesWindowOnTheSample();
     void absenceSaveRules();
     void absencePendingWhenAnotherEmployeeIsChosen();
+    void absenceDateCellSettledByAnAction();
     void employeeListKeepsItsNumbers_data();
     void employeeListKeepsItsNumbers();
     void overtimeChecks_data();
@@ -853,6 +855,85 @@ void TstSchedDeviations::absencePendingWhenAnotherEmployeeIsChosen()
     QVERIFY(w.Browser->Tree->selectDep(2));
     QCOMPARE(o.scalar(u"select USER_ID from ABSENCE where DAT_N = '20.01.2026'"_qs).toInt(), 10);
     QCOMPARE(script.texts().size(), 1);
+}
+
+// A date typed into an absence's cell whose editor is still open when an item of the window's
+// menu is chosen: the date is taken before the item acts; a text that is no date is refused
+// once with its reason, the item does nothing and the cell stays open with the text.
+void TstSchedDeviations::absenceDateCellSettledByAnAction()
+{
+    Office o;
+    o.addDepartment(1, u"Цех"_qs);
+    addEmployee(o, 10, u"Абрамов"_qs, u"1"_qs);
+    o.exec(u"insert into TIPE_ABS (CODE, NAIM_K, NAIM_D) values (4, 'О', 'Отпуск')"_qs);
+    o.exec(u"insert into ABSENCE (CODE, USER_ID, COD_ABS, DAT_N, DAT_K) values (100, 10, 4, '05.01.2026', '10.01.2026')"_qs);
+    QTreeWidget mainTree;
+    core::addDepNode(&mainTree, nullptr, u"Цех"_qs, 1);
+    core::setMainTreeDep(&mainTree);
+    core::MessageScript script;
+    TFAbsent w;
+    core::setMainTreeDep(nullptr);
+    w.setWindowState(Qt::WindowNoState);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.Browser->Period->setPeriod(d("01.01.2026"), d("31.01.2026"));
+    w.Browser->ComboNDatExit();
+    QVERIFY(w.Browser->Tree->selectDep(1));
+    QVERIFY(w.Browser->QSotr->locateKey(10));
+    QCOMPARE(w.QAbs->recordCount(), 1);
+
+    QTableView *grid = w.DBGridAb;
+    const QModelIndex end = w.QAbs->index(0, w.QAbs->fieldIndex(u"DAT_K"_qs));
+    grid->setCurrentIndex(end);
+    grid->setFocus();
+    grid->edit(end);
+    auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(end));
+    QVERIFY(editor);
+    QMenu *view = nullptr;
+    QAction *expand = nullptr;
+    for (QAction *a : w.findChildren<QAction *>()) {
+        if (a->text() == u"Развернуть иерархический список подразделений"_qs) {
+            expand = a;
+            view = qobject_cast<QMenu *>(a->parent());
+        }
+    }
+    QVERIFY(view && expand);
+    const auto choose = [&] {
+        view->popup(w.mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->actionGeometry(expand).center());
+        QCoreApplication::processEvents();
+    };
+    const auto type = [&](const QString &keys) {
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, keys);
+    };
+
+    type(u"20012026"_qs);
+    QCOMPARE(editor->displayText(), u"20.01.2026"_qs);
+    choose();
+    QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(u'|')));
+    QCOMPARE(w.QAbs->field(u"DAT_K"_qs).toDateTime().date(), d("20.01.2026"));
+    QCOMPARE(grid->indexWidget(end), editor);
+
+    type(u"31112026"_qs);
+    QCOMPARE(editor->displayText(), u"31.11.2026"_qs);
+    choose();
+    QCOMPARE(script.texts(), QStringList{u"Некорректная дата \"31.11.2026\" в поле \"Конец\"."_qs});
+    QVERIFY(!view->isVisible());
+    QCOMPARE(w.QAbs->field(u"DAT_K"_qs).toDateTime().date(), d("20.01.2026"));
+    QCOMPARE(grid->indexWidget(end), editor);
+    QCOMPARE(editor->displayText(), u"31.11.2026"_qs);
+    QTRY_COMPARE(w.focusWidget(), static_cast<QWidget *>(editor));
+
+    // Mended, the date is taken the same way and the row saved with it.
+    type(u"25012026"_qs);
+    choose();
+    QCOMPARE(script.texts().size(), 1);
+    QVERIFY(w.QAbs->post());
+    QCOMPARE(o.scalar(u"select DAT_K from ABSENCE where CODE = 100"_qs).toDateTime().date(), d("25.01.2026"));
 }
 
 // Namesakes in one department are told apart by their personnel numbers: a click on a name
