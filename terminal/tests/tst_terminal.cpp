@@ -67,6 +67,21 @@ class TstTerminal : public QObject, protected TerminalRig
     {
         return QTest::qWaitFor([&] { return dialog() && dialog()->NHex == card; }, 3000);
     }
+    // Ivanov's entry at 08:50, held back from a former run under pass number 701.
+    static term::UnsettledPass heldBackPass()
+    {
+        term::UnsettledPass p;
+        p.n = 701;
+        p.rec.cliN = 1001;
+        p.rec.userId = 101;
+        p.rec.numKd = QStringLiteral("00A1B2C3");
+        p.rec.cliText = QStringLiteral("Иванов И.П./Цех №1/Слесарь");
+        p.rec.dt = T0.addSecs(-600);
+        p.rec.dtNow = p.rec.dt;
+        p.rec.termId = 1;
+        p.rec.termName = QStringLiteral("Проходная №1");
+        return p;
+    }
     bool closed()
     {
         return QTest::qWaitFor([&] { return !dialog(); }, 5000);
@@ -695,6 +710,7 @@ private Q_SLOTS:
         QTest::newRow("a signal during a dialog") << u"dialog"_qs;
         QTest::newRow("the server gone for good") << u"server"_qs;
         QTest::newRow("killed: named at the next start") << u"killed"_qs;
+        QTest::newRow("killed during a dialog: named at the next start") << u"killed in a dialog"_qs;
     }
 
     void cardsNotRegisteredAreNamedAtTheEnd()
@@ -710,6 +726,21 @@ private Q_SLOTS:
             present(QStringLiteral("00D4E5F6"));
             named = QStringList{u"карта 00A1B2C3 (Иванов И.П.), приложена 10.03.2026 09:00:00"_qs,
                                 u"карта 00D4E5F6, приложена 10.03.2026 09:00:00"_qs};
+        } else if (how == u"killed in a dialog"_qs) {
+            // A card read while the guard looks at another person's dialog is kept at once,
+            // once though the reader repeats it.
+            present(QStringLiteral("00A1B2C3"));
+            QVERIFY(opened(u"00A1B2C3"_qs));
+            QTRY_COMPARE(term::loadWaitingCards(cardsFile).size(), 1);
+            common::advanceFixedNow(500);
+            m_reader->receive("00D4E5F6\r00D4E5F6\r");
+            QTRY_COMPARE(term::loadWaitingCards(cardsFile).size(), 2);
+            QTest::qWait(300);
+            QCOMPARE(term::loadWaitingCards(cardsFile).size(), 2);
+            QVERIFY(dialog());
+            named = QStringList{u"карта 00A1B2C3, приложена 10.03.2026 09:00:00"_qs,
+                                u"карта 00D4E5F6, приложена 10.03.2026 09:00:00"_qs};
+            how = u"killed"_qs;
         } else {
             // A refused card holds the two behind it for the hold interval.
             m_reader->receive("11111111\r00A1B2C3\r00D4E5F6\r");
@@ -741,6 +772,7 @@ private Q_SLOTS:
         } else {
             m_w.reset();   // no close, no word: as a killed process
             m_dm.reset();
+            common::ReaderLine::clear();   // the reader's lines went with the process
             m_msgs->clear();
             QVERIFY(start());
             QVERIFY(m_w->Timer1->isActive());   // the terminal reads while the guard is told
@@ -758,16 +790,7 @@ private Q_SLOTS:
     // interval like every message, not only until the next tick.
     void heldBackPassWrittenAtLastStaysInSight()
     {
-        term::UnsettledPass p;
-        p.n = 701;
-        p.rec.cliN = 1001;
-        p.rec.userId = 101;
-        p.rec.numKd = QStringLiteral("00A1B2C3");
-        p.rec.cliText = QStringLiteral("Иванов И.П./Цех №1/Слесарь");
-        p.rec.dt = T0.addSecs(-600);
-        p.rec.dtNow = p.rec.dt;
-        p.rec.termId = 1;
-        p.rec.termName = QStringLiteral("Проходная №1");
+        const term::UnsettledPass p = heldBackPass();
         QVERIFY(term::saveUnsettled(term::unsettledFilePath(), {p}));
         // The lost transaction is still alive and holds the pass's number.
         db::Connection old;
