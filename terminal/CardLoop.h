@@ -57,6 +57,8 @@ public:
     // the reading text is back, readingShown().
     bool readingDue() const;
     void readingShown() { m_dInp = QDateTime(); }
+    // Whether a message is on screen and has not yet stood its hold interval.
+    bool messageStands() const { return m_dInp.isValid() && !readingDue(); }
 
     // The one-minute rule: the pass of card `cardN` is in the database (known now).
     void recorded(int cardN);

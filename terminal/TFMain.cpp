@@ -355,9 +355,13 @@ bool TFMain::FormCreate()
     // Cards a former run left waiting are named; those read from now on are kept as they come.
     takeOverWaitingCards();
 
-    // The reader.
+    // The reader. A note about the passes just settled stays in sight for the hold interval.
+    const bool noteStands = m_loop.messageStands() && !statusIsError();
+    const QString note = statusText();
     FStart = false;
     StartReading();
+    if (FStart && noteStands)
+        setStatus(note, false);
     if (FStart)
         openWorkList();
     else if (GReaderPort.isEmpty())

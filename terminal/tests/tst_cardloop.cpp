@@ -207,13 +207,17 @@ private Q_SLOTS:
         CardLoop loop({}, [&] { return now; });
         loop.setHoldMs(1500);
         QVERIFY(!loop.readingDue());
+        QVERIFY(!loop.messageStands());
         loop.messageShown();
         now = now.addMSecs(1500);
         QVERIFY(!loop.readingDue());
+        QVERIFY(loop.messageStands());
         now = now.addMSecs(1);
         QVERIFY(loop.readingDue());
+        QVERIFY(!loop.messageStands());
         loop.readingShown();
         QVERIFY(!loop.readingDue());
+        QVERIFY(!loop.messageStands());
     }
 
     // What is kept of lines read and not taken yet is what the loop holds once it takes them

@@ -816,6 +816,23 @@ private Q_SLOTS:
         QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB where N = 701")).toInt(), 1);
     }
 
+    // A pass a former run held back, written at the start: the note stands for the hold
+    // interval once the terminal reads, as it does while it runs.
+    void passWrittenAtStartStaysInSight()
+    {
+        QVERIFY(term::saveUnsettled(term::unsettledFilePath(), {heldBackPass()}));
+        QVERIFY(start());
+        m_w->Timer1->stop();
+        const QString note = QStringLiteral("   Регистрация записана: Иванов И.П., карта 00A1B2C3, вход, 10.03.2026 08:50:00");
+        QCOMPARE(m_w->statusText(), note);
+        QVERIFY(!m_w->statusIsError());
+        tickUntil([] { return false; }, 800);
+        QCOMPARE(m_w->statusText(), note);
+        tickUntil([&] { return m_w->statusText() == Reading; }, 1000);
+        QCOMPARE(m_w->statusText(), Reading);
+        QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB where N = 701")).toInt(), 1);
+    }
+
     // The reader's link ends: the guard is told, and the loop opens it again by itself.
     void lostReaderIsSaidAndOpenedAgain()
     {
