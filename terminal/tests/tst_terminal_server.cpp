@@ -125,6 +125,27 @@ class TstTerminalServer : public QObject
         return false;
     }
 
+    // This computer's terminal and Ivanov's card in the database, and the real program's
+    // settings in `folder`: the database through the proxy, the reader on a new pseudo-terminal
+    // (`master` is the reader's side), the auto-save after two seconds or none, no sound.
+    bool setUpProgram(TcpProxy &proxy, const QString &folder, int &master, int &slave, bool autoSave)
+    {
+        seedCatalogues(conn());
+        addTerminal(conn(), 1, QStringLiteral("Проходная №1"), QSysInfo::machineHostName());
+        addPerson(conn(), {101, 1001, QStringLiteral("00A1B2C3"), QStringLiteral("Иванов"), QStringLiteral("Иван"),
+                           QStringLiteral("Петрович")});
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return false;
+        common::IniFile ini(folder + QStringLiteral("/Vantrodel.INI"));
+        writeTerminalSettings(ini, proxy.database(m_db->filePath()), m_password, QString::fromLocal8Bit(name));
+        ini.writeBool(u"Регистрация"_qs, u"Автоматически"_qs, autoSave);
+        if (autoSave)
+            ini.writeInteger(u"Регистрация"_qs, u"Тайм аут"_qs, 2);
+        ini.writeBool(u"Регистрация"_qs, u"Звук"_qs, false);
+        return true;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -679,21 +700,9 @@ private Q_SLOTS:
     void killedTerminalLeavesEveryPassWholeOrAbsent()
     {
         TcpProxy proxy(ServerPort);
-        seedCatalogues(conn());
-        addTerminal(conn(), 1, QStringLiteral("Проходная №1"), QSysInfo::machineHostName());
-        addPerson(conn(), {101, 1001, QStringLiteral("00A1B2C3"), QStringLiteral("Иванов"), QStringLiteral("Иван"),
-                           QStringLiteral("Петрович")});
         QTemporaryDir progDir;
         int master = -1, slave = -1;
-        char name[256] = {};
-        QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
-        {
-            common::IniFile ini(progDir.filePath(QStringLiteral("Vantrodel.INI")));
-            writeTerminalSettings(ini, proxy.database(m_db->filePath()), m_password, QString::fromLocal8Bit(name));
-            ini.writeBool(u"Регистрация"_qs, u"Автоматически"_qs, true);
-            ini.writeInteger(u"Регистрация"_qs, u"Тайм аут"_qs, 2);
-            ini.writeBool(u"Регистрация"_qs, u"Звук"_qs, false);
-        }
+        QVERIFY(setUpProgram(proxy, progDir.path(), master, slave, true));
 
         int absent = 0, whole = 0, inWrite = 0;
         bool completed = false;
@@ -762,20 +771,9 @@ private Q_SLOTS:
     void killedTerminalNamesTheCardReadDuringADialog()
     {
         TcpProxy proxy(ServerPort);
-        seedCatalogues(conn());
-        addTerminal(conn(), 1, QStringLiteral("Проходная №1"), QSysInfo::machineHostName());
-        addPerson(conn(), {101, 1001, QStringLiteral("00A1B2C3"), QStringLiteral("Иванов"), QStringLiteral("Иван"),
-                           QStringLiteral("Петрович")});
         QTemporaryDir progDir;
         int master = -1, slave = -1;
-        char name[256] = {};
-        QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
-        {
-            common::IniFile ini(progDir.filePath(QStringLiteral("Vantrodel.INI")));
-            writeTerminalSettings(ini, proxy.database(m_db->filePath()), m_password, QString::fromLocal8Bit(name));
-            ini.writeBool(u"Регистрация"_qs, u"Автоматически"_qs, false);
-            ini.writeBool(u"Регистрация"_qs, u"Звук"_qs, false);
-        }
+        QVERIFY(setUpProgram(proxy, progDir.path(), master, slave, false));
         const QString cardsFile = progDir.filePath(u"cards-waiting.txt"_qs);
         const auto texts = [&] {
             QStringList out;
