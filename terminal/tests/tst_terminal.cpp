@@ -711,11 +711,15 @@ private Q_SLOTS:
         QTest::newRow("the server gone for good") << u"server"_qs;
         QTest::newRow("killed: named at the next start") << u"killed"_qs;
         QTest::newRow("killed during a dialog: named at the next start") << u"killed in a dialog"_qs;
+        QTest::newRow("killed while a confirmation is awaited") << u"killed in a confirmation"_qs;
+        QTest::newRow("the server gone for good, a card not taken yet") << u"server, a card not taken"_qs;
     }
 
     void cardsNotRegisteredAreNamedAtTheEnd()
     {
         QFETCH(QString, how);
+        if (how == u"killed in a confirmation"_qs)
+            exec(conn(), QStringLiteral("update KORV_TERMINAL set CONFIRM = 1 where CODE = 1"));
         QVERIFY(start());
         const QString cardsFile = term::GProgDir + u"cards-waiting.txt"_qs;
         QStringList named;
@@ -741,6 +745,27 @@ private Q_SLOTS:
             named = QStringList{u"карта 00A1B2C3, приложена 10.03.2026 09:00:00"_qs,
                                 u"карта 00D4E5F6, приложена 10.03.2026 09:00:00"_qs};
             how = u"killed"_qs;
+        } else if (how == u"killed in a confirmation"_qs) {
+            // Another person's card, passed over while a confirming card is awaited, stays kept.
+            present(QStringLiteral("00A1B2C3"));
+            QVERIFY(opened(u"00A1B2C3"_qs));
+            QTRY_COMPARE(term::loadWaitingCards(cardsFile).size(), 1);
+            common::advanceFixedNow(500);
+            present(QStringLiteral("00D4E5F6"));
+            QTRY_COMPARE(term::loadWaitingCards(cardsFile).size(), 2);
+            QTRY_COMPARE(dialog()->passedOver().size(), 1);
+            QCOMPARE(term::loadWaitingCards(cardsFile).size(), 2);
+            named = QStringList{u"карта 00A1B2C3, приложена 10.03.2026 09:00:00"_qs,
+                                u"карта 00D4E5F6, приложена 10.03.2026 09:00:00"_qs};
+            how = u"killed"_qs;
+        } else if (how == u"server, a card not taken"_qs) {
+            // Read just before the connection was found lost: the watchdog holds it while it
+            // reopens the reader, kept all the same, and named when it gives up.
+            m_w->Timer1->stop();
+            present(QStringLiteral("00D4E5F6"));
+            QTRY_COMPARE(term::loadWaitingCards(cardsFile).size(), 1);
+            named = QStringList{u"карта 00D4E5F6, приложена 10.03.2026 09:00:00"_qs};
+            how = u"server"_qs;
         } else {
             // A refused card holds the two behind it for the hold interval.
             m_reader->receive("11111111\r00A1B2C3\r00D4E5F6\r");
@@ -766,7 +791,11 @@ private Q_SLOTS:
         } else if (how == u"server"_qs) {
             ini().writeString(QStringLiteral("LoginU"), QStringLiteral("Database"), m_dir->filePath(QStringLiteral("none.fdb")));
             m_dm->pFIBdbUrv.close();
+            // Kept while the watchdog tries to reconnect.
+            qsizetype keptMeanwhile = -1;
+            QTimer::singleShot(0, m_w.get(), [&] { keptMeanwhile = term::loadWaitingCards(cardsFile).size(); });
             QVERIFY(!m_w->CheckConnDB());
+            QCOMPARE(keptMeanwhile, named.size());
             QCOMPARE(m_msgs->shown().size(), 1);
             QVERIFY2(m_msgs->shown().at(0).text.contains(named.join(u"; "_qs)), qPrintable(m_msgs->shown().at(0).text));
         } else {
