@@ -75,6 +75,12 @@ QList<ReadLine> ReaderLine::takeQueued()
     return lines;
 }
 
+QList<ReadLine> ReaderLine::queued()
+{
+    QMutexLocker lock(&ReaderLineLock);
+    return s_queue;
+}
+
 std::optional<ReadLine> ReaderLine::takeFirstQueued()
 {
     QMutexLocker lock(&ReaderLineLock);

@@ -42,6 +42,8 @@ public:
     static constexpr qsizetype MaxQueued = 64;
     // The lines waiting, oldest first; the queue is empty afterwards.
     static QList<ReadLine> takeQueued();
+    // A copy of the lines waiting, oldest first; the queue stays as it is.
+    static QList<ReadLine> queued();
     // The oldest line waiting, taken; nothing when none waits.
     static std::optional<ReadLine> takeFirstQueued();
     static qsizetype queuedCount();

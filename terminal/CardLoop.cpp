@@ -77,6 +77,17 @@ void CardLoop::take(const QList<common::ReadLine> &lines)
         changed();
 }
 
+QList<common::ReadLine> CardLoop::waitingWith(const QList<common::ReadLine> &lines) const
+{
+    if (lines.isEmpty())
+        return m_waiting;
+    // The same rules on a copy that keeps nothing itself.
+    CardLoop copy = *this;
+    copy.m_keep = nullptr;
+    copy.take(lines);
+    return copy.m_waiting;
+}
+
 std::optional<common::ReadLine> CardLoop::next()
 {
     if (m_entries.isEmpty())

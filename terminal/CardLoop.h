@@ -39,6 +39,10 @@ public:
     // is part of that confirmation.
     void take(const QList<common::ReadLine> &lines);
     const QList<common::ReadLine> &waiting() const { return m_waiting; }
+    // The cards waiting followed by lines read and not taken yet, as take() would hold them (a
+    // reply dropped, a card read again right after itself one): what is kept of them before
+    // they are taken, so that a card is kept once, as soon as it is read.
+    QList<common::ReadLine> waitingWith(const QList<common::ReadLine> &lines) const;
     qsizetype waitingCount() const { return m_waiting.size(); }
 
     // The next card whose turn has come, taken off the queue; nothing while the refusal the
@@ -53,6 +57,8 @@ public:
     // the reading text is back, readingShown().
     bool readingDue() const;
     void readingShown() { m_dInp = QDateTime(); }
+    // Whether a message is on screen and has not yet stood its hold interval.
+    bool messageStands() const { return m_dInp.isValid() && !readingDue(); }
 
     // The one-minute rule: the pass of card `cardN` is in the database (known now).
     void recorded(int cardN);

@@ -44,12 +44,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace term {
 
 namespace {
 const QString ReadingText = QStringLiteral("   Включен режим считывания");
 const QString ReaderLostText = QStringLiteral("   Считыватель потерян: ");
+// How often the lines the reader delivered are looked at to be kept.
+constexpr int KeepEveryMs = 100;
 // How often a lost reader is opened again.
 constexpr qint64 ReopenEveryMs = 2000;
 const QString ReadingOffText = QStringLiteral("   Считывание карт выключено: открыто окно настроек");
@@ -217,6 +220,14 @@ TFMain::TFMain(TMainDM &dm, QWidget *parent)
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TFMain::Timer1Timer);
+    // A card read is kept as soon as it is read, whatever window is open and whatever waits,
+    // and shown in its turn.
+    m_keepTimer = new QTimer(this);
+    m_keepTimer->setInterval(KeepEveryMs);
+    connect(m_keepTimer, &QTimer::timeout, this, [this] {
+        if (!m_ending)
+            keepWaitingCards();
+    });
     auto *clock = new QTimer(this);
     clock->setInterval(1000);
     connect(clock, &QTimer::timeout, this,
@@ -344,9 +355,13 @@ bool TFMain::FormCreate()
     // Cards a former run left waiting are named; those read from now on are kept as they come.
     takeOverWaitingCards();
 
-    // The reader.
+    // The reader. A note about the passes just settled stays in sight for the hold interval.
+    const bool noteStands = m_loop.messageStands() && !statusIsError();
+    const QString note = statusText();
     FStart = false;
     StartReading();
+    if (FStart && noteStands)
+        setStatus(note, false);
     if (FStart)
         openWorkList();
     else if (GReaderPort.isEmpty())
@@ -490,8 +505,8 @@ bool TFMain::CheckConnDB()
     m_inWatchdog = true;
     syncTimer();
     const bool wasReading = FStart;
-    // Cards that wait outlive the reader's reopening.
-    const QList<common::ReadLine> kept = common::ReaderLine::takeQueued();
+    // Cards that wait outlive the reader's reopening (and are kept meanwhile).
+    m_held += common::ReaderLine::takeQueued();
     if (FStart)
         common::ClosePort();
     const bool listWasOpen = QWork->isOpen();
@@ -515,7 +530,7 @@ bool TFMain::CheckConnDB()
             } else if (wasReading) {
                 StartReading();
             }
-            common::ReaderLine::putBack(kept);
+            common::ReaderLine::putBack(std::exchange(m_held, {}));
             if (listWasOpen || FStart)
                 openWorkList();
             syncTimer();
@@ -958,7 +973,13 @@ void TFMain::keepWaitingCards()
     QList<common::ReadLine> cards;
     if (m_current)
         cards << *m_current;
-    cards += m_loop.waiting();
+    // In the order they will be shown in.
+    QList<common::ReadLine> lines;
+    if (m_dialog)
+        lines += m_dialog->passedOver();
+    lines += m_held;
+    lines += common::ReaderLine::queued();
+    cards += m_loop.waitingWith(lines);
     // Each write reaches the disk before it counts: none is made for what the file holds.
     const auto same = [](const common::ReadLine &a, const common::ReadLine &b) { return a.text == b.text && a.at == b.at; };
     if (!m_keepFailed && std::equal(cards.cbegin(), cards.cend(), m_kept.cbegin(), m_kept.cend(), same))
@@ -991,6 +1012,7 @@ QStringList TFMain::takeUnregistered()
     }
     if (m_dialog)
         m_loop.take(m_dialog->passedOver());
+    m_loop.take(std::exchange(m_held, {}));
     m_loop.take(common::ReaderLine::takeQueued());
     for (const common::ReadLine &l : m_loop.takeAll())
         cards << m_loop.describe(l);
@@ -1022,6 +1044,7 @@ void TFMain::takeOverWaitingCards()
     m_keeping = true;
     m_kept = left;
     keepWaitingCards();
+    m_keepTimer->start();
     // Told once the terminal reads: the box does not keep the next people waiting.
     if (!told.isEmpty())
         QTimer::singleShot(0, this, [this, told] {

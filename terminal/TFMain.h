@@ -144,7 +144,9 @@ private:
     // Names the cards read and not registered in the log; the text for the guard (empty when
     // there are none).
     QString nameUnregistered(const QStringList &cards, const QString &why);
-    // The card being shown and the cards waiting, kept in their file as they change.
+    // The card being shown and every card read and not registered (waiting in the loop, passed
+    // over by the dialog, held by the watchdog, or still in the reader's queue whatever window
+    // is open), kept in their file as they change.
     void keepWaitingCards();
     void setCurrentCard(const std::optional<common::ReadLine> &card);
     // Names the cards a former run left waiting (it ended without a word).
@@ -164,6 +166,8 @@ private:
     bool m_keepFailed = false;           // the file could not be written (said once in the log)
     bool m_taking = false;               // a card is being taken off the queue
     QList<common::ReadLine> m_kept;      // what the file holds
+    QTimer *m_keepTimer = nullptr;       // keeps the lines the reader delivers as they come
+    QList<common::ReadLine> m_held;      // the reader's lines held while the watchdog reopens it
     QPointer<TFInsLog> m_dialog;
     std::unique_ptr<UnsettledQueue> m_unsettled;   // made at start, beside the program
     std::unique_ptr<FrameSource> m_frames;

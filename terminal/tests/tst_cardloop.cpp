@@ -207,13 +207,67 @@ private Q_SLOTS:
         CardLoop loop({}, [&] { return now; });
         loop.setHoldMs(1500);
         QVERIFY(!loop.readingDue());
+        QVERIFY(!loop.messageStands());
         loop.messageShown();
         now = now.addMSecs(1500);
         QVERIFY(!loop.readingDue());
+        QVERIFY(loop.messageStands());
         now = now.addMSecs(1);
         QVERIFY(loop.readingDue());
+        QVERIFY(!loop.messageStands());
         loop.readingShown();
         QVERIFY(!loop.readingDue());
+        QVERIFY(!loop.messageStands());
+    }
+
+    // What is kept of lines read and not taken yet is what the loop holds once it takes them
+    // (a reply dropped, a card held to the reader one, the confirming card's repeat part of its
+    // confirmation), worked out without touching the loop or keeping anything.
+    void linesNotTakenAreKeptAsTheyWillWait_data()
+    {
+        QTest::addColumn<QString>("before");   // taken before; "K=" confirmed the pass just closed
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing read") << u"A"_qs << u""_qs << u"A"_qs;
+        QTest::newRow("cards in turn") << u""_qs << u"A B C"_qs << u"A B C"_qs;
+        QTest::newRow("a card held to the reader") << u"A"_qs << u"A A B B"_qs << u"A B"_qs;
+        QTest::newRow("the reader's replies") << u""_qs << u"T1 A T2"_qs << u"A"_qs;
+        QTest::newRow("the confirming card read again") << u"K="_qs << u"K K B"_qs << u"B"_qs;
+        QTest::newRow("another card ends the fold") << u"K="_qs << u"B K"_qs << u"B K"_qs;
+    }
+
+    void linesNotTakenAreKeptAsTheyWillWait()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, lines);
+        QFETCH(QString, expected);
+        const auto read = [](const QString &names) {
+            QList<common::ReadLine> out;
+            int ms = 0;
+            for (const QString &n : names.split(u' ', Qt::SkipEmptyParts))
+                out << common::ReadLine{n, T0.addMSecs(ms += 100)};
+            return out;
+        };
+        const auto names = [](const QList<common::ReadLine> &cards) {
+            QStringList out;
+            for (const common::ReadLine &c : cards)
+                out << c.text;
+            return out.join(u' ');
+        };
+        QDateTime now = T0;
+        CardLoop loop({}, [&] { return now; });
+        if (before == u"K="_qs)
+            loop.dialogClosed(u"A"_qs, {}, {}, common::ReadLine{u"K"_qs, T0});
+        else
+            loop.take(read(before));
+        int kept = 0;
+        loop.setKeeper([&](const QList<common::ReadLine> &) { ++kept; });
+        const QList<common::ReadLine> read2 = read(lines);
+        QCOMPARE(names(loop.waitingWith(read2)), expected);
+        QCOMPARE(kept, 0);
+        QCOMPARE(names(loop.waiting()), before == u"K="_qs ? QString() : before);
+        loop.take(read2);
+        QCOMPARE(names(loop.waiting()), expected);
     }
 
     // The cards waiting are kept in a file at every change and read back as they were; an

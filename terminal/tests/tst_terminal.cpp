@@ -67,6 +67,21 @@ class TstTerminal : public QObject, protected TerminalRig
     {
         return QTest::qWaitFor([&] { return dialog() && dialog()->NHex == card; }, 3000);
     }
+    // Ivanov's entry at 08:50, held back from a former run under pass number 701.
+    static term::UnsettledPass heldBackPass()
+    {
+        term::UnsettledPass p;
+        p.n = 701;
+        p.rec.cliN = 1001;
+        p.rec.userId = 101;
+        p.rec.numKd = QStringLiteral("00A1B2C3");
+        p.rec.cliText = QStringLiteral("Иванов И.П./Цех №1/Слесарь");
+        p.rec.dt = T0.addSecs(-600);
+        p.rec.dtNow = p.rec.dt;
+        p.rec.termId = 1;
+        p.rec.termName = QStringLiteral("Проходная №1");
+        return p;
+    }
     bool closed()
     {
         return QTest::qWaitFor([&] { return !dialog(); }, 5000);
@@ -695,11 +710,16 @@ private Q_SLOTS:
         QTest::newRow("a signal during a dialog") << u"dialog"_qs;
         QTest::newRow("the server gone for good") << u"server"_qs;
         QTest::newRow("killed: named at the next start") << u"killed"_qs;
+        QTest::newRow("killed during a dialog: named at the next start") << u"killed in a dialog"_qs;
+        QTest::newRow("killed while a confirmation is awaited") << u"killed in a confirmation"_qs;
+        QTest::newRow("the server gone for good, a card not taken yet") << u"server, a card not taken"_qs;
     }
 
     void cardsNotRegisteredAreNamedAtTheEnd()
     {
         QFETCH(QString, how);
+        if (how == u"killed in a confirmation"_qs)
+            exec(conn(), QStringLiteral("update KORV_TERMINAL set CONFIRM = 1 where CODE = 1"));
         QVERIFY(start());
         const QString cardsFile = term::GProgDir + u"cards-waiting.txt"_qs;
         QStringList named;
@@ -710,6 +730,42 @@ private Q_SLOTS:
             present(QStringLiteral("00D4E5F6"));
             named = QStringList{u"карта 00A1B2C3 (Иванов И.П.), приложена 10.03.2026 09:00:00"_qs,
                                 u"карта 00D4E5F6, приложена 10.03.2026 09:00:00"_qs};
+        } else if (how == u"killed in a dialog"_qs) {
+            // A card read while the guard looks at another person's dialog is kept at once,
+            // once though the reader repeats it.
+            present(QStringLiteral("00A1B2C3"));
+            QVERIFY(opened(u"00A1B2C3"_qs));
+            QTRY_COMPARE(term::loadWaitingCards(cardsFile).size(), 1);
+            common::advanceFixedNow(500);
+            m_reader->receive("00D4E5F6\r00D4E5F6\r");
+            QTRY_COMPARE(term::loadWaitingCards(cardsFile).size(), 2);
+            QTest::qWait(300);
+            QCOMPARE(term::loadWaitingCards(cardsFile).size(), 2);
+            QVERIFY(dialog());
+            named = QStringList{u"карта 00A1B2C3, приложена 10.03.2026 09:00:00"_qs,
+                                u"карта 00D4E5F6, приложена 10.03.2026 09:00:00"_qs};
+            how = u"killed"_qs;
+        } else if (how == u"killed in a confirmation"_qs) {
+            // Another person's card, passed over while a confirming card is awaited, stays kept.
+            present(QStringLiteral("00A1B2C3"));
+            QVERIFY(opened(u"00A1B2C3"_qs));
+            QTRY_COMPARE(term::loadWaitingCards(cardsFile).size(), 1);
+            common::advanceFixedNow(500);
+            present(QStringLiteral("00D4E5F6"));
+            QTRY_COMPARE(term::loadWaitingCards(cardsFile).size(), 2);
+            QTRY_COMPARE(dialog()->passedOver().size(), 1);
+            QCOMPARE(term::loadWaitingCards(cardsFile).size(), 2);
+            named = QStringList{u"карта 00A1B2C3, приложена 10.03.2026 09:00:00"_qs,
+                                u"карта 00D4E5F6, приложена 10.03.2026 09:00:00"_qs};
+            how = u"killed"_qs;
+        } else if (how == u"server, a card not taken"_qs) {
+            // Read just before the connection was found lost: the watchdog holds it while it
+            // reopens the reader, kept all the same, and named when it gives up.
+            m_w->Timer1->stop();
+            present(QStringLiteral("00D4E5F6"));
+            QTRY_COMPARE(term::loadWaitingCards(cardsFile).size(), 1);
+            named = QStringList{u"карта 00D4E5F6, приложена 10.03.2026 09:00:00"_qs};
+            how = u"server"_qs;
         } else {
             // A refused card holds the two behind it for the hold interval.
             m_reader->receive("11111111\r00A1B2C3\r00D4E5F6\r");
@@ -735,12 +791,17 @@ private Q_SLOTS:
         } else if (how == u"server"_qs) {
             ini().writeString(QStringLiteral("LoginU"), QStringLiteral("Database"), m_dir->filePath(QStringLiteral("none.fdb")));
             m_dm->pFIBdbUrv.close();
+            // Kept while the watchdog tries to reconnect.
+            qsizetype keptMeanwhile = -1;
+            QTimer::singleShot(0, m_w.get(), [&] { keptMeanwhile = term::loadWaitingCards(cardsFile).size(); });
             QVERIFY(!m_w->CheckConnDB());
+            QCOMPARE(keptMeanwhile, named.size());
             QCOMPARE(m_msgs->shown().size(), 1);
             QVERIFY2(m_msgs->shown().at(0).text.contains(named.join(u"; "_qs)), qPrintable(m_msgs->shown().at(0).text));
         } else {
             m_w.reset();   // no close, no word: as a killed process
             m_dm.reset();
+            common::ReaderLine::clear();   // the reader's lines went with the process
             m_msgs->clear();
             QVERIFY(start());
             QVERIFY(m_w->Timer1->isActive());   // the terminal reads while the guard is told
@@ -758,16 +819,7 @@ private Q_SLOTS:
     // interval like every message, not only until the next tick.
     void heldBackPassWrittenAtLastStaysInSight()
     {
-        term::UnsettledPass p;
-        p.n = 701;
-        p.rec.cliN = 1001;
-        p.rec.userId = 101;
-        p.rec.numKd = QStringLiteral("00A1B2C3");
-        p.rec.cliText = QStringLiteral("Иванов И.П./Цех №1/Слесарь");
-        p.rec.dt = T0.addSecs(-600);
-        p.rec.dtNow = p.rec.dt;
-        p.rec.termId = 1;
-        p.rec.termName = QStringLiteral("Проходная №1");
+        const term::UnsettledPass p = heldBackPass();
         QVERIFY(term::saveUnsettled(term::unsettledFilePath(), {p}));
         // The lost transaction is still alive and holds the pass's number.
         db::Connection old;
@@ -786,6 +838,23 @@ private Q_SLOTS:
         const QString note = QStringLiteral("   Регистрация записана: Иванов И.П., карта 00A1B2C3, вход, 10.03.2026 08:50:00");
         tickUntil([&] { return m_w->statusText() == note; }, 5000);
         QCOMPARE(m_w->statusText(), note);
+        tickUntil([] { return false; }, 800);
+        QCOMPARE(m_w->statusText(), note);
+        tickUntil([&] { return m_w->statusText() == Reading; }, 1000);
+        QCOMPARE(m_w->statusText(), Reading);
+        QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB where N = 701")).toInt(), 1);
+    }
+
+    // A pass a former run held back, written at the start: the note stands for the hold
+    // interval once the terminal reads, as it does while it runs.
+    void passWrittenAtStartStaysInSight()
+    {
+        QVERIFY(term::saveUnsettled(term::unsettledFilePath(), {heldBackPass()}));
+        QVERIFY(start());
+        m_w->Timer1->stop();
+        const QString note = QStringLiteral("   Регистрация записана: Иванов И.П., карта 00A1B2C3, вход, 10.03.2026 08:50:00");
+        QCOMPARE(m_w->statusText(), note);
+        QVERIFY(!m_w->statusIsError());
         tickUntil([] { return false; }, 800);
         QCOMPARE(m_w->statusText(), note);
         tickUntil([&] { return m_w->statusText() == Reading; }, 1000);

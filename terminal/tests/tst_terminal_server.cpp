@@ -12,6 +12,7 @@
 #include "common/tests/PrivateLockFolder.h"
 #include "common/widgets/Messages.h"
 #include "db/testing/TestDatabase.h"
+#include "terminal/CardLoop.h"
 #include "terminal/TFInsLog.h"
 #include "terminal/TFMain.h"
 #include "terminal/TFParam.h"
@@ -122,6 +123,27 @@ class TstTerminalServer : public QObject
                 return false;   // past the commit: the pass went through
         }
         return false;
+    }
+
+    // This computer's terminal and Ivanov's card in the database, and the real program's
+    // settings in `folder`: the database through the proxy, the reader on a new pseudo-terminal
+    // (`master` is the reader's side), the auto-save after two seconds or none, no sound.
+    bool setUpProgram(TcpProxy &proxy, const QString &folder, int &master, int &slave, bool autoSave)
+    {
+        seedCatalogues(conn());
+        addTerminal(conn(), 1, QStringLiteral("Проходная №1"), QSysInfo::machineHostName());
+        addPerson(conn(), {101, 1001, QStringLiteral("00A1B2C3"), QStringLiteral("Иванов"), QStringLiteral("Иван"),
+                           QStringLiteral("Петрович")});
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return false;
+        common::IniFile ini(folder + QStringLiteral("/Vantrodel.INI"));
+        writeTerminalSettings(ini, proxy.database(m_db->filePath()), m_password, QString::fromLocal8Bit(name));
+        ini.writeBool(u"Регистрация"_qs, u"Автоматически"_qs, autoSave);
+        if (autoSave)
+            ini.writeInteger(u"Регистрация"_qs, u"Тайм аут"_qs, 2);
+        ini.writeBool(u"Регистрация"_qs, u"Звук"_qs, false);
+        return true;
     }
 
 private Q_SLOTS:
@@ -678,21 +700,9 @@ private Q_SLOTS:
     void killedTerminalLeavesEveryPassWholeOrAbsent()
     {
         TcpProxy proxy(ServerPort);
-        seedCatalogues(conn());
-        addTerminal(conn(), 1, QStringLiteral("Проходная №1"), QSysInfo::machineHostName());
-        addPerson(conn(), {101, 1001, QStringLiteral("00A1B2C3"), QStringLiteral("Иванов"), QStringLiteral("Иван"),
-                           QStringLiteral("Петрович")});
         QTemporaryDir progDir;
         int master = -1, slave = -1;
-        char name[256] = {};
-        QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
-        {
-            common::IniFile ini(progDir.filePath(QStringLiteral("Vantrodel.INI")));
-            writeTerminalSettings(ini, proxy.database(m_db->filePath()), m_password, QString::fromLocal8Bit(name));
-            ini.writeBool(u"Регистрация"_qs, u"Автоматически"_qs, true);
-            ini.writeInteger(u"Регистрация"_qs, u"Тайм аут"_qs, 2);
-            ini.writeBool(u"Регистрация"_qs, u"Звук"_qs, false);
-        }
+        QVERIFY(setUpProgram(proxy, progDir.path(), master, slave, true));
 
         int absent = 0, whole = 0, inWrite = 0;
         bool completed = false;
@@ -754,6 +764,56 @@ private Q_SLOTS:
         QVERIFY(absent > 2);
         QVERIFY(whole >= 2);
         QVERIFY(inWrite > 2);
+    }
+
+    // The real program killed while the guard looks at a registration dialog: the card read
+    // meanwhile is kept as soon as it is read, and named at the next start.
+    void killedTerminalNamesTheCardReadDuringADialog()
+    {
+        TcpProxy proxy(ServerPort);
+        QTemporaryDir progDir;
+        int master = -1, slave = -1;
+        QVERIFY(setUpProgram(proxy, progDir.path(), master, slave, false));
+        const QString cardsFile = progDir.filePath(u"cards-waiting.txt"_qs);
+        const auto texts = [&] {
+            QStringList out;
+            for (const common::ReadLine &c : term::loadWaitingCards(cardsFile))
+                out << c.text;
+            return out;
+        };
+        for (int run = 0; run < 2; ++run) {
+            QProcess p;
+            startTerminalProgram(p, progDir.path());
+            QVERIFY(p.waitForStarted());
+            QByteArray trace;
+            QVERIFY(QTest::qWaitFor([&] {
+                trace += p.readAllStandardError();
+                return trace.contains("reading cards from") || p.state() == QProcess::NotRunning;
+            }, 20000));
+            QVERIFY2(trace.contains("reading cards from"), trace.constData());
+            if (run == 1) {
+                QFile log(progDir.filePath(u"log.txt"_qs));
+                QVERIFY(log.open(QIODevice::ReadOnly));
+                const QString text = QString::fromUtf8(log.readAll());
+                QVERIFY2(text.contains(u"не зарегистрирована (программа была прервана): карта 00A1B2C3, приложена"_qs), qPrintable(text));
+                QVERIFY2(text.contains(u"не зарегистрирована (программа была прервана): карта 00D4E5F6, приложена"_qs), qPrintable(text));
+                QTRY_VERIFY(!QFile::exists(cardsFile));
+                p.kill();
+                QVERIFY(p.waitForFinished(10000));
+                break;
+            }
+            QCOMPARE(::write(master, "00A1B2C3\r", 9), 9);
+            QVERIFY(QTest::qWaitFor([&] {
+                trace += p.readAllStandardError();
+                return trace.contains("card 00A1B2C3: dialog open");
+            }, 10000));
+            QCOMPARE(::write(master, "00D4E5F6\r", 9), 9);
+            QTRY_COMPARE_WITH_TIMEOUT(texts(), (QStringList{u"00A1B2C3"_qs, u"00D4E5F6"_qs}), 5000);
+            p.kill();
+            QVERIFY(p.waitForFinished(10000));
+        }
+        ::close(master);
+        ::close(slave);
     }
 };
 
