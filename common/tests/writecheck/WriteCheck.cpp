@@ -86,8 +86,8 @@ bool allowedByName(Kind kind, const char *path, const char *to, int flags)
         // a named lock (common/NamedLock): created empty and held open for its lock, never written
         if (endsWith(name, ".lock") && !(flags & O_TRUNC) && !(flags & O_APPEND))
             return true;
-        // the report run's probe that the reports folder takes a new file: empty, removed at once
-        if (strncmp(name, "korv-", 5) == 0 && endsWith(name, ".tmp") && (flags & O_EXCL))
+        // Qt SerialPort's lock of the card reader's port (/var/lock/LCK..<port>): the port's owner
+        if (strncmp(name, "LCK..", 5) == 0)
             return true;
     }
     // a damaged list of unsettled passes set aside under a new name ending ".bad": nothing written
@@ -138,7 +138,8 @@ void check(const char *call, Kind kind, const char *path, const char *to, int fl
     say("\")\n");
     void *frames[64];
     backtrace_symbols_fd(frames, backtrace(frames, 64), 2);
-    _exit(86);
+    if (!getenv("KORV_WRITE_CHECK_GO_ON"))   // going on: to list every such write of a test at once
+        _exit(86);
 }
 
 mode_t modeOf(int flags, va_list ap)
