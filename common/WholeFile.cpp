@@ -1,5 +1,7 @@
 #include "common/WholeFile.h"
 
+#include "common/writemark/WriteMark.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -33,6 +35,8 @@ bool isDiskFull(int error)
 
 bool saveWholeFile(const QString &path, const QByteArray &bytes, QString *why)
 {
+    // the temporary beside the file and the rename that puts it in place are this writer's own
+    const MarkedWrite mark;
     QSaveFile f(path);
     auto failed = [&](const QString &reason) {
         if (why)

@@ -1,5 +1,6 @@
 #include "timeacc/ReportRun.h"
 
+#include "common/writemark/WriteMark.h"
 #include "common/DayCount.h"
 #include "common/Workbook.h"
 #include "common/WorkbookFiles.h"
@@ -97,6 +98,8 @@ bool ReportRun::checkTemplate()
     // The folder must take a new file: a run of sixty departments should not fail sixty times.
     try {
         common::prepareTargetFile(m_folder + QStringLiteral("probe.xlsx"));
+        // an empty file, removed at once: no content to write whole (marked for the test build's check)
+        const common::MarkedWrite probeMark;
         QTemporaryFile probe(m_folder + QStringLiteral("korv-XXXXXX.tmp"));
         if (!probe.open())
             throw common::WorkbookError(common::WorkbookError::Kind::CannotWrite,

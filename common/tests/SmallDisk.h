@@ -10,6 +10,7 @@
 // before the application object or any thread exists. Where the system allows neither, the
 // test skips with the reason, and the program ends with KORV_SMALL_DISK_SKIP_CODE when nothing
 // failed, which CTest shows as a skipped test, not a pass.
+#include "common/writemark/WriteMark.h"
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -119,6 +120,7 @@ public:
     // Returns the bytes taken.
     qint64 fill()
     {
+        const common::MarkedWrite fixture;   // the test's own filler, not a program's file
         QFile f(filePath(QStringLiteral("filler")));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             return 0;

@@ -3,6 +3,11 @@
 // way of opening a file for writing in the programs' sources (tests, test fixtures and fuzzers
 // aside) is found here, unless it stands in the list below with the reason it is needed: each
 // entry allows one statement where it stands, never a kind of write in a whole file.
+//
+// A scan of spellings misses what it has no rule for (a copy of a picture saved, a writer class,
+// a picture a function returns): the check that decides is the one on the calls themselves,
+// preloaded into the writers' tests (common/tests/writecheck, tst_WriteCheck.cpp). This scan
+// stays as the early word on the common spellings, and on code no test runs.
 
 #include "common/tests/SampleSource.h"
 

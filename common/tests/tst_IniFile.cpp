@@ -1,3 +1,4 @@
+#include "common/tests/FixtureFile.h"
 #include "common/IniFile.h"
 
 #include <QDir>
@@ -21,9 +22,7 @@ private:
 
     void writeRaw(const QByteArray &bytes)
     {
-        QFile f(m_path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        QVERIFY(common::testing::writeFixture(m_path, bytes));
     }
     QByteArray readRaw()
     {

@@ -1,6 +1,7 @@
 // The workbook layer: what it writes is read back by an independent reader (openpyxl, through
 // workbook_check.py) and, at the end, opened by LibreOffice.
 
+#include "common/tests/FixtureFile.h"
 #include "common/Workbook.h"
 #include "common/WholeFile.h"
 #include "common/WorkbookFiles.h"
@@ -729,10 +730,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, content);
         const QString f = path(QStringLiteral("damaged.xlsx"));
-        QFile out(f);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(content);
-        out.close();
+        QVERIFY(common::testing::writeFixture(f, content));
         try {
             Workbook::open(f);
             QFAIL("a damaged file opened");
@@ -1031,11 +1029,7 @@ private Q_SLOTS:
         const QString source = templateSource(QStringLiteral("background-source.xlsx"), true);
         const QString tpl = path(QStringLiteral("background-template.xlsx"));
         const QString background = path(QStringLiteral("background.png"));
-        {
-            QFile f(background);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(image("PNG", 64, 64));
-        }
+        QVERIFY(common::testing::writeFixture(background, image("PNG", 64, 64)));
         CHECKED("make-background", tpl, source, background, QString::number(Workbook::MaxPartBytes + 1));
         QVERIFY(QFileInfo(tpl).size() < 1024 * 1024);
 
@@ -1157,9 +1151,7 @@ private Q_SLOTS:
         wb.save(tpl);
 
         // the reports folder is a file
-        QFile blocker(path(QStringLiteral("blocker")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        QVERIFY(common::testing::writeFixture(path(QStringLiteral("blocker")), QByteArray()));
         const QString underFile = path(QStringLiteral("blocker/Отчет.xlsx"));
         try {
             copyTemplate(tpl, underFile);
@@ -1173,9 +1165,8 @@ private Q_SLOTS:
         const QString held = path(QStringLiteral("held/Табель.xlsx"));
         copyTemplate(tpl, held);
         const QByteArray before = QFile(held).exists() ? QByteArray("ok") : QByteArray();
-        QFile lock(path(QStringLiteral("held/.~lock.Табель.xlsx#")));
-        QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.close();
+        const QString lock = path(QStringLiteral("held/.~lock.Табель.xlsx#"));
+        QVERIFY(common::testing::writeFixture(lock, QByteArray()));
         try {
             wb.save(held);
             QFAIL("saved over a file in use");
@@ -1185,7 +1176,7 @@ private Q_SLOTS:
         }
         QVERIFY_THROWS_EXCEPTION(WorkbookError, copyTemplate(tpl, held));
         QVERIFY(!before.isEmpty());
-        QFile::remove(lock.fileName());
+        QFile::remove(lock);
 
         // a read-only report
         const QString ro = path(QStringLiteral("held/readonly.xlsx"));
@@ -1538,7 +1529,7 @@ private Q_SLOTS:
         for (int i = 0; i < m_produced.size(); ++i) {
             QString in = path(QStringLiteral("lo/in/book%1.xlsx").arg(i));
             QFile::remove(in);
-            QVERIFY(QFile::copy(m_produced[i], in));
+            QVERIFY(common::testing::copyFixture(m_produced[i], in));
             inputs << in;
         }
         QProcess p;

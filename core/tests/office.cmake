@@ -8,7 +8,7 @@ if(TARGET korv_dbtest)
   korv_add_test(tst_office_expired SOURCES tst_office_expired.cpp OfficeTestDb.h LIBS korv_core_windows korv_dbtest)
   korv_add_test(tst_office_startup SOURCES tst_office_startup.cpp OfficeTestDb.h ${KORV_TEST_STAMP}
     LIBS korv_core_windows korv_dbtest GUI)
-  korv_add_test(tst_office_maindm SOURCES tst_office_maindm.cpp OfficeTestDb.h LIBS korv_core_windows korv_dbtest GUI)
+  korv_add_test(tst_office_maindm WRITE_CHECK SOURCES tst_office_maindm.cpp OfficeTestDb.h LIBS korv_core_windows korv_dbtest GUI)
 endif()
 korv_add_test(tst_office_single SOURCES tst_office_single.cpp LIBS korv_common korv_dbtest)
 target_compile_definitions(tst_office_single PRIVATE KORVANTIS_EXE="$<TARGET_FILE:Korvantis>")

@@ -1,5 +1,7 @@
 #include "db/testing/TestDatabase.h"
 
+#include "common/tests/FixtureFile.h"
+
 #include "db/Query.h"
 #include "db/Transaction.h"
 
@@ -79,7 +81,7 @@ TestDatabase::TestDatabase(const Options &options)
     m_file = m_dir.filePath(QStringLiteral("test.fdb"));
     m_params.database = m_file;
     if (sameOperator(options)) {
-        if (!QFile::copy(templateFile(), m_file))
+        if (!common::testing::copyFixture(templateFile(), m_file))
             throw db::Error(QStringLiteral("Не удалось скопировать базу данных в ") + m_file);
         QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         m_conn.open(m_params);

@@ -5,6 +5,7 @@
 // Each case runs in a child process of this program, because the folder is chosen once, when
 // the client library is first used.
 
+#include "common/tests/FixtureFile.h"
 #include "common/tests/SmallDisk.h"
 #include "db/FbApi_p.h"
 
@@ -51,18 +52,14 @@ private Q_SLOTS:
         const QString decoy = tmp.filePath(QStringLiteral("decoy"));
         QVERIFY(QDir().mkpath(decoy));
         {
-            QFile conf(decoy + QStringLiteral("/firebird.conf"));
-            QVERIFY(conf.open(QIODevice::WriteOnly));
-            conf.write(kPlanted);
+            QVERIFY(common::testing::writeFixture(decoy + QStringLiteral("/firebird.conf"), kPlanted));
         }
         if (planted == QLatin1String("link")) {
             QVERIFY(QFile::link(decoy, root));
         } else if (planted == QLatin1String("open")) {
             QVERIFY(QDir().mkpath(root));
             QVERIFY(::chmod(QFile::encodeName(root).constData(), 0777) == 0);
-            QFile conf(root + QStringLiteral("/firebird.conf"));
-            QVERIFY(conf.open(QIODevice::WriteOnly));
-            conf.write(kPlanted);
+            QVERIFY(common::testing::writeFixture(root + QStringLiteral("/firebird.conf"), kPlanted));
         }
 
         QProcess child;

@@ -1,3 +1,4 @@
+#include "common/tests/FixtureFile.h"
 #include "personnel/ReaderPolling.h"
 
 #include "common/Clock.h"
@@ -80,10 +81,7 @@ void TstReaderPolling::cleanup()
 
 void TstReaderPolling::writeSettings(const QString &lines)
 {
-    QFile f(m_ini->path());
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write((QStringLiteral("[Считыватель]\n") + lines).toUtf8());
-    f.close();
+    QVERIFY(common::testing::writeFixture(m_ini->path(), (QStringLiteral("[Считыватель]\n") + lines).toUtf8()));
     m_ini->reload();
 }
 

@@ -1,3 +1,4 @@
+#include "common/tests/FixtureFile.h"
 #include "personnel/TFRParam.h"
 
 #include "common/IniFile.h"
@@ -80,10 +81,7 @@ void TstTFRParam::cleanup()
 
 void TstTFRParam::writeSettings(const QString &lines)
 {
-    QFile f(m_ini->path());
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write((QStringLiteral("[Считыватель]\n") + lines).toUtf8());
-    f.close();
+    QVERIFY(common::testing::writeFixture(m_ini->path(), (QStringLiteral("[Считыватель]\n") + lines).toUtf8()));
     m_ini->reload();
 }
 
@@ -180,9 +178,7 @@ void TstTFRParam::cancelWritesNothing()
 
 void TstTFRParam::unwritableFile()
 {
-    QFile blocker(m_dir->filePath(QStringLiteral("file")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    QVERIFY(common::testing::writeFixture(m_dir->filePath(QStringLiteral("file")), QByteArray()));
     IniFile ini(m_dir->filePath(QStringLiteral("file/Korvantis.INI")));
     TFRParam d(ini, m_ports);
     Controls(&d).BBSave->click();

@@ -2,6 +2,7 @@
 
 #include "FakeFrameSource.h"
 
+#include "common/tests/FixtureFile.h"
 #include "common/IniFile.h"
 #include "common/tests/SmallDisk.h"
 #include "core/Globals.h"
@@ -78,10 +79,7 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         // SANE sees only its test backend
         QDir().mkpath(m_dir.filePath(QStringLiteral("sane")));
-        QFile dll(m_dir.filePath(QStringLiteral("sane/dll.conf")));
-        QVERIFY(dll.open(QIODevice::WriteOnly));
-        dll.write("test\n");
-        dll.close();
+        QVERIFY(common::testing::writeFixture(m_dir.filePath(QStringLiteral("sane/dll.conf")), "test\n"));
         qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("sane"))));
     }
     void init()
@@ -232,10 +230,7 @@ private Q_SLOTS:
         QCOMPARE(ed.Res, 0);
         // a damaged file: a message, the picture stays
         const QString bad = m_dir.filePath(QStringLiteral("bad.jpg"));
-        QFile f(bad);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("\xFF\xD8\xFF not really a picture");
-        f.close();
+        QVERIFY(common::testing::writeFixture(bad, "\xFF\xD8\xFF not really a picture"));
         script.clear();
         ed.openFile(bad);
         QVERIFY(script.contains(QStringLiteral("Не удалось открыть файл")));
@@ -334,12 +329,12 @@ private Q_SLOTS:
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
         }
         const QString good = m_dir.filePath(QStringLiteral("good.jpg"));
-        QVERIFY(known(120, 160).save(good, "JPEG", 90));
+        {
+            const common::MarkedWrite fixture;   // the test's own picture
+            QVERIFY(known(120, 160).save(good, "JPEG", 90));
+        }
         const QString text = m_dir.filePath(QStringLiteral("notes.jpg"));
-        QFile f(text);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("это не фотография");
-        f.close();
+        QVERIFY(common::testing::writeFixture(text, QByteArray("это не фотография")));
         {
             TFLPhoto dlg;
             dlg.FileListBox1Change(good);

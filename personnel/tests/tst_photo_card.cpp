@@ -1,4 +1,5 @@
 // The employee card's photo: from the chooser to PERSONNEL_PHOTOS.
+#include "common/tests/FixtureFile.h"
 #include "common/IniFile.h"
 #include "core/Globals.h"
 #include "personnel/PhotoEdit.h"
@@ -33,10 +34,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         QDir().mkpath(m_dir.filePath(u"sane"_qs));
-        QFile dll(m_dir.filePath(u"sane/dll.conf"_qs));
-        QVERIFY(dll.open(QIODevice::WriteOnly));
-        dll.write("test\n");
-        dll.close();
+        QVERIFY(common::testing::writeFixture(m_dir.filePath(u"sane/dll.conf"_qs), "test\n"));
         qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_dir.filePath(u"sane"_qs)));
     }
 
@@ -76,10 +74,7 @@ private Q_SLOTS:
 
         // a file that is not a picture: a message, nothing changes
         const QString bad = m_dir.filePath(u"broken.jpg"_qs);
-        QFile f(bad);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("\xFF\xD8\xFF\xE0 cut off");
-        f.close();
+        QVERIFY(common::testing::writeFixture(bad, "\xFF\xD8\xFF\xE0 cut off"));
         script.clear();
         answerNext<TFLPhoto>([bad](TFLPhoto *dlg) {
             dlg->FileListBox1Change(bad);

@@ -3,6 +3,7 @@
 // The reports' tests against a real database: the people, schedules and pass events a report's
 // window reads, the folders and templates it writes with, and its workbooks read back with
 // openpyxl.
+#include "common/tests/FixtureFile.h"
 #include "core/Globals.h"
 #include "core/tests/GlobalsGuard.h"
 #include "core/tests/OfficeFixture.h"
@@ -106,7 +107,7 @@ struct ReportDb
         GRusLang = true;
         for (const QString &t : templates) {
             QFile::remove(GProgDir + t);
-            QVERIFY(QFile::copy(templateDir + u'/' + t, GProgDir + t));
+            QVERIFY(common::testing::copyFixture(templateDir + u'/' + t, GProgDir + t));
         }
     }
     void close()

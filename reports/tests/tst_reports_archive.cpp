@@ -1,6 +1,7 @@
 // The terminal event archive over passes as the terminal writes them: the filters, the
 // operator's departments, the workbook and the page read back.
 #include "core/Globals.h"
+#include "common/tests/FixtureFile.h"
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/tests/OfficeFixture.h"
@@ -391,10 +392,9 @@ for col, row, cx, cy in re.findall(r'<xdr:from><xdr:col>(\d+)</xdr:col>.*?<xdr:r
     {
         core::MessageScript msgs;
         core::ReportOpenScript opener;
-        QFile blocker(out.path() + u"/file"_s);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        GReportsPath = blocker.fileName() + u'/';   // a folder that cannot be made
+        const QString blocker = out.path() + u"/file"_s;
+        QVERIFY(common::testing::writeFixture(blocker, QByteArray()));
+        GReportsPath = blocker + u'/';   // a folder that cannot be made
         TFRepATerm w;
         w.BBFiltrClick();
         QVERIFY(w.BBExcelClick().isEmpty());
@@ -415,11 +415,7 @@ for col, row, cx, cy in re.findall(r'<xdr:from><xdr:col>(\d+)</xdr:col>.*?<xdr:r
         core::ReportOpenScript opener;
         GReportsPath = disk.path() + u'/';
         const QString page = disk.filePath(u"Отчет о событиях за период с 03062026 по 03062026.htm"_s);
-        {
-            QFile f(page);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("<html>earlier export</html>\n");
-        }
+        QVERIFY(common::testing::writeFixture(page, "<html>earlier export</html>\n"));
         QVERIFY(disk.fill() > 0);
         TFRepATerm w;
         selectDay(w);

@@ -1,5 +1,6 @@
 // The one-date reports' engines without a database: the discipline check of one employee-day
 // and presence at a moment, as tables of named employee-days and moments.
+#include "common/tests/FixtureFile.h"
 #include "reports/Absentees.h"
 #include "reports/Discipline.h"
 #include "reports/DisturbBook.h"
@@ -741,11 +742,7 @@ private Q_SLOTS:
 
         const timeacc::RunSetup s = setup(prog, reps);
         QVERIFY(!timeacc::ReportRun(s, hooks).checkTemplate());   // template missing
-        {
-            QFile bad(prog + s.templateName);
-            QVERIFY(bad.open(QIODevice::WriteOnly));
-            bad.write("not a workbook");
-        }
+        QVERIFY(common::testing::writeFixture(prog + s.templateName, "not a workbook"));
         QVERIFY(!timeacc::ReportRun(s, hooks).checkTemplate());   // wrong template
         common::Workbook tpl;
         for (const QString &sheet : s.sheets)

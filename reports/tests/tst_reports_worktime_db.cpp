@@ -2,6 +2,7 @@
 // (a department with a child and a second top department), over a chain of twelve levels and
 // for one employee, over a period that spans two months; each workbook read back; bad input
 // that writes nothing.
+#include "common/tests/FixtureFile.h"
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
@@ -434,11 +435,9 @@ private Q_SLOTS:
         QVERIFY(QDir(GReportsPath).entryList(QDir::Files).isEmpty());
 
         // A reports folder that cannot be written: a file stands where the folder should be.
-        QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE_DIR "/Template_WorkTime.xlsx"), GProgDir + u"Template_WorkTime.xlsx"_s));
-        QFile blocker(dir.path() + u"/blocked"_s);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        GReportsPath = blocker.fileName() + u"/"_s;
+        QVERIFY(common::testing::copyFixture(QStringLiteral(KORV_TEMPLATE_DIR "/Template_WorkTime.xlsx"), GProgDir + u"Template_WorkTime.xlsx"_s));
+        QVERIFY(common::testing::writeFixture(dir.path() + u"/blocked"_s, QByteArray()));
+        GReportsPath = dir.path() + u"/blocked/"_s;
         w.BBNextClick();
         QCOMPARE(msgs.texts().size(), 1);
         QVERIFY(w.lastReport().isEmpty());

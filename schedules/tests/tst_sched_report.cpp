@@ -1,5 +1,6 @@
 // The schedule report: a department with a night shift, a shift starting at 00:00 and a lunch
 // over midnight, written to a workbook and read back; and the dialog's refusals.
+#include "common/tests/FixtureFile.h"
 #include "core/Globals.h"
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
@@ -134,7 +135,7 @@ void TstSchedReport::dialogRefusals()
     dlg.tbExcelClick();
     QVERIFY(script.contains(u"Некорректно указан период!"_qs));
     // A period no report may cover is refused as in every report window, and the dates typed stay.
-    QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Graph.xlsx"), GProgDir + u"Template_Graph.xlsx"_qs));
+    QVERIFY(common::testing::copyFixture(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Graph.xlsx"), GProgDir + u"Template_Graph.xlsx"_qs));
     const QDate today = common::now().date();
     for (const auto &[from, to] : {std::pair{QDate(2026, 6, 1), QDate(2100, 12, 31)},
                                    std::pair{today.addYears(-6), today}}) {
@@ -154,11 +155,9 @@ void TstSchedReport::dialogRefusals()
     dlg.DE2->setDate(QDate(2026, 6, 30));
     dlg.tbExcelClick();
     QVERIFY(script.contains(u"Шаблон отчета не найден"_qs));
-    QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Graph.xlsx"), GProgDir + u"Template_Graph.xlsx"_qs));
+    QVERIFY(common::testing::copyFixture(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Graph.xlsx"), GProgDir + u"Template_Graph.xlsx"_qs));
     // A reports folder that cannot be made.
-    QFile blocker(dir.filePath(u"blocker"_qs));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    QVERIFY(common::testing::writeFixture(dir.filePath(u"blocker"_qs), QByteArray()));
     GReportsPath = dir.filePath(u"blocker/reports/"_qs);
     dlg.tbExcelClick();
     QVERIFY(script.contains(u"Ошибка при создании файла"_qs));
@@ -219,7 +218,7 @@ void TstSchedReport::dialogRefusesAReportLongerThanASheet()
     QTemporaryDir dir;
     GProgDir = dir.path() + u'/';
     GReportsPath = dir.path() + u"/reports/"_qs;
-    QVERIFY(QFile::copy(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Graph.xlsx"), GProgDir + u"Template_Graph.xlsx"_qs));
+    QVERIFY(common::testing::copyFixture(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Graph.xlsx"), GProgDir + u"Template_Graph.xlsx"_qs));
     o.dm->setDepFilter(u"ALL"_qs);
     core::MessageScript script;
     core::ReportOpenScript opened;

@@ -1,4 +1,4 @@
-korv_add_test(tst_terminal SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_terminal.cpp ${CMAKE_CURRENT_LIST_DIR}/TermTestDb.h ${CMAKE_CURRENT_LIST_DIR}/TerminalRig.h
+korv_add_test(tst_terminal WRITE_CHECK SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_terminal.cpp ${CMAKE_CURRENT_LIST_DIR}/TermTestDb.h ${CMAKE_CURRENT_LIST_DIR}/TerminalRig.h
               LIBS korv_terminal korv_dbtest util GUI TIMEOUT 300)
 # The program itself is started by one test.
 target_compile_definitions(tst_terminal PRIVATE VANTRODEL_EXE="$<TARGET_FILE:Vantrodel>")
@@ -12,7 +12,7 @@ korv_add_test(tst_terminal_server SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_terminal
 target_compile_definitions(tst_terminal_server PRIVATE VANTRODEL_EXE="$<TARGET_FILE:Vantrodel>")
 add_dependencies(tst_terminal_server Vantrodel)
 
-korv_add_test(tst_terminal_camera SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_terminal_camera.cpp
+korv_add_test(tst_terminal_camera WRITE_CHECK SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_terminal_camera.cpp
               ${CMAKE_CURRENT_LIST_DIR}/CameraServer.h ${CMAKE_CURRENT_LIST_DIR}/TermTestDb.h ${CMAKE_CURRENT_LIST_DIR}/TerminalRig.h
               LIBS korv_terminal korv_dbtest GUI TIMEOUT 300)
 

@@ -2,6 +2,7 @@
 // start-up, the card-read loop, the registration dialog and the rows it writes.
 #include "TerminalRig.h"
 
+#include "common/tests/FixtureFile.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/ReaderLine.h"
@@ -1057,9 +1058,7 @@ private Q_SLOTS:
         const QList<QByteArray> good = f.readAll().split('\n');
         f.close();
         const QByteArray stored = good[0] + "\n{not a pass\n" + good[1] + "\n" + good[1].left(good[1].size() / 2) + "\n";
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(stored);
-        f.close();
+        QVERIFY(common::testing::writeFixture(file, stored));
 
         QVERIFY(start());
         const QString aside = file + u".20260310-090000.bad"_qs;
@@ -1136,10 +1135,7 @@ private Q_SLOTS:
 
     void brokenSettingsFileOffersTheConnectionDialog()
     {
-        QFile f(term::GIniPath);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("\xff\xfe[LoginU\x00\x01garbage=\n==\n[\n");
-        f.close();
+        QVERIFY(common::testing::writeFixture(term::GIniPath, QByteArray("\xff\xfe[LoginU\x00\x01garbage=\n==\n[\n")));
         term::GIniFile->reload();
         // The attach runs under the terminal's patience, whose wait serves events: the dialog is
         // looked for until it is up.
@@ -1215,9 +1211,8 @@ private Q_SLOTS:
 
         QVERIFY(QDir(m_dir->path()).mkpath(u"help"_qs));
         for (const char *page : {"index.html", "100.html"}) {
-            QFile f(m_dir->filePath(u"help/"_qs + QString::fromLatin1(page)));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("<html><body>page</body></html>");
+            QVERIFY(common::testing::writeFixture(m_dir->filePath(u"help/"_qs + QString::fromLatin1(page)),
+                                                  "<html><body>page</body></html>"));
         }
         m_w->ToolBtnHelp->click();
         QVERIFY(m_msgs->shown().isEmpty());
@@ -1241,7 +1236,10 @@ private Q_SLOTS:
     {
         QTemporaryDir progDir;
         const QString exe = progDir.filePath(QStringLiteral("Vantrodel"));
-        QVERIFY(QFile::copy(QStringLiteral(VANTRODEL_EXE), exe));
+        {
+            const common::MarkedWrite fixture;   // the program copied where the test runs it
+            QVERIFY(QFile::copy(QStringLiteral(VANTRODEL_EXE), exe));
+        }
         int master = -1, slave = -1;
         char name[256] = {};
         QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);

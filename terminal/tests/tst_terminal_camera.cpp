@@ -1,6 +1,7 @@
 // Stop frames of the checkpoint terminal: an IP camera of the test's own on loopback, a fake
 // web camera, the crop mask and quality on the way to ARC_IN_OUT, and the settings dialog with
 // its settings file.
+#include "common/tests/FixtureFile.h"
 #include "CameraServer.h"
 #include "TerminalRig.h"
 
@@ -374,10 +375,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, file);
         QVERIFY(start());
-        QFile f(term::GIniPath);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(file);
-        f.close();
+        QVERIFY(common::testing::writeFixture(term::GIniPath, file));
         ini().reload();
         term::TFParam dlg(*m_dm);
         QCOMPARE(dlg.ComboTip->currentText(), u"Толм"_qs);

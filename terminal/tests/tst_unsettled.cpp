@@ -4,6 +4,7 @@
 // what stays on disk, a former run's file, and what the guard and the log are told.
 #include "TermTestDb.h"
 
+#include "common/tests/FixtureFile.h"
 #include "common/Clock.h"
 #include "db/testing/TestDatabase.h"
 #include "terminal/TMainDM.h"
@@ -243,9 +244,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = f.readAll().split('\n');
         f.close();
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(lines[0] + "\n{not a pass\n" + lines[1] + "\n" + lines[0] + "\n");   // 501 twice
-        f.close();
+        QVERIFY(common::testing::writeFixture(file(), lines[0] + "\n{not a pass\n" + lines[1] + "\n" + lines[0] + "\n"));   // 501 twice
 
         auto q = queue(file());
         const QString told = q->takeOver();

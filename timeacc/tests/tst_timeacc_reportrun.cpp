@@ -2,6 +2,7 @@
 // distinct within a run, the template and folder checks, error lines per workbook and per run,
 // the results opened, the department sets walked once each, the staff of departments, and the
 // people and months of a run read once.
+#include "common/tests/FixtureFile.h"
 #include "timeacc/ReportRun.h"
 #include "timeacc/RunMonths.h"
 
@@ -166,9 +167,7 @@ void TestReportRun::templateAndFolderChecks()
     }
     {
         // An empty file, and a workbook without the sheet "Error".
-        QFile f(pf.prog() + u"Template_Tabel.xlsx"_qs);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
+        QVERIFY(common::testing::writeFixture(pf.prog() + u"Template_Tabel.xlsx"_qs, QByteArray()));
         Recorder rec;
         ReportRun run(pf.setup(), rec.hooks());
         QVERIFY(!run.checkTemplate());
@@ -181,9 +180,7 @@ void TestReportRun::templateAndFolderChecks()
         // A reports folder that cannot be made (a file of that name): one box before any department.
         pf.makeTemplate();
         const QString ro = pf.prog() + u"ro"_qs;
-        QFile blocker(ro);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        QVERIFY(common::testing::writeFixture(ro, QByteArray()));
         Recorder rec;
         ReportRun run(pf.setup(ro), rec.hooks());
         QVERIFY(!run.checkTemplate());
