@@ -23,6 +23,15 @@ t2=$(date +%s)
 eval "$(bash "$here/scripts/start-firebird-server.sh")"
 export KORV_TEST_SERVER KORV_TEST_SERVER_PASSWORD
 
+# Every run of the tests sees what a new machine sees: a home, caches and settings of its own,
+# made empty for the run and removed after it (libraries' first-run caches included).
+run_home=$(mktemp -d /tmp/korv-test-home.XXXXXX)
+trap 'rm -rf "$run_home"' EXIT
+mkdir -p "$run_home/.cache" "$run_home/.config" "$run_home/.local/share" "$run_home/runtime"
+chmod 700 "$run_home/runtime"
+export HOME=$run_home XDG_CACHE_HOME=$run_home/.cache XDG_CONFIG_HOME=$run_home/.config \
+  XDG_DATA_HOME=$run_home/.local/share XDG_RUNTIME_DIR=$run_home/runtime
+
 cd "$build"
 log=$(mktemp)
 set +e

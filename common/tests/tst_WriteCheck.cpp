@@ -104,6 +104,18 @@ const QList<Case> &cases()
              const int fd = ::creat(QFile::encodeName(d + u"/s.txt").constData(), 0644);
              return fd >= 0 && ::close(fd) == 0;
          }, true},
+        {"a file beside the cache home, outside it", [](const QString &d) {
+             return QFile(d + u"/cache-other.txt").open(QIODevice::WriteOnly);
+         }, true},
+        {"a path that climbs out of the cache home", [](const QString &d) {
+             return QDir().mkpath(d + u"/cache/lib") && QFile(d + u"/cache/lib/../../v.txt").open(QIODevice::WriteOnly);
+         }, true},
+        {"a cache file renamed out of the cache home", [](const QString &d) {
+             QFile f(d + u"/cache/w.tmp");
+             return QDir().mkpath(d + u"/cache") && f.open(QIODevice::WriteOnly) && f.write("x") == 1
+                    && f.flush() && ::rename(QFile::encodeName(f.fileName()).constData(),
+                                             QFile::encodeName(d + u"/w.bin").constData()) == 0;
+         }, true},
         {"the log cut instead of appended to", [](const QString &d) {
              QFile log(d + u"/log.txt");
              return log.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -120,6 +132,14 @@ const QList<Case> &cases()
         {"the log appended to", [](const QString &d) {
              QFile log(d + u"/log.txt");
              return log.open(QIODevice::Append | QIODevice::Text) && log.write("line\n") == 5;
+         }, false},
+        // a library's first-run cache on a new machine: written to a temporary name, then put in place
+        {"a library's cache in the cache home", [](const QString &d) {
+             const QString tmp = d + u"/cache/lib-1.0/registry.bin.tmpXYZ";
+             QFile f(tmp);
+             return QDir().mkpath(d + u"/cache/lib-1.0") && f.open(QIODevice::WriteOnly) && f.write("x") == 1
+                    && f.flush() && ::rename(QFile::encodeName(tmp).constData(),
+                                             QFile::encodeName(d + u"/cache/lib-1.0/registry.bin").constData()) == 0;
          }, false},
     };
     return all;
@@ -154,6 +174,7 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KORV_WRITE_CASE"), QString::number(which));
         env.insert(QStringLiteral("KORV_WRITE_DIR"), dir.path());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.path() + u"/cache");
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForFinished(60000));

@@ -29,6 +29,25 @@ namespace {
 
 bool gChecked = false;
 
+// The cache home of the freedesktop rules ($XDG_CACHE_HOME, else $HOME/.cache): what the
+// libraries keep there (the media framework's plug-in registry, shader caches) is theirs.
+char gCacheHome[4096];
+
+void findCacheHome()
+{
+    const char *xdg = getenv("XDG_CACHE_HOME");
+    const char *home = getenv("HOME");
+    int n = -1;
+    if (xdg && xdg[0] == '/')
+        n = snprintf(gCacheHome, sizeof gCacheHome, "%s", xdg);
+    else if (home && home[0] == '/')
+        n = snprintf(gCacheHome, sizeof gCacheHome, "%s/.cache", home);
+    if (n <= 0 || n >= int(sizeof gCacheHome))
+        gCacheHome[0] = 0;
+    for (size_t len = strlen(gCacheHome); len > 1 && gCacheHome[len - 1] == '/'; --len)
+        gCacheHome[len - 1] = 0;
+}
+
 __attribute__((constructor)) void decide()
 {
     const char *root = getenv("KORV_WRITE_CHECK_ROOT");
@@ -39,6 +58,7 @@ __attribute__((constructor)) void decide()
     exe[n] = 0;
     const size_t len = strlen(root);
     gChecked = strncmp(exe, root, len) == 0 && (exe[len] == '/' || exe[len] == 0);
+    findCacheHome();
 }
 
 template<typename F>
@@ -73,11 +93,21 @@ bool fromAllowedLibrary(void *caller)
 
 enum class Kind { Open, Rename, Link, Truncate };
 
+// An absolute path inside the cache home that does not climb out of it.
+bool inCacheHome(const char *path)
+{
+    const size_t len = strlen(gCacheHome);
+    return path && len > 1 && strncmp(path, gCacheHome, len) == 0 && path[len] == '/' && !strstr(path, "/../")
+           && !endsWith(path, "/..");
+}
+
 // The programs' writes that do not go through the whole-file writer, each for its reason.
 bool allowedByName(Kind kind, const char *path, const char *to, int flags)
 {
     if (strncmp(path, "/dev/", 5) == 0 || strncmp(path, "/proc/", 6) == 0 || strncmp(path, "/sys/", 5) == 0)
         return true;   // a device (the card reader's port, a terminal), no file
+    if (inCacheHome(path) && (!to || inCacheHome(to)))
+        return true;   // a library's cache, made anew on a new machine
     const char *name = baseName(path);
     if (kind == Kind::Open) {
         // the terminal's log.txt: one line appended for each event, never cut or replaced
