@@ -37,12 +37,14 @@ QDateTime at(int y, int m, int d, int h = 0, int mi = 0)
 // Employee 1 of department 10 (job 20), with a card and its history, born 29.11.1970, his
 // passport of 01.06.2000, his card issued 15.01.2024 and valid until 31.12.2025; one service
 // period 01.01.2024-30.06.2024. Employee 2, in department 10 since 2024, a member of brigade 1
-// from 01.02.2024 to 31.05.2024. Department 10 made 01.01.2010, to be abolished 31.12.2030.
+// from 01.02.2024 to 31.05.2024. Department 10 made 01.01.2010, to be abolished 31.12.2030;
+// job 20 from 01.03.2015 to 30.06.2029.
 void seed(core::tests::Office &o)
 {
     o.exec(u"insert into DEPARTMENT (CODE, NAME, DATE_START, DATE_END) values (10, 'Цех', :pS, :pE)"_qs,
            {{u"pS"_qs, at(2010, 1, 1)}, {u"pE"_qs, at(2030, 12, 31)}});
-    o.exec(u"insert into PROFESSION (PROFESSION_ID, NAME) values (20, 'Токарь')"_qs);
+    o.exec(u"insert into PROFESSION (PROFESSION_ID, NAME, DATE_START, DATE_END) values (20, 'Токарь', :pS, :pE)"_qs,
+           {{u"pS"_qs, at(2015, 3, 1)}, {u"pE"_qs, at(2029, 6, 30)}});
     o.exec(u"insert into CLITAB (N, CODE, NUM_KD, LEVEL_KD, F_NAME, CLI_KIND) values (100, 6699, '1A2B', 5, 'Петров', 1)"_qs);
     o.exec(u"insert into CLI_EXPIRE (CLI_N, EXPDATETIME) values (100, :pE)"_qs, {{u"pE"_qs, at(2025, 12, 31, 18, 0)}});
     o.exec(u"insert into PERSONNEL (USER_ID, INDICATION, F_NAME, S_NAME, M_NAME, DEPARTMENT_ID, PROFESSION_ID, TABN, "
@@ -117,6 +119,10 @@ Open openWindow(const QString &name)
         auto d = std::make_unique<TFSprDep>();
         d->QDep->locate(u"CODE"_qs, 10);
         w.grid = d->DBGrid1, w.ds = d->QDep, w.window = std::move(d);
+    } else if (name == u"Справочник должностей") {
+        auto j = std::make_unique<TFSprJob>();
+        j->QJob->locate(u"PROFESSION_ID"_qs, 20);
+        w.grid = j->DBGrid1, w.ds = j->QJob, w.window = std::move(j);
     }
     return w;
 }
@@ -217,6 +223,10 @@ void TstEmptyDates::dateTakenAway_data()
          at(2010, 1, 1), true},
         {u"Справочник подразделений", u"DATE_END", u"select DATE_END from DEPARTMENT where CODE = 10",
          at(2030, 12, 31), true},
+        {u"Справочник должностей", u"DATE_START", u"select DATE_START from PROFESSION where PROFESSION_ID = 20",
+         at(2015, 3, 1), true},
+        {u"Справочник должностей", u"DATE_END", u"select DATE_END from PROFESSION where PROFESSION_ID = 20",
+         at(2029, 6, 30), true},
         {u"Личная карточка", u"DEBrs", u"select DATE_BRS from PERSONNEL where USER_ID = 1", at(1970, 11, 29), true},
         {u"Личная карточка", u"DEIsDat", u"select P_ISSUEDAY from PERSONNEL where USER_ID = 1", at(2000, 6, 1), true},
         {u"Личная карточка", u"DEGet", u"select GETTINGDATE from PERSONNEL where USER_ID = 1", at(2024, 1, 15), true},
@@ -303,8 +313,8 @@ void TstEmptyDates::dateTakenAway()
     } else if (emptied) {
         // Refused as any date that is no date, in the cell's words; the row keeps its date.
         QCOMPARE(now.toDateTime(), held);
-        const QString refusal = w.grid ? u"Введите дату в поле \""_qs + w.ds->headerData(w.ds->fieldIndex(field), Qt::Horizontal).toString() + u"\"."_qs
-                                       : u"Введите дату."_qs;
+        const QString title = w.grid ? w.ds->headerData(w.ds->fieldIndex(field), Qt::Horizontal).toString() : QString();
+        const QString refusal = w.grid ? u"Введите дату в поле \""_qs + title + u"\"."_qs : u"Введите дату."_qs;
         QVERIFY2(!script.texts().isEmpty(), "no refusal");
         QCOMPARE(script.texts().first(), refusal);
         if (w.ds)
