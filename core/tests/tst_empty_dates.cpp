@@ -292,9 +292,14 @@ void TstEmptyDates::dateTakenAway()
     else
         QVERIFY2(!date->displayText().contains(QRegularExpression(u"\\d"_qs)), qPrintable(date->displayText()));
 
-    // Saved as a person saves: Enter in the cell, then in the grid; "Записать" on the card.
+    // Saved as a person saves: the cell left with Tab (a date deleted whole) or Enter, Enter in
+    // the cell Tab went on to, then Enter in the grid; "Записать" on the card.
     if (w.grid) {
-        QTest::keyClick(date, Qt::Key_Return);
+        QTest::keyClick(date, Way(way) == Way::DeletedWhole ? Qt::Key_Tab : Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QWidget *next = QApplication::focusWidget();
+        if (next && next != date && next != w.grid && w.grid->isAncestorOf(next))
+            QTest::keyClick(next, Qt::Key_Return);
         QTRY_VERIFY(!w.grid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w.grid);
         QCoreApplication::processEvents();
         if (w.ds->state() != db::DataSet::State::Browse)
