@@ -46,9 +46,10 @@ private:
 // in the same form, the time also at midnight. A cell left empty stays NULL. A date the cell
 // held is emptied (its text deleted, Backspace never empties it) only where the dataset's field
 // may be empty (db::DataSet::setMayBeEmpty), storing NULL; elsewhere emptying it is refused
-// ("Введите дату."). A date-time typed without its time is taken at 00:00. A text that is no date (31.02.2026) changes nothing: it is
-// named in a message with the column's title, the cell shows it and reopens with it, and the
-// row stays in edit, refusing to be saved, until it is corrected, emptied or the edit cancelled.
+// ("Введите дату."). A date-time typed without its time is taken at 00:00. A text that is no
+// date (31.02.2026) changes nothing: it is named in a message with the column's title, the cell
+// shows it and reopens with it, and the row stays in edit, refusing to be saved, until it is
+// corrected, emptied or the edit cancelled.
 class DateDelegate : public QStyledItemDelegate
 {
 public:
