@@ -38,14 +38,14 @@ bool DateEdit::isBlank() const
 
 QString DateEdit::fault() const
 {
-    if (isBlank() && m_held.isValid())
-        return common::emptiedDateFault();
+    if (isBlank())
+        return isValidOrBlank() ? QString() : common::emptiedDateFault();
     return date().isValid() ? QString() : common::readTypedDate(displayText(), range()).fault;
 }
 
 bool DateEdit::isValidOrBlank() const
 {
-    return isBlank() ? !m_held.isValid() : date().isValid();
+    return isBlank() ? m_mayBeEmpty || !m_held.isValid() : date().isValid();
 }
 
 void DateEdit::setDate(const QDate &d)

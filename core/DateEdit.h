@@ -8,8 +8,10 @@
 namespace core {
 
 // A date typed as dd.mm.yyyy, by parts or whole (common::typeWholeDates); read as the field
-// shows it, blanks included. It may be left empty when it held no date; a date it held and the
-// keys emptied is refused ("Введите дату."), as a text that is no date is.
+// shows it, blanks included. It may be left empty when it held no date. A date it held may be
+// taken away (its text deleted; Backspace never empties it) only where the column it stands for
+// may be empty (setMayBeEmpty: a birth date not known); elsewhere emptying it is refused
+// ("Введите дату."), as a text that is no date is.
 class DateEdit : public QLineEdit
 {
     Q_OBJECT
@@ -23,12 +25,15 @@ public:
     void setDate(const QDate &d);   // an invalid date empties the field
     // A date never later than today (a birth date): a two-digit year is read into the past.
     void setNotAfterToday(bool on) { m_notAfterToday = on; }
+    // Its column may be empty: a date it held, emptied, is no date (stored empty).
+    void setMayBeEmpty(bool on) { m_mayBeEmpty = on; }
 
 private:
     common::DateRange range() const;
 
     QDate m_held;   // the date last set: what the keys may not empty
     bool m_notAfterToday = false;
+    bool m_mayBeEmpty = false;
 };
 
 } // namespace core

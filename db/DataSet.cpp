@@ -287,6 +287,17 @@ void DataSet::setDisplayLabel(const QString &field, const QString &label)
         Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
 }
 
+void DataSet::setMayBeEmpty(const QStringList &fields)
+{
+    for (const QString &f : fields)
+        d->mayBeEmpty.insert(f.toUpper());
+}
+
+bool DataSet::mayBeEmpty(const QString &field) const
+{
+    return d->mayBeEmpty.contains(field.toUpper());
+}
+
 // ---------------------------------------------------------------- parameters
 
 void DataSet::setParam(const QString &name, const QVariant &value)

@@ -116,6 +116,11 @@ public:
     void addLookup(const QString &name, const QString &keyField, DataSet *source,
                    const QString &lookupKey, const QString &resultField);
     void setDisplayLabel(const QString &field, const QString &label);
+    // Fields whose empty value means something (a period still open, a date not known): a
+    // date the row holds there may be taken away, the field then stored as NULL. In every
+    // other field a date the row holds is never emptied by typing: emptying it is refused.
+    void setMayBeEmpty(const QStringList &fields);
+    bool mayBeEmpty(const QString &field) const;
 
     // --- hooks
     Check beforePost;     // runs in Edit/Insert; false keeps the row in edit

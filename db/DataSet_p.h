@@ -6,6 +6,7 @@
 
 #include <QCollator>
 #include <QPointer>
+#include <QSet>
 #include <map>
 
 namespace db {
@@ -64,6 +65,7 @@ struct DataSet::Impl
     QHash<QString, int> colIndex; // upper-case name -> first column of that name
     QHash<QString, QVariant> params;   // upper-case name
     QHash<QString, QString> labels;    // upper-case name
+    QSet<QString> mayBeEmpty;          // upper-case name
 
     std::vector<Row> rows;        // storage order: as read, new rows at the end
     std::vector<int> visible;     // storage indexes in shown order

@@ -92,6 +92,7 @@ CatalogueWindow::CatalogueWindow(Kind kind, QWidget *parent)
     Q->setDisplayLabel(QStringLiteral("CYPHER"), QStringLiteral("Код"));
     Q->setDisplayLabel(QStringLiteral("DATE_START"), QStringLiteral("Дата создания"));
     Q->setDisplayLabel(QStringLiteral("DATE_END"), QStringLiteral("Дата упразднения"));
+    Q->setMayBeEmpty({QStringLiteral("DATE_START"), QStringLiteral("DATE_END")});   // not known, not abolished
     Q->beforePost = [this](db::DataSet &ds) { return beforePost(ds); };
     Q->beforeDelete = [this](db::DataSet &ds) { return beforeDelete(ds); };
 

@@ -62,6 +62,7 @@ TFHistBrig::TFHistBrig(QWidget *parent)
     QWork->setDisplayLabel(kBrig, QStringLiteral("В бригаде"));
     QWork->setDisplayLabel(kStart, QStringLiteral("С"));
     QWork->setDisplayLabel(kEnd, QStringLiteral("По"));
+    QWork->setMayBeEmpty({kEnd});   // still a member
     QWork->onNewRecord = [this](db::DataSet &ds) { ds.setField(QStringLiteral("USER_ID"), UID); };
     QWork->beforePost = [this](db::DataSet &ds) { return beforePost(ds); };
     QWork->afterPost = [this](db::DataSet &ds) { afterPost(ds); };

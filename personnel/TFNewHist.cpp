@@ -62,6 +62,7 @@ TFNewHist::TFNewHist(QWidget *parent)
     QHist->setDisplayLabel(kJob, QStringLiteral("Должность"));
     QHist->setDisplayLabel(kStart, QStringLiteral("Дата начала"));
     QHist->setDisplayLabel(kEnd, QStringLiteral("Дата окончания"));
+    QHist->setMayBeEmpty({kEnd});   // a period still open
     QHist->setDisplayLabel(QStringLiteral("REASON"), QStringLiteral("Причина окончания"));
     QHist->setDisplayLabel(QStringLiteral("NAKAZ"), QStringLiteral("№ приказа"));
     QHist->beforePost = [this](db::DataSet &ds) { return beforePost(ds); };

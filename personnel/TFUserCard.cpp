@@ -84,6 +84,7 @@ TFUserCard::TFUserCard(QWidget *parent)
     EM_Name = lineEdit(this, QStringLiteral("EM_Name"), 64);
     DEBrs = new core::DateEdit(this);
     DEBrs->setNotAfterToday(true);
+    DEBrs->setMayBeEmpty(true);
     DEBrs->setObjectName(QStringLiteral("DEBrs"));
     ComboDep = new QComboBox(this);
     ComboDep->setObjectName(QStringLiteral("ComboDep"));
@@ -106,6 +107,7 @@ TFUserCard::TFUserCard(QWidget *parent)
     ESerNum = lineEdit(this, QStringLiteral("ESerNum"), 50);
     DEIsDat = new core::DateEdit(this);
     DEIsDat->setObjectName(QStringLiteral("DEIsDat"));
+    DEIsDat->setMayBeEmpty(true);
     REIssued = textEdit(this, QStringLiteral("REIssued"));
     REReg = textEdit(this, QStringLiteral("REReg"));
     ChVIP = new QCheckBox(QStringLiteral("VIP - персона"), this);
@@ -159,6 +161,7 @@ TFUserCard::TFUserCard(QWidget *parent)
     ECDec->setReadOnly(true);
     DEGet = new core::DateEdit(GBPass);
     DEGet->setObjectName(QStringLiteral("DEGet"));
+    DEGet->setMayBeEmpty(true);   // no card issued
     SpinLost = new QSpinBox(GBPass);
     SpinLost->setObjectName(QStringLiteral("SpinLost"));
     SpinLost->setRange(0, 99);

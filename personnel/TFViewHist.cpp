@@ -98,6 +98,7 @@ TFViewHist::TFViewHist(QWidget *parent)
                              QStringLiteral("Завершил\nоператор")};
     for (int i = 0; i < fields.size(); ++i)
         QViewHist->setDisplayLabel(fields[i], titles[i]);
+    QViewHist->setMayBeEmpty({kEnd});   // the card's period still open
 
     // Changes only for the senior operator.
     const bool canChange = core::rights::operatorIsFirst();

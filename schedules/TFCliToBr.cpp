@@ -110,6 +110,7 @@ TFCliToBr::TFCliToBr(QWidget *parent)
     QBrig->setDisplayLabel(kFio, QStringLiteral("ФИО"));
     QBrig->setDisplayLabel(kStart, QStringLiteral("С"));
     QBrig->setDisplayLabel(kEnd, QStringLiteral("По"));
+    QBrig->setMayBeEmpty({kEnd});   // still a member
     QBrig->beforePost = [this](db::DataSet &ds) { return QBrigBeforePost(ds); };
 
     // Top.

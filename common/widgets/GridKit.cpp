@@ -298,14 +298,22 @@ QWidget *DateDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     return e;
 }
 
+bool DateDelegate::mayBeEmpty(const QModelIndex &index)
+{
+    const auto *ds = qobject_cast<const db::DataSet *>(index.model());
+    return ds && ds->mayBeEmpty(ds->fieldNames().value(index.column()));
+}
+
 common::TypedDate DateDelegate::read(const QWidget *editor, const QModelIndex &index) const
 {
     // Blanks and all: a part left blank is no date (the plain text would close them up).
     const QString typed = static_cast<const QLineEdit *>(editor)->displayText();
     common::TypedDate r =
         m_format == Format::Date ? common::readTypedDate(typed) : common::readTypedDateTime(typed);
-    // A date the cell held is never emptied by the keys.
-    if (r.isEmpty() && !index.data(Qt::EditRole).isNull())
+    // A date the cell held is emptied only where its column may be empty (an open end): there
+    // an editor emptied (its whole text or every part deleted; Backspace never empties it) stores
+    // NULL. Elsewhere it is refused.
+    if (r.isEmpty() && !index.data(Qt::EditRole).isNull() && !mayBeEmpty(index))
         r = {common::TypedStatus::Invalid, {}, common::emptiedDateFault()};
     return r;
 }

@@ -43,11 +43,13 @@ private:
 };
 
 // A date or date-time typed through an input mask ("__.__.____", "__.__.____ __:__") and shown
-// in the same form, the time also at midnight. A cell left empty stays NULL, and a date the cell
-// held is never emptied by the keys ("Введите дату."); a date-time typed
-// without its time is taken at 00:00. A text that is no date (31.02.2026) changes nothing: it is
-// named in a message with the column's title, the cell shows it and reopens with it, and the
-// row stays in edit, refusing to be saved, until it is corrected, emptied or the edit cancelled.
+// in the same form, the time also at midnight. A cell left empty stays NULL. A date the cell
+// held is emptied (its text deleted, Backspace never empties it) only where the dataset's field
+// may be empty (db::DataSet::setMayBeEmpty), storing NULL; elsewhere emptying it is refused
+// ("Введите дату."). A date-time typed without its time is taken at 00:00. A text that is no
+// date (31.02.2026) changes nothing: it is named in a message with the column's title, the cell
+// shows it and reopens with it, and the row stays in edit, refusing to be saved, until it is
+// corrected, emptied or the edit cancelled.
 class DateDelegate : public QStyledItemDelegate
 {
 public:
@@ -74,7 +76,7 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     // Why what the cell's open editor shows would not be taken, naming the column; empty when
-    // it would (a date, or a cell left empty that held none).
+    // it would (a date, or a cell left empty that held none or that may be empty).
     QString notTaken(const QWidget *editor, const QModelIndex &index) const;
 
 protected:
@@ -82,6 +84,7 @@ protected:
 
 private:
     common::TypedDate read(const QWidget *editor, const QModelIndex &index) const;
+    static bool mayBeEmpty(const QModelIndex &index);
 
     Format m_format;
     bool m_readOnly = false;

@@ -223,9 +223,9 @@ void TstCard::untypedDatesStayEmpty()
     QVERIFY(!again.DEIsDat->date().isValid());
 }
 
-// A stored birth date emptied by the keys (Delete over it, or a key taken back by Backspace)
-// is never stored empty: the save is refused with "Введите дату."; a birth date typed with a
-// two-digit year is in the past ("230783" is 23.07.1983).
+// A stored birth date typed into and every key taken back by Backspace is kept; deleted on
+// purpose it is stored empty (a birth date not known); a birth date typed with a two-digit year
+// is in the past ("230783" is 23.07.1983).
 void TstCard::birthDateKeptAndReadIntoThePast()
 {
     Db o;
@@ -254,9 +254,9 @@ void TstCard::birthDateKeptAndReadIntoThePast()
     QTest::keyClick(again.DEBrs, Qt::Key_Delete);
     QCOMPARE(again.DEBrs->displayText(), u"__.__.____"_qs);
     script.clear();
-    QVERIFY(!again.BBSaveClick());
-    QCOMPARE(script.texts(), QStringList{u"Введите дату."_qs});
-    QCOMPARE(o.scalar(birth, id).toDate(), QDate(1970, 11, 29));
+    QVERIFY(again.BBSaveClick());
+    QCOMPARE(script.texts(), QStringList{u"Запись выполнена."_qs});
+    QVERIFY(o.scalar(birth, id).isNull());
     again.DEBrs->setFocus(Qt::TabFocusReason);
     again.DEBrs->selectAll();
     QTest::keyClicks(again.DEBrs, u"230783"_qs);
