@@ -70,6 +70,42 @@ class TstTerminal : public QObject, protected TerminalRig
     {
         return QTest::qWaitFor([&] { return dialog() && dialog()->NHex == card; }, 3000);
     }
+    // The program copied into a folder of its own, its settings naming this test's database and
+    // a reader on a new pseudo-terminal (`master` is the reader's side); the environment it runs
+    // in, with its pass trace on standard error.
+    struct Program
+    {
+        QTemporaryDir dir;
+        QString exe = dir.filePath(QStringLiteral("Vantrodel"));
+        int master = -1, slave = -1;
+        QProcessEnvironment env;
+        ~Program()
+        {
+            ::close(master);
+            ::close(slave);
+        }
+    };
+    // The reader is polled every `pollMs`.
+    bool installProgram(Program &prog, int pollMs)
+    {
+        {
+            const common::MarkedWrite fixture;   // the program copied where the test runs it
+            if (!QFile::copy(QStringLiteral(VANTRODEL_EXE), prog.exe))
+                return false;
+        }
+        char name[256] = {};
+        if (::openpty(&prog.master, &prog.slave, name, nullptr, nullptr) != 0)
+            return false;
+        common::IniFile progIni(prog.dir.filePath(QStringLiteral("Vantrodel.INI")));
+        progIni.writeString(u"LoginU"_qs, u"Database"_qs, m_db->params().database);
+        progIni.writeString(u"Считыватель"_qs, u"Порт"_qs, QString::fromLocal8Bit(name));
+        progIni.writeInteger(u"Считыватель"_qs, u"Тайм аут"_qs, pollMs);
+        prog.env = QProcessEnvironment::systemEnvironment();
+        prog.env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        prog.env.insert(u"QT_LOGGING_RULES"_qs, u"korv.terminal.pass.info=true"_qs);
+        return true;
+    }
+
     // Ivanov's card opens his dialog, kept in the file of cards waiting; Petrov's, read half a
     // second later while the dialog stands, is kept beside it.
     bool secondCardKeptDuringADialog(const QString &cardsFile)
@@ -1341,27 +1377,51 @@ private Q_SLOTS:
         core::HelpViewer::instance()->close();
     }
 
+    // The program as the README starts it, a reader on a pseudo-terminal, its own poll of one
+    // second: twenty refused cards ahead hold the valid card behind them one hold (three
+    // seconds), measured on the program's pass trace.
+    void realTerminalHoldsACardOnceBehindRefusals()
+    {
+        Program prog;
+        QVERIFY(installProgram(prog, 1000));
+        common::IniFile(prog.dir.filePath(QStringLiteral("Vantrodel.INI"))).writeInteger(u"Считыватель"_qs, u"Задержка"_qs, 60000);
+        QProcess term;
+        term.setProcessEnvironment(prog.env);
+        common::testing::startWithPrivateLocks(term, prog.exe);
+        QVERIFY(term.waitForStarted());
+        QByteArray trace;
+        QElapsedTimer clock;
+        clock.start();
+        auto traced = [&](const char *what) {
+            const bool seen = QTest::qWaitFor([&] {
+                trace += term.readAllStandardError();
+                return trace.contains(what) || term.state() == QProcess::NotRunning;
+            }, 40000) && trace.contains(what);
+            return seen ? clock.elapsed() : qint64(-1);
+        };
+        QVERIFY2(traced("reading cards from") >= 0, trace.constData());
+        QByteArray lines;
+        for (int i = 1; i <= 20; ++i)
+            lines += QByteArray::number(0x10000000 + i, 16) + '\r';
+        lines += "00A1B2C3\r";
+        QCOMPARE(::write(prog.master, lines.constData(), size_t(lines.size())), ssize_t(lines.size()));
+        const qint64 refused = traced("card 10000001: card row read");
+        const qint64 shown = traced("card 00A1B2C3: dialog open");
+        QVERIFY2(refused >= 0 && shown >= 0, trace.constData());
+        QVERIFY2(shown - refused >= 3000 - 50 && shown - refused <= 3000 + 1500, qPrintable(QString::number(shown - refused)));
+        ::kill(pid_t(term.processId()), SIGTERM);
+        QVERIFY(term.waitForFinished(10000));
+    }
+
     // The program itself: one per computer (a second start with another temporary folder ends
     // at once, without a word), and SIGTERM or SIGINT end it cleanly, also with a registration
     // dialog open (nothing of that pass is written).
     void programRunsOnceAndEndsOnSignals()
     {
-        QTemporaryDir progDir;
-        const QString exe = progDir.filePath(QStringLiteral("Vantrodel"));
-        {
-            const common::MarkedWrite fixture;   // the program copied where the test runs it
-            QVERIFY(QFile::copy(QStringLiteral(VANTRODEL_EXE), exe));
-        }
-        int master = -1, slave = -1;
-        char name[256] = {};
-        QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
-        common::IniFile progIni(progDir.filePath(QStringLiteral("Vantrodel.INI")));
-        progIni.writeString(u"LoginU"_qs, u"Database"_qs, m_db->params().database);
-        progIni.writeString(u"Считыватель"_qs, u"Порт"_qs, QString::fromLocal8Bit(name));
-        progIni.writeInteger(u"Считыватель"_qs, u"Тайм аут"_qs, 100);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
-        env.insert(u"QT_LOGGING_RULES"_qs, u"korv.terminal.pass.info=true"_qs);
+        Program prog;
+        QVERIFY(installProgram(prog, 100));
+        const QString &exe = prog.exe;
+        const QProcessEnvironment &env = prog.env;
         QTemporaryDir otherTmp;
         QProcessEnvironment otherEnv = env;
         otherEnv.insert(u"TMPDIR"_qs, otherTmp.path());
@@ -1386,19 +1446,17 @@ private Q_SLOTS:
             QCOMPARE(second.exitCode(), 0);
             QCOMPARE(second.readAllStandardError(), QByteArray());
             QCOMPARE(first.state(), QProcess::Running);
-            QCOMPARE(::write(master, "00A1B2C3\r", 9), 9);
+            QCOMPARE(::write(prog.master, "00A1B2C3\r", 9), 9);
             QVERIFY2(traced("card 00A1B2C3: dialog open"), trace.constData());
             ::kill(pid_t(first.processId()), sig);
             QVERIFY(first.waitForFinished(10000));
             QCOMPARE(first.exitStatus(), QProcess::NormalExit);
             QCOMPARE(first.exitCode(), 0);
         }
-        ::close(master);
-        ::close(slave);
         QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 0);
         // The person shown when the signal came is named in the log, to be asked to present his
         // card again.
-        QFile log(progDir.filePath(QStringLiteral("log.txt")));
+        QFile log(prog.dir.filePath(QStringLiteral("log.txt")));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(log.readAll()).count(u"не зарегистрирована (программа закрыта): карта 00A1B2C3 (Иванов И.П.)"_qs), 2);
     }
