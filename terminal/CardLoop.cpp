@@ -1,7 +1,6 @@
 #include "terminal/CardLoop.h"
 
 #include "common/Clock.h"
-#include "common/WholeFile.h"
 #include "terminal/TMainDM.h"
 
 #include <QFile>
@@ -204,11 +203,6 @@ QByteArray waitingCardsBytes(const QList<common::ReadLine> &cards, const CardChe
         if (c.at.isValid() && isCard(c.text))
             bytes += c.at.toString(StampFormat).toUtf8() + '\t' + c.text.toUtf8() + '\n';
     return bytes;
-}
-
-bool saveWaitingCards(const QString &path, const QList<common::ReadLine> &cards, const CardCheck &isCard, QString *why)
-{
-    return common::saveWholeFileOrRemove(path, waitingCardsBytes(cards, isCard), why);
 }
 
 QList<common::ReadLine> loadWaitingCards(const QString &path, const CardCheck &isCard)

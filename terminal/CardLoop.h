@@ -120,11 +120,10 @@ using CardCheck = std::function<bool(const QString &line)>;
 
 // The cards read and not registered, kept in a file while they wait (a line each: the moment
 // read, a tab, the line as the reader gave it), so that a run that ends without a word leaves
-// them for the next one to name. A line that carries no card code (`isCard`) is no card and is
-// not kept. No card to keep removes the file.
+// them for the next one to name; the file's content for these cards (WaitingCardsFile writes
+// it). A line that carries no card code (`isCard`) is no card and is not kept. No card to keep
+// gives nothing, and the file is removed.
 QByteArray waitingCardsBytes(const QList<common::ReadLine> &cards, const CardCheck &isCard);
-bool saveWaitingCards(const QString &path, const QList<common::ReadLine> &cards, const CardCheck &isCard,
-                      QString *why = nullptr);
 // The cards in the file. A line that is not a moment, a tab and a card (by `isCard` when given,
 // else any line not blank) is damage, not a card read: it is skipped.
 QList<common::ReadLine> loadWaitingCards(const QString &path, const CardCheck &isCard = {});

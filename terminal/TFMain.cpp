@@ -709,6 +709,7 @@ void TFMain::Timer1Timer()
             break;
         took = true;
         Timer1->stop();
+        m_wake->stop();
         setCurrentCard(card);
         try {
             handleCard(*card);
