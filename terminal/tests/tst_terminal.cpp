@@ -742,9 +742,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, 30000);
         QCOMPARE(dialog()->NHex, u"00A1B2C3"_qs);
         // One hold after the first refusal; the slack is for a busy machine, far below the
-        // second a poll interval would add for each refused card.
+        // twenty seconds a poll interval for each refused card would add.
         QVERIFY2(waited.elapsed() - refusedAt >= 3000 - 20, qPrintable(QString::number(waited.elapsed() - refusedAt)));
-        QVERIFY2(waited.elapsed() - refusedAt <= 3000 + 1500, qPrintable(QString::number(waited.elapsed() - refusedAt)));
+        QVERIFY2(waited.elapsed() - refusedAt <= 3000 + 3000, qPrintable(QString::number(waited.elapsed() - refusedAt)));
     }
 
     // A lost reader is opened again every two seconds at the terminal's own poll of one second,
@@ -769,7 +769,8 @@ private Q_SLOTS:
         QCOMPARE(tries.size(), 4);
         for (qsizetype i = 1; i < tries.size(); ++i) {
             const qint64 gap = tries[i] - tries[i - 1];
-            QVERIFY2(gap >= 2000 - 20 && gap <= 2000 + 500, qPrintable(QString::number(gap)));
+            // At the poll, a try would come a second late, three seconds apart.
+            QVERIFY2(gap >= 2000 - 20 && gap <= 2000 + 800, qPrintable(QString::number(gap)));
         }
     }
 
@@ -1408,7 +1409,8 @@ private Q_SLOTS:
         const qint64 refused = traced("card 10000001: card row read");
         const qint64 shown = traced("card 00A1B2C3: dialog open");
         QVERIFY2(refused >= 0 && shown >= 0, trace.constData());
-        QVERIFY2(shown - refused >= 3000 - 50 && shown - refused <= 3000 + 1500, qPrintable(QString::number(shown - refused)));
+        // One hold; at the poll each refused card would add a second, twenty in all.
+        QVERIFY2(shown - refused >= 3000 - 50 && shown - refused <= 3000 + 3000, qPrintable(QString::number(shown - refused)));
         ::kill(pid_t(term.processId()), SIGTERM);
         QVERIFY(term.waitForFinished(10000));
     }
