@@ -8,7 +8,8 @@
 //   - Save -> registration committed (the Save's own work: the checks and the transaction; the
 //     presence list's refresh runs after the dialog has gone and is timed on its own),
 // beside the goals of 100 ms and 50 ms for the 99th percentile, and the pass trace of the
-// slowest pass of each (where its time went). The bench drives the ticks itself, so after each
+// slowest pass of each (where its time went); and the disk syncs a card costs the window's
+// thread (keeping the cards read included), beside the goal of none, and those of all threads. The bench drives the ticks itself, so after each
 // pass it lets the deletions the window defers (the closed dialog) run as the event loop would;
 // it prints the widgets alive at the start and the end, and the main thread's time a pass over
 // the first and the last hundred passes: a pass that leaves something behind shows in both.
@@ -24,6 +25,7 @@
 #include "common/ReaderLine.h"
 #include "common/Scrambler.h"
 #include "common/tests/FakeCardReader.h"
+#include "common/tests/SyncCount.h"
 #include "common/widgets/Messages.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -210,6 +212,7 @@ int main(int argc, char *argv[])
     common::setFixedNow(clock);
     QElapsedTimer total;
     total.start();
+    common::testing::countSyncsOfThisThread();
     for (int i = 0; i < passes; ++i) {
         common::advanceFixedNow(61 * 1000);   // past the one-minute repeat rule
         const QString &card = cards[std::size_t(i) % cards.size()];
@@ -259,6 +262,8 @@ int main(int argc, char *argv[])
         refresh.push_back(r.nsecsElapsed() / 1e6);
         perPass.push_back(whole.nsecsElapsed() / 1e6);
     }
+    const std::uint64_t windowSyncs = common::testing::syncsOfCountedThread();
+    const std::uint64_t allSyncs = common::testing::syncsOfAllThreads();
     const int widgetsAtEnd = widgets();
     qInstallMessageHandler(nullptr);
     QLoggingCategory::setFilterRules(QStringLiteral("korv.terminal.pass.info=false"));
@@ -275,6 +280,11 @@ int main(int argc, char *argv[])
                 d.median, d.p99, d.worst);
     std::printf("Save -> registration committed: median %7.1f ms, p99 %7.1f ms, worst %7.1f ms   (goal: p99 <= 50 ms)\n",
                 cm.median, cm.p99, cm.worst);
+    const double cardsRead = double(std::max<std::size_t>(toCommit.size(), 1));
+    std::printf("disk syncs on the window's thread: %.2f a card (%llu in all)   (goal: 0); on every thread: %.2f a card "
+                "(%llu)\n",
+                double(windowSyncs) / cardsRead, static_cast<unsigned long long>(windowSyncs), double(allSyncs) / cardsRead,
+                static_cast<unsigned long long>(allSyncs));
     std::printf("after the dialog (not waited for by the guard): median %7.1f ms, p99 %7.1f ms, worst %7.1f ms\n",
                 rf.median, rf.p99, rf.worst);
     const std::size_t tenth = std::min<std::size_t>(100, perPass.size());
@@ -323,6 +333,7 @@ int main(int argc, char *argv[])
         const int before = widgets();
         QElapsedTimer t;
         t.start();
+        common::testing::countSyncsOfThisThread();
         QTimer::singleShot(0, &loop, present);
         watch.start();
         loop.exec();
@@ -338,6 +349,11 @@ int main(int argc, char *argv[])
         std::printf(" %d after the last (range with the dialog up: %d..%d)%s\n", widgets(),
                     withDialog.empty() ? 0 : *lo, withDialog.empty() ? 0 : *hi,
                     !withDialog.empty() && *hi > withDialog.front() ? "  GROWS" : "");
+        std::printf("the window's own event loop: disk syncs on the window's thread: %.2f a card (%llu in all)   (goal: 0); "
+                    "on every thread: %.2f a card\n",
+                    double(common::testing::syncsOfCountedThread()) / std::max(finished, 1),
+                    static_cast<unsigned long long>(common::testing::syncsOfCountedThread()),
+                    double(common::testing::syncsOfAllThreads()) / std::max(finished, 1));
     }
     common::setFixedNow({});
     return 0;

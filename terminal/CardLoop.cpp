@@ -1,7 +1,7 @@
 #include "terminal/CardLoop.h"
 
 #include "common/Clock.h"
-#include "common/WholeFile.h"
+#include "terminal/TMainDM.h"
 
 #include <QFile>
 
@@ -31,6 +31,11 @@ QString CardLoop::describe(const common::ReadLine &card) const
     return QStringLiteral("карта ") + (text.isEmpty() ? card.text : text)
         + (card.at.isValid() ? QStringLiteral(", приложена ") + card.at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
                              : QString());
+}
+
+bool CardLoop::holdsCard(const QString &line) const
+{
+    return isCardText(decode(line));
 }
 
 void CardLoop::changed()
@@ -88,6 +93,11 @@ QList<common::ReadLine> CardLoop::waitingWith(const QList<common::ReadLine> &lin
     return copy.m_waiting;
 }
 
+qint64 CardLoop::refusalStandsMs() const
+{
+    return std::min<qint64>(m_holdMs, RefusalInSightMs);
+}
+
 std::optional<common::ReadLine> CardLoop::next()
 {
     if (m_entries.isEmpty())
@@ -97,12 +107,26 @@ std::optional<common::ReadLine> CardLoop::next()
     // waiting), so the guard sees it. It waits so only once: behind a run of refused cards a
     // valid card waits one hold, not one for each; a card read afterwards is taken at once.
     const Waiting &first = m_entries.first();
-    if (first.heldBy != 0 && first.heldBy == m_refusal
-        && m_refusedAt.msecsTo(now()) <= std::min<qint64>(m_holdMs, RefusalInSightMs))
+    if (first.heldBy != 0 && first.heldBy == m_refusal && m_refusedAt.msecsTo(now()) < refusalStandsMs())
         return std::nullopt;
     const common::ReadLine line = m_entries.takeFirst().line;
     changed();
     return line;
+}
+
+qint64 CardLoop::wakeInMs() const
+{
+    // Only moments ahead: what is due now is taken at once.
+    qint64 wake = -1;
+    const auto sooner = [&](qint64 ms) {
+        if (ms > 0 && (wake < 0 || ms < wake))
+            wake = ms;
+    };
+    if (!m_entries.isEmpty() && m_entries.first().heldBy != 0 && m_entries.first().heldBy == m_refusal)
+        sooner(refusalStandsMs() - m_refusedAt.msecsTo(now()));
+    if (m_dInp.isValid())
+        sooner(m_holdMs + 1 - m_dInp.msecsTo(now()));
+    return wake;
 }
 
 void CardLoop::refused()
@@ -172,27 +196,32 @@ namespace {
 const QString StampFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
 }
 
-bool saveWaitingCards(const QString &path, const QList<common::ReadLine> &cards, QString *why)
+QByteArray waitingCardsBytes(const QList<common::ReadLine> &cards, const CardCheck &isCard)
 {
     QByteArray bytes;
     for (const common::ReadLine &c : cards)
-        bytes += c.at.toString(StampFormat).toUtf8() + '\t' + c.text.toUtf8() + '\n';
-    return common::saveWholeFileOrRemove(path, bytes, why);
+        if (c.at.isValid() && isCard(c.text))
+            bytes += c.at.toString(StampFormat).toUtf8() + '\t' + c.text.toUtf8() + '\n';
+    return bytes;
 }
 
-QList<common::ReadLine> loadWaitingCards(const QString &path)
+QList<common::ReadLine> loadWaitingCards(const QString &path, const CardCheck &isCard)
 {
     QList<common::ReadLine> cards;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return cards;
-    for (const QByteArray &raw : f.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.isEmpty())
+    for (QByteArray raw : f.readAll().split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const qsizetype tab = raw.indexOf('\t');
+        if (tab <= 0)
             continue;
-        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-        const QDateTime at = tab > 0 ? QDateTime::fromString(line.left(tab), StampFormat) : QDateTime();
-        cards << common::ReadLine{at.isValid() ? line.mid(tab + 1) : line, at};
+        const QDateTime at = QDateTime::fromString(QString::fromUtf8(raw.left(tab)), StampFormat);
+        const QString text = QString::fromUtf8(raw.mid(tab + 1));
+        if (!at.isValid() || text.trimmed().isEmpty() || (isCard && !isCard(text)))
+            continue;
+        cards << common::ReadLine{text, at};
     }
     return cards;
 }

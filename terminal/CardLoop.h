@@ -46,8 +46,14 @@ public:
     qsizetype waitingCount() const { return m_waiting.size(); }
 
     // The next card whose turn has come, taken off the queue; nothing while the refusal the
-    // first card waited behind must still stand (each card waits so at most once).
+    // first card waited behind must still stand (each card waits so at most once). A card
+    // refused is done with at once: the caller takes the next one in the same turn, so that the
+    // cards behind a run of refusals wait one hold in all, whatever the poll interval.
     std::optional<common::ReadLine> next();
+    // How long until the loop has something to do without a new line: the first card's turn
+    // comes, or the reading text is due again; -1 when nothing waits for a moment ahead. The
+    // window looks again then rather than at its next poll, which may come seconds later.
+    qint64 wakeInMs() const;
 
     // A refusal is on the status line now: the cards waiting behind it let it stand first.
     void refused();
@@ -78,6 +84,8 @@ public:
 
     // A card read and not registered, as the guard and the log are told.
     QString describe(const common::ReadLine &card) const;
+    // Whether a reader line carries a card code (a line of blanks or of noise does not).
+    bool holdsCard(const QString &line) const;
 
 private:
     struct Waiting
@@ -88,6 +96,7 @@ private:
     };
     QDateTime now() const;
     QString decode(const QString &line) const;
+    qint64 refusalStandsMs() const;
     void append(const common::ReadLine &line);
     void changed();
 
@@ -106,11 +115,17 @@ private:
     QDateTime m_dtPrev;
 };
 
+// Whether a reader line carries a card code.
+using CardCheck = std::function<bool(const QString &line)>;
+
 // The cards read and not registered, kept in a file while they wait (a line each: the moment
 // read, a tab, the line as the reader gave it), so that a run that ends without a word leaves
-// them for the next one to name. An empty list removes the file.
-bool saveWaitingCards(const QString &path, const QList<common::ReadLine> &cards, QString *why = nullptr);
-// The cards in the file; lines that cannot be read are taken as they stand, without a moment.
-QList<common::ReadLine> loadWaitingCards(const QString &path);
+// them for the next one to name; the file's content for these cards (WaitingCardsFile writes
+// it). A line that carries no card code (`isCard`) is no card and is not kept. No card to keep
+// gives nothing, and the file is removed.
+QByteArray waitingCardsBytes(const QList<common::ReadLine> &cards, const CardCheck &isCard);
+// The cards in the file. A line that is not a moment, a tab and a card (by `isCard` when given,
+// else any line not blank) is damage, not a card read: it is skipped.
+QList<common::ReadLine> loadWaitingCards(const QString &path, const CardCheck &isCard = {});
 
 } // namespace term

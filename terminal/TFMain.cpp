@@ -98,6 +98,14 @@ QString cardTextOf(const QString &line)
     return common::DecodeReaderLine(line, GReaderType, GReaderHID).value_or(QString()).toUpper();
 }
 
+// Whether a reader line carries a card code, as a reader of this type gives it.
+CardCheck cardCheck(const QString &type, bool hid)
+{
+    return [type, hid](const QString &line) {
+        return isCardText(common::DecodeReaderLine(line, type, hid).value_or(QString()));
+    };
+}
+
 // The cards read and not registered, kept beside the program while they wait.
 QString waitingCardsFilePath()
 {
@@ -228,6 +236,10 @@ TFMain::TFMain(TMainDM &dm, QWidget *parent)
         if (!m_ending)
             keepWaitingCards();
     });
+    m_wake = new QTimer(this);
+    m_wake->setSingleShot(true);
+    m_wake->setTimerType(Qt::PreciseTimer);
+    connect(m_wake, &QTimer::timeout, this, &TFMain::Timer1Timer);
     auto *clock = new QTimer(this);
     clock->setInterval(1000);
     connect(clock, &QTimer::timeout, this,
@@ -418,6 +430,24 @@ void TFMain::syncTimer()
         Timer1->start();
     else if (!on)
         Timer1->stop();
+    if (on)
+        armWake();
+    else
+        m_wake->stop();
+}
+
+void TFMain::armWake()
+{
+    qint64 ms = m_loop.wakeInMs();
+    if (const qint64 reopen = common::now().msecsTo(m_reopenAt); readerLost() && reopen > 0)
+        ms = ms < 0 ? reopen : std::min(ms, reopen);
+    // Only a moment ahead: what is due now the next poll takes (a tick that had to leave it,
+    // waiting for the server, must not come round at once). A millisecond over, so that the
+    // timer never finds the moment a hair short of it.
+    if (ms > 0)
+        m_wake->start(int(std::min<qint64>(ms + 1, Timer1->interval())));
+    else
+        m_wake->stop();
 }
 
 void TFMain::requestEnd()
@@ -667,26 +697,38 @@ void TFMain::Timer1Timer()
         m_loop.readingShown();
         setStatus(ReadingText, false);
     }
-    // The card taken goes on in the file as the one being shown: one write, not two.
-    m_taking = true;
-    const std::optional<common::ReadLine> card = m_loop.next();
-    m_taking = false;
-    if (!card)
-        return;
-    Timer1->stop();
-    setCurrentCard(card);
-    try {
-        handleCard(*card);
-    } catch (const std::exception &e) {
-        // Whatever went wrong with this card, the loop goes on with the next one; the guard
-        // is told which card it was.
-        const auto *dbe = dynamic_cast<const db::Error *>(&e);
-        refuse(QStringLiteral("   Ошибка обработки карты ") + card->text + QStringLiteral(": ")
-               + (dbe ? dbe->userText() : QString::fromLocal8Bit(e.what())));
+    // Every card whose turn has come is taken now: a refused card is done with at once, so that
+    // the cards behind a run of refusals wait one hold in all, not one poll interval each.
+    bool took = false;
+    for (;;) {
+        // The card taken goes on in the file as the one being shown: one write, not two.
+        m_taking = true;
+        const std::optional<common::ReadLine> card = m_loop.next();
+        m_taking = false;
+        if (!card)
+            break;
+        took = true;
+        Timer1->stop();
+        m_wake->stop();
+        setCurrentCard(card);
+        try {
+            handleCard(*card);
+        } catch (const std::exception &e) {
+            // Whatever went wrong with this card, the loop goes on with the next one; the guard
+            // is told which card it was.
+            const auto *dbe = dynamic_cast<const db::Error *>(&e);
+            refuse(QStringLiteral("   Ошибка обработки карты ") + card->text + QStringLiteral(": ")
+                   + (dbe ? dbe->userText() : QString::fromLocal8Bit(e.what())));
+        }
+        if (!m_dialog && !m_ending)
+            setCurrentCard(std::nullopt);
+        if (m_dialog || m_ending || m_inWatchdog || m_telling || m_paused || !FStart)
+            break;
     }
-    if (!m_dialog && !m_ending)
-        setCurrentCard(std::nullopt);
-    syncTimer();
+    if (took)
+        syncTimer();
+    else if (Timer1->isActive())
+        armWake();
 }
 
 void TFMain::watchReader()
@@ -970,6 +1012,9 @@ void TFMain::keepWaitingCards()
 {
     if (!m_keeping || m_taking)
         return;
+    if (!m_cardsFile)
+        m_cardsFile = std::make_unique<WaitingCardsFile>(
+            waitingCardsFilePath(), [](const QString &line) { return cardCheck(GReaderType, GReaderHID)(line); });
     QList<common::ReadLine> cards;
     if (m_current)
         cards << *m_current;
@@ -980,17 +1025,18 @@ void TFMain::keepWaitingCards()
     lines += m_held;
     lines += common::ReaderLine::queued();
     cards += m_loop.waitingWith(lines);
-    // Each write reaches the disk before it counts: none is made for what the file holds.
+    // The file is written off this thread; a write that failed is said once in the log and
+    // made again at the next look. None is made for what the file holds already.
+    const QString failure = m_cardsFile->failure();
+    if (!failure.isEmpty() && !m_keepFailed)
+        writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm")) + QStringLiteral(" не удалось записать файл ")
+                 + m_cardsFile->path() + QStringLiteral(": ") + failure);
+    m_keepFailed = !failure.isEmpty();
     const auto same = [](const common::ReadLine &a, const common::ReadLine &b) { return a.text == b.text && a.at == b.at; };
     if (!m_keepFailed && std::equal(cards.cbegin(), cards.cend(), m_kept.cbegin(), m_kept.cend(), same))
         return;
     m_kept = cards;
-    QString why;
-    const bool kept = saveWaitingCards(waitingCardsFilePath(), cards, &why);
-    if (!kept && !m_keepFailed)
-        writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
-                 + QStringLiteral(" не удалось записать файл ") + waitingCardsFilePath() + QStringLiteral(": ") + why);
-    m_keepFailed = !kept;
+    m_cardsFile->keep(cards);
 }
 
 void TFMain::setCurrentCard(const std::optional<common::ReadLine> &card)
@@ -1035,7 +1081,9 @@ void TFMain::takeOverWaitingCards()
 {
     // A former run that ended without a word (killed, the power gone) left the cards it had
     // read and not registered in the file.
-    const QList<common::ReadLine> left = loadWaitingCards(waitingCardsFilePath());
+    // What a reader of the type set gives as a card; anything else in the file is no card.
+    const common::ReaderSettings rs = common::readReaderSettings(*GIniFile, 1000);
+    const QList<common::ReadLine> left = loadWaitingCards(waitingCardsFilePath(), cardCheck(rs.type, rs.hid));
     QStringList cards;
     for (const common::ReadLine &l : left)
         cards << m_loop.describe(l);

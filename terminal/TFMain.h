@@ -6,6 +6,7 @@
 #include "terminal/TFInsLog.h"
 #include "terminal/TMainDM.h"
 #include "terminal/UnsettledQueue.h"
+#include "terminal/WaitingCardsFile.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -124,6 +125,9 @@ private:
     void openWorkList();
     void QWorkAfterOpen();
     void syncTimer();
+    // Looks again when the loop has something to do before the next poll (a card's turn, the
+    // reading text, the lost reader's next try).
+    void armWake();
     void requestEnd();
     void reloadTerminal();
     void handleCard(const common::ReadLine &card);
@@ -167,6 +171,8 @@ private:
     bool m_taking = false;               // a card is being taken off the queue
     QList<common::ReadLine> m_kept;      // what the file holds
     QTimer *m_keepTimer = nullptr;       // keeps the lines the reader delivers as they come
+    std::unique_ptr<WaitingCardsFile> m_cardsFile;   // writes them, off this thread
+    QTimer *m_wake = nullptr;            // a tick between the polls, when something is due
     QList<common::ReadLine> m_held;      // the reader's lines held while the watchdog reopens it
     QPointer<TFInsLog> m_dialog;
     std::unique_ptr<UnsettledQueue> m_unsettled;   // made at start, beside the program

@@ -1,5 +1,8 @@
 korv_add_test(tst_terminal WRITE_CHECK SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_terminal.cpp ${CMAKE_CURRENT_LIST_DIR}/TermTestDb.h ${CMAKE_CURRENT_LIST_DIR}/TerminalRig.h
+              ${PROJECT_SOURCE_DIR}/common/tests/SyncCount.cpp
               LIBS korv_terminal korv_dbtest util GUI TIMEOUT 300)
+# The disk syncs of Qt's own file classes are counted too (common/tests/SyncCount.h).
+set_target_properties(tst_terminal PROPERTIES ENABLE_EXPORTS ON)
 # The program itself is started by one test.
 target_compile_definitions(tst_terminal PRIVATE VANTRODEL_EXE="$<TARGET_FILE:Vantrodel>")
 add_dependencies(tst_terminal Vantrodel)

@@ -8,6 +8,7 @@
 #include "common/ReaderLine.h"
 #include "common/tests/FakeCardReader.h"
 #include "common/tests/PrivateLockFolder.h"
+#include "common/tests/SyncCount.h"
 #include "common/widgets/HelpViewer.h"
 #include "common/widgets/Messages.h"
 #include "db/DataSet.h"
@@ -24,6 +25,7 @@
 #include <QTextBrowser>
 #include <QProcess>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +69,56 @@ class TstTerminal : public QObject, protected TerminalRig
     bool opened(const QString &card)
     {
         return QTest::qWaitFor([&] { return dialog() && dialog()->NHex == card; }, 3000);
+    }
+    // The program copied into a folder of its own, its settings naming this test's database and
+    // a reader on a new pseudo-terminal (`master` is the reader's side); the environment it runs
+    // in, with its pass trace on standard error.
+    struct Program
+    {
+        QTemporaryDir dir;
+        QString exe = dir.filePath(QStringLiteral("Vantrodel"));
+        int master = -1, slave = -1;
+        QProcessEnvironment env;
+        ~Program()
+        {
+            ::close(master);
+            ::close(slave);
+        }
+    };
+    // The reader is polled every `pollMs`.
+    bool installProgram(Program &prog, int pollMs)
+    {
+        {
+            const common::MarkedWrite fixture;   // the program copied where the test runs it
+            if (!QFile::copy(QStringLiteral(VANTRODEL_EXE), prog.exe))
+                return false;
+        }
+        char name[256] = {};
+        if (::openpty(&prog.master, &prog.slave, name, nullptr, nullptr) != 0)
+            return false;
+        common::IniFile progIni(prog.dir.filePath(QStringLiteral("Vantrodel.INI")));
+        progIni.writeString(u"LoginU"_qs, u"Database"_qs, m_db->params().database);
+        progIni.writeString(u"Считыватель"_qs, u"Порт"_qs, QString::fromLocal8Bit(name));
+        progIni.writeInteger(u"Считыватель"_qs, u"Тайм аут"_qs, pollMs);
+        prog.env = QProcessEnvironment::systemEnvironment();
+        prog.env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        prog.env.insert(u"QT_LOGGING_RULES"_qs, u"korv.terminal.pass.info=true"_qs);
+        return true;
+    }
+
+    // Ivanov's card opens his dialog, kept in the file of cards waiting; Petrov's, read half a
+    // second later while the dialog stands, is kept beside it.
+    bool secondCardKeptDuringADialog(const QString &cardsFile)
+    {
+        const auto kept = [&](qsizetype n) {
+            return QTest::qWaitFor([&] { return term::loadWaitingCards(cardsFile).size() == n; }, 5000);
+        };
+        present(QStringLiteral("00A1B2C3"));
+        if (!opened(u"00A1B2C3"_qs) || !kept(1))
+            return false;
+        common::advanceFixedNow(500);
+        present(QStringLiteral("00D4E5F6"));
+        return kept(2);
     }
     // Ivanov's entry at 08:50, held back from a former run under pass number 701.
     static term::UnsettledPass heldBackPass()
@@ -670,6 +722,108 @@ private Q_SLOTS:
         QVERIFY2(waited <= 3600, qPrintable(QString::number(waited)));
     }
 
+    // The same at the terminal's own poll of one second, on the real clock and the window's own
+    // timers: twenty refused cards ahead cost the valid card behind them one hold (three
+    // seconds), not a poll interval each.
+    void refusedCardsAheadHoldAValidCardOnceAtASecondsPoll()
+    {
+        ini().writeInteger(QStringLiteral("Считыватель"), QStringLiteral("Тайм аут"), 1000);
+        ini().writeInteger(QStringLiteral("Считыватель"), QStringLiteral("Задержка"), 60000);
+        common::setFixedNow({});
+        QVERIFY(start());
+        QByteArray lines;
+        for (int i = 1; i <= 20; ++i)
+            lines += QByteArray::number(0x10000000 + i, 16) + '\r';
+        QElapsedTimer waited;
+        waited.start();
+        m_reader->receive(lines + "00A1B2C3\r");
+        QTRY_COMPARE_WITH_TIMEOUT(m_w->statusText(), QStringLiteral("   Карта не зарегистрирована в системе!"), 3000);
+        const qint64 refusedAt = waited.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, 30000);
+        QCOMPARE(dialog()->NHex, u"00A1B2C3"_qs);
+        // One hold after the first refusal; the slack is for a busy machine, far below the
+        // twenty seconds a poll interval for each refused card would add.
+        QVERIFY2(waited.elapsed() - refusedAt >= 3000 - 20, qPrintable(QString::number(waited.elapsed() - refusedAt)));
+        QVERIFY2(waited.elapsed() - refusedAt <= 3000 + 3000, qPrintable(QString::number(waited.elapsed() - refusedAt)));
+    }
+
+    // A lost reader is opened again every two seconds at the terminal's own poll of one second,
+    // on the real clock and the window's own timers.
+    void lostReaderIsTriedEveryTwoSeconds()
+    {
+        ini().writeInteger(QStringLiteral("Считыватель"), QStringLiteral("Тайм аут"), 1000);
+        common::setFixedNow({});
+        QVERIFY(start());
+        m_reader->openResult = common::PortOpenResult::OpenFailed;
+        m_reader->fault = QStringLiteral("Ошибка чтения порта: считыватель больше не подключён");
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->readerLost(), 3000);
+        const qsizetype before = m_reader->opened.size();
+        QElapsedTimer t;
+        t.start();
+        QList<qint64> tries;
+        while (tries.size() < 4 && t.elapsed() < 20000) {
+            QTest::qWait(5);
+            while (m_reader->opened.size() - before > tries.size())
+                tries << t.elapsed();
+        }
+        QCOMPARE(tries.size(), 4);
+        for (qsizetype i = 1; i < tries.size(); ++i) {
+            const qint64 gap = tries[i] - tries[i - 1];
+            // At the poll, a try would come a second late, three seconds apart.
+            QVERIFY2(gap >= 2000 - 20 && gap <= 2000 + 800, qPrintable(QString::number(gap)));
+        }
+    }
+
+    // Keeping the cards read costs the window's thread no disk sync: a pass from the card to
+    // the dialog's end, and a card read while a dialog stands, are kept all the same (the file
+    // written off the window's thread).
+    void keepingCardsCostsTheWindowNoDiskSync()
+    {
+        QVERIFY(start());
+        const QString cardsFile = term::GProgDir + u"cards-waiting.txt"_qs;
+        QTRY_VERIFY(!QFile::exists(cardsFile));
+        common::testing::countSyncsOfThisThread();
+        QVERIFY(secondCardKeptDuringADialog(cardsFile));
+        dialog()->bbSave->click();
+        QVERIFY(opened(u"00D4E5F6"_qs));
+        QTRY_COMPARE(term::loadWaitingCards(cardsFile).size(), 1);
+        dialog()->bbSave->click();
+        QVERIFY(closed());
+        QTRY_VERIFY(!QFile::exists(cardsFile));
+        QCOMPARE(rows(conn(), QStringLiteral("select USER_ID from LOGTAB order by N")), (QStringList{u"101"_qs, u"102"_qs}));
+        QVERIFY(common::testing::syncsOfAllThreads() >= 2);   // the file was written, and synced
+        QCOMPARE(common::testing::syncsOfCountedThread(), std::uint64_t(0));
+    }
+
+    // A reader line that carries no card code (blanks, noise) is refused on the status line and
+    // never kept as a card: a kill leaves only the cards for the next start to name.
+    void lineWithoutACardIsNeverKept()
+    {
+        QVERIFY(start());
+        const QString cardsFile = term::GProgDir + u"cards-waiting.txt"_qs;
+        present(QStringLiteral("00A1B2C3"));
+        QVERIFY(opened(u"00A1B2C3"_qs));
+        common::advanceFixedNow(500);
+        // Read at once, kept in one write with the card after them.
+        m_reader->receive("        \r0\x01zz\r00D4E5F6\r");
+        QTRY_COMPARE(term::loadWaitingCards(cardsFile).size(), 2);
+        QFile f(cardsFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QCOMPARE(bytes.count('\n'), 2);
+        QVERIFY2(!bytes.contains("        ") && !bytes.contains("zz"), bytes.constData());
+        m_w.reset();   // no close, no word: as a killed process
+        m_dm.reset();
+        common::ReaderLine::clear();
+        m_msgs->clear();
+        QVERIFY(start());
+        QTRY_COMPARE(m_msgs->shown().size(), 1);
+        const QString told = m_msgs->shown().at(0).text;
+        QVERIFY2(told.contains(u"карта 00A1B2C3, приложена 10.03.2026 09:00:00; карта 00D4E5F6, приложена 10.03.2026 09:00:00."_qs),
+                 qPrintable(told));
+        QCOMPARE(told.count(u"карта "_qs), 2);
+    }
+
     // In confirmation mode the reader repeats the confirming card's line: the repeat is part of
     // the confirmation, not a pass of the confirmer. His own pass keeps its way: his card opens
     // his dialog, his card presented again confirms it.
@@ -748,12 +902,7 @@ private Q_SLOTS:
             how = u"killed"_qs;
         } else if (how == u"killed in a confirmation"_qs) {
             // Another person's card, passed over while a confirming card is awaited, stays kept.
-            present(QStringLiteral("00A1B2C3"));
-            QVERIFY(opened(u"00A1B2C3"_qs));
-            QTRY_COMPARE(term::loadWaitingCards(cardsFile).size(), 1);
-            common::advanceFixedNow(500);
-            present(QStringLiteral("00D4E5F6"));
-            QTRY_COMPARE(term::loadWaitingCards(cardsFile).size(), 2);
+            QVERIFY(secondCardKeptDuringADialog(cardsFile));
             QTRY_COMPARE(dialog()->passedOver().size(), 1);
             QCOMPARE(term::loadWaitingCards(cardsFile).size(), 2);
             named = QStringList{u"карта 00A1B2C3, приложена 10.03.2026 09:00:00"_qs,
@@ -773,7 +922,7 @@ private Q_SLOTS:
             QTRY_COMPARE(m_w->waitingCards(), 2);
             named = QStringList{u"карта 00A1B2C3, приложена 10.03.2026 09:00:00"_qs,
                                 u"карта 00D4E5F6, приложена 10.03.2026 09:00:00"_qs};
-            QCOMPARE(term::loadWaitingCards(cardsFile).size(), 2);   // kept as they came
+            QTRY_COMPARE(term::loadWaitingCards(cardsFile).size(), 2);   // kept as they came
         }
         if (how == u"exit"_qs) {
             m_msgs->answer(false);
@@ -813,7 +962,7 @@ private Q_SLOTS:
         const QString log = logText();
         for (const QString &card : std::as_const(named))
             QVERIFY2(log.contains(card), qPrintable(log));
-        QVERIFY(!QFile::exists(cardsFile));
+        QTRY_VERIFY(!QFile::exists(cardsFile));
     }
 
     // A pass held back by a lost transaction and written at last: the note stays for the hold
@@ -1229,27 +1378,52 @@ private Q_SLOTS:
         core::HelpViewer::instance()->close();
     }
 
+    // The program as the README starts it, a reader on a pseudo-terminal, its own poll of one
+    // second: twenty refused cards ahead hold the valid card behind them one hold (three
+    // seconds), measured on the program's pass trace.
+    void realTerminalHoldsACardOnceBehindRefusals()
+    {
+        Program prog;
+        QVERIFY(installProgram(prog, 1000));
+        common::IniFile(prog.dir.filePath(QStringLiteral("Vantrodel.INI"))).writeInteger(u"Считыватель"_qs, u"Задержка"_qs, 60000);
+        QProcess term;
+        term.setProcessEnvironment(prog.env);
+        common::testing::startWithPrivateLocks(term, prog.exe);
+        QVERIFY(term.waitForStarted());
+        QByteArray trace;
+        QElapsedTimer clock;
+        clock.start();
+        auto traced = [&](const char *what) {
+            const bool seen = QTest::qWaitFor([&] {
+                trace += term.readAllStandardError();
+                return trace.contains(what) || term.state() == QProcess::NotRunning;
+            }, 40000) && trace.contains(what);
+            return seen ? clock.elapsed() : qint64(-1);
+        };
+        QVERIFY2(traced("reading cards from") >= 0, trace.constData());
+        QByteArray lines;
+        for (int i = 1; i <= 20; ++i)
+            lines += QByteArray::number(0x10000000 + i, 16) + '\r';
+        lines += "00A1B2C3\r";
+        QCOMPARE(::write(prog.master, lines.constData(), size_t(lines.size())), ssize_t(lines.size()));
+        const qint64 refused = traced("card 10000001: card row read");
+        const qint64 shown = traced("card 00A1B2C3: dialog open");
+        QVERIFY2(refused >= 0 && shown >= 0, trace.constData());
+        // One hold; at the poll each refused card would add a second, twenty in all.
+        QVERIFY2(shown - refused >= 3000 - 50 && shown - refused <= 3000 + 3000, qPrintable(QString::number(shown - refused)));
+        ::kill(pid_t(term.processId()), SIGTERM);
+        QVERIFY(term.waitForFinished(10000));
+    }
+
     // The program itself: one per computer (a second start with another temporary folder ends
     // at once, without a word), and SIGTERM or SIGINT end it cleanly, also with a registration
     // dialog open (nothing of that pass is written).
     void programRunsOnceAndEndsOnSignals()
     {
-        QTemporaryDir progDir;
-        const QString exe = progDir.filePath(QStringLiteral("Vantrodel"));
-        {
-            const common::MarkedWrite fixture;   // the program copied where the test runs it
-            QVERIFY(QFile::copy(QStringLiteral(VANTRODEL_EXE), exe));
-        }
-        int master = -1, slave = -1;
-        char name[256] = {};
-        QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
-        common::IniFile progIni(progDir.filePath(QStringLiteral("Vantrodel.INI")));
-        progIni.writeString(u"LoginU"_qs, u"Database"_qs, m_db->params().database);
-        progIni.writeString(u"Считыватель"_qs, u"Порт"_qs, QString::fromLocal8Bit(name));
-        progIni.writeInteger(u"Считыватель"_qs, u"Тайм аут"_qs, 100);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
-        env.insert(u"QT_LOGGING_RULES"_qs, u"korv.terminal.pass.info=true"_qs);
+        Program prog;
+        QVERIFY(installProgram(prog, 100));
+        const QString &exe = prog.exe;
+        const QProcessEnvironment &env = prog.env;
         QTemporaryDir otherTmp;
         QProcessEnvironment otherEnv = env;
         otherEnv.insert(u"TMPDIR"_qs, otherTmp.path());
@@ -1274,19 +1448,17 @@ private Q_SLOTS:
             QCOMPARE(second.exitCode(), 0);
             QCOMPARE(second.readAllStandardError(), QByteArray());
             QCOMPARE(first.state(), QProcess::Running);
-            QCOMPARE(::write(master, "00A1B2C3\r", 9), 9);
+            QCOMPARE(::write(prog.master, "00A1B2C3\r", 9), 9);
             QVERIFY2(traced("card 00A1B2C3: dialog open"), trace.constData());
             ::kill(pid_t(first.processId()), sig);
             QVERIFY(first.waitForFinished(10000));
             QCOMPARE(first.exitStatus(), QProcess::NormalExit);
             QCOMPARE(first.exitCode(), 0);
         }
-        ::close(master);
-        ::close(slave);
         QCOMPARE(scalar(conn(), QStringLiteral("select count(*) from LOGTAB")).toInt(), 0);
         // The person shown when the signal came is named in the log, to be asked to present his
         // card again.
-        QFile log(progDir.filePath(QStringLiteral("log.txt")));
+        QFile log(prog.dir.filePath(QStringLiteral("log.txt")));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(log.readAll()).count(u"не зарегистрирована (программа закрыта): карта 00A1B2C3 (Иванов И.П.)"_qs), 2);
     }
