@@ -149,10 +149,10 @@ bool CardLoop::readingDue() const
     return m_dInp.isValid() && m_dInp.msecsTo(now()) > m_holdMs;
 }
 
-void CardLoop::recorded(int cardN)
+void CardLoop::recorded(int cardN, const QDateTime &at)
 {
     m_cliPrev = cardN;
-    m_dtPrev = now();
+    m_dtPrev = at.isValid() ? at : now();
 }
 
 bool CardLoop::tooSoon(int cardN) const

@@ -66,11 +66,17 @@ public:
     // Whether a message is on screen and has not yet stood its hold interval.
     bool messageStands() const { return m_dInp.isValid() && !readingDue(); }
 
-    // The one-minute rule: the pass of card `cardN` is in the database (known now).
-    void recorded(int cardN);
+    // The one-minute rule: the pass of card `cardN` is in the database, known now (or, read
+    // back from the database at the start, since `at`).
+    void recorded(int cardN, const QDateTime &at = {});
     // Whether card `cardN` read now is the same card within a minute of its registration.
     bool tooSoon(int cardN) const;
     void forgetRecorded();
+
+    // The card just taken waits for a confirming card: the cards read after it are handed to
+    // its dialog, in their order, to be looked at as confirmations first (a confirmer's card
+    // confirms this person; the others come back through dialogClosed as passed over).
+    QList<common::ReadLine> takeForConfirmation() { return takeAll(); }
 
     // The dialog of the card `cardText` closed. The other people's cards it passed over come
     // first, in their order, then the lines the reader delivered meanwhile (`lines`); this

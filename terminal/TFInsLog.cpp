@@ -282,10 +282,36 @@ bool TFInsLog::CheckCon()
     // program ending), nothing of it is touched afterwards.
     const QPointer<TFInsLog> self(this);
     qCInfo(lcPass, "registration: connection lost, the guard is told");
-    core::showError(QStringLiteral("Потеряна связь с БД! Повторите регистрацию сотрудника после восстановления связи."), this);
+    Q_EMIT saveLost();
+    core::showError(lostText(), this);
     if (self)
         reject();
     return false;
+}
+
+QString TFInsLog::cardRefusalNow(const QDateTime &now)
+{
+    const std::optional<CardRow> card = isCardText(NHex) ? m_dm.findCard(common::Hex2Dec(NHex)) : std::nullopt;
+    if (!card || card->n != CliN)
+        return QStringLiteral("Карта не зарегистрирована в системе!");
+    if (card->fName == LostCardName)
+        return QStringLiteral("Эта карта числится как утерянная (неисправная)!");
+    if (card->level == NoAccessLevel)
+        return BlockedCardText;
+    if (cardExpired(card->expires, now))
+        return ExpiredCardText;
+    return QString();
+}
+
+QString TFInsLog::who() const
+{
+    return CliText + QStringLiteral(", карта ") + NHex;
+}
+
+QString TFInsLog::lostText() const
+{
+    return QStringLiteral("Потеряна связь с БД! Повторите регистрацию сотрудника ") + who()
+        + QStringLiteral(" после восстановления связи.");
 }
 
 bool TFInsLog::RegUser()
@@ -343,6 +369,8 @@ bool TFInsLog::RegUser()
            m_result.kind == PassResult::Recorded ? "committed"
            : m_result.kind == PassResult::Unknown ? "outcome unknown"
                                                   : "not written");
+    if (m_result.kind != PassResult::Failed)
+        Q_EMIT passWritten(m_result);
     switch (m_result.kind) {
     case PassResult::Recorded:
         return true;
@@ -354,8 +382,12 @@ bool TFInsLog::RegUser()
         break;
     }
     if (m_result.connectionLost) {
-        core::showError(QStringLiteral("Потеряна связь с БД! Повторите регистрацию сотрудника после восстановления связи."), this);
-        reject();
+        const QPointer<TFInsLog> self(this);
+        qCInfo(lcPass, "registration: connection lost, the guard is told");
+        Q_EMIT saveLost();
+        core::showError(lostText(), this);
+        if (self)
+            reject();
     } else {
         core::showError(QStringLiteral("Регистрация не выполнена!\n") + m_result.error, this);
     }
@@ -416,9 +448,14 @@ void TFInsLog::Timer2Timer()
     // The card's state as it is now: a card blocked, written off or ended since the terminal
     // started no longer confirms.
     Confirmation c = Confirmation::NotConfirmer;
+    QString refusal;
     if (isCardText(text)) {
         try {
             c = m_dm.confirmation(text, now);
+            // This person's card as it is now too: one blocked in the office while he waited
+            // lets him no further.
+            if (c == Confirmation::Accepted)
+                refusal = cardRefusalNow(now);
         } catch (const db::Error &e) {
             if (e.isConnectionLost()) {
                 common::ReaderLine::putBack({line});
@@ -432,8 +469,13 @@ void TFInsLog::Timer2Timer()
     }
     switch (c) {
     case Confirmation::Accepted:
-        PanelBot->setText(QStringLiteral("  Подтверждение получено"));
         m_confirmedBy = line;
+        if (!refusal.isEmpty()) {
+            qCInfo(lcPass, "confirm: card %s refused at its confirmation", qPrintable(NHex));
+            SetBlocked(refusal);
+            return;
+        }
+        PanelBot->setText(QStringLiteral("  Подтверждение получено"));
         if (RegUser()) {
             accept();
             return;

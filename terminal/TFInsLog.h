@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <optional>
+#include <utility>
 
 class QDateTimeEdit;
 class QLabel;
@@ -90,11 +91,26 @@ public:
     const QList<common::ReadLine> &passedOver() const { return m_passedOver; }
     // The card whose read confirmed the pass (none until one did).
     const std::optional<common::ReadLine> &confirmedBy() const { return m_confirmedBy; }
+    // The cards passed over, taken (the program ends and names them).
+    QList<common::ReadLine> takePassedOver() { return std::exchange(m_passedOver, {}); }
+    // The person and his card, as the guard and the log are told.
+    QString who() const;
+
+Q_SIGNALS:
+    // The pass has reached the database (Recorded) or its commit was cut off (Unknown): its
+    // fate is known from here on, before any box about it is shown.
+    void passWritten(const term::PassResult &result);
+    // The save met a lost connection and wrote nothing: the guard is told to repeat it.
+    void saveLost();
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    QString lostText() const;
+    // The refusal of this person's own card as the database holds it now (empty when it lets
+    // him pass): a card blocked, written off or ended while he waited for his confirmation.
+    QString cardRefusalNow(const QDateTime &now);
     TMainDM &m_dm;
     QList<common::ReadLine> m_passedOver;
     std::optional<common::ReadLine> m_confirmedBy;

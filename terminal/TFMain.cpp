@@ -364,6 +364,13 @@ bool TFMain::FormCreate()
     takeOverUnsettled();
     if (m_ending)
         return false;
+    // The one-minute rule holds across a restart: the last pass this terminal wrote within
+    // the minute, as the pass table holds it.
+    try {
+        if (const auto last = m_dm.lastPassWritten(GTermID, common::now().addMSecs(-CardLoop::DMin)))
+            m_loop.recorded(last->first, last->second);
+    } catch (const db::Error &) {
+    }
     // Cards a former run left waiting are named; those read from now on are kept as they come.
     takeOverWaitingCards();
 
@@ -378,6 +385,7 @@ bool TFMain::FormCreate()
         openWorkList();
     else if (GReaderPort.isEmpty())
         setStatus(QStringLiteral("   Программа не готова к работе!  Выполните настройки"), true);
+    qCInfo(lcPass, "start-up done");
     return true;
 }
 
@@ -425,7 +433,7 @@ QString TFMain::statusLine() const
 
 void TFMain::syncTimer()
 {
-    const bool on = FStart && !m_dialog && !m_ending && !m_inWatchdog && !m_paused && !m_telling;
+    const bool on = FStart && !m_dialog && !m_ending && !m_inWatchdog && !m_paused && !m_telling && !m_asking;
     if (on && !Timer1->isActive())
         Timer1->start();
     else if (!on)
@@ -561,6 +569,7 @@ bool TFMain::CheckConnDB()
                 StartReading();
             }
             common::ReaderLine::putBack(std::exchange(m_held, {}));
+            m_lostSaves.clear();
             if (listWasOpen || FStart)
                 openWorkList();
             syncTimer();
@@ -580,10 +589,14 @@ bool TFMain::CheckConnDB()
         QStringList told;
         if (m_unsettled && !m_unsettled->isEmpty())
             told << m_unsettled->farewell();
-        else if (!cards.isEmpty())
+        else if (!cards.isEmpty() || !m_lostSaves.isEmpty())
             told << QStringLiteral("Связь с БД не восстановлена, программа будет закрыта.");
         if (!cards.isEmpty())
             told << cards;
+        if (!m_lostSaves.isEmpty())
+            told << QStringLiteral("Не записаны регистрации, прерванные потерей связи: ") + m_lostSaves.join(QStringLiteral("; "))
+                    + QStringLiteral(".\nПопросите этих сотрудников приложить карту еще раз.");
+        m_lostSaves.clear();
         if (!told.isEmpty())
             core::showError(told.join(QStringLiteral("\n")), this);
         m_farewellSaid = true;
@@ -681,7 +694,7 @@ void TFMain::StopVideo()
 void TFMain::Timer1Timer()
 {
     // A tick that comes while database work waits for the server waits for the next one.
-    if (m_dialog || m_ending || m_inWatchdog || m_telling || m_dm.waitingForServer())
+    if (m_dialog || m_ending || m_inWatchdog || m_telling || m_asking || m_dm.waitingForServer())
         return;
     // A pass whose lost transaction was still alive is tried again now and then, without
     // waiting for locks.
@@ -710,6 +723,7 @@ void TFMain::Timer1Timer()
         took = true;
         Timer1->stop();
         m_wake->stop();
+        qCInfo(lcPass, "card %s: taken", qPrintable(card->text));
         setCurrentCard(card);
         try {
             handleCard(*card);
@@ -787,6 +801,7 @@ void TFMain::takeReaderLines()
 
 void TFMain::refuse(const QString &text)
 {
+    qCInfo(lcPass, "refused:%s", qPrintable(text));
     takeReaderLines();
     m_loop.refused();
     setStatus(text, true);
@@ -910,9 +925,47 @@ void TFMain::handleCard(const common::ReadLine &card)
     // Shown as a window-modal dialog; the loop goes on when it closes.
     m_dialog = owned.release();
     connect(dlg, &QDialog::finished, this, [this, dlg] { afterDialog(dlg); });
+    connect(dlg, &TFInsLog::passWritten, this, [this, dlg](const PassResult &res) { passWritten(dlg, res); });
+    connect(dlg, &TFInsLog::saveLost, this, [this, dlg] { saveLost(dlg); });
     dlg->setWindowModality(Qt::ApplicationModal);
     dlg->open();
     qCInfo(lcPass, "card %s: dialog open", qPrintable(text));
+    if (GConfirmMode) {
+        // The cards read since this one come to the dialog first: a confirmer's card read
+        // while this person waits confirms him. Moved without a write that misses them.
+        m_taking = true;
+        common::ReaderLine::putBack(m_loop.takeForConfirmation());
+        m_taking = false;
+        keepWaitingCards();
+    }
+}
+
+void TFMain::passWritten(TFInsLog *dlg, const PassResult &res)
+{
+    if (res.kind == PassResult::Recorded) {
+        // The one-minute rule holds from the moment the pass is in the database.
+        m_loop.recorded(dlg->CliN);
+    } else if (res.kind == PassResult::Unknown) {
+        // Kept on disk at once: a crash or power cut while it waits loses nothing.
+        m_unsettled->add(dlg->record(), res.n);
+    } else {
+        return;
+    }
+    qCInfo(lcPass, "card %s: no longer waiting", qPrintable(dlg->NHex));
+    if (m_current)
+        setCurrentCard(std::nullopt);
+}
+
+void TFMain::saveLost(TFInsLog *dlg)
+{
+    const QString who = dlg->who() + QStringLiteral(", приложена ") + dlg->DT.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    writeLog(common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+             + QStringLiteral(" не зарегистрирована (потеряна связь с БД, сотруднику нужно повторить регистрацию): ") + who);
+    if (!m_lostSaves.contains(who))
+        m_lostSaves << who;
+    // Named: the card is no longer waiting.
+    if (m_current)
+        setCurrentCard(std::nullopt);
 }
 
 bool TFMain::connectedForSettling()
@@ -978,7 +1031,8 @@ void TFMain::afterDialog(TFInsLog *dlg)
         // The connection broke while the pass was being committed: settle it once it is back,
         // under the pass-event number it was given, so it is there exactly once.
         // Kept on disk at once: a crash or power cut while it waits loses nothing.
-        m_unsettled->add(dlg->record(), res.n);
+        if (!m_unsettled->contains(res.n))
+            m_unsettled->add(dlg->record(), res.n);
         const Settled s = m_unsettled->settle(res.n, UnsettledQueue::SettleWaitSec, [this] { return CheckConnDB(); });
         // The one-minute rule holds from the moment the pass is known to be in the database,
         // before the guard reads about it.
@@ -986,8 +1040,6 @@ void TFMain::afterDialog(TFInsLog *dlg)
             m_loop.recorded(cliN);
         tellSettled(s, true);
         res = s.result;
-    } else if (res.kind == PassResult::Recorded) {
-        m_loop.recorded(cliN);
     }
     m_telling = false;
     if (!m_ending)
@@ -1005,6 +1057,7 @@ void TFMain::afterDialog(TFInsLog *dlg)
                 openWorkList();
         });
     syncTimer();
+    qCInfo(lcPass, "card %s: handled", qPrintable(dlg->NHex));
     Q_EMIT registrationFinished(res.kind == PassResult::Recorded);
 }
 
@@ -1045,23 +1098,39 @@ void TFMain::setCurrentCard(const std::optional<common::ReadLine> &card)
     keepWaitingCards();
 }
 
-QStringList TFMain::takeUnregistered()
+QStringList TFMain::unregistered() const
 {
     QStringList cards;
+    // The card being shown or looked up: once its pass has reached the database (or its
+    // commit was cut off) it is no longer current.
     if (m_current) {
-        // The card being shown: its pass is not registered unless the dialog recorded it.
         if (!m_dialog)
             cards << m_loop.describe(*m_current);
-        else if (!m_dialog->recorded())
+        else
             cards << QStringLiteral("карта ") + m_dialog->NHex + QStringLiteral(" (") + m_dialog->CliText
                     + QStringLiteral("), приложена ") + m_current->at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     }
+    // Then the others in the order they will be shown in.
+    QList<common::ReadLine> lines;
     if (m_dialog)
-        m_loop.take(m_dialog->passedOver());
-    m_loop.take(std::exchange(m_held, {}));
-    m_loop.take(common::ReaderLine::takeQueued());
-    for (const common::ReadLine &l : m_loop.takeAll())
+        lines += m_dialog->passedOver();
+    lines += m_held;
+    lines += common::ReaderLine::queued();
+    for (const common::ReadLine &l : m_loop.waitingWith(lines))
         cards << m_loop.describe(l);
+    return cards;
+}
+
+QStringList TFMain::takeUnregistered()
+{
+    const QStringList cards = unregistered();
+    m_taking = true;
+    if (m_dialog)
+        m_dialog->takePassedOver();
+    m_held.clear();
+    common::ReaderLine::takeQueued();
+    m_loop.takeAll();
+    m_taking = false;
     setCurrentCard(std::nullopt);
     return cards;
 }
@@ -1077,6 +1146,51 @@ QString TFMain::nameUnregistered(const QStringList &cards, const QString &why)
         + QStringLiteral(".\nПопросите этих сотрудников приложить карту еще раз.");
 }
 
+QString TFMain::checkLeftCards(const QList<common::ReadLine> &left)
+{
+    // Each card is looked up in the pass table: a pass of it read at or after the moment it
+    // was read means it went through (the run ended after its commit, before the file said so).
+    // A card whose pass waits among the unsettled ones is theirs to settle.
+    QStringList cards, recorded, unknown;
+    for (const common::ReadLine &l : left) {
+        const QString text = cardTextOf(l.text);
+        const bool unsettled = std::any_of(m_unsettled->passes().cbegin(), m_unsettled->passes().cend(),
+                                           [&](const UnsettledPass &p) { return p.rec.numKd == text && p.rec.dt >= l.at; });
+        if (unsettled)
+            continue;
+        try {
+            const std::optional<CardRow> card =
+                isCardText(text) && l.at.isValid() ? m_dm.findCard(common::Hex2Dec(text)) : std::nullopt;
+            if (card && m_dm.passSince(card->n, l.at)) {
+                recorded << m_loop.describe(l);
+                continue;
+            }
+        } catch (const db::Error &) {
+            unknown << m_loop.describe(l);
+            continue;
+        }
+        cards << m_loop.describe(l);
+    }
+    const QString stamp = common::now().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    QStringList told;
+    if (!recorded.isEmpty()) {
+        for (const QString &card : recorded)
+            writeLog(stamp + QStringLiteral(" регистрация записана (программа была прервана): ") + card);
+        told << QStringLiteral("Регистрация записана: ") + recorded.join(QStringLiteral("; "))
+                + QStringLiteral(". Повторять её не нужно.");
+    }
+    if (!unknown.isEmpty()) {
+        for (const QString &card : unknown)
+            writeLog(stamp + QStringLiteral(" неизвестно, записана ли регистрация (программа была прервана): ") + card);
+        told << QStringLiteral("Не удалось проверить по базе данных, записана ли регистрация: ")
+                + unknown.join(QStringLiteral("; ")) + QStringLiteral(". Проверьте её.");
+    }
+    const QString named = nameUnregistered(cards, QStringLiteral("программа была прервана"));
+    if (!named.isEmpty())
+        told << named;
+    return told.join(QLatin1Char('\n'));
+}
+
 void TFMain::takeOverWaitingCards()
 {
     // A former run that ended without a word (killed, the power gone) left the cards it had
@@ -1084,10 +1198,7 @@ void TFMain::takeOverWaitingCards()
     // What a reader of the type set gives as a card; anything else in the file is no card.
     const common::ReaderSettings rs = common::readReaderSettings(*GIniFile, 1000);
     const QList<common::ReadLine> left = loadWaitingCards(waitingCardsFilePath(), cardCheck(rs.type, rs.hid));
-    QStringList cards;
-    for (const common::ReadLine &l : left)
-        cards << m_loop.describe(l);
-    const QString told = nameUnregistered(cards, QStringLiteral("программа была прервана"));
+    const QString told = checkLeftCards(left);
     m_loop.setKeeper([this](const QList<common::ReadLine> &) { keepWaitingCards(); });
     m_keeping = true;
     m_kept = left;
@@ -1166,17 +1277,28 @@ void TFMain::ToolBtnHelpClick()
 
 void TFMain::ToolBtnExitClick()
 {
-    // Cards read and not registered yet: the guard decides whether to leave them.
+    // Cards read and not registered yet (waiting, being looked up, held through a
+    // reconnection): the guard decides whether to leave them. No card is taken while he
+    // decides; those he leaves are named in the log as the window closes.
     collectCards();
-    QStringList cards;
-    for (const common::ReadLine &l : m_loop.waiting())
-        cards << m_loop.describe(l);
-    if (!cards.isEmpty()
-        && !core::askYesNo(QStringLiteral("Приложенные карты еще не зарегистрированы: ") + cards.join(QStringLiteral("; "))
-                               + QStringLiteral(".\nПосле выхода этих сотрудников нужно попросить приложить карту еще раз.\n"
-                                                "Выйти из программы?"),
-                           this))
-        return;
+    const QStringList cards = unregistered();
+    if (!cards.isEmpty()) {
+        m_asking = true;
+        const bool wasOn = Timer1->isActive();
+        Timer1->stop();
+        qCInfo(lcPass, "exit asked over %d cards", int(cards.size()));
+        const bool leave = core::askYesNo(QStringLiteral("Приложенные карты еще не зарегистрированы: ")
+                                              + cards.join(QStringLiteral("; "))
+                                              + QStringLiteral(".\nПосле выхода этих сотрудников нужно попросить "
+                                                               "приложить карту еще раз.\nВыйти из программы?"),
+                                          this);
+        m_asking = false;
+        if (!leave) {
+            if (wasOn)
+                syncTimer();
+            return;
+        }
+    }
     close();
 }
 

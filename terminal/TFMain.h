@@ -141,10 +141,18 @@ private:
     // A link whose reader is gone says so and is opened again now and then.
     void watchReader();
     void showReaderLost();
-    // Every card read and not registered, as the guard is told: the card being shown (unless
-    // its pass was recorded), those its dialog passed over and the cards waiting; taken off the
-    // loop.
+    // Every card read and not registered, as the guard is told: the card being shown or looked
+    // up (unless its pass has reached the database), those its dialog passed over, those held
+    // through a reconnection and the cards waiting.
+    QStringList unregistered() const;
+    // The same, taken off the loop, the dialog and the reader's queue.
     QStringList takeUnregistered();
+    // The pass of the dialog has reached the database, or its commit was cut off: the card
+    // shown is no longer waiting (its fate is the pass table's, or the unsettled passes').
+    void passWritten(TFInsLog *dlg, const PassResult &res);
+    // The save of the dialog met a lost connection: the person told to repeat it is named in
+    // the log, and in the farewell should the connection not come back.
+    void saveLost(TFInsLog *dlg);
     // Names the cards read and not registered in the log; the text for the guard (empty when
     // there are none).
     QString nameUnregistered(const QStringList &cards, const QString &why);
@@ -155,6 +163,10 @@ private:
     void setCurrentCard(const std::optional<common::ReadLine> &card);
     // Names the cards a former run left waiting (it ended without a word).
     void takeOverWaitingCards();
+    // What became of the cards a former run left waiting, as the pass table and the unsettled
+    // passes hold it: each is said to be recorded, or named as not registered (in the log too);
+    // the text for the guard (empty when there are none).
+    QString checkLeftCards(const QList<common::ReadLine> &left);
     void afterDialog(TFInsLog *dlg);
     void writeLog(const QString &text);
     void openHelp(int context);
@@ -163,6 +175,8 @@ private:
     TMainDM &m_dm;
     CardLoop m_loop;                     // the cards read and waiting, and the loop's rules
     bool m_telling = false;              // what became of a pass is being told: no card is taken
+    bool m_asking = false;               // the question of "Выход" stands: no card is taken
+    QStringList m_lostSaves;             // people told to repeat a save the lost connection cut
     QString m_readerFault;               // why the reader's link ended (empty while it reads)
     QDateTime m_reopenAt;                // when the lost reader is tried again
     std::optional<common::ReadLine> m_current;   // the card being shown

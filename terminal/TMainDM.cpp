@@ -510,6 +510,33 @@ PassResult TMainDM::writePass(const PassRecord &rec)
     return res;
 }
 
+bool TMainDM::passSince(int cliN, const QDateTime &at)
+{
+    const Patience patience(*this);
+    db::Query q(pFIBdbUrv, pFIBTrUrvSel, QStringLiteral("select first 1 1 from LOGTAB where CLI_N = :pCliN and DT >= :pDt"));
+    q.setParam(QStringLiteral("pCliN"), cliN);
+    q.setParam(QStringLiteral("pDt"), at);
+    return q.scalar().isValid();
+}
+
+std::optional<std::pair<int, QDateTime>> TMainDM::lastPassWritten(int termId, const QDateTime &since)
+{
+    const Patience patience(*this);
+    // A pass is written within a day of its card's read: the read moment bounds the search.
+    db::Query q(pFIBdbUrv, pFIBTrUrvSel,
+                QStringLiteral("select first 1 CLI_N, DTNOW from LOGTAB where DT >= :pDt and DTNOW >= :pSince "
+                               "and POBJ_N = :pTerm and EV_N in (7, 8) order by DTNOW desc, N desc"));
+    q.setParam(QStringLiteral("pDt"), since.addDays(-1));
+    q.setParam(QStringLiteral("pSince"), since);
+    q.setParam(QStringLiteral("pTerm"), termId);
+    q.exec();
+    std::optional<std::pair<int, QDateTime>> last;
+    if (q.next())
+        last = std::make_pair(q.value(0).toInt(), q.value(1).toDateTime());
+    q.close();
+    return last;
+}
+
 bool TMainDM::passCommitted(int n)
 {
     // The reading transaction sees committed rows only.

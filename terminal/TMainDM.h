@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace db {
 class Query;
@@ -212,6 +213,12 @@ public:
     // Writes the camera kind, the IP-camera columns, the crop and the quality of the row and
     // commits at once.
     void saveCameraSettings(int termCode, const CameraSettings &s);
+
+    // Whether the pass table holds a pass of card `cliN` read at or after `at`.
+    bool passSince(int cliN, const QDateTime &at);
+    // The latest pass terminal `termId` wrote at or after `since` (by the moment it was
+    // written): its card and that moment.
+    std::optional<std::pair<int, QDateTime>> lastPassWritten(int termId, const QDateTime &since);
 
     // Records one pass in one transaction: the next G_LOGTAB_N, the LOGTAB row, the stop
     // frame (its failure leaves the pass without a frame), the presence row. A failure rolls

@@ -111,6 +111,9 @@ public:
                 m_out << QStringLiteral("%1@%2").arg(card->text).arg(t);
                 m_dialog = *card;
                 m_openedAt = t;
+                // The cards read after this one are its dialog's to look at first.
+                if (m_confirm)
+                    m_inDialog = loop.takeForConfirmation();
             }
         }
         return m_out.join(QLatin1Char(' '));
@@ -225,6 +228,16 @@ private Q_SLOTS:
             << u"confirm A@0 K@1000 B@1100 K@1300"_qs << u"A@0 =K@1000 B@1100 =K@1300"_qs;
         QTest::newRow("cards passed over while a confirmation is awaited come next")
             << u"confirm A@0 B@300 A@400 K@1000 C@1000 K@5000"_qs << u"A@0 =K@1000 B@1100 =K@5000 C@5100"_qs;
+        // A confirmer's card read while another person waits for his dialog confirms him (the
+        // confirmer, another person, the confirmer again: no dialog of the confirmer's own).
+        QTest::newRow("the confirmer, another person, the confirmer again")
+            << u"confirm A@0 K@1000 B@1050 K@1080"_qs << u"A@0 =K@1000 B@1100 =K@1200"_qs;
+        QTest::newRow("the confirmer's card behind two people confirms the first")
+            << u"confirm A@0 K@1000 B@1000 C@1000 K@1000 K@6000"_qs << u"A@0 =K@1000 B@1100 =K@1300 C@1400 =K@6000"_qs;
+        QTest::newRow("a confirming card read with the person's own, in one tick")
+            << u"confirm A@0 K@0"_qs << u"A@0 =K@100"_qs;
+        QTest::newRow("a refused card behind the person waits for his dialog's end")
+            << u"confirm A@0 X@0 K@0"_qs << u"A@0 =K@200 X@300! ~@10400"_qs;
         QTest::newRow("a refusal stands for the hold interval, then the reading text returns")
             << u"X@0"_qs << u"X@0! ~@10001"_qs;
         QTest::newRow("cards read through a reconnection are shown after it in their order")

@@ -581,7 +581,8 @@ private Q_SLOTS:
         // card read again is not, nor a confirming card.
         QVERIFY(opened(u"00D4E5F6"_qs));
         QCOMPARE(rows(conn(), QStringLiteral("select EV_N, USER_ID, CLI_N from LOGTAB")), QStringList{u"7|101|1001"_qs});
-        QCOMPARE(m_w->waitingCards(), 1);
+        // The card read after his waits as a confirmation of his pass first.
+        QCOMPARE(m_w->waitingCards() + common::ReaderLine::queuedCount(), 1);
 
         // The confirming card as it is at each confirmation, with no restart in between:
         // blocked, past its end, written off as lost.

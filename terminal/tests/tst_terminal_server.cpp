@@ -250,7 +250,7 @@ private Q_SLOTS:
         proxy.cutAll();
         w.registrationDialog()->bbSave->click();
         QVERIFY(QTest::qWaitFor([&] { return !w.registrationDialog(); }, 10000));
-        QVERIFY(msgs.contains(u"Потеряна связь с БД! Повторите регистрацию сотрудника после восстановления связи."_qs));
+        QVERIFY(msgs.contains(u"Потеряна связь с БД! Повторите регистрацию сотрудника Иванов И.П., карта 00A1B2C3 после восстановления связи."_qs));
         QCOMPARE(count(u"select count(*) from LOGTAB"_qs), 0);
         QCOMPARE(count(u"select count(*) from KORV_IN_TERMINAL"_qs), 0);
         QVERIFY(w.Timer1->isActive());
@@ -267,7 +267,7 @@ private Q_SLOTS:
         // server answers it: the guard is told what the database holds. A commit whose answer
         // is lost is "recorded after all" once the connection is back.
         common::setFixedNow(QDateTime::currentDateTime().addSecs(120));   // past the last pass's minute
-        const QString lost = u"Потеряна связь с БД! Повторите регистрацию сотрудника после восстановления связи."_qs;
+        const QString lost = u"Потеряна связь с БД! Повторите регистрацию сотрудника Иванов И.П., карта 00A1B2C3 после восстановления связи."_qs;
         const QString back = u"Связь с БД восстановлена. Регистрация записана: Иванов И.П., карта 00A1B2C3, "_qs;
         for (const bool atReply : {false, true}) {
             int settled = 0;
@@ -328,6 +328,9 @@ private Q_SLOTS:
         for (int k = 0; k < 40 && !toldUnknown; ++k) {
             exec(conn(), u"delete from KORV_IN_TERMINAL"_qs);
             msgs.clear();
+            // Past the minute of the pass before, which the new start reads from the table.
+            const QVariant last = scalar(conn(), u"select max(DTNOW) from LOGTAB"_qs);
+            common::setFixedNow((last.isNull() ? QDateTime::currentDateTime() : last.toDateTime()).addSecs(120));
             term::TMainDM dm2;
             term::TFMain w2(dm2);
             w2.ReconnectPauseMs = 50;
@@ -335,7 +338,7 @@ private Q_SLOTS:
             QSignalSpy end2(&w2, &term::TFMain::endRequested);
             const int before = count(u"select count(*) from LOGTAB"_qs);
             reader.receive("00A1B2C3\r");
-            QVERIFY(QTest::qWaitFor([&] { return w2.registrationDialog(); }, 5000));
+            QVERIFY2(QTest::qWaitFor([&] { return w2.registrationDialog(); }, 5000), qPrintable(w2.statusText()));
             const QDateTime dt = w2.registrationDialog()->DT;
             proxy.setRefusing(true);
             proxy.cutAtReplyAfterWrites(k);
@@ -357,6 +360,7 @@ private Q_SLOTS:
             }
         }
         QVERIFY(toldUnknown);
+        common::setFixedNow({});
         // The next start finds the pass in the database and does not write it again.
         {
             const int before = count(u"select count(*) from LOGTAB"_qs);
@@ -626,7 +630,7 @@ private Q_SLOTS:
         w.ReconnectPauseMs = 500;
         QVERIFY(w.FormCreate());
         const QString lostStatus = u"   Потеря связи с базой данных!"_qs;
-        const QString lost = u"Потеряна связь с БД! Повторите регистрацию сотрудника после восстановления связи."_qs;
+        const QString lost = u"Потеряна связь с БД! Повторите регистрацию сотрудника Иванов И.П., карта 00A1B2C3 после восстановления связи."_qs;
         const QString back = u"Связь с БД восстановлена. Регистрация записана: Иванов И.П., карта 00A1B2C3, "_qs;
 
         // Without a time-out of its own the terminal would wait until TCP gives up: the test
