@@ -10,9 +10,16 @@
 #include "personnel/TFUserCard.h"
 #include "PersonnelFixture.h"
 #include "core/tests/GlobalsGuard.h"
+#include "common/Workbook.h"
+#include "common/tests/FixtureFile.h"
+#include "common/tests/LeftOutParts.h"
+#include "common/widgets/Messages.h"
+#include "core/ReportOpen.h"
+#include "core/TFReportRun.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -77,6 +84,7 @@ private Q_SLOTS:
     void duplicateNumberFixedOnCardToo();
     void duplicateRowStoredWhenPosted();
     void listWorkbook();
+    void listNamesTemplatePartsLeftOut();
     void currentRowShownAndSearchTypedAtOnce();
     void clickKeepsTheNumbersInSight();
     void cardOpensByKeys_data();
@@ -452,6 +460,39 @@ for f in sys.argv[1:]:
                                  u"1|001|Абрамов Иван Петрович|Токарь||Сотрудник|6699|1A2B| да"_qs,
                                  u"2|002|Борисов Иван Петрович|Токарь||Сотрудник|6700|1A2C|"_qs, u"landscape"_qs,
                                  u"Список сотрудников  на  True"_qs, header, u"landscape"_qs}));
+}
+
+// "Отчет" over a template that carries parts a workbook never shows: the list goes without them
+// and the window names them in the error list, as the timesheets do, before the list opens; a
+// plain template shows no list.
+void TstRegister::listNamesTemplatePartsLeftOut()
+{
+    Db o;
+    fill(o);
+    QTemporaryDir dir;
+    GProgDir = dir.path() + u'/';
+    GReportsPath = dir.path() + u"/reports/"_qs;
+    const QString templatePath = GProgDir + u"Template_State.xlsx"_qs;
+    QVERIFY(common::testing::copyFixture(QStringLiteral(KORV_TEMPLATE_DIR "/Template_State.xlsx"), templatePath));
+    core::MessageScript script;
+    core::ReportOpenScript opened;
+    ErrorListScript lists;
+    TFState w;
+    w.show();
+    w.SBPrint->click();
+    QCOMPARE(opened.opened().size(), 1);
+    QVERIFY(lists.shown().isEmpty());
+
+    const QString added = common::testing::addPartsNeverShown(templatePath);
+    QVERIFY2(added.isEmpty(), qPrintable(added));
+    w.SBPrint->click();
+    QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(u'\n')));
+    QCOMPARE(lists.shown().size(), 1);
+    QCOMPARE(lists.shown().first(), common::testing::partsNeverShownLines(templatePath));
+    QCOMPARE(opened.opened().size(), 2);
+    const common::Workbook made = common::Workbook::open(opened.opened().last());
+    QVERIFY(made.droppedParts().isEmpty());
+    QCOMPARE(made.sheet(1).value(5, 3).toString(), u"Абрамов Иван Петрович"_qs);
 }
 
 QTEST_MAIN(TstRegister)

@@ -11,6 +11,9 @@
 #include "core/ReportPeriod.h"
 #include "ScheduleSeed.h"
 #include "core/tests/GlobalsGuard.h"
+#include "common/tests/LeftOutParts.h"
+#include "core/TFReportRun.h"
+#include "common/Workbook.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -52,6 +55,7 @@ private Q_SLOTS:
     void sheetBound_data();
     void sheetBound();
     void dialogRefusesAReportLongerThanASheet();
+    void templatePartsLeftOutAreNamed();
 };
 
 void TstSchedReport::workbookReadBack()
@@ -236,6 +240,43 @@ void TstSchedReport::dialogRefusesAReportLongerThanASheet()
     QVERIFY(opened.opened().isEmpty());
     QVERIFY(dlg.lastReport().isEmpty());
     QVERIFY(QDir(GReportsPath).entryList(QDir::Files).isEmpty());
+}
+
+// A template carrying parts a workbook never shows: the report goes without them and the dialog
+// names them in the error list, as the timesheets do, before the report opens; a plain template
+// shows no list.
+void TstSchedReport::templatePartsLeftOutAreNamed()
+{
+    schedtest::Office o;
+    o.addDepartment(5, u"Цех"_qs);
+    schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
+    QTemporaryDir dir;
+    GProgDir = dir.path() + u'/';
+    GReportsPath = dir.path() + u"/reports/"_qs;
+    const QString templatePath = GProgDir + u"Template_Graph.xlsx"_qs;
+    QVERIFY(common::testing::copyFixture(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Graph.xlsx"), templatePath));
+    o.dm->setDepFilter(u"ALL"_qs);
+    core::MessageScript script;
+    core::ReportOpenScript opened;
+    ErrorListScript lists;
+    TFRepGraphFilter dlg;
+    setComboKey(dlg.ComboDep, 5);
+    dlg.DE1->setDate(QDate(2026, 6, 1));
+    dlg.DE2->setDate(QDate(2026, 6, 30));
+    dlg.tbExcelClick();
+    QCOMPARE(opened.opened().size(), 1);
+    QVERIFY(lists.shown().isEmpty());
+
+    const QString added = common::testing::addPartsNeverShown(templatePath);
+    QVERIFY2(added.isEmpty(), qPrintable(added));
+    dlg.tbExcelClick();
+    QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(u'\n')));
+    QCOMPARE(lists.shown().size(), 1);
+    QCOMPARE(lists.shown().first(), common::testing::partsNeverShownLines(templatePath));
+    QCOMPARE(opened.opened().size(), 2);
+    const common::Workbook made = common::Workbook::open(opened.opened().last());
+    QVERIFY(made.droppedParts().isEmpty());
+    QVERIFY(!made.sheet(1).value(3, 1).toString().isEmpty());   // the report itself is there
 }
 
 QTEST_MAIN(TstSchedReport)
