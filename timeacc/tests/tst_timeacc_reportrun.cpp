@@ -441,8 +441,8 @@ void TestReportRun::templatePartsLeftOutAreNamed()
     run.finish();
     QCOMPARE(rec.errorLists.size(), 1);
     QCOMPARE(rec.errorLists.first(),
-             common::testing::partsNeverShownLines(run.templatePath())
-                 + QStringList{QString(), u"Цех 2"_qs, u"Иванов: нет графика"_qs});
+             (common::testing::partsNeverShownLines(run.templatePath())
+              + QStringList{QString(), u"Цех 2"_qs, u"Иванов: нет графика"_qs}));
     QCOMPARE(run.results().size(), 2);
     QCOMPARE(common::Workbook::open(run.results().first()).droppedParts().size(), 0);
 }

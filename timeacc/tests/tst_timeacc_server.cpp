@@ -13,7 +13,9 @@
 #include "core/tests/GlobalsGuard.h"
 #include "db/Error.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -196,7 +198,12 @@ private Q_SLOTS:
         auto *button = w->findChild<QRadioButton *>(scope);
         QVERIFY(button);
         if (scope == u"RBSotr"_s) {
-            QTest::keyClicks(w->ComboSt->lineEdit(), employee);
+            // Typed key by key (the name is not ASCII).
+            for (const QChar ch : employee) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(w->ComboSt->lineEdit(), &press);
+            }
+            QCOMPARE(w->ComboSt->currentText(), employee);
             QVERIFY(button->isChecked());
         } else {
             button->setChecked(true);
@@ -207,7 +214,7 @@ private Q_SLOTS:
         script.clear();
 
         const QString refusal = w->BBNextClick();
-        QVERIFY2(w->ComboSt->count() > 0 && w->ComboBrig->count() > 0, qPrintable(refusal));
+        QVERIFY2(w->ComboDep->count() > 0 && w->ComboSt->count() > 0, qPrintable(refusal));
         QCOMPARE(refusal, said);
         QVERIFY(button->isChecked());
         for (const auto &spy : std::as_const(toggles))
