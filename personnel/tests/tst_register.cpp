@@ -12,10 +12,7 @@
 #include "core/tests/GlobalsGuard.h"
 #include "common/Workbook.h"
 #include "common/tests/FixtureFile.h"
-#include "common/tests/LeftOutParts.h"
-#include "common/widgets/Messages.h"
-#include "core/ReportOpen.h"
-#include "core/TFReportRun.h"
+#include "core/tests/LeftOutNamed.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -474,25 +471,11 @@ void TstRegister::listNamesTemplatePartsLeftOut()
     GReportsPath = dir.path() + u"/reports/"_qs;
     const QString templatePath = GProgDir + u"Template_State.xlsx"_qs;
     QVERIFY(common::testing::copyFixture(QStringLiteral(KORV_TEMPLATE_DIR "/Template_State.xlsx"), templatePath));
-    core::MessageScript script;
-    core::ReportOpenScript opened;
-    ErrorListScript lists;
     TFState w;
     w.show();
-    w.SBPrint->click();
-    QCOMPARE(opened.opened().size(), 1);
-    QVERIFY(lists.shown().isEmpty());
-
-    const QString added = common::testing::addPartsNeverShown(templatePath);
-    QVERIFY2(added.isEmpty(), qPrintable(added));
-    w.SBPrint->click();
-    QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(u'\n')));
-    QCOMPARE(lists.shown().size(), 1);
-    QCOMPARE(lists.shown().first(), common::testing::partsNeverShownLines(templatePath));
-    QCOMPARE(opened.opened().size(), 2);
-    const common::Workbook made = common::Workbook::open(opened.opened().last());
-    QVERIFY(made.droppedParts().isEmpty());
-    QCOMPARE(made.sheet(1).value(5, 3).toString(), u"Абрамов Иван Петрович"_qs);
+    core::tests::checkLeftOutNamed([&w] { w.SBPrint->click(); }, templatePath);
+    QCOMPARE(common::Workbook::open(w.writeList(dir.filePath(u"list.xlsx"_qs))).sheet(1).value(5, 3).toString(),
+             u"Абрамов Иван Петрович"_qs);
 }
 
 QTEST_MAIN(TstRegister)

@@ -11,8 +11,7 @@
 #include "core/ReportPeriod.h"
 #include "ScheduleSeed.h"
 #include "core/tests/GlobalsGuard.h"
-#include "common/tests/LeftOutParts.h"
-#include "core/TFReportRun.h"
+#include "core/tests/LeftOutNamed.h"
 #include "common/Workbook.h"
 
 #include <QComboBox>
@@ -38,6 +37,22 @@ QHash<QDate, DayTimes> week()
             {kWed.addDays(3), {}},                           // a day off (and a holiday)
             {kWed.addDays(5), {480, 540, 720, 780}}};        // Monday; Tuesday has no row
 }
+
+// One employee of department 5 "Цех", seen by an operator of every department; the program and
+// reports folders in a folder of the test's own.
+struct OneEmployee
+{
+    schedtest::Office o;
+    QTemporaryDir dir;
+    OneEmployee()
+    {
+        o.addDepartment(5, u"Цех"_qs);
+        schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
+        GProgDir = dir.path() + u'/';
+        GReportsPath = dir.path() + u"/reports/"_qs;
+        o.dm->setDepFilter(u"ALL"_qs);
+    }
+};
 
 } // namespace
 
@@ -122,13 +137,9 @@ print(ws.max_row)
 
 void TstSchedReport::dialogRefusals()
 {
-    schedtest::Office o;
-    o.addDepartment(5, u"Цех"_qs);
-    schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
-    QTemporaryDir dir;
-    GProgDir = dir.path() + u'/';
-    GReportsPath = dir.path() + u"/reports/"_qs;
-    o.dm->setDepFilter(u"ALL"_qs);
+    OneEmployee one;
+    schedtest::Office &o = one.o;
+    QTemporaryDir &dir = one.dir;
     o.exec(u"update KORV_PARAMS set RULANG = '1'"_qs);
     core::MessageScript script;
     core::ReportOpenScript opened;
@@ -247,36 +258,15 @@ void TstSchedReport::dialogRefusesAReportLongerThanASheet()
 // shows no list.
 void TstSchedReport::templatePartsLeftOutAreNamed()
 {
-    schedtest::Office o;
-    o.addDepartment(5, u"Цех"_qs);
-    schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
-    QTemporaryDir dir;
-    GProgDir = dir.path() + u'/';
-    GReportsPath = dir.path() + u"/reports/"_qs;
+    OneEmployee one;
     const QString templatePath = GProgDir + u"Template_Graph.xlsx"_qs;
     QVERIFY(common::testing::copyFixture(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Graph.xlsx"), templatePath));
-    o.dm->setDepFilter(u"ALL"_qs);
-    core::MessageScript script;
-    core::ReportOpenScript opened;
-    ErrorListScript lists;
     TFRepGraphFilter dlg;
     setComboKey(dlg.ComboDep, 5);
     dlg.DE1->setDate(QDate(2026, 6, 1));
     dlg.DE2->setDate(QDate(2026, 6, 30));
-    dlg.tbExcelClick();
-    QCOMPARE(opened.opened().size(), 1);
-    QVERIFY(lists.shown().isEmpty());
-
-    const QString added = common::testing::addPartsNeverShown(templatePath);
-    QVERIFY2(added.isEmpty(), qPrintable(added));
-    dlg.tbExcelClick();
-    QVERIFY2(script.shown().isEmpty(), qPrintable(script.texts().join(u'\n')));
-    QCOMPARE(lists.shown().size(), 1);
-    QCOMPARE(lists.shown().first(), common::testing::partsNeverShownLines(templatePath));
-    QCOMPARE(opened.opened().size(), 2);
-    const common::Workbook made = common::Workbook::open(opened.opened().last());
-    QVERIFY(made.droppedParts().isEmpty());
-    QVERIFY(!made.sheet(1).value(3, 1).toString().isEmpty());   // the report itself is there
+    core::tests::checkLeftOutNamed([&dlg] { dlg.tbExcelClick(); }, templatePath);
+    QVERIFY(!common::Workbook::open(dlg.lastReport()).sheet(1).value(3, 1).toString().isEmpty());
 }
 
 QTEST_MAIN(TstSchedReport)
