@@ -717,6 +717,17 @@ QString DroppedPart::text() const
     return name;
 }
 
+QList<QString> leftOutLines(const QString &templatePath, const QList<DroppedPart> &parts)
+{
+    QList<QString> out;
+    if (parts.isEmpty())
+        return out;
+    out << QStringLiteral("Шаблон \"%1\": в отчеты не перенесено").arg(QDir::toNativeSeparators(templatePath));
+    for (const DroppedPart &p : parts)
+        out << p.text();
+    return out;
+}
+
 std::unique_ptr<SheetData> SheetData::clone() const
 {
     auto s = std::make_unique<SheetData>();

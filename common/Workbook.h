@@ -337,6 +337,10 @@ struct DroppedPart
     QString text() const;
 };
 
+// How a report names what its workbook left out of the template `templatePath`: a heading
+// naming the template, then each part's text(); no lines when nothing was left out.
+QList<QString> leftOutLines(const QString &templatePath, const QList<DroppedPart> &parts);
+
 class Workbook
 {
 public:

@@ -227,21 +227,25 @@ core::RunHooks TFReportRun::hooks() const
     };
     h.information = [form, boxed](const QString &t) { boxed([&] { core::showInformation(t, form); }); };
     h.error = [form, boxed](const QString &t) { boxed([&] { core::showError(t, form); }); };
-    h.showErrors = [form, boxed](const QStringList &lines) {
-        if (g_errorScript) {
-            g_errorScript->record(lines);
-            return;
-        }
-        boxed([&] {
-            TFErrList list(form);
-            for (const QString &l : lines)
-                list.addLine(l);
-            list.exec();
-        });
-    };
+    h.showErrors = [form](const QStringList &lines) { core::showErrorList(lines, form); };
     h.openFile = [](const QString &file) { return core::openWithDesktop(file); };
     h.openFolder = [](const QString &folder) { return core::openWithDesktop(folder); };
     return h;
+}
+
+void core::showErrorList(const QStringList &lines, QWidget *owner)
+{
+    if (g_errorScript) {
+        g_errorScript->record(lines);
+        return;
+    }
+    // Shown with the normal cursor, whatever the window's.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    TFErrList list(owner);
+    for (const QString &l : lines)
+        list.addLine(l);
+    list.exec();
+    QApplication::restoreOverrideCursor();
 }
 
 ErrorListScript::ErrorListScript()

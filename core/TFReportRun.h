@@ -72,6 +72,12 @@ private:
     std::unique_ptr<db::ServerWait> m_wait;
 };
 
+namespace core {
+// The error list window with `lines`, modal over `owner`, as a run's hooks show it (also for a
+// report made outside a run); recorded instead while an ErrorListScript is installed.
+void showErrorList(const QStringList &lines, QWidget *owner);
+} // namespace core
+
 // Test hook: while installed, error lists are recorded instead of shown modally.
 class ErrorListScript
 {

@@ -47,7 +47,8 @@ void remove(db::Connection &conn, int userId, int cliN)
     guard.commit();
 }
 
-void writeList(const QString &templatePath, const QString &output, const QList<ListRow> &rows, const QDate &today)
+QStringList writeList(const QString &templatePath, const QString &output, const QList<ListRow> &rows,
+                      const QDate &today)
 {
     common::copyTemplate(templatePath, output);
     common::Workbook wb = common::Workbook::open(output);
@@ -79,6 +80,7 @@ void writeList(const QString &templatePath, const QString &output, const QList<L
         ws.setBorders(all, 1, 2);
     }
     wb.save();
+    return common::leftOutLines(templatePath, wb.droppedParts());
 }
 
 } // namespace personnel::employees

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace db {
@@ -28,7 +29,9 @@ struct ListRow
 };
 
 // Copies the template to `output` and fills it: the title with `today` in A1, the rows from
-// row 5 as the register shows them. Throws common::WorkbookError.
-void writeList(const QString &templatePath, const QString &output, const QList<ListRow> &rows, const QDate &today);
+// row 5 as the register shows them. Gives the lines that name what of the template the list
+// left out (common::leftOutLines), none when nothing. Throws common::WorkbookError.
+QStringList writeList(const QString &templatePath, const QString &output, const QList<ListRow> &rows,
+                      const QDate &today);
 
 } // namespace personnel::employees

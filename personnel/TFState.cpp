@@ -11,6 +11,7 @@
 #include "common/widgets/Messages.h"
 #include "core/ReportOpen.h"
 #include "core/TFProgress.h"
+#include "core/TFReportRun.h"
 #include "core/TMainDM.h"
 #include "core/WindowParts.h"
 #include "db/DataSet.h"
@@ -476,7 +477,7 @@ void TFState::SBTabClick()
     core::showInformation(QStringLiteral("Проверка завершена."), this);
 }
 
-QString TFState::writeList(const QString &output)
+QString TFState::writeList(const QString &output, QStringList *leftOut)
 {
     QList<personnel::employees::ListRow> rows;
     for (int r = 0; r < QSotr->recordCount(); ++r) {
@@ -497,21 +498,27 @@ QString TFState::writeList(const QString &output)
         ? names.claim(GReportsPath + QStringLiteral("Список сотрудников на ") + today.toString(QStringLiteral("dd.MM.yyyy"))
                       + QStringLiteral(".xlsx"))
         : output;
-    personnel::employees::writeList(GProgDir + QStringLiteral("Template_State.xlsx"), out, rows, today);
+    const QStringList left = personnel::employees::writeList(GProgDir + QStringLiteral("Template_State.xlsx"), out, rows, today);
+    if (leftOut)
+        *leftOut = left;
     return out;
 }
 
 void TFState::SBPrintClick()
 {
     QString out;
+    QStringList leftOut;
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        out = writeList();
+        out = writeList({}, &leftOut);
         QApplication::restoreOverrideCursor();
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
         core::showError(core::withReason(QStringLiteral("Ошибка при создании отчета:"), e), this);
         return;
     }
+    // Named as the timesheets name them, before the list opens.
+    if (!leftOut.isEmpty())
+        core::showErrorList(leftOut, this);
     core::openReport(out, core::cannotCallSpreadsheet(), core::MessageKind::Information, this);
 }

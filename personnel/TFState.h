@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 
 class QAction;
@@ -62,8 +63,9 @@ public:
     void applyFilter(int criterion, int key, int status);
     // Reopens the list, keeping the grid on the employee (0: the current one).
     void reopenAt(int userId);
-    // Writes the list workbook to `output` (the reports folder by default) and returns its path.
-    QString writeList(const QString &output = {});
+    // Writes the list workbook to `output` (the reports folder by default) and returns its path;
+    // `leftOut` gets the lines that name what of the template the list left out.
+    QString writeList(const QString &output = {}, QStringList *leftOut = nullptr);
 
 private:
     void DBGridStTitleBtnClick(int section);

@@ -155,7 +155,7 @@ QString sheetRefusal(const QList<Department> &deps, const QDate &from, const QDa
         .arg(common::MaxRows);
 }
 
-void write(const QString &templatePath, const QString &output, const Texts &t, const Layout &l)
+QStringList write(const QString &templatePath, const QString &output, const Texts &t, const Layout &l)
 {
     common::copyTemplate(templatePath, output);
     common::Workbook wb = common::Workbook::open(output);
@@ -186,6 +186,7 @@ void write(const QString &templatePath, const QString &output, const Texts &t, c
         ws.setNumberFormat(common::Range::cell(c.row1 + shift, c.col1), kHours);
     ws.deleteRows(4, 2);
     wb.save();
+    return common::leftOutLines(templatePath, wb.droppedParts());
 }
 
 QList<QPair<int, QString>> departmentsOf(db::Connection &conn, db::Transaction &tr, int dep, bool withNested)

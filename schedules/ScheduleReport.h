@@ -88,9 +88,10 @@ Layout layout(const QDate &from, const QDate &to, const QList<Department> &deps,
 QString sheetRefusal(const QList<Department> &deps, const QDate &from, const QDate &to);
 
 // Copies the template to `output`, fills it from the layout (rows 4 and 5 of the template are
-// the department and day patterns, removed at the end) and saves it. Throws
+// the department and day patterns, removed at the end) and saves it. Gives the lines that name
+// what of the template the report left out (common::leftOutLines), none when nothing. Throws
 // common::WorkbookError.
-void write(const QString &templatePath, const QString &output, const Texts &t, const Layout &l);
+QStringList write(const QString &templatePath, const QString &output, const Texts &t, const Layout &l);
 
 // --- loading
 // The department and its sub-departments in tree order (or the department alone), with names.

@@ -256,8 +256,11 @@ void TFRepGraphFilter::tbExcelClick()
         const QString output = GReportsPath + title + u'_' + from.toString(QStringLiteral("dd.MM.yyyy")) + u'_'
             + to.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(".xlsx");
         hooks.status(QStringLiteral("Запись отчета..."));
-        report::write(templatePath, output, t, l);
+        const QStringList leftOut = report::write(templatePath, output, t, l);
         m_last = output;
+        // Named as the timesheets name them, before the report opens.
+        if (!leftOut.isEmpty() && hooks.showErrors)
+            hooks.showErrors(leftOut);
     } catch (const common::WorkbookError &e) {
         busy.reset();
         switch (e.kind()) {

@@ -64,8 +64,12 @@ void addPeriodDays(const DaySheet &sheet, const DayCellStyle &style, DayLayout &
             text = f.absence->naimK;
             while (text.size() < style.absenceWidth)
                 text += u' ';
+            // A day is counted in one column only: a worked-time absence (a business trip) on a
+            // day it makes worked is among the days worked, and its own column takes the day
+            // only when the absence counts on a day without work (a day off it allows).
             const int col = cols.byCode.value(sheet.absenceColumn.value(f.absence->codAbs), 0);
-            if (col > 0) {
+            const bool worked = f.workTime && presence > 0;
+            if (col > 0 && !worked) {
                 layout.addToColumn(col, 1, f.workTime ? 0.0 : f.normHours);
                 counted = true;
             } else if (f.workTime) {

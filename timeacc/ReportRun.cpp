@@ -119,12 +119,8 @@ bool ReportRun::openTemplate()
             if (!wb->hasSheet(s))
                 return false;
         // What of the template the workbooks will not hold is the run's to say, once.
-        if (!wb->droppedParts().isEmpty()) {
-            m_runErrors << QStringLiteral("Шаблон \"%1\": в отчеты не перенесено").arg(native(templatePath()));
-            for (const common::DroppedPart &p : wb->droppedParts())
-                m_runErrors << p.text();
-            m_runErrors << QString();
-        }
+        if (const QStringList left = common::leftOutLines(templatePath(), wb->droppedParts()); !left.isEmpty())
+            m_runErrors << left << QString();
         m_template = std::move(wb);
         return true;
     } catch (const common::WorkbookError &) {

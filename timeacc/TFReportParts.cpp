@@ -64,10 +64,17 @@ QComboBox *lookupCombo(QWidget *parent, const QString &name)
 
 void fillCombo(QComboBox *combo, const CodeNames &rows)
 {
+    // What the list shows stays: the row chosen, when the new rows hold it, or the text typed.
+    const bool had = chosen(combo);
+    const QVariant code = had ? combo->currentData() : QVariant();
+    const QString typed = !had && combo->isEditable() ? combo->currentText() : QString();
+    const QSignalBlocker quiet(combo);
     combo->clear();
-    for (const auto &[code, text] : rows)
-        combo->addItem(text, code);
-    combo->setCurrentIndex(-1);
+    for (const auto &[c, text] : rows)
+        combo->addItem(text, c);
+    combo->setCurrentIndex(had ? combo->findData(code) : -1);
+    if (combo->currentIndex() < 0 && combo->isEditable())
+        combo->setEditText(typed);
 }
 
 bool chosen(const QComboBox *c)

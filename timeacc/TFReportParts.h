@@ -27,7 +27,8 @@ CodeNames operatorBrigades();
 
 // An editable list that the operator may type into to find a row.
 QComboBox *lookupCombo(QWidget *parent, const QString &name);
-// The rows, none chosen.
+// The rows. A list filled again keeps what it showed: its row when the rows still hold it, or
+// the text typed into it; no row chosen else. No handler of the list hears of the filling.
 void fillCombo(QComboBox *combo, const CodeNames &rows);
 // The list shows one of its rows (typed text that names none is no choice).
 bool chosen(const QComboBox *combo);

@@ -10,9 +10,13 @@
 #include "personnel/TFUserCard.h"
 #include "PersonnelFixture.h"
 #include "core/tests/GlobalsGuard.h"
+#include "common/Workbook.h"
+#include "common/tests/FixtureFile.h"
+#include "core/tests/LeftOutNamed.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -77,6 +81,7 @@ private Q_SLOTS:
     void duplicateNumberFixedOnCardToo();
     void duplicateRowStoredWhenPosted();
     void listWorkbook();
+    void listNamesTemplatePartsLeftOut();
     void currentRowShownAndSearchTypedAtOnce();
     void clickKeepsTheNumbersInSight();
     void cardOpensByKeys_data();
@@ -452,6 +457,25 @@ for f in sys.argv[1:]:
                                  u"1|001|Абрамов Иван Петрович|Токарь||Сотрудник|6699|1A2B| да"_qs,
                                  u"2|002|Борисов Иван Петрович|Токарь||Сотрудник|6700|1A2C|"_qs, u"landscape"_qs,
                                  u"Список сотрудников  на  True"_qs, header, u"landscape"_qs}));
+}
+
+// "Отчет" over a template that carries parts a workbook never shows: the list goes without them
+// and the window names them in the error list, as the timesheets do, before the list opens; a
+// plain template shows no list.
+void TstRegister::listNamesTemplatePartsLeftOut()
+{
+    Db o;
+    fill(o);
+    QTemporaryDir dir;
+    GProgDir = dir.path() + u'/';
+    GReportsPath = dir.path() + u"/reports/"_qs;
+    const QString templatePath = GProgDir + u"Template_State.xlsx"_qs;
+    QVERIFY(common::testing::copyFixture(QStringLiteral(KORV_TEMPLATE_DIR "/Template_State.xlsx"), templatePath));
+    TFState w;
+    w.show();
+    core::tests::checkLeftOutNamed([&w] { w.SBPrint->click(); }, templatePath);
+    QCOMPARE(common::Workbook::open(w.writeList(dir.filePath(u"list.xlsx"_qs))).sheet(1).value(5, 3).toString(),
+             u"Абрамов Иван Петрович"_qs);
 }
 
 QTEST_MAIN(TstRegister)

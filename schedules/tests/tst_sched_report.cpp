@@ -11,6 +11,8 @@
 #include "core/ReportPeriod.h"
 #include "ScheduleSeed.h"
 #include "core/tests/GlobalsGuard.h"
+#include "core/tests/LeftOutNamed.h"
+#include "common/Workbook.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -36,6 +38,22 @@ QHash<QDate, DayTimes> week()
             {kWed.addDays(5), {480, 540, 720, 780}}};        // Monday; Tuesday has no row
 }
 
+// One employee of department 5 "Цех", seen by an operator of every department; the program and
+// reports folders in a folder of the test's own.
+struct OneEmployee
+{
+    schedtest::Office o;
+    QTemporaryDir dir;
+    OneEmployee()
+    {
+        o.addDepartment(5, u"Цех"_qs);
+        schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
+        GProgDir = dir.path() + u'/';
+        GReportsPath = dir.path() + u"/reports/"_qs;
+        o.dm->setDepFilter(u"ALL"_qs);
+    }
+};
+
 } // namespace
 
 class TstSchedReport : public QObject
@@ -52,6 +70,7 @@ private Q_SLOTS:
     void sheetBound_data();
     void sheetBound();
     void dialogRefusesAReportLongerThanASheet();
+    void templatePartsLeftOutAreNamed();
 };
 
 void TstSchedReport::workbookReadBack()
@@ -118,13 +137,9 @@ print(ws.max_row)
 
 void TstSchedReport::dialogRefusals()
 {
-    schedtest::Office o;
-    o.addDepartment(5, u"Цех"_qs);
-    schedtest::addEmployee(o, 1, 5, QDate(2020, 1, 1));
-    QTemporaryDir dir;
-    GProgDir = dir.path() + u'/';
-    GReportsPath = dir.path() + u"/reports/"_qs;
-    o.dm->setDepFilter(u"ALL"_qs);
+    OneEmployee one;
+    schedtest::Office &o = one.o;
+    QTemporaryDir &dir = one.dir;
     o.exec(u"update KORV_PARAMS set RULANG = '1'"_qs);
     core::MessageScript script;
     core::ReportOpenScript opened;
@@ -236,6 +251,22 @@ void TstSchedReport::dialogRefusesAReportLongerThanASheet()
     QVERIFY(opened.opened().isEmpty());
     QVERIFY(dlg.lastReport().isEmpty());
     QVERIFY(QDir(GReportsPath).entryList(QDir::Files).isEmpty());
+}
+
+// A template carrying parts a workbook never shows: the report goes without them and the dialog
+// names them in the error list, as the timesheets do, before the report opens; a plain template
+// shows no list.
+void TstSchedReport::templatePartsLeftOutAreNamed()
+{
+    OneEmployee one;
+    const QString templatePath = GProgDir + u"Template_Graph.xlsx"_qs;
+    QVERIFY(common::testing::copyFixture(QStringLiteral(KORV_TEMPLATE_DIR "/Template_Graph.xlsx"), templatePath));
+    TFRepGraphFilter dlg;
+    setComboKey(dlg.ComboDep, 5);
+    dlg.DE1->setDate(QDate(2026, 6, 1));
+    dlg.DE2->setDate(QDate(2026, 6, 30));
+    core::tests::checkLeftOutNamed([&dlg] { dlg.tbExcelClick(); }, templatePath);
+    QVERIFY(!common::Workbook::open(dlg.lastReport()).sheet(1).value(3, 1).toString().isEmpty());
 }
 
 QTEST_MAIN(TstSchedReport)

@@ -10,6 +10,9 @@ import openpyxl
 from openpyxl.utils import get_column_letter as L
 
 TRIP, EXTRA, FIRST_TOTALS = 41, 42, 43
+# Day cells of days the block does not judge: outside the employee's periods or the month, or
+# without a card, a schedule row or the events.
+NOT_JUDGED = {None, '', '-', 'X', 'Нет карты', 'Немає карти', 'Нет графика', 'Немає графіка', 'Ошибка', 'Помилка'}
 
 
 def num(v):
@@ -75,6 +78,13 @@ def check(path, col_z, lang):
                     fails.append('%s%d: %r' % (L(col), row, v))
         if not num(ws.cell(r, total).value):
             fails.append('total %s%d: %r' % (L(total), r, ws.cell(r, total).value))
+        # Each day of the month counts once: in one of the columns that count days (worked,
+        # the type's totals columns, days off), and so once in the total.
+        judged = sum(1 for col in range(4, 35) if ws.cell(r, col).value not in NOT_JUDGED)
+        counted = sum(ws.cell(r, col).value or 0 for col in [36] + list(range(FIRST_TOTALS, days_off + 1)))
+        if counted != judged or ws.cell(r, total).value != judged:
+            fails.append('row %d: %d days judged, %r in the day columns, %r in the total'
+                         % (r, judged, counted, ws.cell(r, total).value))
     if footer is None:
         fails.append('no footer')
     else:

@@ -13,11 +13,11 @@
 #include "core/DepTree.h"
 #include "core/Spreadsheet.h"
 #include "timeacc/tests/TimesheetBooks.h"
+#include "common/tests/LeftOutParts.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -426,27 +426,8 @@ void TestReportRun::templatePartsLeftOutAreNamed()
 {
     ProgFolder pf;
     pf.makeTemplate();
-    {
-        QProcess py;
-        py.start(u"/usr/bin/python3"_qs,
-                 {u"-c"_qs,
-                  u"import zipfile,sys\n"
-                  "src=zipfile.ZipFile(sys.argv[1]);parts={n:src.read(n) for n in src.namelist()};src.close()\n"
-                  "od='http://schemas.openxmlformats.org/'\n"
-                  "parts['customXml/item1.xml']=b'<a/>'\n"
-                  "parts['docProps/thumbnail.jpeg']=b'not a picture'\n"
-                  "def rel(p,i,t,x): parts[p]=parts[p].replace(b'</Relationships>',"
-                  "('<Relationship Id=\"%s\" Type=\"%s\" Target=\"%s\"/></Relationships>'%(i,t,x)).encode())\n"
-                  "rel('xl/_rels/workbook.xml.rels','rIdC',od+'officeDocument/2006/relationships/customXml',"
-                  "'../customXml/item1.xml')\n"
-                  "rel('_rels/.rels','rIdT',od+'package/2006/relationships/metadata/thumbnail','docProps/thumbnail.jpeg')\n"
-                  "dst=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
-                  "for n,b in parts.items(): dst.writestr(n,b)\n"
-                  "dst.close()"_qs,
-                  pf.prog() + u"Template_Tabel.xlsx"_qs});
-        QVERIFY(py.waitForFinished(60000));
-        QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
-    }
+    const QString added = common::testing::addPartsNeverShown(pf.prog() + u"Template_Tabel.xlsx"_qs);
+    QVERIFY2(added.isEmpty(), qPrintable(added));
     Recorder rec;
     ReportRun run(pf.setup(), rec.hooks());
     QVERIFY(run.checkTemplate());
@@ -460,10 +441,8 @@ void TestReportRun::templatePartsLeftOutAreNamed()
     run.finish();
     QCOMPARE(rec.errorLists.size(), 1);
     QCOMPARE(rec.errorLists.first(),
-             (QStringList{u"Шаблон \""_qs + QDir::toNativeSeparators(run.templatePath()) + u"\": в отчеты не перенесено"_qs,
-                          u"docProps/thumbnail.jpeg: эскиз для предварительного просмотра файла"_qs,
-                          u"customXml/item1.xml: пользовательские данные XML, в книге не видны"_qs, QString(),
-                          u"Цех 2"_qs, u"Иванов: нет графика"_qs}));
+             (common::testing::partsNeverShownLines(run.templatePath())
+              + QStringList{QString(), u"Цех 2"_qs, u"Иванов: нет графика"_qs}));
     QCOMPARE(run.results().size(), 2);
     QCOMPARE(common::Workbook::open(run.results().first()).droppedParts().size(), 0);
 }

@@ -4,6 +4,7 @@
 #include "timeacc/TDTab.h"
 #include "core/TFReportRun.h"
 #include "timeacc/TFTabForm.h"
+#include "timeacc/TFReportParts.h"
 
 #include "timeacc/tests/ProxiedOffice.h"
 
@@ -12,14 +13,19 @@
 #include "core/tests/GlobalsGuard.h"
 #include "db/Error.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -155,6 +161,78 @@ private Q_SLOTS:
         QCOMPARE(w->ComboTab->currentData().toInt(), 1);
         QVERIFY(w->ComboDep->count() > 0);
         QVERIFY(w->ComboSt->count() > 0);
+    }
+
+    // Lists read again at "Создать" keep the scope the operator chose while they were missing,
+    // and what he typed: no scope handler hears of the filling. The department and the brigade
+    // lists show no row, so their scopes are refused by name; a typed employee is found in the
+    // list read again, and that run and the run for all departments go on (to the template,
+    // which this folder lacks).
+    void listsReadAgainKeepTheScope_data()
+    {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("department") << u"RBDep"_s << u"Выберите подразделение!"_s;
+        QTest::newRow("brigade") << u"RBBrig"_s << u"Выберите бригаду!"_s;
+        QTest::newRow("employee typed") << u"RBSotr"_s << QString();
+        QTest::newRow("all departments") << u"RBAll"_s << QString();
+    }
+    void listsReadAgainKeepTheScope()
+    {
+        QFETCH(QString, scope);
+        QFETCH(QString, said);
+        QString why;
+        const std::unique_ptr<dbtest::TestDatabase> tdb = timeacctest::sampleServerDatabase(&why);
+        QVERIFY2(tdb, qPrintable(why));
+        timeacctest::ProxiedOffice office(*tdb);
+        const QString employee = timeacc::operatorEmployees().value(2).second;
+        QVERIFY(!employee.isEmpty());
+        core::MessageScript script;   // answers Yes: stop
+        core::ReportOpenScript opened;
+
+        std::unique_ptr<TFTabForm> w;
+        QVERIFY2(office.heldThrough([&] { w = std::make_unique<TFTabForm>(); }),
+                 "the dialog waited for its lists until the connection was cut from outside");
+        QCOMPARE(w->ComboSt->count(), 0);
+        w->show();
+        auto *button = w->findChild<QRadioButton *>(scope);
+        QVERIFY(button);
+        if (scope == u"RBSotr"_s) {
+            // Typed key by key (the name is not ASCII).
+            for (const QChar ch : employee) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(w->ComboSt->lineEdit(), &press);
+            }
+            QCOMPARE(w->ComboSt->currentText(), employee);
+            QVERIFY(button->isChecked());
+        } else {
+            button->setChecked(true);
+        }
+        QList<std::shared_ptr<QSignalSpy>> toggles;
+        for (QRadioButton *b : {w->RBDep, w->RBSotr, w->RBBrig, w->RBAll})
+            toggles << std::make_shared<QSignalSpy>(b, &QRadioButton::toggled);
+        script.clear();
+
+        const QString refusal = w->BBNextClick();
+        QVERIFY2(w->ComboDep->count() > 0 && w->ComboSt->count() > 0, qPrintable(refusal));
+        QCOMPARE(refusal, said);
+        QVERIFY(button->isChecked());
+        for (const auto &spy : std::as_const(toggles))
+            QCOMPARE(spy->count(), 0);
+        if (said.isEmpty())
+            QVERIFY2(script.contains(u"Шаблон табеля \"Template_Tabel.xlsx\" не найден!"_s),
+                     qPrintable(script.texts().join(u'\n')));
+        else
+            QCOMPARE(script.texts(), QStringList{said});
+        if (scope == u"RBSotr"_s) {
+            QCOMPARE(w->ComboSt->currentText(), employee);
+            QVERIFY(timeacc::chosen(w->ComboSt));
+        } else {
+            QVERIFY(!timeacc::chosen(w->ComboSt));
+        }
+        QVERIFY(!timeacc::chosen(w->ComboBrig));
+        QVERIFY(!timeacc::chosen(w->ComboDep));
+        QVERIFY(opened.opened().isEmpty());
     }
 };
 

@@ -92,6 +92,27 @@ struct Month
         block = std::make_unique<EmployeeBlock>(ctx);
         block->addPeriod(u"Иванов И. И."_qs, days, from, to, errors);
         block->finish();
+        eachDayOnce();
+    }
+    // Each day of the month counts once: the total holds every day the block judged (a day
+    // cell that says what the day was), and no day is in two of the columns that count days
+    // (worked, days off, the type's totals columns).
+    void eachDayOnce() const
+    {
+        static const QStringList notJudged = {u"-"_qs, u"Не выдана карта"_qs, u"Не видана карта"_qs, u"Нет графика"_qs,
+                                              u"Немає графіка"_qs, u"Ошибка"_qs, u"Помилка"_qs};
+        int judged = 0;
+        for (int d = 1; d <= 31; ++d) {
+            const QString t = text(d);
+            judged += t.isEmpty() || notJudged.contains(t) ? 0 : 1;
+        }
+        const int total = ctx.columns.total();
+        auto days = [this](int c) { return cell(1, c).type() == common::CellValue::Type::Number ? num(1, c) : 0.0; };
+        double inColumns = days(23);
+        for (int c = Columns::DaysOff; c < total; ++c)
+            inColumns += days(c);
+        QCOMPARE(days(total), double(judged));
+        QVERIFY2(inColumns <= judged, qPrintable(u"%1 days in the columns, %2 judged"_qs.arg(inColumns).arg(judged)));
     }
     common::CellValue cell(int r, int c) const { return block->cells()(r, c); }
     QString text(int day) const { return cell(dayRow(day), dayCol(day)).toString(); }
@@ -267,7 +288,7 @@ void TestTabel1::worktimeAbsenceOnNormDay()
     QCOMPARE(m.num(1, 23), 1.0);
     QCOMPARE(m.num(1, 29), 1.0);
     QCOMPARE(m.num(2, 29), 8.0);
-    QCOMPARE(m.num(1, 32), 1.0);      // its own column, days only
+    QVERIFY(m.cell(1, 32).isEmpty());  // a worked day: not in its own column as well
     QVERIFY(m.cell(2, 32).isEmpty());
     QCOMPARE(m.num(1, 36), 1.0);      // once, not twice
     QCOMPARE(m.num(2, 36), 8.0);
@@ -484,7 +505,7 @@ void TestTabel1::absencesStillToCome()
     QVERIFY(m.errors.isEmpty());
     QCOMPARE(m.num(1, 31), 3.0);       // vacation: three days, 24 hours
     QCOMPARE(m.num(2, 31), 24.0);
-    QCOMPARE(m.num(1, 32), 1.0);       // the trip
+    QVERIFY(m.cell(1, 32).isEmpty());  // the trip: worked, so not in its own column
     QCOMPARE(m.num(1, 29), 1.0);
     QVERIFY(m.cell(1, 33).isEmpty());  // no truancy
     QVERIFY(m.cell(1, 30).isEmpty());  // the Saturday ahead is no day off yet

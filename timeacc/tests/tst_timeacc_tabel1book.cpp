@@ -429,6 +429,20 @@ private Q_SLOTS:
                 QCOMPARE(b.val(sh, u"C"_qs + r).toString(), e.names[i]);
                 QCOMPARE(b.kind(sh, u"AI"_qs + r), u"number"_qs);   // all days, a number
                 QVERIFY(b.val(sh, u"AI"_qs + r).toInt() <= 31);
+                // Each day of the month counts once: every day judged (days 1-15 in E..S of the
+                // row, 16-31 in E..T of the next) is in one of the columns that count days (days
+                // worked U, days off AB, the totals AC..AH), and once in the total AI.
+                static const QStringList notJudged = {u"-"_qs, u"Не выдана карта"_qs, u"Нет графика"_qs, u"Ошибка"_qs, QString()};
+                int judged = 0;
+                for (int c = columnOf(u"E"_qs); c <= columnOf(u"T"_qs); ++c)
+                    for (int rr : {row, row + 1})
+                        if ((rr == row + 1 || c < columnOf(u"T"_qs)) && !notJudged.contains(b.val(sh, letter(c) + QString::number(rr)).toString()))
+                            ++judged;
+                int counted = b.val(sh, u"U"_qs + r).toInt();
+                for (int c = columnOf(u"AB"_qs); c <= columnOf(u"AH"_qs); ++c)
+                    counted += b.val(sh, letter(c) + r).toInt();
+                QCOMPARE(counted, judged);
+                QCOMPARE(b.val(sh, u"AI"_qs + r).toInt(), judged);
                 if (sh == u"Tab"_qs)
                     QCOMPARE(b.kind(sh, u"D"_qs + r), u"empty"_qs);
                 else

@@ -41,6 +41,25 @@ int dayCol(int d)
     return d + FirstDay - 1;
 }
 
+// Each day of the month counts once: the total holds every day the block judged (a day cell
+// that says what the day was), and no day is in two of the columns that count days (worked, the
+// type's totals columns, days off).
+void eachDayOnce(const EmployeeBlock &b, const Context &ctx)
+{
+    static const QStringList notJudged = {u"-"_qs, u"X"_qs, u"Нет карты"_qs, u"Немає карти"_qs, u"Нет графика"_qs,
+                                          u"Немає графіка"_qs, u"Ошибка"_qs, u"Помилка"_qs};
+    int judged = 0;
+    for (int d = 1; d <= 31; ++d) {
+        const QString t = b.cells()(1, dayCol(d)).toString();
+        judged += t.isEmpty() || notJudged.contains(t) ? 0 : 1;
+    }
+    double inColumns = b.figure(1, Worked);
+    for (int c = FirstTotals; c <= ctx.columns.daysOff(); ++c)
+        inColumns += b.figure(1, c);
+    QCOMPARE(b.figure(1, ctx.columns.total()), double(judged));
+    QVERIFY2(inColumns <= judged, qPrintable(u"%1 days in the columns, %2 judged"_qs.arg(inColumns).arg(judged)));
+}
+
 } // namespace
 
 class TestTabel3 : public QObject
@@ -190,11 +209,13 @@ void TestTabel3::employeeMonth_data()
     QTest::newRow("lost time")
         << QVector<DayOutcome>{tests::worked(4, 6)} << whole << all
         << text(4, u"6:00"_qs) + Cells{{1, NoW, none}, {2, NoW, 2.0}, {1, Extra, -2.0}} << QStringList();
-    // A business trip is worked time: once in the total, though in its own column too.
+    // A business trip is worked time: among the days worked, and of them among the trips; its
+    // own column takes no day the trip made worked. Without a norm it is no worked day: its
+    // column holds it.
     QTest::newRow("business trip on a working day")
         << QVector<DayOutcome>{absent(day(4), 1, "К", "1")} << whole << all
         << text(4, u"К         8:00"_qs) + worked(1, 8.0, 1, 8.0)
-            + Cells{{1, Trip, 1}, {2, Trip, 8.0}, {1, TripCol, 1}, {2, TripCol, none}, {1, Extra, none}, {1, All, 1}}
+            + Cells{{1, Trip, 1}, {2, Trip, 8.0}, {1, TripCol, none}, {2, TripCol, none}, {1, Extra, none}, {1, All, 1}}
         << QStringList();
     QTest::newRow("business trip on a Saturday, WDAY 1")
         << QVector<DayOutcome>{absent(day(2, false), 1, "К", "1", "1")} << whole << all
@@ -289,6 +310,7 @@ void TestTabel3::employeeMonth()
     const Context ctx = context(row.columns(standardColumns()));
     EmployeeBlock block(ctx);
     row.check(block, u"Иванов Иван Иванович"_qs);
+    eachDayOnce(block, ctx);
 }
 
 void TestTabel3::noScheduleForTheMonth()
