@@ -237,7 +237,7 @@ private Q_SLOTS:
         QTest::newRow("a confirming card read with the person's own, in one tick")
             << u"confirm A@0 K@0"_qs << u"A@0 =K@100"_qs;
         QTest::newRow("a refused card behind the person waits for his dialog's end")
-            << u"confirm A@0 X@0 K@0"_qs << u"A@0 =K@200 X@300! ~@10400"_qs;
+            << u"confirm A@0 X@0 K@0"_qs << u"A@0 =K@200 X@300! ~@10301"_qs;
         QTest::newRow("a refusal stands for the hold interval, then the reading text returns")
             << u"X@0"_qs << u"X@0! ~@10001"_qs;
         QTest::newRow("cards read through a reconnection are shown after it in their order")

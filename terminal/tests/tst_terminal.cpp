@@ -20,6 +20,7 @@
 #include "terminal/TermGlobals.h"
 #include "terminal/UnsettledPasses.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QTextBrowser>
@@ -768,11 +769,15 @@ private Q_SLOTS:
                 tries << t.elapsed();
         }
         QCOMPARE(tries.size(), 4);
+        // Never early; and at the poll every try would come a second late, three seconds apart,
+        // so the shortest gap tells it (a busy machine only ever makes a gap longer).
+        qint64 shortest = 1'000'000;
         for (qsizetype i = 1; i < tries.size(); ++i) {
             const qint64 gap = tries[i] - tries[i - 1];
-            // At the poll, a try would come a second late, three seconds apart.
-            QVERIFY2(gap >= 2000 - 20 && gap <= 2000 + 800, qPrintable(QString::number(gap)));
+            QVERIFY2(gap >= 2000 - 20, qPrintable(QString::number(gap)));
+            shortest = std::min(shortest, gap);
         }
+        QVERIFY2(shortest <= 2000 + 500, qPrintable(QString::number(shortest)));
     }
 
     // Keeping the cards read costs the window's thread no disk sync: a pass from the card to
