@@ -5,9 +5,8 @@
 // opened with the server silent, opened and its main action used with the server silent, and
 // opened and closed with the server silent. Each time the window talks to the server, the wait
 // shows at once (the wait window and its line) and the offer to stop comes after it; Yes ends
-// the step, and the step comes back by itself. Then the program ends with the server silent,
-// after a month read beside it and with its reading transaction open: the process is gone within
-// seconds.
+// the step, and the step comes back by itself. (The program's start and end on a silent server
+// are tested on the real program: tst_office_end.)
 #include "core/KorvApplication.h"
 #include "core/Login.h"
 #include "core/ProgramWait.h"
@@ -35,7 +34,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -95,6 +93,7 @@ struct Step
     bool talked = false;      // the server was asked while it was silent
     int offers = 0;           // offers to stop
     int offersWithoutWait = 0;   // ... made while no wait window showed
+    int waitBesideBox = 0;       // boxes after the stop shown with the wait window or hourglass
     bool opened = false;      // the window came on screen
     bool acted = false;       // its main action was used
     QStringList texts;
@@ -116,10 +115,16 @@ class TstOfficeWaits : public QObject
     {
         Step s;
         script.clear();
-        int offers = 0, bare = 0;
+        int offers = 0, bare = 0, besideBox = 0;
         script.setOnShow([&](const core::ShownMessage &m) {
-            if (!m.text.contains(u"не отвечает"_s))
+            if (!m.text.contains(u"не отвечает"_s)) {
+                // After "Да" to the offer nothing waits any more: the box that says what became
+                // of the work shows without the wait window and the hourglass beside it.
+                const QCursor *cursor = QApplication::overrideCursor();
+                if (offers > 0 && (waitWindowShown() || (cursor && cursor->shape() == Qt::WaitCursor)))
+                    ++besideBox;
                 return;
+            }
             ++offers;
             if (!waitWindowShown())
                 ++bare;
@@ -186,6 +191,7 @@ class TstOfficeWaits : public QObject
         office.proxy.disarm();
         s.offers = offers;
         s.offersWithoutWait = bare;
+        s.waitBesideBox = besideBox;
         s.texts = script.texts();
         script.setOnShow({});
         return s;
@@ -236,8 +242,11 @@ private Q_SLOTS:
                     faults << what + u" — "_s + text;
             };
             fault(s.back, u"waited until the connection was cut from outside"_s);
-            if (When(when) == When::MainAction)
+            if (When(when) == When::MainAction) {
                 fault(s.acted, u"its main action was not used"_s);
+                // A main action that never asked the server proves nothing about its wait.
+                fault(s.talked, u"its main action did not reach the server"_s);
+            }
             if (!s.talked)
                 continue;
             talked << item;
@@ -245,6 +254,7 @@ private Q_SLOTS:
             // to stop came after it, never before.
             fault(s.offers > 0, u"no offer to stop"_s);
             fault(s.offersWithoutWait == 0, u"an offer to stop without the wait shown"_s);
+            fault(s.waitBesideBox == 0, u"a box after the stop with the wait window or the hourglass beside it"_s);
             fault(!waitWindowShown(), u"the wait window stayed"_s);
             fault(!QApplication::overrideCursor(), u"the hourglass stayed"_s);
             while (QApplication::overrideCursor())
@@ -254,41 +264,6 @@ private Q_SLOTS:
         qInfo().noquote() << "met the silent server:" << talked.join(u' ');
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         QVERIFY(!talked.isEmpty());
-    }
-
-    // The program ends with the server silent, after a month read beside its connection (the
-    // month readers' attachments) and with its shared reading transaction open: the process is
-    // gone within seconds of its end, having met the silent server on its way out.
-    void endsWhateverTheServerDoes()
-    {
-        KORV_SERVER_TEST_DATABASE(tdb);
-        termtest::TcpProxy proxy(3050);
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        child.setProcessEnvironment(env);
-        child.start(QStringLiteral(KORV_OFFICE_END_CHILD), {proxy.database(tdb->filePath()), tdb->params().password});
-        QVERIFY(child.waitForStarted());
-        auto said = [&child](const QByteArray &word) {
-            while (!child.canReadLine())
-                if (!child.waitForReadyRead(-1))
-                    return false;
-            return child.readLine().trimmed() == word;
-        };
-        QVERIFY2(said("ready"), child.readAllStandardError().constData());
-        proxy.holdRepliesAfterWrites(0);
-        child.write("go\n");
-        QVERIFY2(said("ending"), child.readAllStandardError().constData());
-        QElapsedTimer t;
-        t.start();
-        const bool ended = child.waitForFinished(30000);
-        if (!ended)
-            child.kill();
-        QVERIFY2(ended, "the program did not end while the server was silent");
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
-        QVERIFY(proxy.holding());   // its end did meet the silent server
-        qInfo() << "ended after" << t.elapsed() << "ms";
     }
 };
 
