@@ -25,14 +25,18 @@
 #include "timeacc/Windows.h"
 #include "timeacc/tests/ProxiedOffice.h"
 
+#include "common/tests/FixtureFile.h"
 #include "common/widgets/Messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -58,16 +62,19 @@ void registerMainWindowItems()
     core::registerWindow(u"NRepGraph"_s, core::modalWindow<TFRepGraphFilter>());
 }
 
-// The main action of a window: the button that does what the window is for.
+// The main action of a window: the button that does what the window is for, and asks the
+// server. (The free cards' and the leave passes' spreadsheets are made from the rows on screen,
+// and the brigades' "Обновить выборку" reads only once a brigade is chosen: those windows meet
+// the server in their opening and closing, walked for every window.)
 QString mainActionOf(const QString &item)
 {
     static const QHash<QString, QString> actions{
         {u"NTab"_s, u"BBNext"_s},      {u"NTabInOut"_s, u"BBNext"_s}, {u"NRep1"_s, u"BBNext"_s},
         {u"NInOut"_s, u"BBDoIt"_s},    {u"NTermin"_s, u"BBFiltr"_s},   {u"NRepATerm"_s, u"BBFiltr"_s},
-        {u"NFCard"_s, u"SBFind"_s},    {u"NTItog"_s, u"SBRefresh"_s}, {u"NStruct"_s, u"BBCheck"_s},
+    {u"NTItog"_s, u"SBRefresh"_s}, {u"NStruct"_s, u"BBCheck"_s},
         {u"NPassw"_s, u"BBSave"_s},    {u"NPar"_s, u"BBSave"_s},      {u"NRepGraph"_s, u"tbExcel"_s},
-        {u"NBrig"_s, u"SpeedButton1"_s}, {u"NLPass"_s, u"SBPrint"_s}, {u"NSDep"_s, u"bbCheck"_s},
-        {u"NSJob"_s, u"bbCheck"_s},
+        {u"NSDep"_s, u"Delete"_s},
+        {u"NSJob"_s, u"Delete"_s},
     };
     return actions.value(item);
 }
@@ -153,12 +160,19 @@ class TstOfficeWaits : public QObject
             // over the window's close.
             QPointer<QAbstractButton> action;
             if (when == When::MainAction) {
-                // Choices that take the action to the server: the whole scope where the window
-                // offers one, the first person where it asks for one.
-                if (auto *all = d->findChild<QRadioButton *>(u"RBAll"_s); all && all->isEnabled())
+                // Choices that take the action to the server: a department where the window asks
+                // for one (the whole scope where it offers only that), the first person where it
+                // asks for one, a new password typed twice.
+                if (auto *dep = d->findChild<QComboBox *>(u"ComboDep"_s); dep && dep->count() > 0) {
+                    dep->setCurrentIndex(dep->count() - 1);
+                } else if (auto *all = d->findChild<QRadioButton *>(u"RBAll"_s); all && all->isEnabled()) {
                     all->setChecked(true);
+                }
                 if (auto *person = d->findChild<QComboBox *>(u"ComboSotr"_s); person && person->count() > 1)
                     person->setCurrentIndex(1);
+                for (const char *name : {"EPass", "EPass2"})
+                    if (auto *pass = d->findChild<QLineEdit *>(QString::fromLatin1(name)))
+                        pass->setText(u"new1"_s);
                 if (auto *b = d->findChild<QAbstractButton *>(mainActionOf(item)); b && b->isEnabled())
                     action = b;
                 s.acted = !action.isNull();
@@ -225,6 +239,11 @@ private Q_SLOTS:
         timeacctest::ProxiedOffice office(*tdb);
         QTemporaryDir reports;
         GReportsPath = reports.path() + u'/';
+        // The program's folder, with the report templates beside the program as it has them.
+        QTemporaryDir prog;
+        GProgDir = prog.path() + u'/';
+        for (const QFileInfo &t : QDir(QStringLiteral(KORV_TEMPLATE_DIR)).entryInfoList({u"Template_*"_s}, QDir::Files))
+            QVERIFY(common::testing::copyFixture(t.filePath(), GProgDir + t.fileName()));
         core::MessageScript script;   // answers Yes: stop
         ErrorListScript errorLists;
         QStringList walked, talked, faults;

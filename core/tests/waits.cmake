@@ -7,6 +7,9 @@ if(TARGET korv_dbtest)
     ${PROJECT_SOURCE_DIR}/terminal/tests/TcpProxy.h ${PROJECT_SOURCE_DIR}/timeacc/tests/ProxiedOffice.h
     LIBS korv_core_windows korv_personnel_windows korv_schedules_windows korv_timeacc_windows
          korv_reports_windows korv_dbtest Qt6::Network GUI SERVER TIMEOUT 900)
+  # The report windows' main actions need their templates beside the program.
+  target_compile_definitions(tst_office_waits PRIVATE KORV_TEMPLATE_DIR="${KORV_TEMPLATE_DIR}")
+  add_dependencies(tst_office_waits korv_templates)
 
   find_package(X11 REQUIRED)
   korv_add_test(tst_office_end SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_office_end.cpp ${CMAKE_CURRENT_LIST_DIR}/XSession.h
