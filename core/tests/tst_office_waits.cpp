@@ -16,7 +16,11 @@
 #include "core/TFPassw.h"
 #include "core/TFWait.h"
 #include "core/WindowRegistry.h"
+#include "core/DepTree.h"
+#include "db/DataSet.h"
 #include "core/tests/GlobalsGuard.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
 #include "personnel/Windows.h"
 #include "reports/Windows.h"
 #include "schedules/TFRepGraphFilter.h"
@@ -41,6 +45,8 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 #include <functional>
@@ -63,9 +69,8 @@ void registerMainWindowItems()
 }
 
 // The main action of a window: the button that does what the window is for, and asks the
-// server. (The free cards' and the leave passes' spreadsheets are made from the rows on screen,
-// and the brigades' "Обновить выборку" reads only once a brigade is chosen: those windows meet
-// the server in their opening and closing, walked for every window.)
+// server. (The free cards' and the leave passes' spreadsheets are made from the rows on screen:
+// those windows meet the server in their opening and closing, walked for every window.)
 QString mainActionOf(const QString &item)
 {
     static const QHash<QString, QString> actions{
@@ -73,7 +78,7 @@ QString mainActionOf(const QString &item)
         {u"NInOut"_s, u"BBDoIt"_s},    {u"NTermin"_s, u"BBFiltr"_s},   {u"NRepATerm"_s, u"BBFiltr"_s},
     {u"NTItog"_s, u"SBRefresh"_s}, {u"NStruct"_s, u"BBCheck"_s},
         {u"NPassw"_s, u"BBSave"_s},    {u"NPar"_s, u"BBSave"_s},      {u"NRepGraph"_s, u"tbExcel"_s},
-        {u"NSDep"_s, u"Delete"_s},
+        {u"NBrig"_s, u"SpeedButton1"_s}, {u"NSDep"_s, u"Delete"_s},
         {u"NSJob"_s, u"Delete"_s},
     };
     return actions.value(item);
@@ -170,10 +175,19 @@ class TstOfficeWaits : public QObject
                 }
                 if (auto *person = d->findChild<QComboBox *>(u"ComboSotr"_s); person && person->count() > 1)
                     person->setCurrentIndex(1);
+                // A department that has a brigade, where the window lists brigades: its members
+                // are what "Обновить выборку" reads again.
+                if (auto *brigades = d->findChild<db::DataSet *>(u"QBrigDep"_s))
+                    if (auto *tree = d->findChild<QTreeWidget *>(u"TreeDep"_s))
+                        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                            tree->setCurrentItem(*it);
+                            if (brigades->isOpen() && brigades->recordCount() > 0)
+                                break;
+                        }
                 for (const char *name : {"EPass", "EPass2"})
                     if (auto *pass = d->findChild<QLineEdit *>(QString::fromLatin1(name)))
                         pass->setText(u"new1"_s);
-                if (auto *b = d->findChild<QAbstractButton *>(mainActionOf(item)); b && b->isEnabled())
+        if (auto *b = d->findChild<QAbstractButton *>(mainActionOf(item)); b && b->isEnabled())
                     action = b;
                 s.acted = !action.isNull();
             }
@@ -236,7 +250,22 @@ private Q_SLOTS:
         QString why;
         const std::unique_ptr<dbtest::TestDatabase> tdb = timeacctest::sampleServerDatabase(&why);
         QVERIFY2(tdb, qPrintable(why));
+        // A brigade in the first department that has people (the small sample has none).
+        tdb->connection().open(tdb->params());
+        {
+            db::Transaction tr(tdb->connection());
+            db::Query brig(tdb->connection(), tr,
+                           u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) select gen_id(BRIG_GEN, 1), '99', "
+                           u"'Бригада обхода', min(DEPARTMENT_ID) from PERSONNEL"_s);
+            brig.exec();
+            tr.commit();
+        }
         timeacctest::ProxiedOffice office(*tdb);
+        // The department tree the main window builds at the start, which the windows copy.
+        QTreeWidget departments;
+        office.dm.BuildTree(&departments, true, QString());
+        core::setMainTreeDep(&departments);
+        const auto noTree = qScopeGuard([] { core::setMainTreeDep(nullptr); });
         QTemporaryDir reports;
         GReportsPath = reports.path() + u'/';
         // The program's folder, with the report templates beside the program as it has them.
