@@ -48,6 +48,8 @@ bool KorvApplication::notify(QObject *receiver, QEvent *event)
 void KorvApplication::requestQuit()
 {
     m_quitRequested = true;
+    // Nobody waits any more for what the server has not answered.
+    db::ServerWait::stopForEnd();
     QCoreApplication::exit(0);
 }
 

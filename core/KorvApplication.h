@@ -24,7 +24,8 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
     // A request to end the program from outside (SIGTERM at logout or shutdown, SIGINT from a
-    // terminal): every running event loop ends at once, so open dialogs and message boxes
+    // terminal): every wait for the server stops at once (db::ServerWait::stopForEnd), every
+    // running event loop ends at once, so open dialogs and message boxes
     // return as cancelled and the main window's loop ends without the exit question; the
     // program entry then frees the windows and the data module, which rolls back what is
     // still open and detaches the database. Loops started afterwards end at once too.

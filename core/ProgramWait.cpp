@@ -77,10 +77,13 @@ std::unique_ptr<db::ServerWait> withShownWait(std::unique_ptr<db::ServerWait> w,
     if (w) {
         auto shown = std::make_shared<ShownWait>();
         shown->owner = owner;
-        w->setWaitShown([shown, hideOnAnswer](bool waiting) {
+        // Once the person has stopped it, nothing waits any more: the error that follows shows
+        // without the wait window and the hourglass beside it.
+        const db::ServerWait *wait = w.get();
+        w->setWaitShown([shown, hideOnAnswer, wait](bool waiting) {
             if (waiting)
                 shown->show();
-            else if (hideOnAnswer)
+            else if (hideOnAnswer || wait->stopped())
                 shown->hide();
         });
     }

@@ -18,6 +18,11 @@ class ServerWait;
 //    program waits for the server; after serverPatience() seconds without an answer the program
 //    offers to stop. Yes cuts the connection: the work ends saying the connection was lost, and
 //    the next action connects again. A report run inside it has its own (timeacc/TFReportRun.h).
+//    The start-up's calls outside the person's events (the attach, the login, the steps after it)
+//    wait the same way (core/Startup.h); a stopped attach is an attach that failed.
+//  - A request to end the program (SIGTERM, Ctrl+C, "Выход" answered "Да") stops every wait at
+//    once (db::ServerWait::stopForEnd): nobody waits any more for what the server has not
+//    answered.
 //  - The program's end, after the main window is gone, asks nobody: what the server has not
 //    answered within EndingPatienceSec seconds is left to it (the connection is cut on this side;
 //    what was committed stays, the server rolls back the rest when it notices).

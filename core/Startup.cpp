@@ -6,10 +6,12 @@
 #include "common/FileVersion.h"
 #include "core/Globals.h"
 #include "core/IniKeys.h"
+#include "core/ProgramWait.h"
 #include "common/widgets/Messages.h"
 #include "core/TFProgress.h"
 #include "core/TMainDM.h"
 #include "db/Error.h"
+#include "db/ServerWait.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>
@@ -143,18 +145,24 @@ StartupResult runStartup(TMainDM &dm, const StartupEnv &env)
     GIniFile = g_ini.get();
     GHelpFile = GProgDir + QStringLiteral("help/");
 
-    // The connection, with the connection dialog once.
+    // The connection, with the connection dialog once. Each attempt waits for the server as
+    // every call of the program does: the wait shows, and after the patience the person may stop
+    // it, which is an attempt that failed.
     dm.pFIBdbUrv.close();
     db::ConnectParams params = connectParamsFromSettings(GProgDir);
-    try {
+    const auto attach = [&dm, &params] {
+        const std::unique_ptr<db::ServerWait> wait = actionWait();
         dm.pFIBdbUrv.open(params);
+    };
+    try {
+        attach();
     } catch (const db::Error &) {
         if (!env.connectionDialog || !env.connectionDialog(params))
             return StartupResult::Ended;
         GIniFile->reload();
         params = connectParamsFromSettings(GProgDir);
         try {
-            dm.pFIBdbUrv.open(params);
+            attach();
         } catch (const db::Error &) {
             showError(QStringLiteral("Нет соединения с базой данных!"), env.parent);
             return StartupResult::Ended;
@@ -163,7 +171,9 @@ StartupResult runStartup(TMainDM &dm, const StartupEnv &env)
 
     // Login and rights. Without them the program cannot go on: a database error in
     // either (a database that is not this program's, a connection lost) is shown and ends it.
+    // What the start-up asks the server outside the person's events waits as those do.
     try {
+        const std::unique_ptr<db::ServerWait> wait = actionWait();
         if (!env.login || !env.login(env.parent)) {
             dm.pFIBdbUrv.close();
             return StartupResult::Ended;
@@ -178,6 +188,7 @@ StartupResult runStartup(TMainDM &dm, const StartupEnv &env)
 
     // An error from here on ends the sequence; the program goes on with what was done.
     try {
+        const std::unique_ptr<db::ServerWait> wait = actionWait();
         // The session number, and this session's scratch rows.
         {
             db::Query qGenID(dm.pFIBdbUrv, dm.pFIBTrUrvQ, QStringLiteral("select GEN_ID(ID_GEN, 1) NV from RDB$DATABASE"));

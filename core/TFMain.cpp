@@ -14,6 +14,7 @@
 #include "core/TMainDM.h"
 #include "core/WindowRegistry.h"
 #include "db/DataSet.h"
+#include "db/ServerWait.h"
 
 // Windows of other authors: each menu item opens its window when this build has it and
 // stays disabled otherwise.
@@ -481,6 +482,9 @@ void TFMain::NHelpClick()
 
 void TFMain::SBExitClick()
 {
-    if (core::askYesNo(QStringLiteral("Завершить работу программы?"), this))
+    if (core::askYesNo(QStringLiteral("Завершить работу программы?"), this)) {
+        // Whatever still waits for the server is not waited for any more.
+        db::ServerWait::stopForEnd();
         close();
+    }
 }

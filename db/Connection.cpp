@@ -389,10 +389,14 @@ void Connection::recoverIfLost()
         m_attached = true;
         if (fb::workStopped())
             throw;   // the person stopped the attach: the work ends, the program goes on
-        throw Error(QStringLiteral("Соединение с базой данных потеряно, восстановить его не удалось. "
-                                   "Запустите программу заново.\n")
-                    + e.message());
+        throw Error(reconnectFailedText() + QLatin1Char('\n') + e.message());
     }
+}
+
+QString reconnectFailedText()
+{
+    return QStringLiteral("Соединение с базой данных потеряно, восстановить его не удалось. "
+                          "Следующее действие попробует подключиться снова.");
 }
 
 bool Connection::isOpen() const noexcept

@@ -84,7 +84,7 @@ public:
     // lost connection since the last look, the next transaction or statement cuts this
     // attachment, rolls back what it held and attaches again with the same parameters. Not while a transaction of it holds written work: the action that owns that
     // work fails first (its owner rolls it back), so no change is cut in two. An attachment
-    // that cannot be made again throws the error that says to start the program again.
+    // that cannot be made again throws reconnectFailedText(); the next action tries again.
     void setReconnectWhenLost(bool on) noexcept { m_reconnect = on; }
     // Done by transactions and statements before they use the attachment.
     void recoverIfLost();
@@ -107,6 +107,10 @@ private:
     std::shared_ptr<QString> m_databaseNamed = std::make_shared<QString>();
     QSet<Transaction *> m_transactions;   // rolled back when the connection closes
 };
+
+// What an action says when the connection was lost and attaching again failed: the connection
+// stays wanted, and the next action tries again (Connection::setReconnectWhenLost).
+QString reconnectFailedText();
 
 // The last step of a program, after its windows and connections are freed. An attach that a
 // stopped wait left behind (ServerWait) may still wait for a server that does not answer, for

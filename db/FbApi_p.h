@@ -72,19 +72,25 @@ auto guarded(F &&f, const QString &context = {}) -> decltype(f())
 // Runs a call that ends something (a roll-back, a cursor's or a statement's close, a detach),
 // which never throws: under a ServerWait of this thread it runs as every call does, so a server
 // that stops answering holds it no longer than the wait lets it, and once the wait was stopped it
-// is not sent at all. False when it failed, was stopped or not sent: the caller then lets the
-// handle go without the server (which ends what it held when it notices the client gone).
+// is not sent at all. False when it failed or was not sent: the caller then lets the handle go
+// without the server (which ends what it held when it notices the client gone). A call that was
+// answered is true even when the wait was stopped meanwhile: the client library has released the
+// handle then, and it must not be released a second time.
 template <typename F>
 bool ending(F &&f) noexcept
 {
+    bool answered = false;
     try {
         if (callsOffloaded())
-            offload([&] { f(); });
+            offload([&] {
+                f();
+                answered = true;
+            });
         else
             f();
         return true;
     } catch (...) {
-        return false;
+        return answered;
     }
 }
 

@@ -48,6 +48,12 @@ public:
     // later call of the work. Called on this thread, from a repaint of its wait or between calls.
     void stop();
 
+    // The program is told to end (a signal, the person's "exit"): every wait made before, on any
+    // thread, stops the call it waits for at once, as stop() does, without asking; a later call
+    // of such a wait is stopped, unanswered, after the moment of the program's end (2 s). A wait
+    // made afterwards (the program's own end) is not touched.
+    static void stopForEnd() noexcept;
+
     // Waits for work of other threads as a call waits (repainting, the offer after the
     // patience) when an object of this class lives on the calling thread; `waitSlice` waits at
     // most the given milliseconds and says whether the work is done. Returns false when the

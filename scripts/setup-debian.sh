@@ -12,7 +12,7 @@ PACKAGES=(
   firebird-dev firebird3.0-server firebird3.0-server-core firebird3.0-utils libfbclient2
   libzip-dev libpugixml-dev libsodium-dev libxlsxwriter-dev libsane-dev libsane1 sane-utils libjpeg-dev zlib1g-dev
   python3 python3-openpyxl libreoffice-calc-nogui
-  xvfb xauth fonts-dejavu-core locales ccache onboard socat
+  xvfb xauth libx11-dev fonts-dejavu-core locales ccache onboard socat
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -48,8 +49,28 @@ void fitTitle(QMessageBox &box)
                   grid->columnCount());
 }
 
+// A box is read with the normal cursor, whatever waits behind it (a window's hourglass over its
+// work, a report run's): the hourglass comes back when the box is answered.
+struct NormalCursor
+{
+    const bool on = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    NormalCursor()
+    {
+        if (on)
+            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~NormalCursor()
+    {
+        if (on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    NormalCursor(const NormalCursor &) = delete;
+    NormalCursor &operator=(const NormalCursor &) = delete;
+};
+
 void show(MessageKind kind, const QString &text, QWidget *parent)
 {
+    const NormalCursor cursor;
     if (g_script) {
         g_script->record(kind, text);
         return;
@@ -69,6 +90,7 @@ void showInformation(const QString &text, QWidget *parent) { show(MessageKind::I
 
 bool askYesNo(const QString &text, QWidget *parent, bool defaultYes)
 {
+    const NormalCursor cursor;
     if (g_script)
         return g_script->record(MessageKind::Question, text);
     QMessageBox box(QMessageBox::Question, caption(MessageKind::Question), text, QMessageBox::NoButton,
@@ -84,6 +106,7 @@ bool askYesNo(const QString &text, QWidget *parent, bool defaultYes)
 
 Answer askYesNoCancel(const QString &text, QWidget *parent)
 {
+    const NormalCursor cursor;
     if (g_script)
         return g_script->recordQuestion(text);
     QMessageBox box(QMessageBox::Question, caption(MessageKind::Question), text, QMessageBox::NoButton,

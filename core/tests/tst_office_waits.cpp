@@ -5,9 +5,8 @@
 // opened with the server silent, opened and its main action used with the server silent, and
 // opened and closed with the server silent. Each time the window talks to the server, the wait
 // shows at once (the wait window and its line) and the offer to stop comes after it; Yes ends
-// the step, and the step comes back by itself. Then the program ends with the server silent,
-// after a month read beside it and with its reading transaction open: the process is gone within
-// seconds.
+// the step, and the step comes back by itself. (The program's start and end on a silent server
+// are tested on the real program: tst_office_end.)
 #include "core/KorvApplication.h"
 #include "core/Login.h"
 #include "core/ProgramWait.h"
@@ -17,7 +16,11 @@
 #include "core/TFPassw.h"
 #include "core/TFWait.h"
 #include "core/WindowRegistry.h"
+#include "core/DepTree.h"
+#include "db/DataSet.h"
 #include "core/tests/GlobalsGuard.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
 #include "personnel/Windows.h"
 #include "reports/Windows.h"
 #include "schedules/TFRepGraphFilter.h"
@@ -26,19 +29,24 @@
 #include "timeacc/Windows.h"
 #include "timeacc/tests/ProxiedOffice.h"
 
+#include "common/tests/FixtureFile.h"
 #include "common/widgets/Messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 #include <functional>
@@ -60,16 +68,18 @@ void registerMainWindowItems()
     core::registerWindow(u"NRepGraph"_s, core::modalWindow<TFRepGraphFilter>());
 }
 
-// The main action of a window: the button that does what the window is for.
+// The main action of a window: the button that does what the window is for, and asks the
+// server. (The free cards' and the leave passes' spreadsheets are made from the rows on screen:
+// those windows meet the server in their opening and closing, walked for every window.)
 QString mainActionOf(const QString &item)
 {
     static const QHash<QString, QString> actions{
         {u"NTab"_s, u"BBNext"_s},      {u"NTabInOut"_s, u"BBNext"_s}, {u"NRep1"_s, u"BBNext"_s},
         {u"NInOut"_s, u"BBDoIt"_s},    {u"NTermin"_s, u"BBFiltr"_s},   {u"NRepATerm"_s, u"BBFiltr"_s},
-        {u"NFCard"_s, u"SBFind"_s},    {u"NTItog"_s, u"SBRefresh"_s}, {u"NStruct"_s, u"BBCheck"_s},
+    {u"NTItog"_s, u"SBRefresh"_s}, {u"NStruct"_s, u"BBCheck"_s},
         {u"NPassw"_s, u"BBSave"_s},    {u"NPar"_s, u"BBSave"_s},      {u"NRepGraph"_s, u"tbExcel"_s},
-        {u"NBrig"_s, u"SpeedButton1"_s}, {u"NLPass"_s, u"SBPrint"_s}, {u"NSDep"_s, u"bbCheck"_s},
-        {u"NSJob"_s, u"bbCheck"_s},
+        {u"NBrig"_s, u"SpeedButton1"_s}, {u"NSDep"_s, u"Delete"_s},
+        {u"NSJob"_s, u"Delete"_s},
     };
     return actions.value(item);
 }
@@ -95,6 +105,7 @@ struct Step
     bool talked = false;      // the server was asked while it was silent
     int offers = 0;           // offers to stop
     int offersWithoutWait = 0;   // ... made while no wait window showed
+    int waitBesideBox = 0;       // boxes after the stop shown with the wait window or hourglass
     bool opened = false;      // the window came on screen
     bool acted = false;       // its main action was used
     QStringList texts;
@@ -116,10 +127,16 @@ class TstOfficeWaits : public QObject
     {
         Step s;
         script.clear();
-        int offers = 0, bare = 0;
+        int offers = 0, bare = 0, besideBox = 0;
         script.setOnShow([&](const core::ShownMessage &m) {
-            if (!m.text.contains(u"не отвечает"_s))
+            if (!m.text.contains(u"не отвечает"_s)) {
+                // After "Да" to the offer nothing waits any more: the box that says what became
+                // of the work shows without the wait window and the hourglass beside it.
+                const QCursor *cursor = QApplication::overrideCursor();
+                if (offers > 0 && (waitWindowShown() || (cursor && cursor->shape() == Qt::WaitCursor)))
+                    ++besideBox;
                 return;
+            }
             ++offers;
             if (!waitWindowShown())
                 ++bare;
@@ -148,13 +165,29 @@ class TstOfficeWaits : public QObject
             // over the window's close.
             QPointer<QAbstractButton> action;
             if (when == When::MainAction) {
-                // Choices that take the action to the server: the whole scope where the window
-                // offers one, the first person where it asks for one.
-                if (auto *all = d->findChild<QRadioButton *>(u"RBAll"_s); all && all->isEnabled())
+                // Choices that take the action to the server: a department where the window asks
+                // for one (the whole scope where it offers only that), the first person where it
+                // asks for one, a new password typed twice.
+                if (auto *dep = d->findChild<QComboBox *>(u"ComboDep"_s); dep && dep->count() > 0) {
+                    dep->setCurrentIndex(dep->count() - 1);
+                } else if (auto *all = d->findChild<QRadioButton *>(u"RBAll"_s); all && all->isEnabled()) {
                     all->setChecked(true);
+                }
                 if (auto *person = d->findChild<QComboBox *>(u"ComboSotr"_s); person && person->count() > 1)
                     person->setCurrentIndex(1);
-                if (auto *b = d->findChild<QAbstractButton *>(mainActionOf(item)); b && b->isEnabled())
+                // A department that has a brigade, where the window lists brigades: its members
+                // are what "Обновить выборку" reads again.
+                if (auto *brigades = d->findChild<db::DataSet *>(u"QBrigDep"_s))
+                    if (auto *tree = d->findChild<QTreeWidget *>(u"TreeDep"_s))
+                        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                            tree->setCurrentItem(*it);
+                            if (brigades->isOpen() && brigades->recordCount() > 0)
+                                break;
+                        }
+                for (const char *name : {"EPass", "EPass2"})
+                    if (auto *pass = d->findChild<QLineEdit *>(QString::fromLatin1(name)))
+                        pass->setText(u"new1"_s);
+        if (auto *b = d->findChild<QAbstractButton *>(mainActionOf(item)); b && b->isEnabled())
                     action = b;
                 s.acted = !action.isNull();
             }
@@ -186,6 +219,7 @@ class TstOfficeWaits : public QObject
         office.proxy.disarm();
         s.offers = offers;
         s.offersWithoutWait = bare;
+        s.waitBesideBox = besideBox;
         s.texts = script.texts();
         script.setOnShow({});
         return s;
@@ -216,9 +250,29 @@ private Q_SLOTS:
         QString why;
         const std::unique_ptr<dbtest::TestDatabase> tdb = timeacctest::sampleServerDatabase(&why);
         QVERIFY2(tdb, qPrintable(why));
+        // A brigade in the first department that has people (the small sample has none).
+        tdb->connection().open(tdb->params());
+        {
+            db::Transaction tr(tdb->connection());
+            db::Query brig(tdb->connection(), tr,
+                           u"insert into BRIGTAB (CODE, KOD, NAIM, COD_DEP) select gen_id(BRIG_GEN, 1), '99', "
+                           u"'Бригада обхода', min(DEPARTMENT_ID) from PERSONNEL"_s);
+            brig.exec();
+            tr.commit();
+        }
         timeacctest::ProxiedOffice office(*tdb);
+        // The department tree the main window builds at the start, which the windows copy.
+        QTreeWidget departments;
+        office.dm.BuildTree(&departments, true, QString());
+        core::setMainTreeDep(&departments);
+        const auto noTree = qScopeGuard([] { core::setMainTreeDep(nullptr); });
         QTemporaryDir reports;
         GReportsPath = reports.path() + u'/';
+        // The program's folder, with the report templates beside the program as it has them.
+        QTemporaryDir prog;
+        GProgDir = prog.path() + u'/';
+        for (const QFileInfo &t : QDir(QStringLiteral(KORV_TEMPLATE_DIR)).entryInfoList({u"Template_*"_s}, QDir::Files))
+            QVERIFY(common::testing::copyFixture(t.filePath(), GProgDir + t.fileName()));
         core::MessageScript script;   // answers Yes: stop
         ErrorListScript errorLists;
         QStringList walked, talked, faults;
@@ -236,8 +290,11 @@ private Q_SLOTS:
                     faults << what + u" — "_s + text;
             };
             fault(s.back, u"waited until the connection was cut from outside"_s);
-            if (When(when) == When::MainAction)
+            if (When(when) == When::MainAction) {
                 fault(s.acted, u"its main action was not used"_s);
+                // A main action that never asked the server proves nothing about its wait.
+                fault(s.talked, u"its main action did not reach the server"_s);
+            }
             if (!s.talked)
                 continue;
             talked << item;
@@ -245,6 +302,7 @@ private Q_SLOTS:
             // to stop came after it, never before.
             fault(s.offers > 0, u"no offer to stop"_s);
             fault(s.offersWithoutWait == 0, u"an offer to stop without the wait shown"_s);
+            fault(s.waitBesideBox == 0, u"a box after the stop with the wait window or the hourglass beside it"_s);
             fault(!waitWindowShown(), u"the wait window stayed"_s);
             fault(!QApplication::overrideCursor(), u"the hourglass stayed"_s);
             while (QApplication::overrideCursor())
@@ -254,41 +312,6 @@ private Q_SLOTS:
         qInfo().noquote() << "met the silent server:" << talked.join(u' ');
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         QVERIFY(!talked.isEmpty());
-    }
-
-    // The program ends with the server silent, after a month read beside its connection (the
-    // month readers' attachments) and with its shared reading transaction open: the process is
-    // gone within seconds of its end, having met the silent server on its way out.
-    void endsWhateverTheServerDoes()
-    {
-        KORV_SERVER_TEST_DATABASE(tdb);
-        termtest::TcpProxy proxy(3050);
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        child.setProcessEnvironment(env);
-        child.start(QStringLiteral(KORV_OFFICE_END_CHILD), {proxy.database(tdb->filePath()), tdb->params().password});
-        QVERIFY(child.waitForStarted());
-        auto said = [&child](const QByteArray &word) {
-            while (!child.canReadLine())
-                if (!child.waitForReadyRead(-1))
-                    return false;
-            return child.readLine().trimmed() == word;
-        };
-        QVERIFY2(said("ready"), child.readAllStandardError().constData());
-        proxy.holdRepliesAfterWrites(0);
-        child.write("go\n");
-        QVERIFY2(said("ending"), child.readAllStandardError().constData());
-        QElapsedTimer t;
-        t.start();
-        const bool ended = child.waitForFinished(30000);
-        if (!ended)
-            child.kill();
-        QVERIFY2(ended, "the program did not end while the server was silent");
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
-        QVERIFY(proxy.holding());   // its end did meet the silent server
-        qInfo() << "ended after" << t.elapsed() << "ms";
     }
 };
 

@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
+#include "db/FbApi_p.h"
 #include "db/ServerWait.h"
 #include "db/Transaction.h"
 #include "terminal/tests/TcpProxy.h"
@@ -11,11 +12,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 using namespace db;
@@ -55,6 +59,13 @@ struct ServerDb
                 QTest::qWait(100);
             }
         }
+    }
+    // The same database reached through the proxy.
+    ConnectParams through(const termtest::TcpProxy &proxy) const
+    {
+        ConnectParams p = params;
+        p.database = proxy.database(params.database.mid(params.database.indexOf(QLatin1Char(':')) + 1));
+        return p;
     }
     static int attachmentOf(Connection &c)
     {
@@ -348,10 +359,8 @@ private Q_SLOTS:
     void attachUnderWayCanBeStopped()
     {
         ServerDb sdb(m_host, m_password);
-        const QString file = sdb.params.database.mid(sdb.params.database.indexOf(QLatin1Char(':')) + 1);
         termtest::TcpProxy proxy(3050);
-        ConnectParams p = sdb.params;
-        p.database = proxy.database(file);
+        const ConnectParams p = sdb.through(proxy);
         Connection work;
         work.setReconnectWhenLost(true);
         work.open(p);
@@ -420,6 +429,142 @@ private Q_SLOTS:
         QCOMPARE(sel.scalar().toString(), QStringLiteral("first"));
     }
 
+    // Attaching again after a lost connection fails (the server refuses it for now): the action
+    // says so, and says what is true: the connection stays wanted and the next action attaches
+    // again by itself, as it does once the server takes it.
+    void failedReconnectSaysTheNextActionTriesAgain()
+    {
+        ServerDb sdb(m_host, m_password);
+        termtest::TcpProxy proxy(3050);
+        const ConnectParams p = sdb.through(proxy);
+        Connection c;
+        c.setReconnectWhenLost(true);
+        c.open(p);
+        Transaction rd(c, TransactionParams::reading());
+        Query sel(c, rd, QStringLiteral("select NAME from T where ID = 1"));
+        QCOMPARE(sel.scalar().toString(), QStringLiteral("first"));
+
+        proxy.setRefusing(true);
+        proxy.cutAll();
+        QVERIFY_THROWS_EXCEPTION(Error, sel.scalar());   // the action that meets the loss
+        QString said;
+        try {
+            sel.scalar();   // the next one tries to attach again, and is refused
+        } catch (const Error &e) {
+            said = e.userText();
+        }
+        QVERIFY2(said.startsWith(QStringLiteral("Соединение с базой данных потеряно, восстановить его не удалось. "
+                                                "Следующее действие попробует подключиться снова.")),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("Запустите программу заново")), qPrintable(said));
+
+        proxy.setRefusing(false);
+        QCOMPARE(sel.scalar().toString(), QStringLiteral("first"));   // as it said
+    }
+
+    // A stop that comes while a call that ends something (a cursor's close, a statement's free,
+    // a roll-back, the detach) waits for the silent server: each handle is let go once, whatever
+    // the client library did with it meanwhile, and the process goes on; the next action
+    // attaches again.
+    void endingCallsStoppedLetEachHandleGoOnce()
+    {
+        ServerDb sdb(m_host, m_password);
+        termtest::TcpProxy proxy(3050);
+        const ConnectParams p = sdb.through(proxy);
+        // Each step meets the silence at a later kind of handle: the ends before it are made
+        // while the server answers, those from it on after it has fallen silent (the first that
+        // waits is stopped, the rest find the work stopped and are not sent).
+        for (int step = 0; step < 4; ++step) {
+            Connection c;
+            c.setReconnectWhenLost(true);
+            c.open(p);
+            Transaction rd(c, TransactionParams::reading());
+            auto sel = std::make_unique<Query>(c, rd, QStringLiteral("select NAME from T"));
+            sel->exec();
+            QVERIFY(sel->next());
+            const std::function<void()> ends[] = {
+                [&] { sel->close(); },    // the cursor
+                [&] { sel.reset(); },     // the statement
+                [&] { rd.rollback(); },   // the transaction
+                [&] { c.close(); },       // the attachment
+            };
+            for (int k = 0; k < step; ++k)
+                ends[k]();
+            proxy.holdRepliesAfterWrites(0);
+            {
+                ServerWait wait(c, 1, [](int) { return true; });
+                for (int k = step; k < 4; ++k)
+                    ends[k]();
+                QVERIFY(wait.stopped());
+            }
+            proxy.disarm();
+            proxy.cutAll();
+        }
+        Connection again;
+        again.open(p);
+        Transaction rd(again, TransactionParams::reading());
+        Query sel(again, rd, QStringLiteral("select NAME from T where ID = 1"));
+        QCOMPARE(sel.scalar().toString(), QStringLiteral("first"));
+    }
+
+    // A request to end the program stops at once a call that waits for the silent server, without
+    // the question; the wait of the program's own end, made after the request, is not stopped.
+    // Every wait of a thread makes its calls on one helper thread, kept from wait to wait.
+    void endRequestStopsTheWaitsMadeBefore()
+    {
+        ServerDb sdb(m_host, m_password);
+        termtest::TcpProxy proxy(3050);
+        const ConnectParams p = sdb.through(proxy);
+        Connection c;
+        c.setReconnectWhenLost(true);
+        c.open(p);
+        Transaction rd(c, TransactionParams::reading());
+        Query sel(c, rd, QStringLiteral("select NAME from T where ID = 1"));
+
+        // One helper for every wait of this thread: a counter of its own grows from wait to wait.
+        int callsOnHelper = 0;
+        for (int i = 0; i < 20; ++i) {
+            ServerWait wait(c, 30, {});
+            thread_local int calls = 0;
+            QCOMPARE(sel.scalar().toString(), QStringLiteral("first"));
+            fb::offload([&] { callsOnHelper = ++calls; });
+        }
+        QCOMPARE(callsOnHelper, 20);
+
+        int asked = 0;
+        QElapsedTimer t;
+        {
+            ServerWait wait(c, 30, [&](int) {
+                ++asked;
+                return true;
+            });
+            proxy.holdRepliesAfterWrites(0);
+            // Asked once the call waits: the signal's handler runs in the waiting thread's events.
+            QTimer::singleShot(0, [&] {
+                for (int i = 0; i < 500 && !proxy.holding(); ++i)
+                    QThread::msleep(10);
+                t.start();
+                ServerWait::stopForEnd();
+            });
+            try {
+                sel.scalar();
+                QFAIL("the call ended by itself");
+            } catch (const Error &e) {
+                QVERIFY2(e.isConnectionLost(), qPrintable(e.message()));
+            }
+            QVERIFY(wait.stopped());
+        }
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(asked, 0);
+        proxy.disarm();
+        rd.rollback();
+        {
+            ServerWait ending(c, 2, [](int) { return true; });
+            QCOMPARE(sel.scalar().toString(), QStringLiteral("first"));   // attached again
+            QVERIFY(!ending.stopped());
+        }
+    }
+
     void refusedLoginAndDownServer()
     {
         ConnectParams p;
@@ -458,10 +603,8 @@ private Q_SLOTS:
                                        tr);
             tr.commit();
         }
-        const QString file = sdb.params.database.mid(sdb.params.database.indexOf(QLatin1Char(':')) + 1);
         termtest::TcpProxy proxy(3050);
-        ConnectParams p = sdb.params;
-        p.database = proxy.database(file);
+        const ConnectParams p = sdb.through(proxy);
         Connection work;
         work.setReconnectWhenLost(true);
         work.open(p);
