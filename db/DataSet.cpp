@@ -434,8 +434,6 @@ bool DataSet::submit()
 
 void DataSet::revert()
 {
-    if (!d->notifying)
-        cancel();
 }
 
 } // namespace db
