@@ -20,9 +20,13 @@
 #include "core/tests/GlobalsGuard.h"
 #include "core/tests/OfficeFixture.h"
 #include "db/DataSet.h"
+#include "db/Query.h"
 #include "db/SampleData.h"
+#include "db/Transaction.h"
 #include "personnel/Windows.h"
 #include "reports/Windows.h"
+#include "schedules/DepTreePanel.h"
+#include "schedules/DeviationBrowser.h"
 #include "schedules/TFDatIzm.h"
 #include "schedules/TFNewGr.h"
 #include "schedules/TFRepGraphFilter.h"
@@ -47,6 +51,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <functional>
@@ -75,14 +80,55 @@ void registerMoreWindows()
         TFNewGr w(owner);
         w.NMes = sampleMonth().month();
         w.NY = sampleMonth().year();
-        w.CdCli = 1;
+        db::Transaction tr(MainDM->pFIBdbUrv, db::TransactionParams::reading());
+        w.CdCli = db::Query(MainDM->pFIBdbUrv, tr, u"select min(USER_ID) from PERSONNEL"_s).scalar().toInt();
+        tr.commit();
         w.setWindowTitle(u"Построение рабочего графика"_s);
-        QTimer::singleShot(0, &w, [&w] {
-            w.setTemplate(1);
-            w.BBCreateClick();
-        });
         w.exec();
     });
+}
+
+// In a window of deviations (absences, overtime, leave passes), the first employee with records
+// of the window's kind: a grid of them is what is typed into.
+void chooseEmployeeWithRecords(core::tests::Office &o, QDialog *d)
+{
+    auto *browser = d->findChild<DeviationBrowser *>();
+    if (!browser)
+        return;
+    QList<int> deps;
+    {
+        db::Transaction tr(o.tdb.connection(), db::TransactionParams::reading());
+        db::Query q(o.tdb.connection(), tr, u"select distinct DEPARTMENT_ID from PERS_HISTORY order by 1"_s);
+        q.exec();
+        while (q.next())
+            deps << q.value(0).toInt();
+    }
+    QList<QTableView *> records;
+    for (QTableView *v : d->findChildren<QTableView *>())
+        if (v != browser->DBGridSt && v->isVisible())
+            records << v;
+    for (int dep : std::as_const(deps)) {
+        if (!browser->Tree->selectDep(dep))
+            continue;
+        for (int r = 0; r < browser->QSotr->recordCount(); ++r) {
+            browser->DBGridSt->setCurrentIndex(browser->QSotr->index(r, 1));
+            QCoreApplication::processEvents();
+            for (QTableView *v : std::as_const(records))
+                if (v->model() && v->model()->rowCount() > 0)
+                    return;
+        }
+    }
+}
+
+// In the schedule builder, a month built from the last template: its days' times are what is
+// typed into.
+void buildSchedule(QDialog *d)
+{
+    auto *b = qobject_cast<TFNewGr *>(d);
+    if (!b || b->ComboSh->count() == 0)
+        return;
+    b->setTemplate(b->ComboSh->itemData(b->ComboSh->count() - 1).toInt());
+    b->BBCreateClick();
 }
 
 // The date or time fields of a window, found again in each copy of it by their order.
@@ -418,6 +464,7 @@ class TstOfficeLeave : public QObject
     std::optional<core::tests::GlobalsGuard> m_globals;
     std::optional<core::tests::Office> m_office;
     std::optional<core::MessageScript> m_script;
+    std::optional<QTreeWidget> m_tree;   // the main window's tree of departments
     QTemporaryDir m_reports;
 
     // Opens the item's window as the main menu does and runs `steps` in it once it is on screen
@@ -452,6 +499,8 @@ class TstOfficeLeave : public QObject
                     QPointer<QDialog> w(d);
                     d->activateWindow();
                     (void)QTest::qWaitForWindowActive(d);
+                    chooseEmployeeWithRecords(*m_office, d);
+                    buildSchedule(d);
                     steps(d);
                     for (int i = 0; i < 3 && w && w->isVisible(); ++i) {
                         m_script->setDefaultAnswer(false);
@@ -496,6 +545,15 @@ private Q_SLOTS:
         so.accountingCases = true;
         o.sample = so;
         m_office.emplace(o);
+        m_tree.emplace();
+        {
+            db::Transaction tr(m_office->tdb.connection(), db::TransactionParams::reading());
+            db::Query q(m_office->tdb.connection(), tr, u"select CODE, NAME from DEPARTMENT order by CODE"_s);
+            q.exec();
+            while (q.next())
+                core::addDepNode(&*m_tree, nullptr, q.value(1).toString(), q.value(0).toInt());
+        }
+        core::setMainTreeDep(&*m_tree);
         GReportsPath = m_reports.path() + u'/';
         m_script.emplace();
         m_script->setStandsAsBox(true);
@@ -503,6 +561,8 @@ private Q_SLOTS:
     void cleanup()
     {
         m_script.reset();
+        core::setMainTreeDep(nullptr);
+        m_tree.reset();
         m_office.reset();
         m_globals.reset();
     }
@@ -513,7 +573,7 @@ private Q_SLOTS:
         int steps = 0;
         QElapsedTimer took;
         took.start();
-        const QString only = qEnvironmentVariable("KORV_SWEEP_ONLY");
+        const QString only = qEnvironmentVariable("KORV_SWEEP_ONLY");   // one window, when looking into it
         for (const QString &item : core::registeredWindows()) {
             if (!only.isEmpty() && item != only)
                 continue;
@@ -528,6 +588,7 @@ private Q_SLOTS:
             if (!inWindow(item, [&](QDialog *d) {
                     fields = fieldsOf(d);
                     actions = actionsOf(d);
+
                 })) {
                 faults << item + u": the window did not open and close"_s;
                 continue;
@@ -610,7 +671,6 @@ private Q_SLOTS:
                                 return;
                             type(field, keys);
                             where = f.name + u" \""_s + shownIn(field) + u"\", "_s + a.name;
-                            qDebug().noquote() << "step" << where;
                             m_script->clear();
                             ++steps;
                             const QPointer<QWidget> editor = field;
@@ -642,9 +702,10 @@ private Q_SLOTS:
         QVERIFY(steps > 0);
     }
 
-    // A new row with a date given to it, and a date typed into another of its cells: Esc in the
-    // open cell takes back that cell only; the row goes only after the question that Esc asks
-    // with no cell open ("Отмена" keeps it, "Нет" drops it).
+    // A new row (in overtime, which adds through a dialog, a row edited) with a date given to
+    // it, and a date typed into another of its cells: Esc in the open cell takes back that cell
+    // only; the row goes only after the question that Esc asks with no cell open ("Отмена"
+    // keeps it, "Нет" drops it).
     void escInAnOpenCell_data()
     {
         QTest::addColumn<QString>("item");
@@ -662,10 +723,25 @@ private Q_SLOTS:
                     view = v;
             QVERIFY(view);
             auto *ds = qobject_cast<db::DataSet *>(view->model());
-            auto *nav = d->findChild<core::DbNavigator *>();
-            QVERIFY(nav && nav->button(core::DbNavigator::Insert));
-            QTest::mouseClick(nav->button(core::DbNavigator::Insert), Qt::LeftButton);
-            QCOMPARE(ds->state(), db::DataSet::State::Insert);
+            QVERIFY(ds->isOpen());
+            view->setFocus(Qt::OtherFocusReason);
+            d->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            QTest::keyClick(view, Qt::Key_Insert);   // "Действия -> Добавить"
+            for (core::DbNavigator *nav : d->findChildren<core::DbNavigator *>())
+                if (ds->state() != db::DataSet::State::Insert && nav->button(core::DbNavigator::Insert)
+                    && nav->button(core::DbNavigator::Insert)->isVisible())
+                    QTest::mouseClick(nav->button(core::DbNavigator::Insert), Qt::LeftButton);
+            // A window that adds its rows through a dialog of its own: a row of it edited.
+            const auto pending = ds->state() == db::DataSet::State::Insert ? db::DataSet::State::Insert : db::DataSet::State::Edit;
+            if (pending == db::DataSet::State::Edit) {
+                QVERIFY(ds->rowCount() > 0);
+                view->setCurrentIndex(ds->index(0, 0));
+            }
+            if (QWidget *open = QApplication::focusWidget(); open && view->isAncestorOf(open) && open != view) {
+                closeCell(view, open);   // the first cell, opened by the insert
+                view->setFocus(Qt::OtherFocusReason);
+            }
             const int rows = ds->rowCount();
             const int row = view->currentIndex().row();
             QList<int> dates;
@@ -691,7 +767,7 @@ private Q_SLOTS:
             QVERIFY2(m_script->texts().isEmpty(), qPrintable(m_script->texts().join(u'|')));
             QVERIFY(d->isVisible());
             QCOMPARE(ds->rowCount(), rows);
-            QCOMPARE(ds->state(), db::DataSet::State::Insert);
+            QCOMPARE(ds->state(), pending);
             QCOMPARE(ds->data(ds->index(row, dates.last()), Qt::EditRole), held);
             // Esc with no cell open asks; "Отмена" keeps the row as typed.
             m_script->answer(core::Answer::Cancel);
@@ -699,7 +775,7 @@ private Q_SLOTS:
             QCOMPARE(m_script->texts(), QStringList{u"Сохранить изменения?"_s});
             QVERIFY(d->isVisible());
             QCOMPARE(ds->rowCount(), rows);
-            QCOMPARE(ds->state(), db::DataSet::State::Insert);
+            QCOMPARE(ds->state(), pending);
             // "Нет" drops it and the window closes.
             m_script->clear();
             m_script->answer(core::Answer::No);
