@@ -23,12 +23,16 @@ public:
     void setDate(const QDate &d);   // an invalid date empties the field
     // A date never later than today (a birth date): a two-digit year is read into the past.
     void setNotAfterToday(bool on) { m_notAfterToday = on; }
+    // What the refusal of a text typed says after its reason, when an action of the window
+    // refuses it ("Введите дату!" where the window's own check says so).
+    void setRefusalFollowedBy(const QString &text) { m_refusalEnd = text; }
 
 private:
     common::DateRange range() const;
 
     QDate m_held;   // the date last set: what the keys may not empty
     bool m_notAfterToday = false;
+    QString m_refusalEnd;
 };
 
 } // namespace core

@@ -238,9 +238,11 @@ private:
 
 class DateEditTyping;
 
-// The date edits whose text typed is not yet taken. An action of their window (a shortcut, a
-// menu item, a button) first settles them: each takes what it shows or refuses it with its
-// reason, and a refusal stops the action.
+// The date edits whose text typed is not yet taken, the grids' open date cells and the masked
+// date fields. An action of their window (a shortcut, a menu item, a button) first settles
+// them: each takes what it shows or refuses it with its reason, and a refusal (the one box the
+// action brings) stops the action. An action that leaves the window (leaves()) takes back what
+// they show instead, and goes on.
 class Pending : public QObject
 {
 public:
@@ -291,7 +293,8 @@ private:
         static QPointer<Pending> p;
         return p;
     }
-    // A cell's editor of an item view: its text given to the cell, or refused with `fault`.
+    // A cell's editor of an item view (its text given to the cell), or a masked field: what it
+    // shows refused with `fault`.
     struct Cell
     {
         QPointer<QWidget> editor;

@@ -569,7 +569,7 @@ private Q_SLOTS:
 
     void sweep()
     {
-        QStringList faults, walked;
+        QStringList faults, walked, unwalked;
         int steps = 0;
         QElapsedTimer took;
         took.start();
@@ -593,8 +593,10 @@ private Q_SLOTS:
                 faults << item + u": the window did not open and close"_s;
                 continue;
             }
-            if (fields.isEmpty())
+            if (fields.isEmpty()) {
+                unwalked << item;
                 continue;
+            }
             const QByteArray before = fingerprint(*m_office);
             QStringList names;
             for (const Action &a : std::as_const(actions))
@@ -696,6 +698,7 @@ private Q_SLOTS:
             faults << windowFaults;
         }
         qInfo().noquote() << "walked" << steps << "steps in" << took.elapsed() << "ms:\n" << walked.join(u'\n');
+        qInfo().noquote() << "no date or time field to type into on opening:" << unwalked.join(u' ');
         for (const QString &f : std::as_const(faults))
             qWarning().noquote() << f;
         QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + u" faults"_s));
