@@ -310,6 +310,8 @@ private:
     QWidget *cellOf(const QWidget *w) const;
     // Whether `w` is (or is inside) a date field typed as above or a cell's editor.
     bool isField(const QWidget *w) const;
+    // The field hears at last that a button's press took its focus.
+    void focusLeft(QWidget *field);
 
     QList<QPointer<DateEditTyping>> m_fields;
     QList<Cell> m_cells;
@@ -782,6 +784,16 @@ QWidget *Pending::cellOf(const QWidget *w) const
     return nullptr;
 }
 
+void Pending::focusLeft(QWidget *field)
+{
+    if (!field || field->hasFocus())
+        return;
+    m_redelivering = true;
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(field, &out);
+    m_redelivering = false;
+}
+
 bool Pending::isField(const QWidget *w) const
 {
     for (; w && !w->isWindow(); w = w->parentWidget())
@@ -884,8 +896,15 @@ bool Pending::eventFilter(QObject *watched, QEvent *event)
         auto *w = static_cast<QWidget *>(watched);
         auto *to = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
         if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason && to && !cellOf(to)
-            && to->window() == w->window() && (QApplication::mouseButtons() & Qt::LeftButton)) {
+            && to->window() == w->window() && (QApplication::mouseButtons() & Qt::LeftButton) && holds(w->window())) {
             m_focusLeft = w;
+            // Should no press follow, the field hears of it all the same.
+            QTimer::singleShot(0, this, [this, w = QPointer<QWidget>(w)] {
+                if (w && w == m_focusLeft) {
+                    m_focusLeft = nullptr;
+                    focusLeft(w);
+                }
+            });
             return true;
         }
         return false;
@@ -913,23 +932,17 @@ bool Pending::eventFilter(QObject *watched, QEvent *event)
             return false;
         const bool press = event->type() == QEvent::MouseButtonPress;
         if (auto *button = qobject_cast<QAbstractButton *>(watched)) {
-            if (!button->isEnabled() || cellOf(button) || !button->rect().contains(me->position().toPoint()) || !holds(button->window()))
-                return false;
-            // Settled as the button is pressed, before the press takes the focus from the field
-            // (which a grid would take for the end of its cell's edit), and again as it is let
-            // go (a button that takes no focus).
-            if (!press && !button->isDown())
-                return false;
+            // Settled as the button is pressed, before the field hears that the press took its
+            // focus (a grid would take that for the end of its cell's edit), and again as it is
+            // let go (a button that takes no focus).
             const QPointer<QWidget> left = press ? m_focusLeft : QPointer<QWidget>();
-            m_focusLeft = nullptr;
-            if (!act(button->window(), leaves(button))) {
-                // Settled or taken back: the field hears that the focus left it.
-                if (left && !left->hasFocus()) {
-                    m_redelivering = true;
-                    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
-                    QCoreApplication::sendEvent(left, &out);
-                    m_redelivering = false;
-                }
+            if (press)
+                m_focusLeft = nullptr;
+            if (!button->isEnabled() || cellOf(button) || !button->rect().contains(me->position().toPoint())
+                || !holds(button->window()) || (!press && !button->isDown())
+                || !act(button->window(), leaves(button))) {
+                // Settled, taken back or nothing to settle: the field hears that the focus left.
+                focusLeft(left);
                 return false;
             }
             button->setDown(false);
