@@ -1,7 +1,7 @@
 // Actions over a date typed in part, in every window of the office program that has a date or
 // time field (those the main menu and the tool bar open, the main window's own items, and the
-// schedule builder and the date of a change, opened from within others), as the program runs
-// them. Every message stands as a modal box over its window while it is told, so what happens
+// schedule builder, the date of a change and the dismissal date, opened from within others), as
+// the program runs them. Every message stands as a modal box over its window while it is told, so what happens
 // behind a real box happens here too.
 //
 // In each date or time field (a date edit, a masked date field, a grid's open date or time
@@ -23,6 +23,7 @@
 #include "db/Query.h"
 #include "db/SampleData.h"
 #include "db/Transaction.h"
+#include "personnel/TFFireDT.h"
 #include "personnel/Windows.h"
 #include "reports/Windows.h"
 #include "schedules/DepTreePanel.h"
@@ -75,6 +76,7 @@ void registerMoreWindows()
     core::registerWindow(u"NPar"_s, core::modalWindow<TFFactors>());
     core::registerWindow(u"NRepGraph"_s, core::modalWindow<TFRepGraphFilter>());
     core::registerWindow(u"FDatIzm"_s, core::modalWindow<TFDatIzm>());
+    core::registerWindow(u"FFireDT"_s, core::modalWindow<TFFireDT>());
     // The schedule builder with a month built for the first employee.
     core::registerWindow(u"FNewGr"_s, [](QWidget *owner) {
         TFNewGr w(owner);
