@@ -12,7 +12,10 @@ DateEdit::DateEdit(QWidget *parent)
     // Digits allowed, not required: Enter and the end of the edit come with a date left in part
     // too, for the window to say why it is no date.
     setInputMask(QStringLiteral("00.00.0000;_"));
-    common::typeWholeDates(this);
+    common::typeWholeDates(this, [this] {
+        const QString f = fault();
+        return f.isEmpty() || m_refusalEnd.isEmpty() ? f : common::followedBy(f, m_refusalEnd);
+    });
     setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 16);
 }
 

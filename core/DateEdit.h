@@ -27,6 +27,9 @@ public:
     void setNotAfterToday(bool on) { m_notAfterToday = on; }
     // Its column may be empty: a date it held, emptied, is no date (stored empty).
     void setMayBeEmpty(bool on) { m_mayBeEmpty = on; }
+    // What the refusal of a text typed says after its reason, when an action of the window
+    // refuses it ("Введите дату!" where the window's own check says so).
+    void setRefusalFollowedBy(const QString &text) { m_refusalEnd = text; }
 
 private:
     common::DateRange range() const;
@@ -34,6 +37,7 @@ private:
     QDate m_held;   // the date last set: what the keys may not empty
     bool m_notAfterToday = false;
     bool m_mayBeEmpty = false;
+    QString m_refusalEnd;
 };
 
 } // namespace core

@@ -445,8 +445,6 @@ bool DataSet::submit()
 
 void DataSet::revert()
 {
-    if (!d->notifying)
-        cancel();
 }
 
 } // namespace db

@@ -221,7 +221,10 @@ public:
     // re-emits currentRowChanged so a view that follows it comes back to the row in edit;
     // a database error propagates as db::Error (setData, which may move and post, too).
     bool submit() override;   // posts a pending edit
-    void revert() override;   // cancels a pending edit
+    // Views call revert() when a cell editor is closed with Esc: that takes back the cell's
+    // text only (it was never given to the row), so the row stays as it is, an insert too;
+    // cancel() takes a row back.
+    void revert() override;
 
 Q_SIGNALS:
     void currentRowChanged(int row);

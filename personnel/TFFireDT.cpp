@@ -33,6 +33,7 @@ TFFireDT::TFFireDT(QWidget *parent)
     lay->addLayout(form);
     lay->addLayout(core::buttonRow({}, {bbDoIt, BBCancel}));
     resize(420, 120);
+    DE1->setRefusalFollowedBy(QStringLiteral("Введите дату!"));
     connect(bbDoIt, &QPushButton::clicked, this, &TFFireDT::bbDoItClick);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

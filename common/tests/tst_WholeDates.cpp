@@ -485,6 +485,42 @@ private Q_SLOTS:
         QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.texts().join(u'|')));
     }
 
+    // A button pressed after a date field (a masked one beside it): the field hears that the
+    // focus left it before the button acts, with the date typed taken, or, refused, keeps the
+    // focus and the text and the button does nothing. Each box stands as a real one would.
+    void buttonAfterAField()
+    {
+        core::MessageScript messages;
+        messages.setStandsAsBox(true);
+        Probe p = probe(Kind::DateEdit, u"01.12.2026"_s);
+        auto *e = static_cast<QDateEdit *>(p.keys);
+        auto *masked = new QLineEdit(p.window.get());
+        masked->setInputMask(u"99:99;_"_s);
+        common::typeWholeDates(masked);
+        p.window->layout()->addWidget(masked);
+        auto *button = new QPushButton(u"Выполнить"_s, p.window.get());
+        p.window->layout()->addWidget(button);
+        QStringList heard;
+        QObject::connect(e, &QDateEdit::editingFinished, p.window.get(), [&] { heard << u"left "_s + e->date().toString(u"dd.MM.yyyy"_s); });
+        QObject::connect(button, &QPushButton::clicked, p.window.get(), [&] { heard << u"clicked"_s; });
+        showActive(p.window.get());
+        p.focusFromKeyboard();
+        QTest::keyClicks(p.keys, u"051"_s);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(p.keys->hasFocus());
+        QCOMPARE(messages.texts().size(), 1);
+        QCOMPARE(p.line->text(), u"05.1_.2026"_s);
+        QVERIFY2(!heard.contains(u"clicked"_s), qPrintable(heard.join(u'|')));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(p.keys, Qt::Key_Backspace);
+        messages.clear();
+        heard.clear();
+        QTest::keyClicks(p.keys, u"30112026"_s);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(heard, (QStringList{u"left 30.11.2026"_s, u"clicked"_s}));
+        QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'|')));
+    }
+
     // Random key sequences (a fixed seed: a failure names its sequence, and runs again the
     // same) typed after a click on a part or after the field took the focus from the keyboard,
     // into each kind of field: a date edit, a masked date field, a grid's date cell, a time

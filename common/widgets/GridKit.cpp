@@ -1070,6 +1070,7 @@ const char *const kClosesWindow = "gridkitClosesWindow";
 void closesWindow(QWidget *button)
 {
     button->setProperty(kClosesWindow, true);
+    common::leavesWindow(button);
 }
 
 void postWhenFocusLeaves(QWidget *panel, db::DataSet *ds)

@@ -3,6 +3,9 @@
 #include "db/Error.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -68,10 +71,37 @@ struct NormalCursor
     NormalCursor &operator=(const NormalCursor &) = delete;
 };
 
+// A script's message standing as a box: a modal window over the message's window, active
+// for a moment, then answered.
+void standAsBox(QWidget *parent)
+{
+    if (!g_script || !g_script->standsAsBox())
+        return;
+    QWidget *owner = ownerOf(parent);
+    const QPointer<QWidget> back = owner ? owner->window() : QApplication::activeWindow();
+    QDialog box(owner);
+    box.setWindowTitle(QStringLiteral("box"));
+    box.setModal(true);
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, &box, [&] {
+        ++ticks;
+        if ((box.isActiveWindow() && ticks >= 3) || ticks >= 40)
+            box.accept();
+    });
+    timer.start();
+    box.exec();
+    // The window under the box is active again, as the window system makes it.
+    if (back && back->isVisible())
+        back->activateWindow();
+}
+
 void show(MessageKind kind, const QString &text, QWidget *parent)
 {
     const NormalCursor cursor;
     if (g_script) {
+        standAsBox(parent);
         g_script->record(kind, text);
         return;
     }
@@ -91,8 +121,10 @@ void showInformation(const QString &text, QWidget *parent) { show(MessageKind::I
 bool askYesNo(const QString &text, QWidget *parent, bool defaultYes)
 {
     const NormalCursor cursor;
-    if (g_script)
+    if (g_script) {
+        standAsBox(parent);
         return g_script->record(MessageKind::Question, text);
+    }
     QMessageBox box(QMessageBox::Question, caption(MessageKind::Question), text, QMessageBox::NoButton,
                     ownerOf(parent));
     QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
@@ -107,8 +139,10 @@ bool askYesNo(const QString &text, QWidget *parent, bool defaultYes)
 Answer askYesNoCancel(const QString &text, QWidget *parent)
 {
     const NormalCursor cursor;
-    if (g_script)
+    if (g_script) {
+        standAsBox(parent);
         return g_script->recordQuestion(text);
+    }
     QMessageBox box(QMessageBox::Question, caption(MessageKind::Question), text, QMessageBox::NoButton,
                     ownerOf(parent));
     QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);

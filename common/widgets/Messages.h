@@ -50,6 +50,11 @@ public:
     void clear() { m_shown.clear(); }
     // Runs while a message is "on screen", as code behind a real modal box would.
     void setOnShow(std::function<void(const ShownMessage &)> f) { m_onShow = std::move(f); }
+    // Each message also stands as a modal window of its own over its window until it is
+    // answered (at once): it takes the activation and the focus, and the program's events run
+    // behind it, as behind a real box.
+    void setStandsAsBox(bool on) { m_standsAsBox = on; }
+    bool standsAsBox() const { return m_standsAsBox; }
 
     // used by the helpers; a Yes/No question takes a queued "Отмена" as Esc does, for "Нет"
     bool record(MessageKind kind, const QString &text);
@@ -59,6 +64,7 @@ private:
     QList<ShownMessage> m_shown;
     QList<Answer> m_answers;
     bool m_default = true;
+    bool m_standsAsBox = false;
     std::function<void(const ShownMessage &)> m_onShow;
 };
 

@@ -14,8 +14,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QToolButton>
+#include <QShortcutEvent>
 #include <QTimer>
 #include <QValidator>
 
@@ -125,6 +129,9 @@ public:
         case QEvent::FocusIn:
             m_fresh = static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason;
             m_typing.end();
+            // What the field holds, for a window left to take back what is typed after.
+            if (fault(line).isEmpty())
+                m_held = shown(line);
             break;
         case QEvent::FocusOut:
             m_fresh = false;
@@ -177,6 +184,27 @@ public:
         return false;
     }
 
+    // Why what the field shows is no date (or time); empty for one, and for nothing typed
+    // (whether a field may be left empty is its window's to say).
+    static QString fault(const QLineEdit *line)
+    {
+        const TypedParts parts = TypedParts::fromMask(line->inputMask());
+        const QString text = shown(line);
+        if (parts.isEmpty() || text == parts.blank())
+            return {};
+        if (!parts.hasDate())
+            return typedTimeFault(text);
+        const TypedDate r = line->inputMask().contains(QLatin1Char(':')) ? readTypedDateTime(text) : readTypedDate(text);
+        return r.status == TypedStatus::Invalid ? r.fault : QString();
+    }
+
+    // The field shows again what it held before the keys typed since it took the focus.
+    void takeBack(QLineEdit *line)
+    {
+        m_typing.end();
+        setMaskedText(line, m_held);
+    }
+
 private:
     // The text shown, its blanks as '_' whatever the mask's blank character.
     static QString shown(const QLineEdit *line)
@@ -203,15 +231,18 @@ private:
 
     Typing m_typing;
     bool m_fresh = false;
+    QString m_held;
 };
 
 // ------------------------------------------------------------------ date edits
 
 class DateEditTyping;
 
-// The date edits whose text typed is not yet taken. An action of their window (a shortcut, a
-// menu item, a button) first settles them: each takes what it shows or refuses it with its
-// reason, and a refusal stops the action.
+// The date edits whose text typed is not yet taken, the grids' open date cells and the masked
+// date fields. An action of their window (a shortcut, a menu item, a button) first settles
+// them: each takes what it shows or refuses it with its reason, and a refusal (the one box the
+// action brings) stops the action. An action that leaves the window (leaves()) takes back what
+// they show instead, and goes on.
 class Pending : public QObject
 {
 public:
@@ -233,9 +264,9 @@ public:
     }
     void remove(DateEditTyping *t) { m_fields.removeAll(t); }
 
-    void addCell(QWidget *editor, std::function<QString()> fault)
+    void addCell(QWidget *editor, std::function<QString()> fault, std::function<void()> takeBack = {})
     {
-        m_cells.append({editor, std::move(fault)});
+        m_cells.append({editor, std::move(fault), std::move(takeBack)});
         connect(editor, &QObject::destroyed, this, [this, editor] {
             m_cells.removeIf([editor](const Cell &c) { return c.editor == editor || !c.editor; });
         });
@@ -243,6 +274,15 @@ public:
 
     // Settles the fields of `window`; false (the first refusal told) when one refuses.
     bool settle(const QWidget *window, bool tell);
+    // Takes back what the fields of `window` show typed and not taken (a window being left).
+    void takeBack(const QWidget *window);
+    // Whether a field of `window` shows a text typed and not taken, or a cell of it is open.
+    bool holds(const QWidget *window) const;
+
+    // Tells why a text is not taken. While the box stands, the field or cell refused keeps its
+    // place: the window losing the focus to the box closes no cell's editor (its grid would
+    // store or refuse the text again behind the box, and the editor be gone when it ends).
+    void tell(const QString &fault, QWidget *window);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -253,16 +293,31 @@ private:
         static QPointer<Pending> p;
         return p;
     }
-    // A cell's editor of an item view: its text given to the cell, or refused with `fault`.
+    // A cell's editor of an item view (its text given to the cell), or a masked field: what it
+    // shows refused with `fault`.
     struct Cell
     {
         QPointer<QWidget> editor;
         std::function<QString()> fault;
+        std::function<void()> takeBack;   // none: a cell's editor, closed
     };
     static void commit(QWidget *editor);
+    static void close(QWidget *editor);
+    // An action of the window: settled (a refusal stops it: true), or, one that leaves the
+    // window, what is typed taken back.
+    bool act(QWidget *window, bool leaving);
+    // The cell editor `w` is (or is inside), if any.
+    QWidget *cellOf(const QWidget *w) const;
+    // Whether `w` is (or is inside) a date field typed as above or a cell's editor.
+    bool isField(const QWidget *w) const;
+    // The field hears at last that a button's press took its focus.
+    void focusLeft(QWidget *field);
 
     QList<QPointer<DateEditTyping>> m_fields;
     QList<Cell> m_cells;
+    int m_telling = 0;
+    bool m_redelivering = false;
+    QPointer<QWidget> m_focusLeft;   // a field whose focus a button's press took
 };
 
 class DateEditTyping : public QObject
@@ -373,9 +428,17 @@ public:
             setShown(m_typed, m_line->cursorPosition());
         if (tell) {
             m_told = true;
-            core::showError(fault(m_typed), m_field->window());
+            Pending::instance().tell(fault(m_typed), m_field->window());
         }
         return false;
+    }
+
+    // Takes back what was typed and not taken: the field shows the date it holds.
+    void takeBack()
+    {
+        if (m_pending)
+            restore();
+        m_typing.end();
     }
 
     void backToField()
@@ -401,7 +464,10 @@ private:
             setShown(m_typed, m_line->cursorPosition());
         if (!m_told) {
             m_told = true;
-            core::showError(fault(m_typed), m_field->window());
+            QPointer<DateEditTyping> self = this;
+            Pending::instance().tell(fault(m_typed), m_field->window());
+            if (!self)
+                return;
         }
         backToField();
     }
@@ -468,6 +534,13 @@ private:
                 return true;
             m_typing.end();
             m_fresh = false;
+            // Tab leaves the field, as it leaves every other (the field's own Tab would step
+            // through its parts, which whole dates typed never use). A cell's is its grid's.
+            if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
+                && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !inCell()) {
+                focusNextField(k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
             return false;
         }
         const TypedParts parts = TypedParts::fromFormat(m_field->displayFormat());
@@ -485,6 +558,19 @@ private:
         m_typing.keys += key;
         apply();
         return true;
+    }
+
+    // The focus to the next (or the previous) widget of the window that Tab reaches.
+    void focusNextField(bool next)
+    {
+        QWidget *w = m_field;
+        do {
+            w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+            if (!w || w == m_field)
+                return;
+        } while (m_field->isAncestorOf(w) || w->window() != m_field->window() || !w->isVisible() || !w->isEnabled()
+                 || !(w->focusPolicy() & Qt::TabFocus) || (w->focusProxy() && m_field->isAncestorOf(w->focusProxy())));
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     }
 
     // A cleared field (its special text shown).
@@ -627,7 +713,9 @@ bool Pending::settle(const QWidget *window, bool tell)
         if (!f || f->field()->window() != window || !f->field()->isVisible())
             continue;
         if (!f->settle(tell)) {
-            f->backToField();
+            // The field may have gone while its refusal was told: nothing is left to go back to.
+            if (f)
+                f->backToField();
             return false;
         }
     }
@@ -639,7 +727,7 @@ bool Pending::settle(const QWidget *window, bool tell)
             continue;
         if (const QString fault = c.fault(); !fault.isEmpty()) {
             if (tell)
-                core::showError(fault, c.editor->window());
+                this->tell(fault, c.editor->window());
             if (c.editor && c.editor->isVisible() && !c.editor->hasFocus())
                 c.editor->setFocus(Qt::OtherFocusReason);
             return false;
@@ -649,21 +737,146 @@ bool Pending::settle(const QWidget *window, bool tell)
     return true;
 }
 
-void Pending::commit(QWidget *editor)
+void Pending::takeBack(const QWidget *window)
+{
+    m_fields.removeAll(nullptr);
+    const QList<QPointer<DateEditTyping>> fields = m_fields;
+    for (const QPointer<DateEditTyping> &f : fields)
+        if (f && f->field()->window() == window)
+            f->takeBack();
+    // An open cell whose text would not be taken is closed without it: the cell keeps what it
+    // held. A cell that would take its text keeps it open, for the window to give to its row.
+    const QList<Cell> cells = m_cells;
+    for (const Cell &c : cells) {
+        if (!c.editor || c.editor->window() != window || c.fault().isEmpty())
+            continue;
+        if (c.takeBack)
+            c.takeBack();
+        else
+            close(c.editor);
+    }
+}
+
+bool Pending::holds(const QWidget *window) const
+{
+    for (const QPointer<DateEditTyping> &f : m_fields)
+        if (f && f->field()->window() == window)
+            return true;
+    for (const Cell &c : m_cells)
+        if (c.editor && c.editor->window() == window)
+            return true;
+    return false;
+}
+
+void Pending::tell(const QString &fault, QWidget *window)
+{
+    ++m_telling;
+    const auto told = qScopeGuard([this] { --m_telling; });
+    core::showError(fault, window);
+}
+
+QWidget *Pending::cellOf(const QWidget *w) const
+{
+    for (; w; w = w->parentWidget())
+        for (const Cell &c : m_cells)
+            if (c.editor == w)
+                return c.editor;
+    return nullptr;
+}
+
+void Pending::focusLeft(QWidget *field)
+{
+    if (!field || field->hasFocus())
+        return;
+    m_redelivering = true;
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(field, &out);
+    m_redelivering = false;
+}
+
+bool Pending::isField(const QWidget *w) const
+{
+    for (; w && !w->isWindow(); w = w->parentWidget())
+        if (w->findChild<QObject *>(TypingName, Qt::FindDirectChildrenOnly) || cellOf(w))
+            return true;
+    return false;
+}
+
+namespace {
+
+QAbstractItemView *viewOfEditor(const QWidget *editor, QModelIndex *index)
 {
     QAbstractItemView *view = nullptr;
     for (QWidget *w = editor->parentWidget(); w && !view; w = w->parentWidget())
         view = qobject_cast<QAbstractItemView *>(w);
     if (!view)
-        return;
+        return nullptr;
     QModelIndex idx = view->indexAt(editor->geometry().center());
     if (view->indexWidget(idx) != editor)
         idx = view->currentIndex();
     if (view->indexWidget(idx) != editor)
-        return;
+        return nullptr;
+    *index = idx;
+    return view;
+}
+
+// Whether a button or an action leaves its window: "Выход" and "Отмена" are the captions of
+// leaving in every window of the programs ("Выход - Esc", an icon's tip "Выход" too), Esc its
+// key; a control marked by leavesWindow() leaves whatever its caption.
+const char *const LeavesProperty = "leavesWindow";
+
+bool leavingCaption(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    text = text.section(QStringLiteral(" - "), 0, 0).trimmed();
+    return text == QStringLiteral("Выход") || text == QStringLiteral("Отмена");
+}
+
+bool leaves(const QObject *control)
+{
+    if (!control)
+        return false;
+    if (control->property(LeavesProperty).toBool())
+        return true;
+    if (const auto *a = qobject_cast<const QAction *>(control))
+        return leavingCaption(a->text()) || a->shortcut() == QKeySequence(Qt::Key_Escape);
+    if (const auto *b = qobject_cast<const QAbstractButton *>(control)) {
+        if (b->text().isEmpty() ? leavingCaption(b->toolTip()) : leavingCaption(b->text()))
+            return true;
+        if (const auto *tool = qobject_cast<const QToolButton *>(b))
+            return leaves(tool->defaultAction());
+    }
+    return false;
+}
+
+} // namespace
+
+void Pending::commit(QWidget *editor)
+{
+    QModelIndex idx;
+    QAbstractItemView *view = viewOfEditor(editor, &idx);
     // What the view does when the editor loses the focus, the editor left open.
-    if (QAbstractItemDelegate *delegate = view->itemDelegateForIndex(idx))
+    if (QAbstractItemDelegate *delegate = view ? view->itemDelegateForIndex(idx) : nullptr)
         Q_EMIT delegate->commitData(editor);
+}
+
+void Pending::close(QWidget *editor)
+{
+    QModelIndex idx;
+    QAbstractItemView *view = viewOfEditor(editor, &idx);
+    if (QAbstractItemDelegate *delegate = view ? view->itemDelegateForIndex(idx) : nullptr)
+        Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool Pending::act(QWidget *window, bool leaving)
+{
+    if (!window)
+        return false;
+    if (leaving) {
+        takeBack(window);
+        return false;
+    }
+    return !settle(window, true);
 }
 
 bool Pending::eventFilter(QObject *watched, QEvent *event)
@@ -671,42 +884,115 @@ bool Pending::eventFilter(QObject *watched, QEvent *event)
     if (m_fields.isEmpty() && m_cells.isEmpty())
         return false;
     switch (event->type()) {
-    case QEvent::Shortcut:   // a window's key: a QAction's or a QShortcut's
-        return !settle(QApplication::activeWindow(), true);
-    case QEvent::MouseButtonRelease: {
-        const auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() != Qt::LeftButton)
+    case QEvent::FocusOut: {
+        if (m_redelivering || !watched->isWidgetType() || !isField(static_cast<QWidget *>(watched)))
             return false;
-        if (auto *button = qobject_cast<QAbstractButton *>(watched)) {
-            if (!button->isEnabled() || !button->isDown() || !button->rect().contains(me->position().toPoint()))
-                return false;
-            if (settle(button->window(), true))
-                return false;
-            button->setDown(false);
+        // The box that tells a refusal took the focus: the field or cell keeps its place.
+        if (m_telling > 0)
             return true;
-        }
-        if (auto *menu = qobject_cast<QMenu *>(watched)) {
-            QAction *a = menu->actionAt(me->position().toPoint());
-            if (!a || !a->isEnabled() || a->menu() || a->isSeparator())
-                return false;
-            if (settle(windowOf(menu), true))
-                return false;
-            closeMenus();
+        // A button pressed takes the focus before it hears of the press: the field hears of it
+        // once the press has settled it (or taken it back), as the button's action would have
+        // it; a refused press leaves the focus in the field.
+        auto *w = static_cast<QWidget *>(watched);
+        auto *to = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason && to && !cellOf(to)
+            && to->window() == w->window() && (QApplication::mouseButtons() & Qt::LeftButton) && holds(w->window())) {
+            m_focusLeft = w;
+            // Should no press follow, the field hears of it all the same.
+            QTimer::singleShot(0, this, [this, w = QPointer<QWidget>(w)] {
+                if (w && w == m_focusLeft) {
+                    m_focusLeft = nullptr;
+                    focusLeft(w);
+                }
+            });
             return true;
         }
         return false;
     }
-    case QEvent::KeyPress: {
-        auto *menu = qobject_cast<QMenu *>(watched);
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (!menu || (key != Qt::Key_Return && key != Qt::Key_Enter) || !menu->activeAction()
-            || menu->activeAction()->menu())
-            return false;
-        if (settle(windowOf(menu), true))
-            return false;
-        closeMenus();
-        return true;
+    case QEvent::Shortcut: {   // a window's key: a QAction's or a QShortcut's
+        QWidget *window = QApplication::activeWindow();
+        const bool esc = static_cast<QShortcutEvent *>(event)->key() == QKeySequence(Qt::Key_Escape);
+        // Esc in an open cell takes back that cell only; the window's Esc waits for the next.
+        if (esc) {
+            if (QWidget *cell = cellOf(QApplication::focusWidget())) {
+                const QPointer<DateEditTyping> typing =
+                    cell->findChild<DateEditTyping *>(TypingName, Qt::FindDirectChildrenOnly);
+                if (typing)
+                    typing->takeBack();
+                close(cell);
+                return true;
+            }
+        }
+        return act(window, esc || leaves(watched));
     }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        const auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() != Qt::LeftButton)
+            return false;
+        const bool press = event->type() == QEvent::MouseButtonPress;
+        if (auto *button = qobject_cast<QAbstractButton *>(watched)) {
+            // Settled as the button is pressed, before the field hears that the press took its
+            // focus (a grid would take that for the end of its cell's edit), and again as it is
+            // let go (a button that takes no focus).
+            const QPointer<QWidget> left = press ? m_focusLeft : QPointer<QWidget>();
+            if (press)
+                m_focusLeft = nullptr;
+            if (!button->isEnabled() || cellOf(button) || !button->rect().contains(me->position().toPoint())
+                || !holds(button->window()) || (!press && !button->isDown())
+                || !act(button->window(), leaves(button))) {
+                // Settled, taken back or nothing to settle: the field hears that the focus left.
+                focusLeft(left);
+                return false;
+            }
+            button->setDown(false);
+            return true;
+        }
+        if (press)
+            return false;
+        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+            QAction *a = menu->actionAt(me->position().toPoint());
+            if (!a || !a->isEnabled() || a->menu() || a->isSeparator())
+                return false;
+            if (!act(windowOf(menu), leaves(a)))
+                return false;
+            closeMenus();
+            return true;
+        }
+        if (auto *bar = qobject_cast<QMenuBar *>(watched)) {
+            // An item of the menu bar itself (" Выход ").
+            QAction *a = bar->actionAt(me->position().toPoint());
+            if (!a || !a->isEnabled() || a->menu() || a->isSeparator())
+                return false;
+            return act(bar->window(), leaves(a));
+        }
+        return false;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+            if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !menu->activeAction()
+                || menu->activeAction()->menu())
+                return false;
+            if (!act(windowOf(menu), leaves(menu->activeAction())))
+                return false;
+            closeMenus();
+            return true;
+        }
+        // Esc (not a window's key) leaves the window: what is typed is taken back first. In an
+        // open cell it is the cell's own (it takes back that cell).
+        if (key == Qt::Key_Escape && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (!cellOf(w) && holds(w->window()))
+                takeBack(w->window());
+        }
+        return false;
+    }
+    case QEvent::Close:
+        // The window's close button (or its system menu): leaves.
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            takeBack(static_cast<QWidget *>(watched));
+        return false;
     default:
         return false;
     }
@@ -748,15 +1034,27 @@ void settledByActions(QWidget *editor, std::function<QString()> fault)
     Pending::instance().addCell(editor, std::move(fault));
 }
 
+void leavesWindow(QObject *control)
+{
+    control->setProperty(LeavesProperty, true);
+}
+
 QString notTaken(const QDateTimeEdit *field)
 {
     const auto *typing = field->findChild<QObject *>(TypingName, Qt::FindDirectChildrenOnly);
     return typing ? static_cast<const DateEditTyping *>(typing)->notTaken() : QString();
 }
 
-void typeWholeDates(QLineEdit *masked)
+void typeWholeDates(QLineEdit *masked, std::function<QString()> fault)
 {
-    masked->installEventFilter(new MaskedTyping(masked));
+    auto *typing = new MaskedTyping(masked);
+    masked->installEventFilter(typing);
+    for (const QWidget *w = masked->parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<const QAbstractItemView *>(w))
+            return;   // a cell's editor: its delegate says what settles it
+    if (!fault)
+        fault = [masked] { return MaskedTyping::fault(masked); };
+    Pending::instance().addCell(masked, std::move(fault), [masked, typing] { typing->takeBack(masked); });
 }
 
 } // namespace common

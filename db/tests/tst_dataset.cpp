@@ -864,9 +864,12 @@ private Q_SLOTS:
         QCOMPARE(ds->currentRow(), 3);
         QCOMPARE(committedNaim(2), QStringLiteral("Волгин"));
 
+        // A cell editor closed with Esc (the view's revert) keeps the row as it was typed.
         ds->setData(ds->index(0, 1), QStringLiteral("Забыто"));
         ds->revert();
-        QCOMPARE(ds->state(), DataSet::State::Browse);
+        QCOMPARE(ds->state(), DataSet::State::Edit);
+        QCOMPARE(ds->data(ds->index(0, 1)).toString(), QStringLiteral("Забыто"));
+        ds->cancel();
         QCOMPARE(ds->data(ds->index(0, 1)).toString(), QStringLiteral("Иванов"));
 
         // A vetoed post keeps the row: the check runs once and the view comes back to it.
